@@ -1,0 +1,142 @@
+#include "core/clock.h"
+
+#include "core/async_event.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <limits>
+
+namespace qv {
+
+TimerHandle::TimerHandle(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+
+TimerHandle::TimerHandle(TimerHandle&& other) noexcept : m_cancel(std::move(other.m_cancel)) {
+  other.m_cancel = nullptr;
+}
+
+TimerHandle& TimerHandle::operator=(TimerHandle&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    m_cancel = std::move(other.m_cancel);
+    other.m_cancel = nullptr;
+  }
+  return *this;
+}
+
+TimerHandle::~TimerHandle() { cancel(); }
+
+void TimerHandle::cancel() {
+  if (auto cancel = std::move(m_cancel)) {
+    m_cancel = nullptr;
+    cancel();
+  }
+}
+
+Task<bool> Scheduler::sleep(Duration delay, CancelToken cancel) {
+  if (cancel.isCancelled()) co_return false;
+  auto event = std::make_shared<AsyncEvent>();
+  auto elapsed = std::make_shared<bool>(true);
+  TimerHandle timer = singleShot(delay, [event] { event->set(); });
+  const auto subscription = cancel.onCancel([event, elapsed](const QString&) {
+    *elapsed = false;
+    event->set();
+  });
+  co_await event->wait();
+  cancel.unsubscribe(subscription);
+  timer.cancel();
+  co_return *elapsed;
+}
+
+Instant SystemClock::now() const {
+  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+namespace {
+int toMilliseconds(Duration d) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  if (ms <= 0) return 0;
+  return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+}
+
+TimerHandle startQtTimer(Duration delay, bool repeat, std::function<void()> callback) {
+  auto* timer = new QTimer();
+  timer->setTimerType(Qt::PreciseTimer);
+  timer->setSingleShot(!repeat);
+  timer->setInterval(toMilliseconds(delay));
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, repeat, callback = std::move(callback)] {
+    if (!repeat) timer->deleteLater();
+    callback();
+  });
+  timer->start();
+  QPointer<QTimer> guard(timer);
+  return TimerHandle([guard] {
+    if (guard) {
+      guard->stop();
+      guard->deleteLater();
+    }
+  });
+}
+}  // namespace
+
+TimerHandle QtScheduler::singleShot(Duration delay, std::function<void()> callback) {
+  return startQtTimer(delay, false, std::move(callback));
+}
+
+TimerHandle QtScheduler::repeating(Duration interval, std::function<void()> callback) {
+  return startQtTimer(interval, true, std::move(callback));
+}
+
+VirtualClock::VirtualClock(Instant start) : m_now(start) {}
+
+TimerHandle VirtualClock::add(Duration delay, Duration interval, std::function<void()> callback) {
+  const auto id = m_nextId++;
+  m_timers.emplace(id, Timer{m_now + std::max(delay, Duration::zero()), interval, std::move(callback)});
+  std::weak_ptr<bool> alive = m_alive;
+  return TimerHandle([this, id, alive] {
+    if (auto a = alive.lock(); a && *a) m_timers.erase(id);
+  });
+}
+
+TimerHandle VirtualClock::singleShot(Duration delay, std::function<void()> callback) {
+  return add(delay, Duration::zero(), std::move(callback));
+}
+
+TimerHandle VirtualClock::repeating(Duration interval, std::function<void()> callback) {
+  // A zero interval would spin forever inside advance().
+  return add(interval, std::max(interval, Duration(1)), std::move(callback));
+}
+
+void VirtualClock::advance(Duration by) {
+  const Instant target = m_now + by;
+  for (;;) {
+    auto next = m_timers.end();
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+      if (it->second.due <= target && (next == m_timers.end() || it->second.due < next->second.due)) next = it;
+    }
+    if (next == m_timers.end()) break;
+    m_now = std::max(m_now, next->second.due);
+    auto callback = next->second.callback;
+    if (next->second.interval > Duration::zero()) {
+      next->second.due += next->second.interval;
+    } else {
+      m_timers.erase(next);
+    }
+    callback();
+  }
+  m_now = target;
+}
+
+void VirtualClock::setNow(Instant instant) { m_now = instant; }
+
+Clock& systemClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+Scheduler& systemScheduler() {
+  static QtScheduler scheduler;
+  return scheduler;
+}
+
+}  // namespace qv

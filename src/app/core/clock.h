@@ -1,0 +1,103 @@
+// The only sources of "now", timers and sleeps. Production uses the system clock and precise Qt
+// timers; tests use VirtualClock, which advances instantly.
+#pragma once
+
+#include "core/cancel_token.h"
+#include "core/task.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace qv {
+
+using Instant = std::chrono::sys_time<std::chrono::microseconds>;
+using Duration = std::chrono::microseconds;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Instant now() const = 0;
+};
+
+// A scheduled callback; cancelling (or destroying the last copy of) the handle stops it.
+class TimerHandle {
+ public:
+  TimerHandle() = default;
+  explicit TimerHandle(std::function<void()> cancel);
+  TimerHandle(TimerHandle&&) noexcept;
+  TimerHandle& operator=(TimerHandle&&) noexcept;
+  TimerHandle(const TimerHandle&) = delete;
+  TimerHandle& operator=(const TimerHandle&) = delete;
+  ~TimerHandle();
+
+  void cancel();
+  bool isActive() const { return static_cast<bool>(m_cancel); }
+
+ private:
+  std::function<void()> m_cancel;
+};
+
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+
+  // Runs `callback` once after `delay`.
+  [[nodiscard]] virtual TimerHandle singleShot(Duration delay, std::function<void()> callback) = 0;
+  // Runs `callback` every `interval` until the handle is cancelled.
+  [[nodiscard]] virtual TimerHandle repeating(Duration interval, std::function<void()> callback) = 0;
+
+  // Completes after `delay`; returns false instead when `cancel` fires first.
+  Task<bool> sleep(Duration delay, CancelToken cancel = CancelToken());
+};
+
+class SystemClock final : public Clock {
+ public:
+  Instant now() const override;
+};
+
+class QtScheduler final : public Scheduler {
+ public:
+  TimerHandle singleShot(Duration delay, std::function<void()> callback) override;
+  TimerHandle repeating(Duration interval, std::function<void()> callback) override;
+};
+
+// Deterministic time for tests: nothing happens until advance() moves the clock.
+class VirtualClock final : public Clock, public Scheduler {
+ public:
+  explicit VirtualClock(Instant start = Instant(std::chrono::seconds(1'700'000'000)));
+
+  Instant now() const override { return m_now; }
+  TimerHandle singleShot(Duration delay, std::function<void()> callback) override;
+  TimerHandle repeating(Duration interval, std::function<void()> callback) override;
+
+  // Moves time forward, firing every timer that falls due on the way, in due order.
+  void advance(Duration by);
+  void setNow(Instant instant);
+  std::size_t pendingTimers() const { return m_timers.size(); }
+
+ private:
+  struct Timer {
+    Instant due;
+    Duration interval;  // zero for single shots
+    std::function<void()> callback;
+  };
+  TimerHandle add(Duration delay, Duration interval, std::function<void()> callback);
+
+  Instant m_now;
+  std::uint64_t m_nextId = 1;
+  std::map<std::uint64_t, Timer> m_timers;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+ public:
+  ~VirtualClock() override { *m_alive = false; }
+};
+
+// Process-wide production instances; services receive them unless a test injects its own.
+Clock& systemClock();
+Scheduler& systemScheduler();
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+// The Quorvanta host program: application, main window, native plug-ins, then the library.
+#include "host_window.h"
+#include "platform/plugin_registry.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QScreen>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvanta"));
+  QApplication::setOrganizationDomain(QStringLiteral("quorvanta.com"));
+  QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  QString error;
+  auto entry = qv::host::loadApplicationLibrary(QApplication::applicationDirPath(), &error);
+  if (!entry) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quorvanta"),
+                          QStringLiteral("No se ha podido cargar Quorvanta.\n") + error);
+    return 1;
+  }
+
+  QMainWindow window;
+  window.setWindowTitle(QStringLiteral("Quorvanta"));
+  window.setMinimumSize(960, 640);
+  const QRect available = app.primaryScreen() ? app.primaryScreen()->availableGeometry() : QRect(0, 0, 1440, 900);
+  const QSize size(qMin(1280, available.width()), qMin(820, available.height()));
+  window.setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
+
+  qv::PluginRegistry registry;
+  qv::host::startWindow(window, registry, entry);
+  window.show();
+  return app.exec();
+}
