@@ -1,0 +1,250 @@
+// SQLite implementation of the local store.
+#include "services/storage/local_store.h"
+
+#include "entities/storage/storage_errors.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+namespace qv {
+namespace {
+
+// The driver binds a null QString as SQL NULL; required text columns must get "" instead.
+QVariant requiredText(const QString& value) { return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value); }
+
+QVariant optionalText(const std::optional<QString>& value) {
+  return value ? requiredText(*value) : QVariant(QMetaType(QMetaType::QString));
+}
+
+QVariant optionalInteger(const std::optional<std::int64_t>& value) {
+  return value ? QVariant(qlonglong(*value)) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+std::optional<QString> optionalTextAt(const QSqlQuery& query, int column) {
+  if (query.isNull(column)) return std::nullopt;
+  return query.value(column).toString();
+}
+
+const QString kCacheColumns = QStringLiteral(
+    "id, storage_key, namespace, resource_key, owner_user_id, payload, cached_at_epoch_seconds, "
+    "expires_at_epoch_seconds, sync_token, source_updated_at_epoch_seconds");
+
+LocalCacheEntryDbo cacheEntryAt(const QSqlQuery& query) {
+  LocalCacheEntryDbo row;
+  row.id = query.value(0).toLongLong();
+  row.storageKey = query.value(1).toString();
+  row.cacheNamespace = query.value(2).toString();
+  row.resourceKey = query.value(3).toString();
+  row.ownerUserId = optionalTextAt(query, 4);
+  row.payload = query.value(5).toString();
+  row.cachedAtEpochSeconds = query.value(6).toLongLong();
+  row.expiresAtEpochSeconds = query.value(7).toLongLong();
+  row.syncToken = optionalTextAt(query, 8);
+  if (!query.isNull(9)) row.sourceUpdatedAtEpochSeconds = query.value(9).toLongLong();
+  return row;
+}
+
+}  // namespace
+
+LocalStore::LocalStore(const QString& directory) {
+  // Each store has its own connection, so services over different folders (and tests that make
+  // several in a row) never share or clobber one.
+  static std::atomic<int> nextConnection{0};
+  m_connectionName = QStringLiteral("qv-local-store-%1").arg(nextConnection.fetch_add(1));
+  m_filePath = QDir(directory).filePath(QString::fromLatin1(kFileName));
+  m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+  try {
+    if (!m_db.isValid()) throw StorageEngineError(QStringLiteral("The SQLite driver is not available."));
+    m_db.setDatabaseName(m_filePath);
+    if (!m_db.open()) {
+      throw StorageEngineError(QStringLiteral("Cannot open the local database: %1").arg(m_db.lastError().text()));
+    }
+    createSchema();
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+LocalStore::~LocalStore() { close(); }
+
+void LocalStore::close() {
+  if (m_closed) return;
+  m_closed = true;
+  release();
+}
+
+void LocalStore::release() {
+  m_db.close();
+  m_db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void LocalStore::ensureOpen() const {
+  if (m_closed) throw StorageStateError(QStringLiteral("The local database is not open."));
+}
+
+QSqlQuery LocalStore::prepare(const QString& sql) {
+  QSqlQuery query(m_db);
+  query.setForwardOnly(true);
+  if (!query.prepare(sql)) {
+    throw StorageEngineError(QStringLiteral("Local database statement refused: %1").arg(query.lastError().text()));
+  }
+  return query;
+}
+
+void LocalStore::exec(QSqlQuery& query, const char* step) {
+  if (!query.exec()) {
+    throw StorageEngineError(
+        QStringLiteral("Local database %1 failed: %2").arg(QLatin1String(step), query.lastError().text()));
+  }
+}
+
+std::int64_t LocalStore::execReturningId(QSqlQuery& query, const char* step) {
+  exec(query, step);
+  if (!query.next()) {
+    throw StorageEngineError(QStringLiteral("Local database %1 returned no id.").arg(QLatin1String(step)));
+  }
+  const std::int64_t id = query.value(0).toLongLong();
+  // The statement stays active until reset, and an active write statement blocks the commit.
+  query.finish();
+  return id;
+}
+
+void LocalStore::createSchema() {
+  // In WAL mode a commit is one append to the log, which a killed process cannot undo; FULL also
+  // syncs the log at each commit, because the cache holds progress that exists nowhere else.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+    QSqlQuery query = prepare(QString::fromLatin1(pragma));
+    exec(query, "setup");
+  }
+  static const char* const kSchema[] = {
+      "CREATE TABLE IF NOT EXISTS local_store_metadata ("
+      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " key TEXT NOT NULL UNIQUE,"
+      " schema_version INTEGER NOT NULL DEFAULT 0)",
+      "CREATE TABLE IF NOT EXISTS local_cache_entry ("
+      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " storage_key TEXT NOT NULL UNIQUE,"
+      " namespace TEXT NOT NULL,"
+      " resource_key TEXT NOT NULL,"
+      " owner_user_id TEXT,"
+      " payload TEXT NOT NULL,"
+      " cached_at_epoch_seconds INTEGER NOT NULL,"
+      " expires_at_epoch_seconds INTEGER NOT NULL,"
+      " sync_token TEXT,"
+      " source_updated_at_epoch_seconds INTEGER)",
+      "CREATE INDEX IF NOT EXISTS local_cache_entry_namespace ON local_cache_entry (namespace)",
+      "CREATE INDEX IF NOT EXISTS local_cache_entry_resource_key ON local_cache_entry (resource_key)",
+      "CREATE INDEX IF NOT EXISTS local_cache_entry_owner ON local_cache_entry (owner_user_id)",
+      "CREATE INDEX IF NOT EXISTS local_cache_entry_expires_at ON local_cache_entry (expires_at_epoch_seconds)",
+  };
+  inWriteTransaction("schema setup", [&] {
+    for (const char* statement : kSchema) {
+      QSqlQuery query = prepare(QString::fromLatin1(statement));
+      exec(query, "schema setup");
+    }
+    return std::int64_t{0};
+  });
+}
+
+std::int64_t LocalStore::inWriteTransaction(const char* step, const std::function<std::int64_t()>& body) {
+  if (!m_db.transaction()) {
+    throw StorageEngineError(
+        QStringLiteral("Local database %1 could not begin: %2").arg(QLatin1String(step), m_db.lastError().text()));
+  }
+  try {
+    const std::int64_t result = body();
+    // A failed commit (full disk, lost lock) must fail the call, not vanish with the statement.
+    if (!m_db.commit()) {
+      throw StorageEngineError(
+          QStringLiteral("Local database %1 could not commit: %2").arg(QLatin1String(step), m_db.lastError().text()));
+    }
+    return result;
+  } catch (...) {
+    m_db.rollback();
+    throw;
+  }
+}
+
+std::vector<LocalStoreMetadataDbo> LocalStore::allMetadata() {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("SELECT id, key, schema_version FROM local_store_metadata ORDER BY id"));
+  exec(query, "metadata read");
+  std::vector<LocalStoreMetadataDbo> rows;
+  while (query.next()) {
+    rows.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toLongLong()});
+  }
+  return rows;
+}
+
+void LocalStore::putMetadata(LocalStoreMetadataDbo& row) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral(
+      "INSERT INTO local_store_metadata (key, schema_version) VALUES (?, ?) "
+      "ON CONFLICT (key) DO UPDATE SET schema_version = excluded.schema_version RETURNING id"));
+  query.addBindValue(requiredText(row.key));
+  query.addBindValue(qlonglong(row.schemaVersion));
+  row.id = inWriteTransaction("metadata write", [&] { return execReturningId(query, "metadata write"); });
+}
+
+std::optional<LocalCacheEntryDbo> LocalStore::findCacheEntry(const QString& storageKey) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("SELECT %1 FROM local_cache_entry WHERE storage_key = ?").arg(kCacheColumns));
+  query.addBindValue(requiredText(storageKey));
+  exec(query, "cache read");
+  if (!query.next()) return std::nullopt;
+  return cacheEntryAt(query);
+}
+
+void LocalStore::putCacheEntry(LocalCacheEntryDbo& row) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral(
+      "INSERT INTO local_cache_entry (storage_key, namespace, resource_key, owner_user_id, payload,"
+      " cached_at_epoch_seconds, expires_at_epoch_seconds, sync_token, source_updated_at_epoch_seconds)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+      " ON CONFLICT (storage_key) DO UPDATE SET namespace = excluded.namespace,"
+      " resource_key = excluded.resource_key, owner_user_id = excluded.owner_user_id,"
+      " payload = excluded.payload, cached_at_epoch_seconds = excluded.cached_at_epoch_seconds,"
+      " expires_at_epoch_seconds = excluded.expires_at_epoch_seconds, sync_token = excluded.sync_token,"
+      " source_updated_at_epoch_seconds = excluded.source_updated_at_epoch_seconds"
+      " RETURNING id"));
+  query.addBindValue(requiredText(row.storageKey));
+  query.addBindValue(requiredText(row.cacheNamespace));
+  query.addBindValue(requiredText(row.resourceKey));
+  query.addBindValue(optionalText(row.ownerUserId));
+  query.addBindValue(requiredText(row.payload));
+  query.addBindValue(qlonglong(row.cachedAtEpochSeconds));
+  query.addBindValue(qlonglong(row.expiresAtEpochSeconds));
+  query.addBindValue(optionalText(row.syncToken));
+  query.addBindValue(optionalInteger(row.sourceUpdatedAtEpochSeconds));
+  row.id = inWriteTransaction("cache write", [&] { return execReturningId(query, "cache write"); });
+}
+
+int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE namespace = ? AND owner_user_id = ?"));
+  query.addBindValue(requiredText(cacheNamespace));
+  query.addBindValue(requiredText(ownerUserId));
+  return int(inWriteTransaction("cache removal", [&] {
+    exec(query, "cache removal");
+    return std::int64_t{query.numRowsAffected()};
+  }));
+}
+
+int LocalStore::removeOwnedCacheEntries() {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL"));
+  return int(inWriteTransaction("cache removal", [&] {
+    exec(query, "cache removal");
+    return std::int64_t{query.numRowsAffected()};
+  }));
+}
+
+std::unique_ptr<LocalStore> openStore(const QString& directory) { return std::make_unique<LocalStore>(directory); }
+
+}  // namespace qv

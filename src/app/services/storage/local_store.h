@@ -1,0 +1,70 @@
+// The open database behind the local store: SQLite in WAL mode on one named connection, with the
+// row operations of its two tables (metadata and cache entries). Only bound parameters reach SQL.
+#pragma once
+
+#include "entities/storage/local_cache_entry_dbo.h"
+#include "entities/storage/local_store_metadata_dbo.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace qv {
+
+class LocalStore {
+ public:
+  static constexpr const char* kFileName = "local_store.sqlite";
+
+  // Opens (creating when missing) the database file in `directory` and its tables; throws
+  // StorageEngineError when the engine refuses the file.
+  explicit LocalStore(const QString& directory);
+  ~LocalStore();
+  LocalStore(const LocalStore&) = delete;
+  LocalStore& operator=(const LocalStore&) = delete;
+
+  bool isClosed() const { return m_closed; }
+  void close();
+  const QString& filePath() const { return m_filePath; }
+
+  // Every operation below runs in its own transaction, completes within the call, and throws
+  // StorageStateError once the store is closed or StorageEngineError when a statement fails.
+  std::vector<LocalStoreMetadataDbo> allMetadata();
+  // Stores the row under its key, keeping the id of a row already there; writes the id back.
+  void putMetadata(LocalStoreMetadataDbo& row);
+
+  std::optional<LocalCacheEntryDbo> findCacheEntry(const QString& storageKey);
+  // Stores the row under its storage key, keeping the id of a row already there (the given id is
+  // not consulted); writes the id back.
+  void putCacheEntry(LocalCacheEntryDbo& row);
+  // Removes the rows of one namespace owned by exactly `ownerUserId`; returns how many went.
+  int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId);
+  // Removes every row that has an owner; returns how many went.
+  int removeOwnedCacheEntries();
+
+ private:
+  void createSchema();
+  QSqlQuery prepare(const QString& sql);
+  void exec(QSqlQuery& query, const char* step);
+  std::int64_t execReturningId(QSqlQuery& query, const char* step);
+  // Runs `body` between BEGIN and COMMIT, rolling back when it throws or the commit fails.
+  std::int64_t inWriteTransaction(const char* step, const std::function<std::int64_t()>& body);
+  void ensureOpen() const;
+  void release();
+
+  QString m_connectionName;
+  QString m_filePath;
+  QSqlDatabase m_db;
+  bool m_closed = false;
+};
+
+// Opens the store of the local database in `directory` (which must exist).
+std::unique_ptr<LocalStore> openStore(const QString& directory);
+
+}  // namespace qv

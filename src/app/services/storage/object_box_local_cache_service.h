@@ -1,0 +1,33 @@
+// The local cache kept in the local database; also forgets owned entries during session recovery.
+#pragma once
+
+#include "core/clock.h"
+#include "services/storage/local_cache_service.h"
+#include "services/storage/local_database_service.h"
+#include "services/storage/safe_draft_persistence.h"
+
+#include <memory>
+
+namespace qv {
+
+class ObjectBoxLocalCacheService final : public LocalCacheService, public SafeDraftPersistence {
+ public:
+  explicit ObjectBoxLocalCacheService(std::shared_ptr<LocalDatabaseService> database, const Clock& clock = systemClock());
+
+  Task<void> put(LocalCacheEntryBo entry) override;
+  Task<LocalCacheReadBo> read(LocalCacheNamespace cacheNamespace, std::optional<QString> ownerUserId,
+                              QString resourceKey, bool includeStale = true) override;
+  Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) override;
+  Task<void> clearPrivateData() override;
+
+  // Same as clearPrivateData().
+  Task<void> clearProtectedData() override;
+  // The cache holds no drafts; completes at once.
+  Task<void> preserveAllowedDrafts() override;
+
+ private:
+  std::shared_ptr<LocalDatabaseService> m_database;
+  const Clock& m_clock;
+};
+
+}  // namespace qv
