@@ -1,0 +1,10 @@
+// The per-user key form shared by every preference service that stores settings per user.
+#include "services/settings/desktop_preferences_service.h"
+
+namespace qv {
+
+QString workspacePreferenceKey(const QString& owner, const QString& suffix) {
+  return QStringLiteral("workspace.") + owner.trimmed().toLower() + QLatin1Char('.') + suffix;
+}
+
+}  // namespace qv

@@ -1,0 +1,106 @@
+// Loading, setting aside and atomic rewriting of the preference file.
+#include "services/storage/json_file_preference_store.h"
+
+#include "platform/platform_plugins.h"
+#include "platform/preferences_plugin.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+struct Loaded {
+  PreferenceValues values;
+  QString problem;  // empty when the file was usable or absent
+};
+
+Loaded load(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isSymLink()) return {{}, QStringLiteral("it is a symbolic link")};
+  if (!info.exists()) return {};
+  if (!info.isFile()) return {{}, QStringLiteral("it is not a regular file")};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("it cannot be read: ") + file.errorString()};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return {{}, QStringLiteral("it cannot be read: ") + file.errorString()};
+  try {
+    return {PreferenceValues(nlohmann::json::parse(bytes.begin(), bytes.end())), {}};
+  } catch (const nlohmann::json::parse_error&) {
+    return {{}, QStringLiteral("it is not valid JSON")};
+  } catch (const std::invalid_argument&) {
+    return {{}, QStringLiteral("it does not hold a JSON object")};
+  }
+}
+
+QString setAsidePath(const QString& path, const Clock& clock) {
+  const auto millis = std::chrono::floor<std::chrono::milliseconds>(clock.now()).time_since_epoch().count();
+  const QString stamp = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  const QString base = path + QStringLiteral(".corrupt-") + stamp;
+  QString candidate = base;
+  for (int n = 2; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++n)
+    candidate = base + QLatin1Char('-') + QString::number(n);
+  return candidate;
+}
+
+// Renames the entry itself (a symbolic link, not its target), which QFile::rename cannot do for
+// a dangling link.
+bool renameEntry(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+  return !error;
+}
+
+}  // namespace
+
+JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues initial)
+    : PreferenceStore(std::move(initial)), m_path(std::move(path)) {}
+
+Task<std::shared_ptr<JsonFilePreferenceStore>> JsonFilePreferenceStore::open(QString path, const Clock& clock) {
+  Loaded loaded = load(path);
+  if (!loaded.problem.isEmpty()) {
+    const QString aside = setAsidePath(path, clock);
+    if (renameEntry(path, aside)) {
+      qCWarning(lcPreferences).noquote() << "preference file" << path << "set aside as" << aside << "because"
+                                  << loaded.problem << "- starting with empty preferences";
+    } else {
+      qCWarning(lcPreferences).noquote() << "preference file" << path << "is unusable because" << loaded.problem
+                                  << "and could not be set aside - starting with empty preferences";
+    }
+  }
+  co_return std::shared_ptr<JsonFilePreferenceStore>(new JsonFilePreferenceStore(std::move(path), std::move(loaded.values)));
+}
+
+Task<bool> JsonFilePreferenceStore::persist(const PreferenceValues& next) {
+  // A link planted after start-up would make the save write through to its target.
+  if (QFileInfo(m_path).isSymLink()) {
+    qCWarning(lcPreferences).noquote() << "refused to write preferences through the symbolic link" << m_path;
+    co_return false;
+  }
+  if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+    qCWarning(lcPreferences).noquote() << "cannot create the folder of" << m_path;
+    co_return false;
+  }
+  QSaveFile file(m_path);
+  const std::string text = next.json().dump(2) + "\n";
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+      !file.commit()) {
+    qCWarning(lcPreferences).noquote() << "cannot write" << m_path << ":" << file.errorString();
+    co_return false;
+  }
+  co_return true;
+}
+
+Task<std::shared_ptr<PreferenceStore>> openPlatformPreferenceStore() {
+  const auto plugin = platformPlugin<PreferencesPlugin>();
+  if (!plugin) throw std::runtime_error("no preferences plug-in is registered");
+  co_return co_await JsonFilePreferenceStore::open(plugin->storageFilePath());
+}
+
+}  // namespace qv
