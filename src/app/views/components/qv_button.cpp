@@ -1,0 +1,403 @@
+// Painting, sizing, input and accessibility of QvButton.
+#include "views/components/qv_button.h"
+
+#include "views/components/qv_motion.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+
+#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kTransition = 100ms;
+constexpr qreal kRadius = tokens::radiusMedium;
+constexpr qreal kGlyphSize = 17;
+constexpr qreal kGlyphGap = 7;
+constexpr qreal kLabelMaxWidth = 280;
+constexpr qreal kPaddingX = 13;
+constexpr qreal kIconOnlyPadding = 8;
+constexpr qreal kMinWidthOverHeight = 8;
+constexpr qreal kSpinnerSize = 16;
+constexpr qreal kSpinnerStroke = 2;
+constexpr auto kSpinnerTurn = 1000ms;
+constexpr auto kSpinnerFrame = 16ms;
+constexpr qreal kFocusBorderWidth = 2;
+constexpr qreal kSplitArrowWidth = 34;
+constexpr qreal kSplitDividerWidth = 1;
+constexpr qreal kSplitChevronSize = 18;
+constexpr QColor kSplitDivider{0xFF, 0xFF, 0xFF, 61};  // white at 24 %
+
+struct ToneColors {
+  QColor background;
+  QColor hovered;
+  QColor foreground;
+  QColor border;
+  qreal borderWidth;
+};
+
+ToneColors toneColors(QvButtonTone tone) {
+  switch (tone) {
+    case QvButtonTone::primary:
+      return {tokens::primary, tokens::primaryHovered, tokens::white, tokens::transparent, 0};
+    case QvButtonTone::secondary:
+      return {tokens::white, tokens::hoverFill, tokens::text, tokens::strongBorder, 1};
+    case QvButtonTone::ghost:
+      return {tokens::transparent, tokens::hoverFill, tokens::secondaryText, tokens::transparent, 0};
+    case QvButtonTone::danger:
+      return {tokens::danger, QColor(0xC9, 0x36, 0x36, 224), tokens::white, tokens::transparent, 0};
+  }
+  return {};
+}
+
+qreal heightOf(QvButtonSize size) {
+  switch (size) {
+    case QvButtonSize::small:
+      return 32;
+    case QvButtonSize::medium:
+      return 36;
+    case QvButtonSize::large:
+      return 42;
+  }
+  return 36;
+}
+
+QFont labelFont() { return QvTheme::font(tokens::labelLarge); }
+
+bool showsLabel(const QvButton::Params& p) { return p.variant != QvButtonVariant::iconOnly && !p.label.isEmpty(); }
+
+// Where the content row sits inside the face: the glyph, the (elided) label, the split pieces.
+struct Layout {
+  QRectF content;
+  QRectF glyph;
+  QRectF label;
+  QString elidedLabel;
+  QRectF divider;
+  QRectF arrow;
+};
+
+Layout layOut(const QvButton::Params& p, const QRectF& face) {
+  Layout l;
+  QRectF labelPart = face;
+  if (p.variant == QvButtonVariant::split) {
+    l.arrow = QRectF(face.right() - kSplitArrowWidth, face.top(), kSplitArrowWidth, face.height());
+    l.divider = QRectF(l.arrow.left() - kSplitDividerWidth, face.top(), kSplitDividerWidth, face.height());
+    labelPart.setRight(l.divider.left());
+  }
+  const qreal padding = p.variant == QvButtonVariant::iconOnly ? kIconOnlyPadding : kPaddingX;
+  const QRectF inner = labelPart.adjusted(padding, 0, -padding, 0);
+
+  const bool hasGlyph = p.icon.has_value();
+  const bool hasLabel = showsLabel(p);
+  const qreal glyphWidth = hasGlyph ? kGlyphSize : 0;
+  const qreal gap = hasGlyph && hasLabel ? kGlyphGap : 0;
+  qreal labelWidth = 0;
+  if (hasLabel) {
+    const QFontMetricsF metrics(labelFont());
+    const qreal room = std::clamp<qreal>(inner.width() - glyphWidth - gap, 0, kLabelMaxWidth);
+    l.elidedLabel = metrics.elidedText(p.label, Qt::ElideRight, room);
+    labelWidth = std::min(std::ceil(metrics.horizontalAdvance(p.label)), room);
+  }
+  const qreal rowWidth = glyphWidth + gap + labelWidth;
+  const QPointF centre = inner.center();
+  l.content = QRectF(centre.x() - rowWidth / 2, face.top(), rowWidth, face.height());
+  if (hasGlyph) l.glyph = QRectF(l.content.left(), centre.y() - kGlyphSize / 2, kGlyphSize, kGlyphSize);
+  if (hasLabel) {
+    const qreal lineHeight = tokens::labelLarge.lineHeight;
+    l.label = QRectF(l.content.left() + glyphWidth + gap, centre.y() - lineHeight / 2, labelWidth, lineHeight);
+  }
+  return l;
+}
+
+QSizeF naturalSize(const QvButton::Params& p) {
+  const qreal height = heightOf(p.size);
+  if (p.variant == QvButtonVariant::iconOnly) return {std::max(height, 2 * kIconOnlyPadding + kGlyphSize), height};
+  const bool hasGlyph = p.icon.has_value();
+  const bool hasLabel = showsLabel(p);
+  qreal content = hasGlyph ? kGlyphSize : 0;
+  if (hasGlyph && hasLabel) content += kGlyphGap;
+  if (hasLabel) content += std::min(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(p.label)), kLabelMaxWidth);
+  qreal width = 2 * kPaddingX + content;
+  if (p.variant == QvButtonVariant::split) width += kSplitDividerWidth + kSplitArrowWidth;
+  return {std::max(width, height + kMinWidthOverHeight), height};
+}
+
+// Only what is drawn counts: callbacks are always taken over, their presence decides activity.
+bool drawsSame(const QvButton::Params& a, const QvButton::Params& b) {
+  return a.label == b.label && a.tone == b.tone && a.size == b.size && a.variant == b.variant && a.icon == b.icon &&
+         a.loading == b.loading && a.enabled == b.enabled && a.tooltip == b.tooltip &&
+         bool(a.onPressed) == bool(b.onPressed) && bool(a.onMenuPressed) == bool(b.onMenuPressed);
+}
+
+void paintSpinner(QPainter& painter, const QPointF& centre, const QColor& color) {
+  const auto elapsed = QvMotion::clock().now().time_since_epoch() % kSpinnerTurn;
+  const qreal turn = std::chrono::duration<qreal>(elapsed) / std::chrono::duration<qreal>(kSpinnerTurn);
+  const qreal inset = kSpinnerStroke / 2;
+  const QRectF box(centre.x() - kSpinnerSize / 2 + inset, centre.y() - kSpinnerSize / 2 + inset,
+                   kSpinnerSize - kSpinnerStroke, kSpinnerSize - kSpinnerStroke);
+  painter.save();
+  painter.setPen(QPen(color, kSpinnerStroke, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  // Qt angles are in 1/16 degree, counter-clockwise; the arc runs clockwise.
+  painter.drawArc(box, qRound(-turn * 360 * 16), 270 * 16);
+  painter.restore();
+}
+
+}  // namespace
+
+// Screen readers see a push button, enabled exactly when active, that they can press.
+class QvButtonAccessible final : public QAccessibleWidget {
+ public:
+  explicit QvButtonAccessible(QvButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (button()->isActive()) names.prepend(pressAction());
+    return names;
+  }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      button()->press(QvButton::Part::label);
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QvButton* button() const { return static_cast<QvButton*>(widget()); }
+};
+
+namespace {
+QAccessibleInterface* buttonAccessibleFactory(const QString&, QObject* object) {
+  if (auto* button = qobject_cast<QvButton*>(object)) return new QvButtonAccessible(button);
+  return nullptr;
+}
+}  // namespace
+
+QvButton::QvButton(Params params, QWidget* parent)
+    : QWidget(parent), m_params(std::move(params)), m_transition([this] {
+        if (m_from.size != m_to.size) updateGeometry();
+        update();
+      }) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&buttonAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  applyParams(false);
+}
+
+void QvButton::setParams(Params params) {
+  const bool same = drawsSame(m_params, params);
+  m_params = std::move(params);
+  if (same) return;
+  applyParams(true);
+}
+
+bool QvButton::isActive() const { return m_params.enabled && !m_params.loading && m_params.onPressed; }
+
+void QvButton::applyParams(bool animate) {
+  const bool active = isActive();
+  // A disabled widget ignores pointer and keys, leaves the focus chain and tells screen readers.
+  setEnabled(active);
+  setFocusPolicy(active ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!active) m_focused = false;
+  setToolTip(m_params.tooltip);
+  setAccessibleName(m_params.label.isEmpty() ? m_params.tooltip : m_params.label);
+
+  if (m_params.tone == QvButtonTone::primary) {
+    if (!graphicsEffect()) {
+      auto* shadow = new QGraphicsDropShadowEffect(this);
+      shadow->setColor(tokens::shadowSmall.color);
+      shadow->setOffset(tokens::shadowSmall.offset);
+      shadow->setBlurRadius(tokens::shadowSmall.blur);
+      setGraphicsEffect(shadow);
+    }
+  } else if (graphicsEffect()) {
+    setGraphicsEffect(nullptr);
+  }
+
+  syncSpinner();
+  retarget(animate);
+}
+
+QvButton::Look QvButton::targetLook() const {
+  const ToneColors colors = toneColors(m_params.tone);
+  Look look;
+  if (!m_params.enabled || !m_params.onPressed) {
+    look.background = tokens::disabledFill;
+  } else {
+    look.background = m_hovered ? colors.hovered : colors.background;
+  }
+  look.foreground = colors.foreground;
+  look.label = isActive() ? colors.foreground : tokens::faintText;
+  look.border = m_focused ? tokens::primary : colors.border;
+  look.borderWidth = m_focused ? kFocusBorderWidth : colors.borderWidth;
+  look.size = naturalSize(m_params);
+  return look;
+}
+
+QvButton::Look QvButton::currentLook() const {
+  const qreal t = m_transition.progress();
+  if (t >= 1) return m_to;
+  return Look{qvLerp(m_from.background, m_to.background, t), qvLerp(m_from.foreground, m_to.foreground, t),
+              qvLerp(m_from.label, m_to.label, t),           qvLerp(m_from.border, m_to.border, t),
+              qvLerp(m_from.borderWidth, m_to.borderWidth, t), qvLerp(m_from.size, m_to.size, t)};
+}
+
+void QvButton::retarget(bool animate) {
+  const Look next = targetLook();
+  if (next == m_to) return;
+  const bool resized = next.size != currentLook().size;
+  m_from = animate ? currentLook() : next;
+  m_to = next;
+  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kTransition) : std::chrono::milliseconds::zero());
+  if (resized) updateGeometry();
+  update();
+}
+
+QSize QvButton::sizeHint() const {
+  const QSizeF size = currentLook().size;
+  return QSize(qCeil(size.width()), qCeil(size.height()));
+}
+
+void QvButton::paintEvent(QPaintEvent*) {
+  const Look look = currentLook();
+  const QRectF face = rect();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  QPainterPath shape;
+  shape.addRoundedRect(face, kRadius, kRadius);
+  painter.fillPath(shape, look.background);
+  if (look.borderWidth > 0) {
+    const qreal half = look.borderWidth / 2;
+    painter.setPen(QPen(look.border, look.borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(face.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+  }
+
+  const Layout layout = layOut(m_params, face);
+  if (m_params.variant == QvButtonVariant::split) {
+    painter.fillRect(layout.divider, kSplitDivider);
+    const QRectF chevron(layout.arrow.center() - QPointF(kSplitChevronSize / 2, kSplitChevronSize / 2),
+                         QSizeF(kSplitChevronSize, kSplitChevronSize));
+    paintQvIcon(painter, QvIcon::chevronDown, chevron, look.foreground);
+  }
+
+  if (m_params.loading) {
+    paintSpinner(painter, layout.content.center(), look.foreground);
+    return;
+  }
+  if (m_params.icon) paintQvIcon(painter, *m_params.icon, layout.glyph, look.foreground);
+  if (!layout.elidedLabel.isEmpty()) {
+    painter.setFont(labelFont());
+    painter.setPen(look.label);
+    painter.drawText(layout.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.elidedLabel);
+  }
+}
+
+void QvButton::syncSpinner() {
+  if (!m_params.loading || !isVisible()) {
+    m_spinnerFrames.cancel();
+    return;
+  }
+  if (!m_spinnerFrames.isActive()) {
+    m_spinnerFrames = QvMotion::scheduler().repeating(kSpinnerFrame, [this] { update(); });
+  }
+}
+
+QvButton::Part QvButton::partAt(const QPointF& position) const {
+  if (!rect().contains(position.toPoint())) return Part::none;
+  if (m_params.variant == QvButtonVariant::split && position.x() >= width() - kSplitArrowWidth) return Part::menu;
+  return Part::label;
+}
+
+void QvButton::press(Part part) {
+  if (!isActive() || part == Part::none) return;
+  // A copy, because the command may replace the parameters or delete this button.
+  const auto command = part == Part::menu ? m_params.onMenuPressed : m_params.onPressed;
+  if (command) command();
+}
+
+void QvButton::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
+  retarget(true);
+  QWidget::enterEvent(event);
+}
+
+void QvButton::leaveEvent(QEvent* event) {
+  m_hovered = false;
+  retarget(true);
+  QWidget::leaveEvent(event);
+}
+
+void QvButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  // Pointer input hides the keyboard focus ring until the keyboard moves focus again.
+  if (m_focused) {
+    m_focused = false;
+    retarget(true);
+  }
+  m_pressedPart = partAt(event->position());
+  event->accept();
+}
+
+void QvButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const Part pressed = std::exchange(m_pressedPart, Part::none);
+  event->accept();
+  if (pressed != Part::none && partAt(event->position()) == pressed) press(pressed);
+}
+
+void QvButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    press(Part::label);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void QvButton::focusInEvent(QFocusEvent* event) {
+  // The button never takes focus from a click, so any focus it gets came from the keyboard or
+  // from a caller moving it there.
+  m_focused = isActive() && event->reason() != Qt::MouseFocusReason;
+  retarget(true);
+  QWidget::focusInEvent(event);
+}
+
+void QvButton::focusOutEvent(QFocusEvent* event) {
+  m_focused = false;
+  retarget(true);
+  QWidget::focusOutEvent(event);
+}
+
+void QvButton::showEvent(QShowEvent* event) {
+  syncSpinner();
+  QWidget::showEvent(event);
+}
+
+void QvButton::hideEvent(QHideEvent* event) {
+  syncSpinner();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace qv
