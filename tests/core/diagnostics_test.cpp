@@ -115,6 +115,17 @@ TEST(StackTrace, capturedFramesReadBackAsEvidence) {
   EXPECT_EQ(ErrorDiagnostics::references(both), QStringList{QStringLiteral("outer.cpp:5:1")});
 }
 
+struct Recorder {
+  StackTrace where() const { return StackTrace::capture(); }
+  template <typename T>
+  StackTrace generic(T) && { return StackTrace::capture(); }
+};
+
+TEST(StackTrace, namesMemberFunctionsWithoutReturnTypeOrQualifiers) {
+  EXPECT_EQ(ErrorDiagnostics::stackFrames(Recorder().where()).value(0).symbol, QStringLiteral("Recorder.where"));
+  EXPECT_EQ(ErrorDiagnostics::stackFrames(Recorder().generic(1)).value(0).symbol, QStringLiteral("Recorder.generic"));
+}
+
 TEST(ErrorDiagnostics, withContextKeepsAnExistingContext) {
   const ErrorDiagnostics none{.exceptionType = QStringLiteral("X")};
   const ErrorDiagnostics first = none.withContext(kKeywords);

@@ -113,7 +113,9 @@ TEST(UtcDateTimeJsonConverter, worksAsAJsonInReader) {
   const Json json = parseJson(R"({"created_at":"2024-05-01T10:00:00Z","seen_at":"soon"})");
   JsonIn in(json);
   EXPECT_EQ(in.required("created_at", &UtcDateTimeJsonConverter::fromJson), Instant(1714557600s));
-  EXPECT_FALSE(in.optional("seen_at", &NullableUtcDateTimeJsonConverter::fromJson).value_or(std::nullopt));
+  const std::optional<Instant> seen = in.optional("seen_at", &NullableUtcDateTimeJsonConverter::fromJson);
+  EXPECT_FALSE(seen);
+  EXPECT_EQ(in.optional("created_at", &NullableUtcDateTimeJsonConverter::fromJson), Instant(1714557600s));
   EXPECT_THROW(in.required("seen_at", &UtcDateTimeJsonConverter::fromJson), FormatError);
 }
 

@@ -140,6 +140,12 @@ Json toJsonValue(const T& value) {
 // A present value of the wrong type always fails. Errors carry the key path ("bars[2].name").
 // Each form also takes a reader `R read(const Json&)` (a converter) instead of a type.
 class JsonIn {
+  template <typename Read>
+  using ReadResult = std::decay_t<std::invoke_result_t<Read&, const Json&>>;
+  template <typename Read>
+  using OptionalResult = std::conditional_t<json_detail::OptionalOf<ReadResult<Read>>::value, ReadResult<Read>,
+                                            std::optional<ReadResult<Read>>>;
+
  public:
   explicit JsonIn(const Json& object);
   JsonIn(Json&&) = delete;  // would read a temporary that is gone
@@ -168,16 +174,15 @@ class JsonIn {
     if (value.is_null()) throw FormatError(QStringLiteral("Required key is null.")).within(keyName(key));
     return readAt(key, value, read);
   }
+  // A reader that itself yields std::optional (a nullable converter) is not wrapped twice.
   template <typename Read>
-  auto optional(std::string_view key, Read read) const
-      -> std::optional<std::decay_t<std::invoke_result_t<Read&, const Json&>>> {
+  auto optional(std::string_view key, Read read) const -> OptionalResult<Read> {
     const Json* value = find(key);
     if (!value || value->is_null()) return std::nullopt;
     return readAt(key, *value, read);
   }
   template <typename Read>
-  auto nullable(std::string_view key, Read read) const
-      -> std::optional<std::decay_t<std::invoke_result_t<Read&, const Json&>>> {
+  auto nullable(std::string_view key, Read read) const -> OptionalResult<Read> {
     const Json& value = present(key);
     if (value.is_null()) return std::nullopt;
     return readAt(key, value, read);

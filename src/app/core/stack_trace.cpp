@@ -24,8 +24,11 @@ QString symbolOf(const char* functionName) {
     else if (c == QLatin1Char('>') && parens == 0) angles = qMax(0, angles - 1);
     else if (parens == 0 && angles == 0) flat.append(c);
   }
-  // The return type, when there is one, comes first.
-  const QStringList words = flat.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  // The return type, when there is one, comes first; qualifiers of the function come last.
+  QStringList words = flat.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  static const QStringList qualifiers{QStringLiteral("const"), QStringLiteral("volatile"),
+                                      QStringLiteral("noexcept"), QStringLiteral("&"), QStringLiteral("&&")};
+  while (!words.isEmpty() && qualifiers.contains(words.last())) words.removeLast();
   const QString qualified = words.isEmpty() ? QString() : words.last();
   QStringList parts;
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
