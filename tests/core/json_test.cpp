@@ -1,0 +1,160 @@
+// Strict JSON reading and writing as wire objects use it.
+#include "core/json.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+struct DetailDto {
+  QString code;
+  std::optional<QString> field;
+  std::optional<qint64> item;
+
+  static DetailDto fromJson(const Json& json) {
+    JsonIn in(json);
+    return {in.required<QString>("code"), in.optional<QString>("field"), in.optional<qint64>("item")};
+  }
+  Json toJson() const { return JsonOut().put("code", code).put("field", field).put("item", item).json(); }
+};
+
+struct BodyDto {
+  QString code;
+  qint64 count;
+  bool retryable;
+  double score;
+  std::optional<qint64> retryAfter;
+  QList<DetailDto> details;
+
+  static BodyDto fromJson(const Json& json) {
+    JsonIn in(json);
+    return {in.required<QString>("code"),        in.required<qint64>("count"),
+            in.required<bool>("retryable"),      in.required<double>("score"),
+            in.optional<qint64>("retry_after"), in.required<QList<DetailDto>>("details")};
+  }
+};
+
+Json body() {
+  return parseJson(R"({"code":"rate_limit","count":12.9,"retryable":false,"score":10,
+                       "retry_after":null,"details":[{"code":"a","item":-3.7},{"code":"b","field":"name"}]})");
+}
+
+QString readError(const Json& json) {
+  try {
+    BodyDto::fromJson(json);
+  } catch (const FormatError& error) {
+    return QString::fromUtf8(error.what());
+  }
+  return QStringLiteral("read without error");
+}
+
+TEST(JsonIn, readsAWholeObjectTruncatingIntegersTowardZero) {
+  const BodyDto dto = BodyDto::fromJson(body());
+  EXPECT_EQ(dto.code, QStringLiteral("rate_limit"));
+  EXPECT_EQ(dto.count, 12);
+  EXPECT_FALSE(dto.retryable);
+  EXPECT_EQ(dto.score, 10.0);
+  EXPECT_FALSE(dto.retryAfter);
+  ASSERT_EQ(dto.details.size(), 2);
+  EXPECT_EQ(dto.details[0].item, -3);
+  EXPECT_EQ(dto.details[1].field, QStringLiteral("name"));
+}
+
+TEST(JsonIn, aMissingOrMistypedRequiredKeyFailsTheWholeReadNamingThePath) {
+  struct Case {
+    const char* change;
+    Json json;
+    const char* error;
+  };
+  std::vector<Case> cases;
+  auto variant = [&](const char* change, auto edit, const char* error) {
+    Json json = body();
+    edit(json);
+    cases.push_back({change, json, error});
+  };
+  variant("missing code", [](Json& j) { j.erase("code"); }, "code: Required key is missing.");
+  variant("null code", [](Json& j) { j["code"] = nullptr; }, "code: Required key is null.");
+  variant("numeric code", [](Json& j) { j["code"] = 5; }, "code: Expected a string, found a number.");
+  variant("text count", [](Json& j) { j["count"] = "12"; }, "count: Expected a number, found a string.");
+  variant("numeric flag", [](Json& j) { j["retryable"] = 0; }, "retryable: Expected a boolean, found a number.");
+  variant("optional of the wrong type", [](Json& j) { j["retry_after"] = "soon"; },
+          "retry_after: Expected a number, found a string.");
+  variant("nested missing key", [](Json& j) { j["details"][1].erase("code"); },
+          "details[1].code: Required key is missing.");
+  variant("list is an object", [](Json& j) { j["details"] = Json::object(); },
+          "details: Expected a list, found an object.");
+  variant("count too large", [](Json& j) { j["count"] = 1e300; }, "count: Number is out of range for an integer.");
+  for (const auto& c : cases) EXPECT_EQ(readError(c.json), QString::fromLatin1(c.error)) << c.change;
+
+  EXPECT_EQ(readError(Json::array()), QStringLiteral("Expected an object, found a list."));
+}
+
+TEST(JsonIn, tellsAMissingKeyFromAnExplicitNull) {
+  const Json json = parseJson(R"({"id":null,"name":"x"})");
+  JsonIn in(json);
+  EXPECT_TRUE(in.contains("id"));
+  EXPECT_TRUE(in.isNull("id"));
+  EXPECT_FALSE(in.contains("other"));
+  EXPECT_FALSE(in.isNull("other"));
+
+  EXPECT_FALSE(in.optional<qint64>("id"));
+  EXPECT_FALSE(in.optional<qint64>("other"));
+  EXPECT_FALSE(in.nullable<qint64>("id"));
+  EXPECT_THROW(in.nullable<qint64>("other"), FormatError);
+  EXPECT_EQ(in.nullable<QString>("name"), QStringLiteral("x"));
+}
+
+TEST(JsonIn, integerRangesFollowTheTargetType) {
+  const Json json = parseJson(R"({"big":3000000000,"huge":18446744073709551615,"negative":-1})");
+  JsonIn in(json);
+  EXPECT_EQ(in.required<qint64>("big"), 3000000000LL);
+  EXPECT_THROW(in.required<int>("big"), FormatError);
+  EXPECT_THROW(in.required<qint64>("huge"), FormatError);
+  EXPECT_EQ(in.required<int>("negative"), -1);
+}
+
+TEST(JsonIn, customReadersReceiveTheValueAndTheirErrorsGetTheKey) {
+  const Json json = parseJson(R"({"when":"later"})");
+  JsonIn in(json);
+  const auto upper = [](const Json& value) { return fromJsonValue<QString>(value).toUpper(); };
+  EXPECT_EQ(in.required("when", upper), QStringLiteral("LATER"));
+  try {
+    in.required("when", [](const Json&) -> int { throw FormatError(QStringLiteral("Required UTC timestamp is invalid.")); });
+    FAIL();
+  } catch (const FormatError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Required UTC timestamp is invalid."));
+    EXPECT_EQ(error.field(), QStringLiteral("when"));
+  }
+}
+
+TEST(JsonOut, writesKeysInOrderWithNullForAbsentValues) {
+  const DetailDto detail{QStringLiteral("a"), std::nullopt, 4};
+  EXPECT_EQ(jsonText(detail.toJson()), QByteArray(R"({"code":"a","field":null,"item":4})"));
+
+  const Json written = JsonOut()
+                           .put("z", 1.0)
+                           .put("a", QStringList{QStringLiteral("x")})
+                           .putIfPresent("skipped", std::optional<int>())
+                           .putIfPresent("kept", std::optional<bool>(false))
+                           .put("nested", QList<DetailDto>{detail})
+                           .json();
+  EXPECT_EQ(jsonText(written),
+            QByteArray(R"({"z":1.0,"a":["x"],"kept":false,"nested":[{"code":"a","field":null,"item":4}]})"));
+}
+
+TEST(JsonOut, readingWhatWasWrittenGivesTheSameObject) {
+  const DetailDto detail{QStringLiteral("ñandú"), QStringLiteral("name"), std::nullopt};
+  const DetailDto back = DetailDto::fromJson(parseJson(jsonText(detail.toJson())));
+  EXPECT_EQ(back.code, detail.code);
+  EXPECT_EQ(back.field, detail.field);
+  EXPECT_EQ(back.item, detail.item);
+}
+
+TEST(Json, malformedTextIsAFormatError) {
+  EXPECT_THROW(parseJson("{\"a\":"), FormatError);
+  EXPECT_THROW(parseJson(""), FormatError);
+}
+
+}  // namespace
+}  // namespace qv
