@@ -2,7 +2,7 @@
 // errors.
 #include "services/portfolio/app_search_query.h"
 
-#include "services/portfolio/format_error.h"
+#include "core/format_error.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST_P(AppSearchQueryParse, givesTheNormalisedQueryOrItsFormatError) {
       const auto parsed = AppSearchQuery::parse(c.input, c.mode);
       ADD_FAILURE() << "parsed as " << parsed.query.toStdString() << ", expected " << c.error;
     } catch (const FormatError& error) {
-      EXPECT_EQ(error.code(), QString::fromLatin1(c.error));
+      EXPECT_EQ(error.message(), QString::fromLatin1(c.error));
     }
     return;
   }

@@ -1,7 +1,7 @@
 // Recognising store ids and App Store links in search input.
 #include "services/portfolio/app_search_query.h"
 
-#include "services/portfolio/format_error.h"
+#include "core/format_error.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -40,7 +40,7 @@ bool isUnsafeNameCharacter(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || code < 32 || code == 127;
 }
 
-[[noreturn]] void invalidUrl() { throw FormatError("invalid_url"); }
+[[noreturn]] void invalidUrl() { throw FormatError(QStringLiteral("invalid_url")); }
 
 AppSearchQuery parseLink(QString text) {
   if (!text.contains(QLatin1String("://"))) text.prepend(QStringLiteral("https://"));
@@ -81,12 +81,12 @@ AppSearchQuery parseLink(QString text) {
 
 AppSearchQuery AppSearchQuery::parse(const QString& text, AppSearchMode mode) {
   const QString normalized = text.simplified();
-  if (normalized.size() > kMaxLength) throw FormatError("invalid_query");
+  if (normalized.size() > kMaxLength) throw FormatError(QStringLiteral("invalid_query"));
   if (normalized.isEmpty()) return {QString(), mode, std::nullopt};
 
   const auto id = storeIdPattern().match(normalized);
   if (mode == AppSearchMode::id) {
-    if (!id.hasMatch()) throw FormatError("invalid_id");
+    if (!id.hasMatch()) throw FormatError(QStringLiteral("invalid_id"));
     return {id.captured(1), AppSearchMode::id, std::nullopt};
   }
   if (mode == AppSearchMode::automatic && id.hasMatch()) return {id.captured(1), AppSearchMode::id, std::nullopt};
