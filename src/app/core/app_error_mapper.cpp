@@ -59,4 +59,13 @@ StackTrace AppErrorMapper::traceOf(const std::exception_ptr& object, const Stack
   }
 }
 
+Failure diagnosticFailure(const AppError& error, const DiagnosticContext& context, const std::exception_ptr& cause,
+                          const StackTrace& stackTrace) {
+  if (!cause) return Failure{error.withContext(context)};
+  const AppError mappedCause = AppErrorMapper::mapObject(cause, stackTrace);
+  const AppError withEvidence =
+      mappedCause.diagnostics() ? error.withDiagnostics(*mappedCause.diagnostics()) : error;
+  return Failure{withEvidence.withContext(context.withExceptionEvidence())};
+}
+
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include "core/app_error.h"
 #include "core/diagnostic_context.h"
+#include "core/result.h"
 #include "core/stack_trace.h"
 
 #include <exception>
@@ -25,5 +26,11 @@ class AppErrorMapper {
   // The object's own trace (HasStackTrace) followed by `given`: the throw site, then the guard.
   static StackTrace traceOf(const std::exception_ptr& object, const StackTrace& given);
 };
+
+// A failure the service decided on itself. With a cause (the exception behind it), the cause's
+// evidence joins the error unless it already has some, and the context records
+// exceptionCaptured; either way the context is attached.
+Failure diagnosticFailure(const AppError& error, const DiagnosticContext& context,
+                          const std::exception_ptr& cause = nullptr, const StackTrace& stackTrace = {});
 
 }  // namespace qv

@@ -10,15 +10,15 @@
 namespace qv {
 
 struct FileTypeFilter {
-  QString label;
-  QStringList extensions;  // without dots
+  QString label{};
+  QStringList extensions{};  // without dots
 };
 
 struct FileDialogRequest {
-  QString title;
-  QString suggestedName;
-  QString initialDirectory;
-  QList<FileTypeFilter> filters;
+  QString title{};
+  QString suggestedName{};
+  QString initialDirectory{};
+  QList<FileTypeFilter> filters{};
 };
 
 class FileSelectorPlugin {

@@ -1,7 +1,7 @@
 // Conversion between stored epoch seconds and instants.
 #include "entities/storage/object_box_utc_date_time_mapper.h"
 
-#include "entities/storage/storage_errors.h"
+#include "core/utc_time.h"
 
 namespace qv {
 
@@ -10,10 +10,7 @@ std::int64_t ObjectBoxUtcDateTimeMapper::toEpochSeconds(Instant instant) {
 }
 
 Instant ObjectBoxUtcDateTimeMapper::fromEpochSeconds(std::int64_t seconds) {
-  if (seconds < kMinEpochSeconds || seconds > kMaxEpochSeconds) {
-    throw StorageFormatError(QStringLiteral("UTC timestamp must contain Unix epoch seconds."), QString::number(seconds));
-  }
-  return Instant(std::chrono::seconds(seconds));
+  return UtcEpochSeconds(seconds).dateTimeUtc();
 }
 
 }  // namespace qv

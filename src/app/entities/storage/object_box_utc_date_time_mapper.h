@@ -10,12 +10,9 @@ namespace qv {
 
 class ObjectBoxUtcDateTimeMapper {
  public:
-  static constexpr std::int64_t kMinEpochSeconds = 0;
-  static constexpr std::int64_t kMaxEpochSeconds = 253'402'300'799;  // 9999-12-31T23:59:59Z
-
   // Drops the fraction (toward zero); does not check the range, reading does.
   static std::int64_t toEpochSeconds(Instant instant);
-  // Throws StorageFormatError outside 1970-01-01T00:00:00Z .. 9999-12-31T23:59:59Z.
+  // Throws FormatError outside 1970-01-01T00:00:00Z .. 9999-12-31T23:59:59Z.
   static Instant fromEpochSeconds(std::int64_t seconds);
 };
 

@@ -2,6 +2,8 @@
 // features that call them turn whatever escapes into an application error.
 #pragma once
 
+#include "core/format_error.h"
+
 #include <QString>
 
 #include <optional>
@@ -29,17 +31,9 @@ class StorageArgumentError : public std::invalid_argument {
   std::optional<QString> m_invalidValue;
 };
 
-// A stored value cannot be turned back into its business form; `source` is the offending text.
-class StorageFormatError : public std::runtime_error {
- public:
-  StorageFormatError(const QString& message, QString source)
-      : std::runtime_error(message.toStdString()), m_source(std::move(source)) {}
-
-  const QString& source() const { return m_source; }
-
- private:
-  QString m_source;
-};
+// A stored value cannot be turned back into its business form: the shared format error, with the
+// offending text as its source.
+using StorageFormatError = FormatError;
 
 // The database engine refused a step (the file cannot be opened, a statement failed, the disk is full).
 class StorageEngineError : public std::runtime_error {

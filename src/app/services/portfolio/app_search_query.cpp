@@ -1,6 +1,7 @@
 // Recognising store ids and App Store links in search input.
 #include "services/portfolio/app_search_query.h"
 
+#include "config/link_hosts.h"
 #include "core/format_error.h"
 
 #include <QRegularExpression>
@@ -12,7 +13,7 @@
 namespace qv {
 namespace {
 
-const QString kWebHost = QStringLiteral("apps.apple.com");
+const QString kWebHost = QString::fromLatin1(kAppStoreWebHost);
 const QString kLegacyWebHost = QStringLiteral("itunes.apple.com");
 
 const QRegularExpression& storeIdPattern() {
