@@ -21,7 +21,7 @@ const Instant kNow{std::chrono::seconds(1'700'000'000)};
 class Observability : public ::testing::Test {
  protected:
   explicit Observability(nlohmann::json preferences = nlohmann::json::object())
-      : store(FakePreferenceStore::create(std::move(preferences))), service(store, sink, clock) {
+      : store(FakePreferenceStore::create(std::move(preferences))), service(AppConfig::compiled(), store, sink, clock) {
     service.setTelemetryPost([this](Json body) -> Task<void> {
       posted.push_back(std::move(body));
       co_return;
@@ -115,7 +115,7 @@ TEST_F(Observability, aFailedPostIsDroppedWithoutReachingAnyone) {
 
 TEST(ObservabilityWithoutClient, recordsProductEventsLocallyUntilTheClientIsSet) {
   auto sink = std::make_shared<test::RecordingDeveloperLogSink>();
-  SafeObservabilityService service(FakePreferenceStore::create(), sink);
+  SafeObservabilityService service(AppConfig::compiled(), FakePreferenceStore::create(), sink);
   service.recordProductEvent(AppProductEvent::sessionRestored);
   EXPECT_EQ(sink->lines.size(), 1);
 }
@@ -124,7 +124,7 @@ TEST(ObservabilityWithoutClient, aFailingDeveloperLogDoesNotReachTheCaller) {
   struct BrokenSink final : DeveloperLogSink {
     void write(const QString&) override { throw std::runtime_error("log closed"); }
   };
-  SafeObservabilityService service(FakePreferenceStore::create(), std::make_shared<BrokenSink>());
+  SafeObservabilityService service(AppConfig::compiled(), FakePreferenceStore::create(), std::make_shared<BrokenSink>());
   EXPECT_NO_THROW(service.recordApplicationFailure(QStringLiteral("bootstrap_configuration")));
 }
 

@@ -37,9 +37,9 @@ Task<void> postIgnoringFailures(SafeObservabilityService::TelemetryPost post, Js
 
 }  // namespace
 
-SafeObservabilityService::SafeObservabilityService(std::shared_ptr<PreferenceStore> preferences,
+SafeObservabilityService::SafeObservabilityService(AppConfig config, std::shared_ptr<PreferenceStore> preferences,
                                                    std::shared_ptr<DeveloperLogSink> sink, const Clock& clock)
-    : m_preferences(std::move(preferences)), m_sink(std::move(sink)), m_clock(clock) {}
+    : m_config(std::move(config)), m_preferences(std::move(preferences)), m_sink(std::move(sink)), m_clock(clock) {}
 
 void SafeObservabilityService::setTelemetryPost(TelemetryPost post) { m_post = std::move(post); }
 

@@ -2,6 +2,7 @@
 // and product events posted to "/api/v1/desktop/telemetry/" while "telemetry_consent" allows.
 #pragma once
 
+#include "config/app_config.h"
 #include "core/clock.h"
 #include "services/observability/app_log_level.h"
 #include "services/observability/developer_log_sink.h"
@@ -18,8 +19,10 @@ class SafeObservabilityService final : public ObservabilityService {
   // Sends one telemetry body to the backend; the answer does not matter.
   using TelemetryPost = std::function<Task<void>(Json body)>;
 
-  SafeObservabilityService(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<DeveloperLogSink> sink,
-                           const Clock& clock = systemClock());
+  // Telemetry goes to the backend through the main client, not to the configuration's
+  // telemetry address.
+  SafeObservabilityService(AppConfig config, std::shared_ptr<PreferenceStore> preferences,
+                           std::shared_ptr<DeveloperLogSink> sink, const Clock& clock = systemClock());
 
   // Product events are recorded locally only until this is set.
   void setTelemetryPost(TelemetryPost post);
@@ -37,6 +40,7 @@ class SafeObservabilityService final : public ObservabilityService {
   void record(const Json& context, const QString& event, AppLogLevel level,
               const std::optional<QString>& correlationId);
 
+  AppConfig m_config;
   std::shared_ptr<PreferenceStore> m_preferences;
   std::shared_ptr<DeveloperLogSink> m_sink;
   const Clock& m_clock;
