@@ -12,3 +12,6 @@ inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toS
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "QRect(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
 }
+inline void PrintTo(const QRectF& r, std::ostream* os) {
+  *os << "QRectF(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}

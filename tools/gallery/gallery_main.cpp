@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   qv::QvTheme::materialTheme().applyTo(app);
 
   bool ok = qv::gallery::renderButtonPages(folder);
+  ok = qv::gallery::renderDropdownPages(folder) && ok;
   ok = qv::gallery::renderIconPage(folder) && ok;
   ok = qv::gallery::renderThemePages(folder) && ok;
 

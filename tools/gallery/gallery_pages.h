@@ -7,6 +7,7 @@ namespace qv::gallery {
 
 // Each writes its PNG files into `folder` and returns false if one could not be written.
 bool renderButtonPages(const QString& folder);
+bool renderDropdownPages(const QString& folder);
 bool renderIconPage(const QString& folder);
 bool renderThemePages(const QString& folder);
 

@@ -7,6 +7,7 @@
 #include "views/components/qv_tokens.h"
 
 #include "support/component_environment.h"
+#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 
 #include <QAccessible>
@@ -23,16 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool near(const QColor& a, const QColor& b, int tolerance = 1) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
-}
-
-::testing::AssertionResult colourIs(const QColor& actual, const QColor& expected) {
-  if (near(actual, expected)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "colour " << actual.name(QColor::HexArgb).toStdString() << ", expected "
-                                       << expected.name(QColor::HexArgb).toStdString();
-}
+using test::colourIs;
+using test::containsColour;
+using test::near;
 
 // Bounding box of the pixels that differ from `background`, inside `area`.
 QRect inkBox(const QImage& image, const QColor& background, const QRect& area) {
@@ -53,15 +47,6 @@ QColor over(const QColor& top, const QColor& bottom) {
   const qreal a = top.alphaF();
   return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
                           top.blueF() * a + bottom.blueF() * (1 - a));
-}
-
-bool containsColour(const QImage& image, const QColor& colour) {
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (image.pixelColor(x, y) == colour) return true;
-    }
-  }
-  return false;
 }
 
 // A shown, active window holding the buttons, so pointer, focus and keys travel the real way.

@@ -2,10 +2,10 @@
 #include "views/components/qv_button.h"
 
 #include "views/components/qv_motion.h"
+#include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -159,45 +159,24 @@ void paintSpinner(QPainter& painter, const QPointF& centre, const QColor& color)
 }  // namespace
 
 // Screen readers see a push button, enabled exactly when active, that they can press.
-class QvButtonAccessible final : public QAccessibleWidget {
+class QvButtonAccessible final : public QvPressableAccessible {
  public:
-  explicit QvButtonAccessible(QvButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+  explicit QvButtonAccessible(QvButton* button) : QvPressableAccessible(button, QAccessible::Button) {}
 
-  QStringList actionNames() const override {
-    QStringList names = QAccessibleWidget::actionNames();
-    if (button()->isActive()) names.prepend(pressAction());
-    return names;
-  }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) {
-      button()->press(QvButton::Part::label);
-      return;
-    }
-    QAccessibleWidget::doAction(action);
-  }
+ protected:
+  bool canPress() const override { return button()->isActive(); }
+  void press() override { button()->press(QvButton::Part::label); }
 
  private:
   QvButton* button() const { return static_cast<QvButton*>(widget()); }
 };
-
-namespace {
-QAccessibleInterface* buttonAccessibleFactory(const QString&, QObject* object) {
-  if (auto* button = qobject_cast<QvButton*>(object)) return new QvButtonAccessible(button);
-  return nullptr;
-}
-}  // namespace
 
 QvButton::QvButton(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_transition([this] {
         if (m_from.size != m_to.size) updateGeometry();
         update();
       }) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&buttonAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  installQvAccessibleFactory<QvButton, QvButtonAccessible>();
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   applyParams(false);
 }

@@ -1,0 +1,362 @@
+#include "services/http/http_exchange.h"
+
+#include "core/async_event.h"
+#include "services/http/http_failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace qv {
+namespace {
+
+// Which time-out watches the call. QNetworkReply has no "connected" signal: the connection phase
+// lasts until the request starts going out; the sending phase until the body has gone out.
+enum class Phase { connecting, sending, receiving };
+
+struct Exchange {
+  QPointer<QNetworkReply> reply;
+  Scheduler* scheduler = nullptr;
+  Duration connectTimeout{};
+  Duration sendTimeout{};
+  Duration receiveTimeout{};
+  Phase phase = Phase::connecting;
+  TimerHandle timer;
+  std::optional<HttpFailureKind> stoppedAs;
+  QString cancelReason;
+  AsyncEvent finished;
+
+  QByteArray body;
+  QString savePath;
+  std::unique_ptr<QFile> file;
+  bool fileTouched = false;
+  qint64 written = 0;
+  std::exception_ptr fileError;
+  ReceiveProgress progress;
+};
+
+void stop(const std::shared_ptr<Exchange>& exchange, HttpFailureKind kind, const QString& reason = {}) {
+  if (exchange->stoppedAs || !exchange->reply || exchange->reply->isFinished()) return;
+  exchange->stoppedAs = kind;
+  exchange->cancelReason = reason;
+  exchange->timer.cancel();
+  exchange->reply->abort();
+}
+
+// Starts the time-out of `phase` afresh: every sign of progress restarts the current one.
+void watch(const std::shared_ptr<Exchange>& exchange, Phase phase) {
+  exchange->phase = phase;
+  Duration limit = exchange->receiveTimeout;
+  HttpFailureKind kind = HttpFailureKind::receiveTimeout;
+  if (phase == Phase::connecting) {
+    limit = exchange->connectTimeout;
+    kind = HttpFailureKind::connectionTimeout;
+  } else if (phase == Phase::sending) {
+    limit = exchange->sendTimeout;
+    kind = HttpFailureKind::sendTimeout;
+  }
+  std::weak_ptr<Exchange> weak = exchange;
+  exchange->timer = exchange->scheduler->singleShot(limit, [weak, kind] {
+    if (auto alive = weak.lock()) stop(alive, kind);
+  });
+}
+
+int statusOf(const QNetworkReply* reply) {
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  return status.isValid() ? status.toInt() : 0;
+}
+
+bool succeeded(int status) { return status >= 200 && status <= 399; }
+
+bool isRedirect(int status, const QNetworkReply* reply) {
+  const bool redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  return redirecting && reply->hasRawHeader("Location");
+}
+
+int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+// Reply errors that only report the HTTP status of a complete answer.
+bool isStatusError(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return error == QNetworkReply::NoError || (code >= 201 && code <= 299) ||
+         error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+}
+
+HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::TimeoutError:
+      return HttpFailureKind::receiveTimeout;
+    case QNetworkReply::OperationCanceledError:
+      return HttpFailureKind::cancel;
+    case QNetworkReply::UnknownNetworkError:
+      return HttpFailureKind::unknown;
+    default:
+      break;
+  }
+  const int code = static_cast<int>(error);
+  // The network layer (refused, closed, unknown host, TLS handshake) and the proxy layer.
+  if ((code >= 1 && code < 99) || (code >= 101 && code <= 199)) return HttpFailureKind::connectionError;
+  return HttpFailureKind::unknown;
+}
+
+void openDownload(const std::shared_ptr<Exchange>& exchange) {
+  exchange->file = std::make_unique<QFile>(exchange->savePath);
+  exchange->fileTouched = true;
+  if (!exchange->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    exchange->fileError = std::make_exception_ptr(
+        std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+  }
+}
+
+void collect(const std::shared_ptr<Exchange>& exchange) {
+  QNetworkReply* reply = exchange->reply;
+  if (!reply || !reply->isOpen() || exchange->fileError) return;
+  const QByteArray chunk = reply->readAll();
+  // Only a successful final answer goes to the file; an error body is kept for the failure.
+  const int status = statusOf(reply);
+  if (!exchange->savePath.isEmpty() && succeeded(status) && !isRedirect(status, reply)) {
+    if (!exchange->file) openDownload(exchange);
+    if (!exchange->fileError && exchange->file->write(chunk) != chunk.size()) {
+      exchange->fileError = std::make_exception_ptr(
+          std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+    }
+    if (exchange->fileError) {
+      stop(exchange, HttpFailureKind::unknown);
+      return;
+    }
+    exchange->written += chunk.size();
+    // Reported per chunk written, not from downloadProgress, which the network stack throttles.
+    if (exchange->progress && !chunk.isEmpty()) {
+      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+      exchange->progress(exchange->written, length.isValid() ? length.toLongLong() : -1);
+    }
+    return;
+  }
+  exchange->body += chunk;
+}
+
+void discardDownload(const std::shared_ptr<Exchange>& exchange) {
+  if (!exchange->fileTouched) return;
+  if (exchange->file) exchange->file->close();
+  QFile::remove(exchange->savePath);
+}
+
+QNetworkRequest networkRequest(const HttpHeaders& headers, const QUrl& url) {
+  QNetworkRequest out(url);
+  QStringList done;
+  for (const auto& [name, value] : headers.fields()) {
+    if (done.contains(name, Qt::CaseInsensitive)) continue;
+    done << name;
+    out.setRawHeader(name.toUtf8(), headers.values(name).join(QStringLiteral(", ")).toUtf8());
+  }
+  // Redirects are ours: Qt would carry the Authorization header to another origin.
+  out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  return out;
+}
+
+QByteArray payloadOf(const HttpRequest& request) {
+  if (const Json* json = std::get_if<Json>(&request.body)) return jsonText(*json);
+  if (const QByteArray* bytes = std::get_if<QByteArray>(&request.body)) return *bytes;
+  return {};
+}
+
+// One request and its answer on the network: a single hop of a call. Throws HttpFailure (for
+// `call`) when no answer with a status arrives.
+struct Hop {
+  int status = 0;
+  QString reason;
+  HttpHeaders headers;
+  QByteArray body;
+  std::optional<QUrl> location;  // a redirect to follow
+};
+
+Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* scheduler, HttpRequest call, QUrl url,
+                   QByteArray verb, HttpHeaders headers, QByteArray payload) {
+  if (call.cancelToken && call.cancelToken->isCancelled()) throw HttpFailure::cancelled(call, call.cancelToken->reason());
+
+  const QNetworkRequest outgoing = networkRequest(headers, url);
+  QNetworkReply* reply = nullptr;
+  if (verb == "GET" && payload.isEmpty()) {
+    reply = network->get(outgoing);
+  } else if (verb == "HEAD") {
+    reply = network->head(outgoing);
+  } else {
+    reply = network->sendCustomRequest(outgoing, verb, payload);
+  }
+
+  auto state = std::make_shared<Exchange>();
+  state->reply = reply;
+  state->scheduler = scheduler;
+  state->connectTimeout = call.connectTimeout.value_or(Duration::zero());
+  state->sendTimeout = call.sendTimeout.value_or(Duration::zero());
+  state->receiveTimeout = call.receiveTimeout.value_or(Duration::zero());
+  state->savePath = call.saveTo;
+  state->progress = call.onReceiveProgress;
+  std::weak_ptr<Exchange> weak = state;
+
+  QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
+    if (auto s = weak.lock()) watch(s, Phase::connecting);
+  });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak](qint64 sent, qint64 total) {
+    auto s = weak.lock();
+    if (!s || sent <= 0 || s->phase == Phase::receiving) return;
+    watch(s, total > 0 && sent >= total ? Phase::receiving : Phase::sending);
+  });
+  // Emitted once the request is handed to the socket, which may be before a large body has
+  // actually left: with a body, only its last upload progress ends the sending phase.
+  QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak, hasBody = !payload.isEmpty()] {
+    auto s = weak.lock();
+    if (!s) return;
+    if (!hasBody) {
+      watch(s, Phase::receiving);
+    } else if (s->phase == Phase::connecting) {
+      watch(s, Phase::sending);
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+    if (auto s = weak.lock()) watch(s, Phase::receiving);
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+    if (auto s = weak.lock()) {
+      watch(s, Phase::receiving);
+      collect(s);
+    }
+  });
+  // Resumed from the event loop, never inside abort() or a signal of the network stack.
+  auto settle = [weak] {
+    auto s = weak.lock();
+    if (!s || !s->reply) return;
+    s->timer.cancel();
+    QMetaObject::invokeMethod(
+        s->reply, [weak] {
+          if (auto alive = weak.lock()) alive->finished.set();
+        },
+        Qt::QueuedConnection);
+  };
+  QObject::connect(reply, &QNetworkReply::finished, reply, settle);
+  if (reply->isFinished()) settle();
+
+  CancelToken::Subscription subscription = 0;
+  if (call.cancelToken) {
+    subscription = call.cancelToken->onCancel([weak](const QString& reason) {
+      if (auto s = weak.lock()) stop(s, HttpFailureKind::cancel, reason);
+    });
+  }
+  watch(state, Phase::connecting);
+
+  co_await state->finished.wait();
+
+  if (call.cancelToken) call.cancelToken->unsubscribe(subscription);
+  state->timer.cancel();
+  reply->deleteLater();
+  collect(state);
+
+  if (state->stoppedAs == HttpFailureKind::cancel) {
+    discardDownload(state);
+    throw HttpFailure::cancelled(call, state->cancelReason);
+  }
+  if (state->fileError) {
+    discardDownload(state);
+    throw HttpFailure(HttpFailureKind::unknown, call, std::nullopt, state->fileError);
+  }
+  if (state->stoppedAs) {
+    discardDownload(state);
+    throw HttpFailure(*state->stoppedAs, call);
+  }
+  const int status = statusOf(reply);
+  if (status == 0 || !isStatusError(reply->error())) {
+    discardDownload(state);
+    // The error's name, not Qt's text: that may quote the URL with its ids.
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+    throw HttpFailure(kindOf(reply->error()), call, std::nullopt, nullptr, QString::fromLatin1(name));
+  }
+
+  Hop hop;
+  hop.status = status;
+  hop.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  for (const auto& [name, value] : reply->rawHeaderPairs()) {
+    hop.headers.add(QString::fromUtf8(name), QString::fromUtf8(value));
+  }
+  hop.body = std::move(state->body);
+  if (isRedirect(status, reply)) {
+    hop.location = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+    co_return hop;
+  }
+
+  if (!call.saveTo.isEmpty() && succeeded(status)) {
+    if (!state->file) openDownload(state);
+    if (!state->fileError && !state->file->flush()) {
+      state->fileError = std::make_exception_ptr(
+          std::runtime_error("cannot write the download: " + state->file->errorString().toStdString()));
+    }
+    if (state->file) state->file->close();
+    if (state->fileError) {
+      discardDownload(state);
+      throw HttpFailure(HttpFailureKind::unknown, call, std::nullopt, state->fileError);
+    }
+  }
+  co_return hop;
+}
+
+}  // namespace
+
+Task<HttpResponse> exchange(std::shared_ptr<QNetworkAccessManager> network, Scheduler* scheduler, int maxRedirects,
+                            HttpRequest request) {
+  QUrl url = request.url();
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    throw HttpFailure(HttpFailureKind::unknown, request, std::nullopt, nullptr, QStringLiteral("no usable URL"));
+  }
+  if (!request.saveTo.isEmpty() && QFileInfo(request.saveTo).isSymLink()) {
+    throw HttpFailure(HttpFailureKind::unknown, request, std::nullopt,
+                      std::make_exception_ptr(std::runtime_error("the download target is a symbolic link")));
+  }
+
+  QByteArray verb = request.method.toUpper().toLatin1();
+  HttpHeaders headers = request.headers;
+  QByteArray payload = payloadOf(request);
+  for (int followed = 0;; ++followed) {
+    Hop hop = co_await transmit(network, scheduler, request, url, verb, headers, payload);
+    if (!hop.location) {
+      HttpResponse response;
+      response.statusCode = hop.status;
+      response.statusMessage = hop.reason;
+      response.headers = std::move(hop.headers);
+      response.bytes = std::move(hop.body);
+      response.request = std::move(request);
+      co_return response;
+    }
+    const QUrl next = *hop.location;
+    if (followed >= maxRedirects) {
+      throw HttpFailure(HttpFailureKind::unknown, request, std::nullopt, nullptr, QStringLiteral("TooManyRedirectsError"));
+    }
+    const bool downgrade = url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+    if (!next.isValid() || (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https")) ||
+        downgrade) {
+      throw HttpFailure(HttpFailureKind::unknown, request, std::nullopt, nullptr, QStringLiteral("InsecureRedirectError"));
+    }
+    // Credentials stay with the origin they were meant for.
+    if (!sameOrigin(url, next)) {
+      headers.remove(QStringLiteral("Authorization"));
+      headers.remove(QStringLiteral("Cookie"));
+    }
+    // As browsers do: 303 asks for a GET, and so do 301 and 302 after a POST.
+    if ((hop.status == 303 && verb != "HEAD") || ((hop.status == 301 || hop.status == 302) && verb == "POST")) {
+      verb = "GET";
+      payload.clear();
+      headers.remove(QStringLiteral("Content-Type"));
+    }
+    url = next;
+  }
+}
+
+}  // namespace qv

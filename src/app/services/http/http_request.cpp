@@ -1,0 +1,40 @@
+#include "services/http/http_request.h"
+
+namespace qv {
+namespace {
+
+bool isAbsolute(const QString& path) {
+  return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+         path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QUrl HttpRequest::url() const {
+  QString address;
+  if (isAbsolute(path)) {
+    address = path;
+  } else if (!baseUrl.isEmpty()) {
+    const bool baseSlash = baseUrl.endsWith(QLatin1Char('/'));
+    const bool pathSlash = path.startsWith(QLatin1Char('/'));
+    if (baseSlash && pathSlash) {
+      address = baseUrl + path.mid(1);
+    } else if (!baseSlash && !pathSlash && !path.isEmpty()) {
+      address = baseUrl + QLatin1Char('/') + path;
+    } else {
+      address = baseUrl + path;
+    }
+  } else {
+    return {};
+  }
+  // Already encoded: strict parsing keeps every escape exactly as the caller made it.
+  QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
+  if (!query.isEmpty() && url.isValid()) {
+    const QByteArray existing = url.query(QUrl::FullyEncoded).toUtf8();
+    const QByteArray added = query.encoded();
+    url.setQuery(QString::fromLatin1(existing.isEmpty() ? added : existing + '&' + added), QUrl::StrictMode);
+  }
+  return url;
+}
+
+}  // namespace qv

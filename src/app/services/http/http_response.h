@@ -1,0 +1,32 @@
+// An answer of the server as the interceptor chain and the caller see it, with the request that
+// produced it.
+#pragma once
+
+#include "core/json.h"
+#include "services/http/http_headers.h"
+#include "services/http/http_request.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace qv {
+
+struct HttpResponse {
+  int statusCode = 0;
+  QString statusMessage{};
+  HttpHeaders headers{};
+  // The decoded body (JSON responses), shared and never changed after decoding: a cache may hand
+  // the same body to many callers. Absent for byte responses and downloads.
+  std::shared_ptr<const Json> data{};
+  // The body of a byte response.
+  QByteArray bytes{};
+  HttpRequest request{};
+
+  // The decoded body, or null.
+  const Json& json() const;
+  void setJson(Json value);
+};
+
+}  // namespace qv

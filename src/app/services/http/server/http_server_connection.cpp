@@ -1,0 +1,211 @@
+#include "services/http/server/http_server_connection.h"
+
+#include <climits>
+
+namespace qv {
+namespace {
+
+// Kernel-side backpressure while a handler runs: Qt stops reading once this much waits.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+HttpServerConnection* self(http_parser* parser) { return static_cast<HttpServerConnection*>(parser->data); }
+
+}  // namespace
+
+HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<const HttpServerSetup> setup,
+                                           QObject* parent)
+    : QObject(parent), m_socket(socket), m_setup(std::move(setup)) {
+  m_socket->setParent(this);
+  m_socket->setReadBufferSize(kReadBufferBytes);
+  http_parser_init(&m_parser, HTTP_REQUEST);
+  m_parser.data = this;
+  connect(m_socket, &QTcpSocket::readyRead, this, &HttpServerConnection::readIncoming);
+  // A client that leaves while its request is answered is simply forgotten: the answer finds
+  // the connection gone.
+  connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+  QMetaObject::invokeMethod(this, &HttpServerConnection::readIncoming, Qt::QueuedConnection);
+}
+
+void HttpServerConnection::drop() {
+  m_closing = true;
+  m_socket->abort();
+  deleteLater();
+}
+
+void HttpServerConnection::readIncoming() {
+  if (m_busy || m_closing) return;
+  m_pending += m_socket->readAll();
+  parse();
+}
+
+void HttpServerConnection::parse() {
+  while (!m_busy && !m_closing && !m_pending.isEmpty()) {
+    m_stop = Stop::none;
+    const size_t used = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
+                                            static_cast<size_t>(m_pending.size()));
+    m_pending.remove(0, static_cast<qsizetype>(used));
+    const auto error = HTTP_PARSER_ERRNO(&m_parser);
+    if (m_stop == Stop::messageDone) {
+      http_parser_pause(&m_parser, 0);
+      dispatch();
+    } else if (m_stop == Stop::bodyTooLarge) {
+      const HttpServerRequest head = m_request;
+      answerAndClose(m_setup->bodyTooLarge ? m_setup->bodyTooLarge(head) : HttpServerResponse{.status = 413});
+    } else if (m_stop == Stop::headerTooLarge || error == HPE_HEADER_OVERFLOW) {
+      refuse(431);
+    } else if (error != HPE_OK) {
+      refuse(400);
+    }
+  }
+}
+
+void HttpServerConnection::dispatch() {
+  m_busy = true;
+  const bool head = m_request.method == QLatin1String("HEAD");
+  detach(respond(QPointer<HttpServerConnection>(this), m_setup, std::move(m_request), head));
+}
+
+Task<void> HttpServerConnection::respond(QPointer<HttpServerConnection> connection,
+                                         std::shared_ptr<const HttpServerSetup> setup, HttpServerRequest request,
+                                         bool headRequest) {
+  HttpServerResponse response;
+  try {
+    response = co_await setup->handle(std::move(request));
+  } catch (...) {
+    response = HttpServerResponse{.status = 500};
+  }
+  if (!connection || connection->m_closing) co_return;
+  if (response.dropConnection) {
+    connection->drop();
+    co_return;
+  }
+  const bool close = !connection->m_keepAlive;
+  connection->m_socket->write(response.serialized(headRequest, close));
+  if (close) {
+    connection->m_closing = true;
+    connection->m_socket->disconnectFromHost();
+    co_return;
+  }
+  connection->m_busy = false;
+  // Not from here: the handler may have answered inside dispatch(), within the parse loop.
+  QMetaObject::invokeMethod(connection, &HttpServerConnection::readIncoming, Qt::QueuedConnection);
+}
+
+void HttpServerConnection::answerAndClose(const HttpServerResponse& response) {
+  m_socket->write(response.serialized(false, true));
+  m_closing = true;
+  m_socket->disconnectFromHost();
+}
+
+void HttpServerConnection::refuse(int status) { answerAndClose(HttpServerResponse{.status = status}); }
+
+void HttpServerConnection::commitHeader() {
+  if (m_field.isEmpty()) return;
+  m_request.headers.add(QString::fromUtf8(m_field), QString::fromUtf8(m_value).trimmed());
+  m_field.clear();
+  m_value.clear();
+}
+
+bool HttpServerConnection::countHeaderBytes(size_t length) {
+  m_headerBytes += static_cast<qint64>(length);
+  if (m_headerBytes <= m_setup->limits.maxHeaderBytes) return true;
+  m_stop = Stop::headerTooLarge;
+  return false;
+}
+
+int HttpServerConnection::onMessageBegin(http_parser* parser) {
+  HttpServerConnection* c = self(parser);
+  c->m_request = HttpServerRequest{};
+  c->m_request.peerAddress = c->m_socket->peerAddress();
+  c->m_request.peerPort = c->m_socket->peerPort();
+  c->m_target.clear();
+  c->m_field.clear();
+  c->m_value.clear();
+  c->m_inValue = false;
+  c->m_headerBytes = 0;
+  return 0;
+}
+
+int HttpServerConnection::onUrl(http_parser* parser, const char* at, size_t length) {
+  HttpServerConnection* c = self(parser);
+  if (!c->countHeaderBytes(length)) return -1;
+  c->m_target.append(at, static_cast<qsizetype>(length));
+  return 0;
+}
+
+int HttpServerConnection::onHeaderField(http_parser* parser, const char* at, size_t length) {
+  HttpServerConnection* c = self(parser);
+  if (!c->countHeaderBytes(length)) return -1;
+  if (c->m_inValue) {
+    c->commitHeader();
+    c->m_inValue = false;
+  }
+  c->m_field.append(at, static_cast<qsizetype>(length));
+  return 0;
+}
+
+int HttpServerConnection::onHeaderValue(http_parser* parser, const char* at, size_t length) {
+  HttpServerConnection* c = self(parser);
+  if (!c->countHeaderBytes(length)) return -1;
+  c->m_inValue = true;
+  c->m_value.append(at, static_cast<qsizetype>(length));
+  return 0;
+}
+
+int HttpServerConnection::onHeadersComplete(http_parser* parser) {
+  HttpServerConnection* c = self(parser);
+  c->commitHeader();
+  HttpServerRequest& request = c->m_request;
+  request.method = QString::fromLatin1(http_method_str(static_cast<http_method>(parser->method)));
+  request.target = QString::fromUtf8(c->m_target);
+  const qsizetype mark = request.target.indexOf(QLatin1Char('?'));
+  request.path = mark < 0 ? request.target : request.target.left(mark);
+  request.query = mark < 0 ? QString() : request.target.mid(mark + 1);
+  if (parser->content_length != ULLONG_MAX && !(parser->flags & F_CHUNKED)) {
+    request.contentLength = static_cast<qint64>(std::min<uint64_t>(parser->content_length, LLONG_MAX));
+    // Refused on the declaration alone: not one byte of the body is read.
+    if (*request.contentLength > c->m_setup->limits.maxBodyBytes) {
+      c->m_stop = Stop::bodyTooLarge;
+      return -1;
+    }
+  }
+  c->m_keepAlive = http_should_keep_alive(parser) != 0;
+  return 0;
+}
+
+int HttpServerConnection::onBody(http_parser* parser, const char* at, size_t length) {
+  HttpServerConnection* c = self(parser);
+  if (c->m_request.body.size() + static_cast<qint64>(length) > c->m_setup->limits.maxBodyBytes) {
+    c->m_stop = Stop::bodyTooLarge;
+    return -1;
+  }
+  c->m_request.body.append(at, static_cast<qsizetype>(length));
+  return 0;
+}
+
+int HttpServerConnection::onMessageComplete(http_parser* parser) {
+  HttpServerConnection* c = self(parser);
+  c->m_keepAlive = http_should_keep_alive(parser) != 0;
+  c->m_stop = Stop::messageDone;
+  // Stops the parser right after this message; what follows waits for the answer.
+  http_parser_pause(parser, 1);
+  return 0;
+}
+
+const http_parser_settings& HttpServerConnection::parserSettings() {
+  static const http_parser_settings settings = [] {
+    http_parser_settings s;
+    http_parser_settings_init(&s);
+    s.on_message_begin = &HttpServerConnection::onMessageBegin;
+    s.on_url = &HttpServerConnection::onUrl;
+    s.on_header_field = &HttpServerConnection::onHeaderField;
+    s.on_header_value = &HttpServerConnection::onHeaderValue;
+    s.on_headers_complete = &HttpServerConnection::onHeadersComplete;
+    s.on_body = &HttpServerConnection::onBody;
+    s.on_message_complete = &HttpServerConnection::onMessageComplete;
+    return s;
+  }();
+  return settings;
+}
+
+}  // namespace qv

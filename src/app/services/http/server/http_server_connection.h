@@ -1,0 +1,80 @@
+// One client connection of the loopback server: parses requests with http_parser, enforces the
+// header and body limits from the parser callbacks, and answers one request at a time (bytes of
+// a pipelined next request wait unparsed until the answer is written).
+#pragma once
+
+#include "core/task.h"
+#include "services/http/server/http_server_request.h"
+#include "services/http/server/http_server_response.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <http_parser.h>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+struct HttpServerSetup {
+  std::function<Task<HttpServerResponse>(HttpServerRequest)> handle;
+  // Given the request without its body; empty for a plain 413.
+  std::function<HttpServerResponse(const HttpServerRequest&)> bodyTooLarge;
+  HttpServerLimits limits;
+};
+
+class HttpServerConnection : public QObject {
+  Q_OBJECT
+
+ public:
+  // Takes the socket over; the connection deletes itself once the socket is closed.
+  HttpServerConnection(QTcpSocket* socket, std::shared_ptr<const HttpServerSetup> setup, QObject* parent);
+
+  // Closes the socket at once; an answer still being prepared is discarded.
+  void drop();
+
+ private:
+  enum class Stop { none, headerTooLarge, bodyTooLarge, messageDone };
+
+  void readIncoming();
+  void parse();
+  void dispatch();
+  void answerAndClose(const HttpServerResponse& response);
+  void refuse(int status);
+  void commitHeader();
+  bool countHeaderBytes(size_t length);
+
+  static Task<void> respond(QPointer<HttpServerConnection> connection, std::shared_ptr<const HttpServerSetup> setup,
+                            HttpServerRequest request, bool headRequest);
+
+  static const http_parser_settings& parserSettings();
+  static int onMessageBegin(http_parser* parser);
+  static int onUrl(http_parser* parser, const char* at, size_t length);
+  static int onHeaderField(http_parser* parser, const char* at, size_t length);
+  static int onHeaderValue(http_parser* parser, const char* at, size_t length);
+  static int onHeadersComplete(http_parser* parser);
+  static int onBody(http_parser* parser, const char* at, size_t length);
+  static int onMessageComplete(http_parser* parser);
+
+  QTcpSocket* m_socket;
+  std::shared_ptr<const HttpServerSetup> m_setup;
+  http_parser m_parser{};
+  QByteArray m_pending;
+
+  HttpServerRequest m_request;
+  QByteArray m_target;
+  QByteArray m_field;
+  QByteArray m_value;
+  bool m_inValue = false;
+  qint64 m_headerBytes = 0;
+  bool m_keepAlive = true;
+  Stop m_stop = Stop::none;
+
+  bool m_busy = false;     // a handler is answering; parsing waits
+  bool m_closing = false;  // the last answer is going out
+};
+
+}  // namespace qv

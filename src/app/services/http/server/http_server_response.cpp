@@ -1,0 +1,27 @@
+#include "services/http/server/http_server_response.h"
+
+#include <http_parser.h>
+
+namespace qv {
+
+QByteArray HttpServerResponse::serialized(bool headRequest, bool closeAfter) const {
+  QByteArray reason = http_status_str(static_cast<http_status>(status));
+  if (reason.startsWith('<')) reason = "Status";  // a code the parser has no phrase for
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+  for (const auto& [name, value] : headers.fields()) {
+    if (name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("Connection"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("Transfer-Encoding"), Qt::CaseInsensitive) == 0) {
+      continue;
+    }
+    out += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
+  }
+  const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304;
+  if (!bodiless) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  if (closeAfter) out += "Connection: close\r\n";
+  out += "\r\n";
+  if (!bodiless && !headRequest) out += body;
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+// What a handler of the loopback server answers: a status, header fields and a body, or the
+// instruction to drop the connection without any answer.
+#pragma once
+
+#include "services/http/http_headers.h"
+
+#include <QByteArray>
+
+namespace qv {
+
+struct HttpServerResponse {
+  int status = 200;
+  HttpHeaders headers{};
+  QByteArray body{};
+  // Close the connection at once and answer nothing (a server that went away).
+  bool dropConnection = false;
+
+  // The message on the wire. Content-Length, Connection and Transfer-Encoding are the server's:
+  // the handler's fields of those names are replaced. No body for HEAD, 1xx, 204 and 304.
+  QByteArray serialized(bool headRequest, bool closeAfter) const;
+};
+
+// The limits a server enforces while it reads a request, before its handler sees it.
+struct HttpServerLimits {
+  // Request line and header fields together; more is answered 431.
+  qint64 maxHeaderBytes = 64 * 1024;
+  // A declared length above this is answered 413 before any body byte is read; a chunked body is
+  // cut off as soon as it passes it.
+  qint64 maxBodyBytes = 1024 * 1024;
+};
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#include "services/http/server/loopback_http_server.h"
+
+#include "services/http/server/http_server_connection.h"
+
+#include <QTcpSocket>
+
+namespace qv {
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, HttpServerLimits limits, QObject* parent)
+    : QObject(parent),
+      m_setup(std::make_shared<HttpServerSetup>(HttpServerSetup{std::move(handler), {}, limits})),
+      m_listener(new QTcpServer(this)),
+      m_connections(new QObject(this)) {
+  connect(m_listener, &QTcpServer::newConnection, this, &LoopbackHttpServer::acceptPending);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() = default;
+
+void LoopbackHttpServer::setBodyTooLargeAnswer(BodyTooLargeAnswer answer) {
+  m_setup->bodyTooLarge = std::move(answer);
+}
+
+bool LoopbackHttpServer::listen(const QHostAddress& address, quint16 port) {
+  if (!address.isLoopback()) {
+    m_error = QAbstractSocket::UnsupportedSocketOperationError;
+    m_errorString = QStringLiteral("Only loopback addresses are served.");
+    return false;
+  }
+  if (m_listener->listen(address, port)) return true;
+  m_error = m_listener->serverError();
+  m_errorString = m_listener->errorString();
+  return false;
+}
+
+bool LoopbackHttpServer::isListening() const { return m_listener->isListening(); }
+
+QHostAddress LoopbackHttpServer::address() const { return m_listener->serverAddress(); }
+
+quint16 LoopbackHttpServer::port() const { return m_listener->serverPort(); }
+
+QAbstractSocket::SocketError LoopbackHttpServer::serverError() const { return m_error; }
+
+QString LoopbackHttpServer::errorString() const { return m_errorString; }
+
+void LoopbackHttpServer::close() {
+  m_listener->close();
+  const auto open = m_connections->findChildren<HttpServerConnection*>(Qt::FindDirectChildrenOnly);
+  for (HttpServerConnection* connection : open) connection->drop();
+}
+
+void LoopbackHttpServer::acceptPending() {
+  while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
+    new HttpServerConnection(socket, m_setup, m_connections);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// A small HTTP/1.1 server for the loopback interface only, with coroutine handlers: the local
+// MCP server and the tests' fake backend are built on it. Requests are parsed by http_parser;
+// the header and body limits are enforced before a handler sees anything, and each connection
+// has at most one request in flight.
+//
+//   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
+//     co_return HttpServerResponse{.status = 200, .body = "ok"};
+//   });
+//   server.listen();  // 127.0.0.1, a free port: server.port()
+#pragma once
+
+#include "core/task.h"
+#include "services/http/server/http_server_request.h"
+#include "services/http/server/http_server_response.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+struct HttpServerSetup;
+
+class LoopbackHttpServer : public QObject {
+  Q_OBJECT
+
+ public:
+  // Every request being answered keeps the handler alive, also past the server's end: it must
+  // not refer to anything that may die before its task ends.
+  using Handler = std::function<Task<HttpServerResponse>(HttpServerRequest)>;
+  using BodyTooLargeAnswer = std::function<HttpServerResponse(const HttpServerRequest&)>;
+
+  explicit LoopbackHttpServer(Handler handler, HttpServerLimits limits = {}, QObject* parent = nullptr);
+  ~LoopbackHttpServer() override;
+
+  // The answer to a body over the limit, given the request without its body (default: an empty
+  // 413). Set it before listening.
+  void setBodyTooLargeAnswer(BodyTooLargeAnswer answer);
+
+  // Refuses any address that is not a loopback address. Port 0 picks a free one.
+  bool listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+  bool isListening() const;
+  QHostAddress address() const;
+  quint16 port() const;
+  QAbstractSocket::SocketError serverError() const;
+  QString errorString() const;
+
+  // Stops listening and drops every open connection; answers still being prepared are discarded.
+  void close();
+
+ private:
+  void acceptPending();
+
+  std::shared_ptr<HttpServerSetup> m_setup;
+  QTcpServer* m_listener;
+  QObject* m_connections;  // parent of the open connections
+  QAbstractSocket::SocketError m_error = QAbstractSocket::UnknownSocketError;
+  QString m_errorString;
+};
+
+}  // namespace qv

@@ -1,0 +1,175 @@
+// Painting, input and accessibility of a dropdown menu row.
+#include "views/components/qv_dropdown_menu_row.h"
+
+#include "views/components/qv_icon.h"
+#include "views/components/qv_pressable_accessible.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr qreal kVerticalInset = 2;
+constexpr qreal kPaddingX = 12;
+constexpr qreal kRadius = tokens::radiusSmall;
+constexpr qreal kGap = 8;
+constexpr qreal kCheckSize = 14;
+
+QFont labelFont(bool current) {
+  tokens::TextStyle style = tokens::bodyMedium;
+  if (current) style.weight = 600;
+  return QvTheme::font(style);
+}
+
+qreal leadingWidth(const std::optional<QPixmap>& leading) {
+  return leading ? leading->deviceIndependentSize().width() + kGap : 0;
+}
+
+}  // namespace
+
+// Screen readers see a button, selected for the current value and disabled when it may not be
+// chosen, that they can press.
+class QvDropdownMenuRowAccessible final : public QvPressableAccessible {
+ public:
+  explicit QvDropdownMenuRowAccessible(QvDropdownMenuRow* row) : QvPressableAccessible(row, QAccessible::Button) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QvPressableAccessible::state();
+    s.selectable = true;
+    s.selected = row()->params().current;
+    return s;
+  }
+
+ protected:
+  bool canPress() const override { return row()->params().enabled; }
+  void press() override { row()->press(); }
+
+ private:
+  QvDropdownMenuRow* row() const { return static_cast<QvDropdownMenuRow*>(widget()); }
+};
+
+QvDropdownMenuRow::QvDropdownMenuRow(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
+  installQvAccessibleFactory<QvDropdownMenuRow, QvDropdownMenuRowAccessible>();
+  setEnabled(m_params.enabled);
+  // Clicks leave focus where it is (the search box keeps it); Tab and the arrows reach rows.
+  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setAccessibleName(m_params.label);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+int QvDropdownMenuRow::naturalWidth(const QString& label, const std::optional<QPixmap>& leading, bool current) {
+  const qreal text = std::ceil(QFontMetricsF(labelFont(current)).horizontalAdvance(label));
+  const qreal check = current ? kGap + kCheckSize : 0;
+  return int(std::ceil(kPaddingX + leadingWidth(leading) + text + check + kPaddingX));
+}
+
+QSize QvDropdownMenuRow::sizeHint() const {
+  return QSize(naturalWidth(m_params.label, m_params.leading, m_params.current), kHeight);
+}
+
+QSize QvDropdownMenuRow::minimumSizeHint() const { return QSize(0, kHeight); }
+
+void QvDropdownMenuRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0, kVerticalInset, 0, -kVerticalInset);
+
+  // The pointer and keyboard focus show the same light fill, over the current value's fill.
+  QColor fill = tokens::transparent;
+  if (m_params.enabled && (m_hovered || hasFocus())) {
+    fill = tokens::hoverFill;
+  } else if (m_params.current) {
+    fill = tokens::selectedFill;
+  }
+  if (fill.alpha() > 0) {
+    QPainterPath shape;
+    shape.addRoundedRect(box, kRadius, kRadius);
+    painter.fillPath(shape, fill);
+  }
+
+  qreal x = box.left() + kPaddingX;
+  qreal right = box.right() - kPaddingX;
+  if (m_params.leading) {
+    const QSizeF size = m_params.leading->deviceIndependentSize();
+    painter.drawPixmap(QRectF(QPointF(x, box.center().y() - size.height() / 2), size), *m_params.leading,
+                       QRectF(m_params.leading->rect()));
+    x += size.width() + kGap;
+  }
+  if (m_params.current) {
+    const QRectF check(right - kCheckSize, box.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
+    paintQvIcon(painter, QvIcon::check, check, tokens::primary);
+    right = check.left() - kGap;
+  }
+
+  const QFont font = labelFont(m_params.current);
+  const QColor color = !m_params.enabled ? tokens::faintText : m_params.current ? tokens::primary : tokens::text;
+  const QString text = QFontMetricsF(font).elidedText(m_params.label, Qt::ElideRight, std::max<qreal>(0, right - x));
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(QRectF(x, box.top(), std::max<qreal>(0, right - x), box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+void QvDropdownMenuRow::press() {
+  if (!m_params.enabled) return;
+  // A copy: choosing closes the menu, and the owner may rebuild or delete it.
+  const auto onPressed = m_params.onPressed;
+  if (onPressed) onPressed();
+}
+
+void QvDropdownMenuRow::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void QvDropdownMenuRow::leaveEvent(QEvent* event) {
+  m_hovered = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void QvDropdownMenuRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  m_pressed = true;
+  event->accept();
+}
+
+void QvDropdownMenuRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  event->accept();
+  const bool pressed = std::exchange(m_pressed, false);
+  if (pressed && rect().contains(event->position().toPoint())) press();
+}
+
+void QvDropdownMenuRow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    press();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void QvDropdownMenuRow::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void QvDropdownMenuRow::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+}  // namespace qv

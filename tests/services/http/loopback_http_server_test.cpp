@@ -1,0 +1,198 @@
+// The loopback server core with raw sockets: limits enforced before a handler runs, one request
+// in flight per connection, clients that leave early.
+#include "core/clock.h"
+#include "services/http/server/loopback_http_server.h"
+#include "support/async_wait.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+// A client that writes raw bytes and keeps everything it receives.
+class RawClient {
+ public:
+  explicit RawClient(quint16 port) {
+    QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_received += m_socket.readAll(); });
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(test::pumpUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }));
+  }
+
+  void send(const QByteArray& bytes) {
+    m_socket.write(bytes);
+    m_socket.flush();
+  }
+  // Waits until `count` answers have arrived (counted by their status lines).
+  bool waitForAnswers(int count) {
+    return test::pumpUntil([&] { return m_received.count("HTTP/1.1 ") >= count; });
+  }
+  bool waitForClose() {
+    return test::pumpUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
+  }
+  void leave() { m_socket.abort(); }
+  const QByteArray& received() const { return m_received; }
+
+ private:
+  QTcpSocket m_socket;
+  QByteArray m_received;
+};
+
+class LoopbackHttpServerTest : public ::testing::Test {
+ protected:
+  VirtualClock clock;
+  std::shared_ptr<QStringList> handled = std::make_shared<QStringList>();
+  HttpServerLimits limits{.maxHeaderBytes = 1024, .maxBodyBytes = 16};
+  std::unique_ptr<LoopbackHttpServer> server = start();
+
+  // Echoes method, path and body; "/slow" answers after 5 s on the virtual clock.
+  std::unique_ptr<LoopbackHttpServer> start() {
+    auto log = handled;
+    Scheduler* scheduler = &clock;
+    auto made = std::make_unique<LoopbackHttpServer>(
+        [log, scheduler](HttpServerRequest request) -> Task<HttpServerResponse> {
+          log->append(request.method + ' ' + request.target);
+          EXPECT_TRUE(request.peerAddress.isLoopback());
+          if (request.path == QLatin1String("/slow")) co_await scheduler->sleep(5s);
+          co_return HttpServerResponse{.status = 200,
+                                       .headers = {{"Content-Type", "text/plain"}},
+                                       .body = request.method.toUtf8() + ' ' + request.path.toUtf8() + ' ' +
+                                               request.body};
+        },
+        limits);
+    EXPECT_TRUE(made->listen());
+    return made;
+  }
+};
+
+TEST_F(LoopbackHttpServerTest, aDeclaredBodyOverTheLimitIsRefusedWithoutReadingIt) {
+  RawClient client(server->port());
+  // Only the head is sent: an answer that waited for the body would never come.
+  client.send("POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Length: 10485760\r\n\r\n");
+  ASSERT_TRUE(client.waitForAnswers(1));
+  EXPECT_TRUE(client.received().startsWith("HTTP/1.1 413 Payload Too Large\r\n"));
+  EXPECT_TRUE(client.received().contains("Connection: close\r\n"));
+  EXPECT_TRUE(client.waitForClose());
+  EXPECT_TRUE(handled->isEmpty());
+
+  // A server may answer it its own way, knowing the request's head.
+  server->setBodyTooLargeAnswer([](const HttpServerRequest& head) {
+    EXPECT_EQ(head.path, QStringLiteral("/mcp"));
+    EXPECT_EQ(head.contentLength, 17);
+    EXPECT_TRUE(head.body.isEmpty());
+    return HttpServerResponse{.status = 413, .body = R"({"error":{"code":-32013}})"};
+  });
+  RawClient second(server->port());
+  second.send("POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Length: 17\r\n\r\n");
+  ASSERT_TRUE(second.waitForClose());
+  EXPECT_TRUE(second.received().endsWith(R"({"error":{"code":-32013}})"));
+  EXPECT_TRUE(handled->isEmpty());
+}
+
+TEST_F(LoopbackHttpServerTest, aBodyAtTheLimitIsReadAndOneByteMoreIsRefusedDeclaredOrNot) {
+  RawClient exact(server->port());
+  exact.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 16\r\n\r\n0123456789abcdef");
+  ASSERT_TRUE(exact.waitForAnswers(1));
+  EXPECT_TRUE(exact.received().endsWith("POST /a 0123456789abcdef"));
+
+  RawClient chunked(server->port());
+  chunked.send("POST /b HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+               "10\r\n0123456789abcdef\r\n1\r\nX\r\n0\r\n\r\n");
+  ASSERT_TRUE(chunked.waitForAnswers(1));
+  EXPECT_TRUE(chunked.received().startsWith("HTTP/1.1 413 "));
+  EXPECT_EQ(*handled, QStringList{"POST /a"});
+}
+
+TEST_F(LoopbackHttpServerTest, oversizedHeadersAndMalformedRequestsAreRefused) {
+  RawClient large(server->port());
+  large.send("GET /a HTTP/1.1\r\nHost: x\r\nX-Filler: " + QByteArray(2000, 'f') + "\r\n\r\n");
+  ASSERT_TRUE(large.waitForAnswers(1));
+  EXPECT_TRUE(large.received().startsWith("HTTP/1.1 431 "));
+
+  RawClient garbage(server->port());
+  garbage.send("NOT HTTP AT ALL\r\n\r\n");
+  ASSERT_TRUE(garbage.waitForAnswers(1));
+  EXPECT_TRUE(garbage.received().startsWith("HTTP/1.1 400 "));
+  EXPECT_TRUE(garbage.waitForClose());
+  EXPECT_TRUE(handled->isEmpty());
+}
+
+TEST_F(LoopbackHttpServerTest, pipelinedRequestsAreAnsweredOneAtATimeInOrder) {
+  RawClient client(server->port());
+  client.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\nGET /fast HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(test::pumpUntil([&] { return !handled->isEmpty(); }));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(*handled, QStringList{"GET /slow"});  // the second waits for the first answer
+
+  clock.advance(5s);
+  ASSERT_TRUE(client.waitForAnswers(2));
+  EXPECT_EQ(*handled, (QStringList{"GET /slow", "GET /fast"}));
+  const QByteArray& text = client.received();
+  EXPECT_LT(text.indexOf("GET /slow "), text.indexOf("GET /fast "));
+}
+
+TEST_F(LoopbackHttpServerTest, aClientLeavingBeforeItsAnswerIsForgotten) {
+  {
+    RawClient leaving(server->port());
+    leaving.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return !handled->isEmpty(); }));
+    leaving.leave();
+  }
+  // The server notices the close and forgets the connection; the answer then finds none.
+  ASSERT_TRUE(test::pumpUntil([&] { return server->findChildren<QTcpSocket*>().isEmpty(); }));
+  clock.advance(5s);
+
+  // Also when the server closes or goes away while an answer is prepared.
+  RawClient waiting(server->port());
+  waiting.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2; }));
+  server->close();
+  EXPECT_TRUE(waiting.waitForClose());
+  clock.advance(5s);
+
+  server = start();
+  RawClient later(server->port());
+  later.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 3; }));
+  server.reset();
+  clock.advance(5s);
+
+  server = start();
+  RawClient fresh(server->port());
+  fresh.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(fresh.waitForAnswers(1));
+  EXPECT_TRUE(fresh.received().endsWith("GET /after "));
+}
+
+TEST_F(LoopbackHttpServerTest, connectionsStayOpenUnlessTheClientAsksToClose) {
+  RawClient client(server->port());
+  client.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(client.waitForAnswers(1));
+  client.send("HEAD /two HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(client.waitForAnswers(2));
+  // HEAD: the length of the body it would have had, and no body.
+  EXPECT_TRUE(client.received().endsWith("Content-Length: 10\r\n\r\n"));
+  client.send("GET /three HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(client.waitForClose());
+  EXPECT_TRUE(client.received().endsWith("GET /three "));
+  EXPECT_EQ(handled->size(), 3);
+}
+
+TEST_F(LoopbackHttpServerTest, listensOnLoopbackAddressesOnly) {
+  LoopbackHttpServer other([](HttpServerRequest) -> Task<HttpServerResponse> { co_return HttpServerResponse{}; });
+  EXPECT_FALSE(other.listen(QHostAddress::Any));
+  EXPECT_EQ(other.serverError(), QAbstractSocket::UnsupportedSocketOperationError);
+  EXPECT_FALSE(other.isListening());
+
+  // The port in use is reported as the socket error.
+  EXPECT_FALSE(other.listen(QHostAddress::LocalHost, server->port()));
+  EXPECT_EQ(other.serverError(), QAbstractSocket::AddressInUseError);
+}
+
+}  // namespace
+}  // namespace qv
