@@ -1,0 +1,65 @@
+// The table of user texts kept in three languages (Spanish, English and a pseudo-locale), and
+// how a widget finds the table of the localisation scope it lives in.
+#pragma once
+
+#include "core/app_error_code.h"
+#include "l10n/app_locale.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace qv {
+
+class AppLocalizations {
+ public:
+  virtual ~AppLocalizations() = default;
+  AppLocalizations(const AppLocalizations&) = delete;
+  AppLocalizations& operator=(const AppLocalizations&) = delete;
+
+  // The table of the nearest scope above `context` (the widget itself included). A widget
+  // outside every scope is a programming error: std::logic_error.
+  static const AppLocalizations& of(const QWidget* context);
+  // Makes `root` and everything below it a scope of `locale`'s table. The locale must be one
+  // the delegate supports.
+  static void setScope(QWidget* root, const AppLocale& locale);
+
+  const QString& localeName() const { return m_localeName; }
+
+  QString errorOffline() const { return m_texts.errorOffline; }
+  QString errorValidation() const { return m_texts.errorValidation; }
+  QString errorDuplicate() const { return m_texts.errorDuplicate; }
+  QString errorRateLimit() const { return m_texts.errorRateLimit; }
+  QString errorPermission() const { return m_texts.errorPermission; }
+  QString errorAuthentication() const { return m_texts.errorAuthentication; }
+  QString errorNotFound() const { return m_texts.errorNotFound; }
+  QString errorConflict() const { return m_texts.errorConflict; }
+  QString errorServiceUnavailable() const { return m_texts.errorServiceUnavailable; }
+  QString errorOperationFailed() const { return m_texts.errorOperationFailed; }
+
+  // The generic text for an error code; `runtime` and `unknown` share one.
+  QString errorText(AppErrorCode code) const;
+
+ protected:
+  // Every language gives every text: a field left out of the initialiser warns.
+  struct Texts {
+    QString errorOffline;
+    QString errorValidation;
+    QString errorDuplicate;
+    QString errorRateLimit;
+    QString errorPermission;
+    QString errorAuthentication;
+    QString errorNotFound;
+    QString errorConflict;
+    QString errorServiceUnavailable;
+    QString errorOperationFailed;
+  };
+
+  AppLocalizations(QString localeName, Texts texts);
+
+ private:
+  QString m_localeName;
+  Texts m_texts;
+};
+
+}  // namespace qv

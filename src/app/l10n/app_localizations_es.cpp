@@ -1,0 +1,21 @@
+// Spanish texts, exactly as the screens show them.
+#include "l10n/app_localizations_es.h"
+
+namespace qv {
+
+AppLocalizationsEs::AppLocalizationsEs()
+    : AppLocalizations(QStringLiteral("es"),
+                       {
+                           .errorOffline = QStringLiteral("No hemos podido conectar con Quorvanta. Inténtalo de nuevo."),
+                           .errorValidation = QStringLiteral("Revisa los datos introducidos."),
+                           .errorDuplicate = QStringLiteral("Ese registro ya existe."),
+                           .errorRateLimit = QStringLiteral("Has realizado demasiadas solicitudes. Inténtalo más tarde."),
+                           .errorPermission = QStringLiteral("No tienes permiso para realizar esta acción."),
+                           .errorAuthentication = QStringLiteral("Tu sesión no es válida o ha caducado."),
+                           .errorNotFound = QStringLiteral("No hemos encontrado lo que buscas."),
+                           .errorConflict = QStringLiteral("Los datos han cambiado. Actualiza antes de continuar."),
+                           .errorServiceUnavailable = QStringLiteral("El servicio no está disponible temporalmente."),
+                           .errorOperationFailed = QStringLiteral("No se ha podido completar la operación."),
+                       }) {}
+
+}  // namespace qv

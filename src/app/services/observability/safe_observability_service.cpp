@@ -1,0 +1,103 @@
+// Developer-log records and telemetry posts.
+#include "services/observability/safe_observability_service.h"
+
+#include "services/observability/log_redaction.h"
+
+#include <chrono>
+
+namespace qv {
+namespace {
+
+const QString kConsentKey = QStringLiteral("telemetry_consent");
+
+// "2024-05-01T13:45:10.123Z", or with six fraction digits when the microseconds are not zero.
+QString timestamp(Instant now) {
+  using namespace std::chrono;
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  const auto micros = time.subseconds().count();
+  QString text = QString::asprintf("%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(date.year()),
+                                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                   static_cast<long long>(time.hours().count()),
+                                   static_cast<long long>(time.minutes().count()),
+                                   static_cast<long long>(time.seconds().count()));
+  text += micros % 1000 == 0 ? QString::asprintf(".%03lld", static_cast<long long>(micros / 1000))
+                             : QString::asprintf(".%06lld", static_cast<long long>(micros));
+  return text + QLatin1Char('Z');
+}
+
+// Failed or refused posts are dropped: telemetry never retries and never reports.
+Task<void> postIgnoringFailures(SafeObservabilityService::TelemetryPost post, Json body) {
+  try {
+    co_await post(std::move(body));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+SafeObservabilityService::SafeObservabilityService(std::shared_ptr<PreferenceStore> preferences,
+                                                   std::shared_ptr<DeveloperLogSink> sink, const Clock& clock)
+    : m_preferences(std::move(preferences)), m_sink(std::move(sink)), m_clock(clock) {}
+
+void SafeObservabilityService::setTelemetryPost(TelemetryPost post) { m_post = std::move(post); }
+
+void SafeObservabilityService::recordHttpStarted(const QString& correlationId, const QString& method) {
+  record(JsonOut().put("method", method).json(), QStringLiteral("http_request_started"), AppLogLevel::debug,
+         correlationId);
+}
+
+void SafeObservabilityService::recordHttpCompleted(const QString& correlationId, const QString& method,
+                                                   int statusCode) {
+  record(JsonOut().put("method", method).put("statusCode", statusCode).json(),
+         QStringLiteral("http_request_completed"), AppLogLevel::debug, correlationId);
+}
+
+void SafeObservabilityService::recordHttpFailed(const QString& correlationId, const QString& method,
+                                                std::optional<int> statusCode) {
+  record(JsonOut().put("method", method).put("statusCode", statusCode).json(), QStringLiteral("http_request_failed"),
+         AppLogLevel::warning, correlationId);
+}
+
+void SafeObservabilityService::recordApplicationFailure(const QString& source) {
+  record(JsonOut().put("source", source).json(), QStringLiteral("application_failure"), AppLogLevel::error,
+         std::nullopt);
+}
+
+void SafeObservabilityService::recordProductEvent(AppProductEvent event, const Json& context) {
+  if (!telemetryEnabled()) return;
+  const QString name = wireName(event);
+  record(context, name, AppLogLevel::info, std::nullopt);
+  if (isRecordedLocallyOnly(event) || !m_post) return;
+  detach(postIgnoringFailures(m_post, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json()));
+}
+
+bool SafeObservabilityService::telemetryEnabled() const {
+  try {
+    return m_preferences->getBool(kConsentKey).value_or(true);
+  } catch (const PreferenceTypeError&) {
+    qCWarning(lcPreferences) << "stored preference telemetry_consent has an unexpected type; using its default";
+    return true;
+  }
+}
+
+void SafeObservabilityService::record(const Json& context, const QString& event, AppLogLevel level,
+                                      const std::optional<QString>& correlationId) {
+  std::optional<QString> safeId;
+  if (correlationId) safeId = LogRedaction::sanitize(*correlationId);
+  const Json line = JsonOut()
+                        .put("timestamp", timestamp(m_clock.now()))
+                        .put("level", valueName(level))
+                        .put("event", event)
+                        .put("correlationId", safeId)
+                        .put("context", LogRedaction::sanitizeMap(context))
+                        .json();
+  try {
+    m_sink->write(QString::fromUtf8(jsonText(line)));
+  } catch (...) {
+    // The developer log is best effort; a failing write must not fail the caller.
+  }
+}
+
+}  // namespace qv

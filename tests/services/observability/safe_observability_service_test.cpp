@@ -1,0 +1,166 @@
+// The observability service: the developer-log record of each operation, its redaction, and
+// product telemetry with its consent gate and the events that stay local.
+#include "services/observability/safe_observability_service.h"
+
+#include "recording_sinks.h"
+#include "support/fake_preference_store.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakePreferenceStore;
+
+// 2023-11-14T22:13:20Z
+const Instant kNow{std::chrono::seconds(1'700'000'000)};
+
+class Observability : public ::testing::Test {
+ protected:
+  explicit Observability(nlohmann::json preferences = nlohmann::json::object())
+      : store(FakePreferenceStore::create(std::move(preferences))), service(store, sink, clock) {
+    service.setTelemetryPost([this](Json body) -> Task<void> {
+      posted.push_back(std::move(body));
+      co_return;
+    });
+  }
+
+  VirtualClock clock{kNow};
+  std::shared_ptr<FakePreferenceStore> store;
+  std::shared_ptr<test::RecordingDeveloperLogSink> sink = std::make_shared<test::RecordingDeveloperLogSink>();
+  SafeObservabilityService service;
+  std::vector<Json> posted;
+};
+
+TEST_F(Observability, httpEventsAreRecordedWithTheirCorrelationId) {
+  service.recordHttpStarted(QStringLiteral("0f8e2a1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b"), QStringLiteral("GET"));
+  service.recordHttpCompleted(QStringLiteral("0f8e2a1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b"), QStringLiteral("GET"), 200);
+  service.recordHttpFailed(QStringLiteral("c-2"), QStringLiteral("POST"), 503);
+  service.recordHttpFailed(QStringLiteral("c-3"), QStringLiteral("DELETE"), std::nullopt);
+  service.recordApplicationFailure(QStringLiteral("platform_dispatcher"));
+
+  EXPECT_EQ(sink->lines,
+            (QStringList{
+                R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"debug","event":"http_request_started","correlationId":"0f8e2a1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b","context":{"method":"GET"}})",
+                R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"debug","event":"http_request_completed","correlationId":"0f8e2a1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b","context":{"method":"GET","statusCode":200}})",
+                R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"warning","event":"http_request_failed","correlationId":"c-2","context":{"method":"POST","statusCode":503}})",
+                R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"warning","event":"http_request_failed","correlationId":"c-3","context":{"method":"DELETE","statusCode":null}})",
+                R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"error","event":"application_failure","correlationId":null,"context":{"source":"platform_dispatcher"}})",
+            }));
+  EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(Observability, theTimestampShowsMicrosecondsOnlyWhenThereAreSome) {
+  clock.setNow(kNow + 123ms);
+  service.recordApplicationFailure(QStringLiteral("a"));
+  clock.setNow(kNow + 123456us);
+  service.recordApplicationFailure(QStringLiteral("b"));
+  clock.setNow(kNow + 1000us);
+  service.recordApplicationFailure(QStringLiteral("c"));
+
+  const auto records = sink->records();
+  EXPECT_EQ(records[0]["timestamp"], "2023-11-14T22:13:20.123Z");
+  EXPECT_EQ(records[1]["timestamp"], "2023-11-14T22:13:20.123456Z");
+  EXPECT_EQ(records[2]["timestamp"], "2023-11-14T22:13:20.001Z");
+}
+
+TEST_F(Observability, aProductEventIsRecordedRedactedAndPostedRedacted) {
+  service.recordProductEvent(AppProductEvent::demoFeatureInteracted,
+                             parseJson(R"({"ROUTE":"/x","msg":"Authorization: bearer eyJa.b.c for ana.lopez@example.es","n":5,"ctx":{"password":"x"}})"));
+
+  const Json safeContext = parseJson(
+      R"({"ROUTE":"[REDACTED]","msg":"Authorization: Bearer [REDACTED] for [REDACTED_EMAIL]","n":5,"ctx":{"password":"[REDACTED]"}})");
+  ASSERT_EQ(sink->lines.size(), 1);
+  EXPECT_EQ(sink->lines[0].toStdString(),
+            R"({"timestamp":"2023-11-14T22:13:20.000Z","level":"info","event":"demo_feature_interacted","correlationId":null,"context":)" +
+                safeContext.dump() + "}");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].dump(), R"({"event":"demo_feature_interacted","context":)" + safeContext.dump() + "}");
+}
+
+TEST_F(Observability, aCorrelationIdIsSanitisedLikeAnyText) {
+  service.recordHttpStarted(QStringLiteral("Bearer leaked"), QStringLiteral("GET"));
+  EXPECT_EQ(sink->records()[0]["correlationId"], "Bearer [REDACTED]");
+}
+
+TEST_F(Observability, theOnboardingEventsAreRecordedButNeverPosted) {
+  for (auto event : {AppProductEvent::onboardingStarted, AppProductEvent::onboardingStepViewed,
+                     AppProductEvent::onboardingCompleted})
+    service.recordProductEvent(event, parseJson(R"({"step":2})"));
+  service.recordProductEvent(AppProductEvent::loginSucceeded);
+
+  QStringList recorded;
+  for (const Json& record : sink->records()) recorded << QString::fromStdString(record["event"].get<std::string>());
+  EXPECT_EQ(recorded, (QStringList{"onboarding_started", "onboarding_step_viewed", "onboarding_completed", "login_succeeded"}));
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].dump(), R"({"event":"login_succeeded","context":{}})");
+}
+
+TEST_F(Observability, aFailedPostIsDroppedWithoutReachingAnyone) {
+  std::vector<std::exception_ptr> escaped;
+  setDetachErrorHandler([&](std::exception_ptr error) { escaped.push_back(error); });
+  service.setTelemetryPost([](Json) -> Task<void> {
+    throw std::runtime_error("connection refused");
+    co_return;
+  });
+
+  EXPECT_NO_THROW(service.recordProductEvent(AppProductEvent::demoEntered));
+  setDetachErrorHandler({});
+  EXPECT_TRUE(escaped.empty());
+  EXPECT_EQ(sink->lines.size(), 1);
+}
+
+TEST(ObservabilityWithoutClient, recordsProductEventsLocallyUntilTheClientIsSet) {
+  auto sink = std::make_shared<test::RecordingDeveloperLogSink>();
+  SafeObservabilityService service(FakePreferenceStore::create(), sink);
+  service.recordProductEvent(AppProductEvent::sessionRestored);
+  EXPECT_EQ(sink->lines.size(), 1);
+}
+
+TEST(ObservabilityWithoutClient, aFailingDeveloperLogDoesNotReachTheCaller) {
+  struct BrokenSink final : DeveloperLogSink {
+    void write(const QString&) override { throw std::runtime_error("log closed"); }
+  };
+  SafeObservabilityService service(FakePreferenceStore::create(), std::make_shared<BrokenSink>());
+  EXPECT_NO_THROW(service.recordApplicationFailure(QStringLiteral("bootstrap_configuration")));
+}
+
+struct ConsentCase {
+  const char* name;
+  nlohmann::json preferences;
+  bool recordedAndPosted;
+};
+
+class TelemetryConsent : public Observability, public ::testing::WithParamInterface<ConsentCase> {
+ protected:
+  TelemetryConsent() : Observability(GetParam().preferences) {}
+};
+
+TEST_P(TelemetryConsent, decidesWhetherProductEventsLeaveAnyTrace) {
+  test::LogCapture log;
+  service.recordProductEvent(AppProductEvent::updateDetected, parseJson(R"({"version":"2.0.0"})"));
+  const bool expected = GetParam().recordedAndPosted;
+  EXPECT_EQ(service.telemetryEnabled(), expected);
+  EXPECT_EQ(sink->lines.size(), expected ? 1 : 0);
+  EXPECT_EQ(posted.size(), expected ? 1u : 0u);
+  // Consent never silences the other records.
+  service.recordApplicationFailure(QStringLiteral("overview"));
+  EXPECT_EQ(sink->lines.size(), expected ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, TelemetryConsent,
+    ::testing::Values(ConsentCase{"absent", nlohmann::json::object(), true},
+                      ConsentCase{"given", {{"telemetry_consent", true}}, true},
+                      ConsentCase{"withdrawn", {{"telemetry_consent", false}}, false},
+                      // A hand-edited value of another type reads as the default, with a warning.
+                      ConsentCase{"mistyped", {{"telemetry_consent", "no"}}, true},
+                      // The settings page's per-user switch is not the consent.
+                      ConsentCase{"perUserSwitchOff", {{"workspace.ana@x.es.telemetry", false}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv
