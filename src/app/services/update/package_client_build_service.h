@@ -14,7 +14,8 @@ namespace qv {
 
 class PackageClientBuildService final : public ClientBuildService {
  public:
-  explicit PackageClientBuildService(std::shared_ptr<PackageInfoPlugin> packageInfo = platformPlugin<PackageInfoPlugin>());
+  explicit PackageClientBuildService(
+      std::shared_ptr<PackageInfoPlugin> packageInfo = platformPlugin<PackageInfoPlugin>());
 
   // A missing plug-in fails the first read, and every later one with the same error.
   Task<ClientBuildBo> read() override;

@@ -1,6 +1,6 @@
 // The three clients' chains as start-up builds them, driven against a fake backend: the order on
 // the way out and back, read from marker interceptors in the logging and bearer-token slots.
-#include "recording_observability.h"
+#include "support/recording_observability_service.h"
 #include "services/http/http_test_support.h"
 #include "services/http/interceptors/client_build_interceptor.h"
 #include "services/http/interceptors/connectivity_interceptor.h"
@@ -136,7 +136,7 @@ TEST_F(InterceptorChainsTest, aRevalidatedCatalogIsA304BeforeTheCacheAndA200Afte
   EXPECT_EQ(back->response->statusCode, 200);
   EXPECT_EQ(back->request->headers.value("If-None-Match"), QStringLiteral("\"s1\""));
   // The correlation interceptor, ahead of the cache, reported what the backend said.
-  EXPECT_EQ(observability->http.last().status, 304);
+  EXPECT_EQ(observability->httpEvents().last().status, 304);
 }
 
 TEST_F(InterceptorChainsTest, aGateRefusalEndsTheCallBeforeTheLaterInterceptorsAndTheBackend) {
@@ -145,7 +145,7 @@ TEST_F(InterceptorChainsTest, aGateRefusalEndsTheCallBeforeTheLaterInterceptorsA
   EXPECT_EQ(failureOf(client.get("/api/v1/desktop/portfolio/")).response()->statusCode, 426);
   EXPECT_FALSE(back->request);
   EXPECT_FALSE(front->failure);  // ended at a request step: no error step sees it
-  EXPECT_EQ(observability->http.size(), 1);  // started, and nothing after
+  EXPECT_EQ(observability->httpEvents().size(), 1);  // started, and nothing after
   EXPECT_TRUE(backend.requests().isEmpty());
 }
 

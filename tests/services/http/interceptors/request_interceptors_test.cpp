@@ -1,7 +1,7 @@
 // The expensive-request time-out, correlation id and idempotency key interceptors, the
 // idempotency scope and the random ids they share.
 #include "core/format_error.h"
-#include "recording_observability.h"
+#include "support/recording_observability_service.h"
 #include "services/http/call_context_request.h"
 #include "services/http/http_test_support.h"
 #include "services/http/interceptors/correlation_id_interceptor.h"
@@ -21,6 +21,7 @@ namespace {
 
 using test::FakeAnswer;
 using test::failureOf;
+using HttpEvent = test::RecordingObservabilityService::HttpEvent;
 
 const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
@@ -99,7 +100,8 @@ TEST_F(CorrelationIdTest, eachRequestGetsAnIdThatItsEventsReportAndACallersOwnId
   backend.on("DELETE", "/api/v1/desktop/apps/1/", FakeAnswer::empty(500));
 
   test::await(client.get("/api/v1/desktop/portfolio/"));
-  test::await(client.send({.method = "POST", .path = "/api/v1/desktop/reports/", .headers = {{"X-Correlation-ID", "mine"}}}));
+  test::await(client.send(
+      {.method = "POST", .path = "/api/v1/desktop/reports/", .headers = {{"X-Correlation-ID", "mine"}}}));
   failureOf(client.remove("/api/v1/desktop/apps/1/"));
 
   ASSERT_EQ(backend.requests().size(), 3);
@@ -108,12 +110,12 @@ TEST_F(CorrelationIdTest, eachRequestGetsAnIdThatItsEventsReportAndACallersOwnId
   EXPECT_TRUE(kUuidV4.match(first).hasMatch()) << first.toStdString();
   EXPECT_NE(first, third);
   EXPECT_EQ(backend.requests()[1].headers.value("X-Correlation-ID"), QStringLiteral("mine"));
-  EXPECT_EQ(observability->http, (QList<test::HttpEvent>{{"started", first, "GET", std::nullopt},
-                                                         {"completed", first, "GET", 200},
-                                                         {"started", "mine", "POST", std::nullopt},
-                                                         {"completed", "mine", "POST", 201},
-                                                         {"started", third, "DELETE", std::nullopt},
-                                                         {"failed", third, "DELETE", 500}}));
+  EXPECT_EQ(observability->httpEvents(), (QList<HttpEvent>{{"started", first, "GET", std::nullopt},
+                                                           {"completed", first, "GET", 200},
+                                                           {"started", "mine", "POST", std::nullopt},
+                                                           {"completed", "mine", "POST", 201},
+                                                           {"started", third, "DELETE", std::nullopt},
+                                                           {"failed", third, "DELETE", 500}}));
 }
 
 TEST_F(CorrelationIdTest, aFailureWithoutResponseIsReportedWithoutStatusAndAnUnmarkedOneAsDash) {
@@ -121,8 +123,8 @@ TEST_F(CorrelationIdTest, aFailureWithoutResponseIsReportedWithoutStatusAndAnUnm
   const HttpRequest request{.method = "GET", .path = "/x/"};
   test::await(interceptor.onError(HttpFailure(HttpFailureKind::connectionError, request)));
   test::await(interceptor.onResponse(HttpResponse{.statusCode = 204, .request = request}));
-  EXPECT_EQ(observability->http, (QList<test::HttpEvent>{{"failed", "-", "GET", std::nullopt},
-                                                         {"completed", "-", "GET", 204}}));
+  EXPECT_EQ(observability->httpEvents(),
+            (QList<HttpEvent>{{"failed", "-", "GET", std::nullopt}, {"completed", "-", "GET", 204}}));
 }
 
 TEST_F(CorrelationIdTest, aReplayKeepsItsIdIsReportedAgainAndIsTimedFromItsOwnStart) {
@@ -134,8 +136,8 @@ TEST_F(CorrelationIdTest, aReplayKeepsItsIdIsReportedAgainAndIsTimedFromItsOwnSt
   const HttpRequest replay = afterRequestStep(interceptor, first);
   EXPECT_EQ(replay.headers.value("X-Correlation-ID"), first.headers.value("X-Correlation-ID"));
   EXPECT_EQ(replay.extra.value(kRequestWatchKey).value<RequestStopwatch>().elapsedMilliseconds(), 0);
-  ASSERT_EQ(observability->http.size(), 2);
-  EXPECT_EQ(observability->http[0], observability->http[1]);
+  ASSERT_EQ(observability->httpEvents().size(), 2);
+  EXPECT_EQ(observability->httpEvents()[0], observability->httpEvents()[1]);
 }
 
 TEST(IdempotencyInterceptorTest, onlyWritesToTheBackendOutsideSignInGetAKey) {
