@@ -82,6 +82,22 @@ TEST(SingleFlight, concurrentCallersShareOneRunAndAfterCompletionANewRunStarts) 
   EXPECT_EQ(runs, 2);
 }
 
+TEST(SingleFlight, everyWaiterReceivesTheWholeSharedValue) {
+  VirtualClock clock;
+  SingleFlight<QString> flight;
+  auto operation = [&]() -> Task<QString> {
+    co_await clock.sleep(1s);
+    co_return QStringLiteral("access-token");
+  };
+  auto a = flight.run(operation);
+  auto b = flight.run(operation);
+  auto c = flight.run(operation);
+  clock.advance(1s);
+  EXPECT_EQ(test::await(std::move(a)), QStringLiteral("access-token"));
+  EXPECT_EQ(test::await(std::move(b)), QStringLiteral("access-token"));
+  EXPECT_EQ(test::await(std::move(c)), QStringLiteral("access-token"));
+}
+
 TEST(SingleFlight, sharesAFailureWithEveryWaiter) {
   VirtualClock clock;
   SingleFlight<void> flight;

@@ -27,7 +27,9 @@ class SingleFlight {
     }
     co_await flight->done.wait();
     if (flight->error) std::rethrow_exception(flight->error);
-    if constexpr (!std::is_void_v<T>) co_return *flight->value;
+    // A copy per waiter: QCoro moves out of an lvalue handed to co_return, which would leave the
+    // later waiters of the same flight with a moved-from value.
+    if constexpr (!std::is_void_v<T>) co_return T(*flight->value);
   }
 
   ~SingleFlight() { *m_alive = false; }
