@@ -1,14 +1,14 @@
 // The Quorvanta host program: application, main window, native plug-ins, then the library.
+#include "host_application.h"
 #include "host_window.h"
 #include "platform/plugin_registry.h"
 
-#include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  qv::host::HostApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvanta"));
   QApplication::setOrganizationDomain(QStringLiteral("quorvanta.com"));
   QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
 
   qv::PluginRegistry registry;
   qv::host::startWindow(window, registry, entry);
+  // The library installed its error hooks while its entry function ran.
+  app.useErrorHookFrom(registry);
   window.show();
   return app.exec();
 }

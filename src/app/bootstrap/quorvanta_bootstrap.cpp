@@ -1,0 +1,65 @@
+#include "bootstrap/quorvanta_bootstrap.h"
+
+#include "bootstrap/bootstrap_app.h"
+#include "bootstrap/bootstrap_cubit.h"
+#include "bootstrap/root_placeholder_page.h"
+#include "core/task.h"
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_delegate.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv {
+namespace {
+
+// The old content may be the button whose press led here: it goes once its event is handled.
+void retire(QWidget* content) {
+  if (!content) return;
+  content->hide();
+  content->setObjectName(QString());
+  content->deleteLater();
+}
+
+}  // namespace
+
+QuorvantaBootstrap::QuorvantaBootstrap(BootstrapCubit* cubit, QWidget* parent) : QWidget(parent), m_cubit(cubit) {
+  // The start-up screen sets no language of its own: the system's preferences pick one of the
+  // supported tables. The root view sets its own scope.
+  AppLocalizations::setScope(this, AppLocalizationsDelegate::resolve(QLocale::system().uiLanguages()));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  connect(m_cubit, &CubitBase::changed, this, &QuorvantaBootstrap::rebuild);
+  rebuild();
+}
+
+BootstrapApp* QuorvantaBootstrap::startupScreen() const { return qobject_cast<BootstrapApp*>(m_content); }
+
+void QuorvantaBootstrap::rebuild() {
+  const BootstrapState& state = m_cubit->state();
+  // The root view takes the session state holder once it exists; until then readiness alone
+  // decides.
+  if (state.status == BootstrapStatus::ready) {
+    if (qobject_cast<RootPlaceholderPage*>(m_content)) return;
+    retire(m_content);
+    m_content = new RootPlaceholderPage(this);
+    m_content->setObjectName(QStringLiteral("rootView"));
+    layout()->addWidget(m_content);
+    return;
+  }
+
+  BootstrapApp::Params params{.state = state, .onRetry = [cubit = QPointer<BootstrapCubit>(m_cubit)] {
+                                if (cubit) detach(cubit->initialize());
+                              }};
+  if (auto* screen = startupScreen()) {
+    screen->setParams(std::move(params));
+    return;
+  }
+  retire(m_content);
+  m_content = new BootstrapApp(std::move(params), this);
+  m_content->setObjectName(QStringLiteral("startupScreen"));
+  layout()->addWidget(m_content);
+}
+
+}  // namespace qv

@@ -1,0 +1,65 @@
+#include "bootstrap/start_application.h"
+
+#include "bootstrap/bootstrap_initialization_failure.h"
+#include "bootstrap/image_cache_limits.h"
+#include "bootstrap/quorvanta_bootstrap.h"
+#include "config/configure_dependencies.h"
+#include "config/global_error_handlers.h"
+#include "config/global_error_reporter.h"
+#include "core/app_error_mapper.h"
+
+#include <QMainWindow>
+#include <QPixmapCache>
+
+namespace qv {
+namespace {
+
+Task<std::shared_ptr<GlobalCubit>> loadServices(AppConfig config, ServiceLocator* locator) {
+  try {
+    config.validate();
+  } catch (...) {
+    throw BootstrapInitializationFailure(BootstrapFailureStage::configuration,
+                                         AppErrorMapper::traceOf(std::current_exception(), StackTrace::capture()));
+  }
+  std::exception_ptr failure;
+  try {
+    co_await configureDependencies(*locator, config);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure)
+    throw BootstrapInitializationFailure(BootstrapFailureStage::localServices,
+                                         AppErrorMapper::traceOf(failure, StackTrace::capture()));
+  // The session state holder is looked up here, unwrapped, once it is registered: its first
+  // lookup creates it.
+  co_return std::shared_ptr<GlobalCubit>();
+}
+
+}  // namespace
+
+BootstrapCubit::Loader startupLoader(AppConfig config, ServiceLocator& locator) {
+  return [config = std::move(config), locator = &locator] { return loadServices(config, locator); };
+}
+
+QuorvantaBootstrap* bootstrap(QMainWindow* window, PluginRegistry* registry) {
+  // Qt binds itself to the window system when the host creates the application; only the image
+  // bounds are left to set. QPixmapCache counts kilobytes and has no count limit of its own.
+  QPixmapCache::setCacheLimit(static_cast<int>(kImageCacheMaxBytes / 1024));
+  return startApplication(window, registry);
+}
+
+QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* registry) {
+  installGlobalErrorHandlers(registry);
+  // Lives as long as the window: the start-up view hands it to the root view, never closes it.
+  auto* cubit = new BootstrapCubit(startupLoader(AppConfig::compiled()),
+                                   [](const QString& source, std::exception_ptr error, const StackTrace& trace) {
+                                     reportGlobalError(source, error, trace);
+                                   },
+                                   window);
+  auto* view = new QuorvantaBootstrap(cubit);
+  window->setCentralWidget(view);
+  detach(cubit->initialize());
+  return view;
+}
+
+}  // namespace qv

@@ -1,0 +1,169 @@
+// Registrations in the client's fixed order. A slot whose service is not part of the client yet
+// is kept as a comment at its place, so each lands where the order needs it.
+#include "config/configure_dependencies.h"
+
+#include "services/auth/auth_api_service.h"
+#include "services/auth/mac_os_keychain_credential_store.h"
+#include "services/auth/preferences_session_storage_service.h"
+#include "services/connectivity/desktop_connectivity_service.h"
+#include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/external/platform_external_link_service.h"
+#include "services/files/platform_file_service.h"
+#include "services/http/http_client_factory.h"
+#include "services/http/interceptors/conditional_http_cache_service.h"
+#include "services/http/interceptors/http_interceptor_chains.h"
+#include "services/observability/http_console_logging.h"
+#include "services/observability/logger_console_log_service.h"
+#include "services/observability/qt_developer_log_sink.h"
+#include "services/observability/safe_observability_service.h"
+#include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
+#include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/json_file_preference_store.h"
+#include "services/storage/object_box_local_cache_service.h"
+#include "services/storage/object_box_local_database_service.h"
+#include "services/update/desktop_update_gate_service.h"
+#include "services/update/package_client_build_service.h"
+#include "state/shell/desktop_shell_cubit.h"
+
+#include <QUrl>
+
+namespace qv {
+namespace {
+
+// The interceptors' services, looked up now; the observability service is built by its first
+// lookup here, with the authentication client.
+HttpInterceptorServices interceptorServices(ServiceLocator& locator) {
+  return {.observability = locator.get<ObservabilityService>(),
+          .clientBuild = locator.get<ClientBuildService>(),
+          .updateGate = locator.get<UpdateGateService>()};
+}
+
+Task<void> disposeUpdateGate(std::shared_ptr<UpdateGateService> gate) {
+  gate->dispose();
+  co_return;
+}
+
+Task<void> closeLocalDatabase(std::shared_ptr<LocalDatabaseService> database) { co_await database->close(); }
+
+Task<void> disposeConnectivity(std::shared_ptr<ConnectivityService> connectivity) {
+  co_await connectivity->dispose();
+}
+
+}  // namespace
+
+Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
+  co_await locator.reset();
+  ServiceLocator* services = &locator;
+
+  // Configuration and the console log.
+  locator.registerSingleton<AppConfig>(std::make_shared<AppConfig>(config));
+  auto console = std::make_shared<LoggerConsoleLogService>();
+  locator.registerSingleton<ConsoleLogService>(console);
+  // Slot: the shared parse-error logger (ConsoleParseErrorLogger over `console`) for the REST
+  //       clients that take one, and LocaleFormatService, a stateless formatter nothing looks up.
+
+  // The preference store, awaited, and the preference services over it.
+  std::shared_ptr<PreferenceStore> preferences = co_await openPlatformPreferenceStore();
+  locator.registerSingleton<PreferenceStore>(preferences);
+  locator.registerLazySingleton<AppSearchHistoryService>(
+      [preferences] { return std::make_shared<PreferencesAppSearchHistoryService>(preferences); });
+  locator.registerLazySingleton<DesktopPreferencesService>(
+      [preferences] { return std::make_shared<SharedPreferencesDesktopPreferencesService>(preferences); });
+  locator.registerLazySingleton<ExperiencePreferencesService>(
+      [preferences] { return std::make_shared<SharedPreferencesExperiencePreferencesService>(preferences); });
+
+  // Slot: DemoFixtureRepository, then the six demo services over it (portfolio, research,
+  // product analytics, market insights, product catalog, workspace metadata).
+
+  locator.registerLazySingleton<ExternalLinkService>(
+      [services] { return std::make_shared<PlatformExternalLinkService>(*services->get<AppConfig>()); });
+  locator.registerLazySingleton<FileService>([] { return std::make_shared<PlatformFileService>(); });
+  locator.registerSingleton<SecureCredentialStore>(createDesktopSecureCredentialStore());
+
+  locator.registerLazySingleton<ObservabilityService>([services, preferences] {
+    return std::make_shared<SafeObservabilityService>(*services->get<AppConfig>(), preferences,
+                                                      std::make_shared<QtDeveloperLogSink>());
+  });
+  locator.registerLazySingleton<OnboardingPreferencesService>(
+      [preferences] { return std::make_shared<SharedPreferencesOnboardingPreferencesService>(preferences); });
+
+  // Build information, the update gate, and the local database, opened here.
+  locator.registerSingleton<ClientBuildService>(std::make_shared<PackageClientBuildService>());
+  locator.registerSingleton<UpdateGateService>(std::make_shared<DesktopUpdateGateService>(), disposeUpdateGate);
+  auto database = std::make_shared<ObjectBoxLocalDatabaseService>();
+  locator.registerSingleton<LocalDatabaseService>(database, closeLocalDatabase);
+  co_await database->open();
+  locator.registerLazySingleton<LocalCacheService>(
+      [services] { return std::make_shared<ObjectBoxLocalCacheService>(services->get<LocalDatabaseService>()); });
+
+  // The authentication client and what works over it.
+  const HttpClientFactory clients(config.apiBaseUrl);
+  auto authenticationClient = clients.registerAuthenticationClient(locator);
+  addAuthenticationInterceptors(*authenticationClient, interceptorServices(locator));
+  HttpConsoleLogging::attach(*authenticationClient, console);
+  locator.registerLazySingleton<AuthApiService>(
+      [services] { return std::make_shared<AuthApiService>(services->get<HttpClient>(kAuthenticationHttpClient)); });
+  locator.registerLazySingleton<SessionStorageService>([services, preferences] {
+    return std::make_shared<PreferencesSessionStorageService>(preferences, services->get<SecureCredentialStore>());
+  });
+
+  // Slot: AuthenticationService (DjangoAuthenticationService with AuthApiService,
+  //       SessionStorageService and the error mapper; session generation 0).
+  // Slot: TwitchAuthService (AuthApiService, a second AuthApiService over the main client,
+  //       AuthenticationService, ExternalLinkService).
+  // Slot: SessionExpirationService (SessionExpirationNotifier), disposed by closing its streams.
+
+  locator.registerLazySingleton<ConditionalHttpCacheService>([] { return std::make_shared<ConditionalHttpCacheService>(); });
+  locator.registerSingleton<ConnectivityService>(
+      std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), console), disposeConnectivity);
+
+  // Slot: SessionRecoveryService (DefaultSessionRecoveryService over the ETag cache and the local
+  //       cache).
+
+  // The main client.
+  auto mainClient = clients.registerMainClient(locator);
+  HttpInterceptorServices mainServices = interceptorServices(locator);
+  mainServices.httpCache = locator.get<ConditionalHttpCacheService>();
+  mainServices.connectivity = locator.get<ConnectivityService>();
+  // The bearer token interceptor (JwtInterceptor over the authentication service, this client
+  // for its replays and the session-expiry notifier) is passed here once sessions exist.
+  addMainInterceptors(*mainClient, mainServices);
+  HttpConsoleLogging::attach(*mainClient, console);
+
+  // Slot: AcademyApiService, AcademyService, AcademyProgressQueueService.
+
+  // Telemetry goes out through the main client from now on.
+  if (auto observability = std::dynamic_pointer_cast<SafeObservabilityService>(locator.get<ObservabilityService>()))
+    observability->setHttpClient(mainClient);
+
+  // The updates client: artifact downloads only.
+  auto updatesClient = clients.registerUpdatesClient(locator);
+  addUpdatesInterceptors(*updatesClient, interceptorServices(locator));
+  HttpConsoleLogging::attach(*updatesClient, console);
+
+  // Slot: ProductApiService, ProductCatalogService, ProductAnalyticsApiService,
+  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService,
+  //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
+  //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
+  //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
+  // Slot: ReportingApiService, DiagnosticQueueService (flavour "pro", the session-generation and
+  //       user-id callbacks, the preference store; disposed by stopping its timer),
+  //       ReportingService.
+  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService,
+  //       SettingsApiService, SettingsService, UpdateService, DataPortabilityService.
+  // Slot: GlobalCubit (AuthenticationService, SessionExpirationService, ObservabilityService,
+  //       SessionRecoveryService, TwitchAuthService), disposed by closing it.
+
+  // The workspace builds its own shell state holder; this one is for other callers.
+  locator.registerFactory<DesktopShellCubit>([services] {
+    return std::make_shared<DesktopShellCubit>(services->get<DesktopPreferencesService>(),
+                                               services->get<ExternalLinkService>(),
+                                               services->get<ObservabilityService>());
+  });
+
+  // Slot: the first lookup of DiagnosticQueueService, which flushes the stored error reports once
+  //       and starts their 30 s timer.
+}
+
+}  // namespace qv
