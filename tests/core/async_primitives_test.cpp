@@ -82,6 +82,20 @@ TEST(SingleFlight, concurrentCallersShareOneRunAndAfterCompletionANewRunStarts) 
   EXPECT_EQ(runs, 2);
 }
 
+TEST(SingleFlight, everyCallerReceivesTheWholeValue) {
+  VirtualClock clock;
+  SingleFlight<QStringList> flight;
+  auto operation = [&]() -> Task<QStringList> {
+    co_await clock.sleep(1s);
+    co_return QStringList{QStringLiteral("a"), QStringLiteral("b")};
+  };
+  auto a = flight.run(operation);
+  auto b = flight.run(operation);
+  auto c = flight.run(operation);
+  clock.advance(1s);
+  for (auto* task : {&a, &b, &c}) EXPECT_EQ(test::await(std::move(*task)), QStringList({"a", "b"}));
+}
+
 TEST(SingleFlight, sharesAFailureWithEveryWaiter) {
   VirtualClock clock;
   SingleFlight<void> flight;

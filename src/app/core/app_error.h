@@ -74,6 +74,9 @@ class AppError : public std::exception {
   // Identity of the error object, unique in the process; tables that remember something per
   // error key on it.
   std::uint64_t objectId() const { return m_data->id; }
+  // Expires once the last copy of this error object is gone, so a table that remembers something
+  // per error object can forget it then without keeping the error alive itself.
+  std::weak_ptr<const void> lifetime() const { return m_data; }
 
   // Attaches the operation's context. Without diagnostics, new ones are made (exception type
   // "AppError", no trace); an error that already carries a context keeps it.
