@@ -97,7 +97,8 @@ Task<std::optional<std::int64_t>> ReportingCubit::ensureErrorReported(AppError e
                       (error.reportId() ? QStringLiteral("server-") + QString::number(*error.reportId()) : incident);
   if (std::shared_ptr<PendingReport> earlier = remembered(key)) {
     co_await earlier->done.wait();
-    co_return earlier->reportId;
+    const std::optional<std::int64_t> shared = earlier->reportId;  // a copy: co_return would move
+    co_return shared;
   }
 
   const Instant occurredAt = occurrenceOf(error);
