@@ -7,6 +7,7 @@
 #include "views/components/qv_motion.h"
 
 #include <QImage>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace qv::test {
@@ -27,6 +28,28 @@ class ComponentEnvironment {
   void setFlags(QvAccessibilitySettings::Flags flags) { QvAccessibilitySettings::instance().setOverride(flags); }
 
   VirtualClock clock;
+};
+
+// A white window holding one widget at its natural size, so translucent paint has a known ground.
+class WhiteGround {
+ public:
+  explicit WhiteGround(QWidget* content) {
+    m_root.setAutoFillBackground(true);
+    QPalette p = m_root.palette();
+    p.setColor(QPalette::Window, Qt::white);
+    m_root.setPalette(p);
+    auto* layout = new QVBoxLayout(&m_root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    m_root.adjustSize();
+  }
+  WhiteGround(const WhiteGround&) = delete;
+  WhiteGround& operator=(const WhiteGround&) = delete;
+
+  QWidget& root() { return m_root; }
+
+ private:
+  QWidget m_root;
 };
 
 // What the widget paints now, at one device pixel per logical pixel.

@@ -5,26 +5,9 @@ namespace qv::test {
 
 FakePreferenceStore::FakePreferenceStore(nlohmann::json initial) : PreferenceStore(PreferenceValues(std::move(initial))) {}
 
-void FakePreferenceStore::holdWrites(bool hold) {
-  m_hold = hold;
-  if (!hold)
-    while (!m_waiting.empty()) releaseNextWrite();
-}
-
-void FakePreferenceStore::releaseNextWrite() {
-  if (m_waiting.empty()) return;
-  auto gate = m_waiting.front();
-  m_waiting.pop_front();
-  gate->set();
-}
-
 Task<bool> FakePreferenceStore::persist(const PreferenceValues&) {
   ++m_attempts;
-  if (m_hold) {
-    auto gate = std::make_shared<AsyncEvent>();
-    m_waiting.push_back(gate);
-    co_await gate->wait();
-  }
+  co_await m_gate.pass();
   switch (m_failure) {
     case WriteFailure::rejected:
       co_return false;

@@ -2,10 +2,9 @@
 // failure and overlap paths of preference services can be driven.
 #pragma once
 
-#include "core/async_event.h"
 #include "services/storage/preference_store.h"
+#include "support/call_gate.h"
 
-#include <deque>
 #include <memory>
 #include <stdexcept>
 
@@ -32,9 +31,9 @@ class FakePreferenceStore final : public PreferenceStore {
 
   // While held, each write waits at the store until released; writes reach the store one at a
   // time, so at most one is waiting.
-  void holdWrites(bool hold);
-  std::size_t waitingWrites() const { return m_waiting.size(); }
-  void releaseNextWrite();
+  void holdWrites(bool hold) { m_gate.hold(hold); }
+  std::size_t waitingWrites() const { return m_gate.waiting(); }
+  void releaseNextWrite() { m_gate.releaseNext(); }
 
   // Writes that reached the store (changes only; a write that changes nothing never does).
   int writeAttempts() const { return m_attempts; }
@@ -44,8 +43,7 @@ class FakePreferenceStore final : public PreferenceStore {
 
  private:
   WriteFailure m_failure = WriteFailure::none;
-  bool m_hold = false;
-  std::deque<std::shared_ptr<AsyncEvent>> m_waiting;
+  CallGate m_gate;
   int m_attempts = 0;
 };
 

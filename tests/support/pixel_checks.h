@@ -21,6 +21,13 @@ inline ::testing::AssertionResult colourIs(const QColor& actual, const QColor& e
                                        << expected.name(QColor::HexArgb).toStdString();
 }
 
+// `top` drawn over the opaque `bottom`.
+inline QColor over(const QColor& top, const QColor& bottom) {
+  const qreal a = top.alphaF();
+  return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+                          top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
 inline bool containsColour(const QImage& image, const QColor& colour) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <ostream>
@@ -15,3 +16,4 @@ inline void PrintTo(const QRect& r, std::ostream* os) {
 inline void PrintTo(const QRectF& r, std::ostream* os) {
   *os << "QRectF(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
 }
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << "QSize(" << s.width() << "x" << s.height() << ")"; }

@@ -59,49 +59,13 @@ void pressKey(QWidget* widget, Qt::Key key) {
   QApplication::sendEvent(widget, &press);
 }
 
-// A shown stage for one selector, so that its menu can open in the stage's overlay layer.
-class Stage {
- public:
-  explicit Stage(QSize size) {
-    m_window.setAutoFillBackground(true);
-    QPalette p = m_window.palette();
-    p.setColor(QPalette::Window, tokens::pageBackground);
-    m_window.setPalette(p);
-    m_window.resize(size);
-  }
-
-  template <typename Selector, typename P>
-  Selector* place(P params, QPoint at, int width = 0) {
-    auto* selector = new Selector(std::move(params), &m_window);
-    selector->move(at);
-    selector->resize(width > 0 ? QSize(width, selector->sizeHint().height()) : selector->sizeHint());
-    return selector;
-  }
-
-  // Shows the stage, lets `act` open or change things, and returns a picture of `subject`, or of
-  // the whole stage.
-  QLabel* shoot(const std::function<void()>& act, QWidget* subject = nullptr) {
-    m_window.show();
-    QApplication::setActiveWindow(&m_window);
-    act();
-    QCoreApplication::sendPostedEvents();
-    auto* shot = new QLabel();
-    shot->setPixmap(subject ? subject->grab() : m_window.grab());
-    m_window.hide();
-    return shot;
-  }
-
- private:
-  QWidget m_window;
-};
-
 // The field alone: the open state is drawn through a stage so the field gets its open border.
 QWidget* fieldIn(State state, QvDropdownSelector<QString>::Params params) {
   if (state == State::disabled) params.disabled = true;
   if (state == State::noCallback) params.onChanged = nullptr;
   if (state == State::placeholder) params.value.reset();
   if (state == State::open) {
-    Stage stage(QSize(300, 300));
+    GalleryStage stage(QSize(300, 300));
     auto* selector = stage.place<QvDropdownSelector<QString>>(params, QPoint(8, 8), params.expand ? 232 : 0);
     return stage.shoot([selector] { pressKey(selector, Qt::Key_Down); }, selector);
   }
@@ -141,7 +105,7 @@ bool openMenus(const QString& folder) {
                       QStringLiteral("search \"zz\": no match")});
   std::vector<QWidget*> first;
   {
-    Stage stage(QSize(280, 260));
+    GalleryStage stage(QSize(280, 260));
     auto* selector = stage.place<QvDropdownSelector<QString>>(marketParams(), QPoint(16, 16));
     first.push_back(stage.shoot([selector] {
       pressKey(selector, Qt::Key_Down);
@@ -149,13 +113,13 @@ bool openMenus(const QString& folder) {
     }));
   }
   {
-    Stage stage(QSize(280, 320));
+    GalleryStage stage(QSize(280, 320));
     auto* select = stage.place<QvSelect<int>>(
         QvSelect<int>::Params{.value = 3, .options = numbered(12), .onChanged = [](int) {}}, QPoint(16, 16));
     first.push_back(stage.shoot([select] { pressKey(select, Qt::Key_Down); }));
   }
   {
-    Stage stage(QSize(280, 320));
+    GalleryStage stage(QSize(280, 320));
     auto* select = stage.place<QvSelect<int>>(
         QvSelect<int>::Params{.options = numbered(12), .width = QvSelectWidth::fixed, .onChanged = [](int) {}},
         QPoint(16, 16));
@@ -169,12 +133,12 @@ bool openMenus(const QString& folder) {
 
   std::vector<QWidget*> second;
   {
-    Stage stage(QSize(280, 260));
+    GalleryStage stage(QSize(280, 260));
     auto* selector = stage.place<QvDropdownSelector<QString>>(marketParams(), QPoint(16, 200));
     second.push_back(stage.shoot([selector] { pressKey(selector, Qt::Key_Down); }));
   }
   {
-    Stage stage(QSize(280, 300));
+    GalleryStage stage(QSize(280, 300));
     auto params = marketParams();
     params.fieldLabel = QStringLiteral("Color de etiqueta");
     params.leadingBuilder = [](const QString& v) {
@@ -185,7 +149,7 @@ bool openMenus(const QString& folder) {
     second.push_back(stage.shoot([selector] { pressKey(selector, Qt::Key_Down); }));
   }
   {
-    Stage stage(QSize(280, 260));
+    GalleryStage stage(QSize(280, 260));
     auto* selector = stage.place<QvDropdownSelector<QString>>(marketParams(), QPoint(170, 16));
     second.push_back(stage.shoot([selector] { pressKey(selector, Qt::Key_Down); }));
   }

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   bool ok = qv::gallery::renderButtonPages(folder);
   ok = qv::gallery::renderDropdownPages(folder) && ok;
   ok = qv::gallery::renderIconPage(folder) && ok;
+  ok = qv::gallery::renderSearchFieldPage(folder) && ok;
+  ok = qv::gallery::renderSmallComponentPages(folder) && ok;
   ok = qv::gallery::renderThemePages(folder) && ok;
 
   qv::QvMotion::setTimeSource(nullptr, nullptr);

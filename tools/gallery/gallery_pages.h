@@ -9,6 +9,8 @@ namespace qv::gallery {
 bool renderButtonPages(const QString& folder);
 bool renderDropdownPages(const QString& folder);
 bool renderIconPage(const QString& folder);
+bool renderSearchFieldPage(const QString& folder);
+bool renderSmallComponentPages(const QString& folder);
 bool renderThemePages(const QString& folder);
 
 }  // namespace qv::gallery

@@ -62,6 +62,25 @@ bool GallerySheet::save(const QString& folder, const QString& name) {
   return saved;
 }
 
+GalleryStage::GalleryStage(QSize size) {
+  m_window.setAutoFillBackground(true);
+  QPalette p = m_window.palette();
+  p.setColor(QPalette::Window, tokens::pageBackground);
+  m_window.setPalette(p);
+  m_window.resize(size);
+}
+
+QLabel* GalleryStage::shoot(const std::function<void()>& act, QWidget* subject) {
+  m_window.show();
+  QApplication::setActiveWindow(&m_window);
+  act();
+  QCoreApplication::sendPostedEvents();
+  auto* shot = new QLabel();
+  shot->setPixmap(subject ? subject->grab() : m_window.grab());
+  m_window.hide();
+  return shot;
+}
+
 void simulateHover(QWidget* widget) {
   const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
   QEnterEvent enter(inside, inside, widget->mapToGlobal(inside));

@@ -5,9 +5,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QGridLayout;
+class QLabel;
 
 namespace qv::gallery {
 
@@ -26,6 +28,27 @@ class GallerySheet {
   QWidget m_root;
   QGridLayout* m_grid = nullptr;
   int m_rows = 0;
+};
+
+// A shown window for components that need one: real focus, or an overlay layer for menus.
+class GalleryStage {
+ public:
+  explicit GalleryStage(QSize size);
+
+  template <typename Component, typename P>
+  Component* place(P params, QPoint at, int width = 0) {
+    auto* component = new Component(std::move(params), &m_window);
+    component->move(at);
+    component->resize(width > 0 ? QSize(width, component->sizeHint().height()) : component->sizeHint());
+    return component;
+  }
+
+  // Shows the stage, lets `act` open, focus or change things, and returns a picture of
+  // `subject`, or of the whole stage.
+  QLabel* shoot(const std::function<void()>& act, QWidget* subject = nullptr);
+
+ private:
+  QWidget m_window;
 };
 
 // Transient states a pointer or the keyboard would give, without a window to give them.

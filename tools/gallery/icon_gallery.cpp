@@ -31,10 +31,17 @@ class GlyphCell final : public QWidget {
 
 bool renderIconPage(const QString& folder) {
   const std::pair<QvIcon, QString> icons[] = {
-      {QvIcon::add, QStringLiteral("add")},         {QvIcon::check, QStringLiteral("check")},
-      {QvIcon::chevronDown, QStringLiteral("chevronDown")}, {QvIcon::close, QStringLiteral("close")},
-      {QvIcon::moreHorizontal, QStringLiteral("moreHorizontal")}, {QvIcon::refresh, QStringLiteral("refresh")},
-      {QvIcon::search, QStringLiteral("search")},   {QvIcon::trash, QStringLiteral("trash")}};
+      {QvIcon::add, QStringLiteral("add")},
+      {QvIcon::check, QStringLiteral("check")},
+      {QvIcon::chevronDown, QStringLiteral("chevronDown")},
+      {QvIcon::chevronLeft, QStringLiteral("chevronLeft")},
+      {QvIcon::chevronRight, QStringLiteral("chevronRight")},
+      {QvIcon::close, QStringLiteral("close")},
+      {QvIcon::moreHorizontal, QStringLiteral("moreHorizontal")},
+      {QvIcon::prohibited, QStringLiteral("prohibited")},
+      {QvIcon::refresh, QStringLiteral("refresh")},
+      {QvIcon::search, QStringLiteral("search")},
+      {QvIcon::trash, QStringLiteral("trash")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("14"), QStringLiteral("17"), QStringLiteral("18"),
                                                   QStringLiteral("48")});
   for (const auto& [icon, name] : icons) {

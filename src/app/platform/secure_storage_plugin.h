@@ -12,17 +12,23 @@ namespace qv {
 struct SecureStorageOutcome {
   bool ok = false;
   std::optional<QString> value;  // reads only; empty when the item does not exist
-  QString errorCode;             // platform code when !ok
+  QString errorCode;             // platform code when !ok, as text so callers can classify it
   QString errorMessage;
+};
+
+// Item attributes the caller chooses per call. Only the service name has a Secret Service
+// counterpart; an empty one leaves the plug-in's own default.
+struct SecureStorageOptions {
+  QString service{};
 };
 
 class SecureStoragePlugin {
  public:
   static constexpr const char* kChannel = "quorvanta/secure_storage";
   virtual ~SecureStoragePlugin() = default;
-  virtual QCoro::Task<SecureStorageOutcome> read(QString account) = 0;
-  virtual QCoro::Task<SecureStorageOutcome> write(QString account, QString value) = 0;
-  virtual QCoro::Task<SecureStorageOutcome> remove(QString account) = 0;
+  virtual QCoro::Task<SecureStorageOutcome> read(QString account, SecureStorageOptions options) = 0;
+  virtual QCoro::Task<SecureStorageOutcome> write(QString account, QString value, SecureStorageOptions options) = 0;
+  virtual QCoro::Task<SecureStorageOutcome> remove(QString account, SecureStorageOptions options) = 0;
 };
 
 }  // namespace qv

@@ -11,11 +11,15 @@ class KeychainSecureStoragePlugin final : public SecureStoragePlugin {
   explicit KeychainSecureStoragePlugin(QString service = QStringLiteral("com.quorvanta.desktop"))
       : m_service(std::move(service)) {}
 
-  QCoro::Task<SecureStorageOutcome> read(QString account) override;
-  QCoro::Task<SecureStorageOutcome> write(QString account, QString value) override;
-  QCoro::Task<SecureStorageOutcome> remove(QString account) override;
+  QCoro::Task<SecureStorageOutcome> read(QString account, SecureStorageOptions options) override;
+  QCoro::Task<SecureStorageOutcome> write(QString account, QString value, SecureStorageOptions options) override;
+  QCoro::Task<SecureStorageOutcome> remove(QString account, SecureStorageOptions options) override;
 
  private:
+  QString serviceFor(const SecureStorageOptions& options) const {
+    return options.service.isEmpty() ? m_service : options.service;
+  }
+
   QString m_service;
 };
 

@@ -1,6 +1,7 @@
 // The console log: what the shipped configuration writes (nothing), what the pipeline prints
 // when a writer is given, and how errors are logged with their evidence.
 #include "services/observability/console_error_logging.h"
+#include "services/observability/console_parse_error_logger.h"
 #include "services/observability/logger_console_log_service.h"
 
 #include "recording_sinks.h"
@@ -88,6 +89,16 @@ TEST(ConsoleErrorLogging, anExpectedInterruptionIsAWarningAndMissingEvidenceIsNu
       "correlation_id":null,"request_id":null,"duration_ms":null,"diagnostic_context":null,"retryable":false,
       "retry_after_seconds":null,"error_type":null,"cause_type":null,"type":null,"method":null,"status":null,
       "source_reference":null,"details":[]})").dump());
+}
+
+TEST(ConsoleParseErrorLogger, recordsTheMethodAndTheTypeOfWhatCouldNotBeRead) {
+  auto console = std::make_shared<test::RecordingConsoleLogService>();
+  ConsoleParseErrorLogger(console).logError(std::make_exception_ptr(FormatError(QStringLiteral("Expected a list."))),
+                                            HttpRequest{.method = QStringLiteral("GET"), .path = QStringLiteral("/x/")});
+  ASSERT_EQ(console->entries.size(), 1u);
+  EXPECT_EQ(console->entries[0].level, AppLogLevel::error);
+  EXPECT_EQ(console->entries[0].event, QStringLiteral("response_parse_error"));
+  EXPECT_EQ(console->entries[0].data.dump(), R"({"method":"GET","error_type":"FormatError"})");
 }
 
 }  // namespace

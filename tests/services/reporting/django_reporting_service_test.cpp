@@ -361,6 +361,8 @@ TEST_F(ReportingServiceTest, sendsTrimmedFeedbackAndDropsTheAnswerOfAnEndedSessi
 
   backend.on(QStringLiteral("POST"), kFeedbackPath, FakeAnswer::empty(201));
   EXPECT_TRUE(test::await(service().sendFeedback(QStringLiteral("x"))).isFailure()) << "a create needs an answer body";
+  ASSERT_EQ(console->entries.size(), 1u);
+  EXPECT_EQ(console->entries[0].event, QStringLiteral("response_parse_error"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "services/http/http_client.h"
 #include "services/reporting/diagnostic_queue_service.h"
+#include "services/observability/recording_sinks.h"
 #include "services/reporting/reporting_api_service.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
@@ -82,7 +83,9 @@ class ReportingFixture : public ::testing::Test {
   std::shared_ptr<HttpClient> client =
       std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
   std::shared_ptr<PinRecorder> recorder = std::make_shared<PinRecorder>();
-  std::shared_ptr<ReportingApiService> api = std::make_shared<ReportingApiService>(client);
+  std::shared_ptr<RecordingConsoleLogService> console = std::make_shared<RecordingConsoleLogService>();
+  std::shared_ptr<ReportingApiService> api =
+      std::make_shared<ReportingApiService>(client, std::make_shared<ConsoleParseErrorLogger>(console));
   std::shared_ptr<FakePreferenceStore> store = FakePreferenceStore::create();
 
   int generation = 3;

@@ -19,7 +19,7 @@ struct ReportingEndToEndTest : test::ReportingFixture {
     openQueue();
     auto service = std::make_shared<DjangoReportingService>(queue, api, [] { return testBuild(); }, QStringLiteral("pro"),
                                                             [this] { return generation; }, clock);
-    cubit = std::make_unique<ReportingCubit>(service, std::make_shared<test::RecordingConsoleLogService>(),
+    cubit = std::make_unique<ReportingCubit>(service, console,
                                              [this] { return generation; }, clock);
   }
 

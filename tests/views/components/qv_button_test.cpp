@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using test::colourIs;
 using test::containsColour;
 using test::near;
+using test::over;
 
 // Bounding box of the pixels that differ from `background`, inside `area`.
 QRect inkBox(const QImage& image, const QColor& background, const QRect& area) {
@@ -41,13 +42,6 @@ QRect inkBox(const QImage& image, const QColor& background, const QRect& area) {
 
 // Inside the rounded corners.
 constexpr int kRadius = 8;
-
-// `top` drawn over the opaque `bottom`.
-QColor over(const QColor& top, const QColor& bottom) {
-  const qreal a = top.alphaF();
-  return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
-                          top.blueF() * a + bottom.blueF() * (1 - a));
-}
 
 // A shown, active window holding the buttons, so pointer, focus and keys travel the real way.
 class QvButtonTest : public ::testing::Test {

@@ -9,6 +9,7 @@ namespace qv {
 namespace {
 
 const QString kConsentKey = QStringLiteral("telemetry_consent");
+const QString kTelemetryPath = QStringLiteral("/api/v1/desktop/telemetry/");
 
 // "2024-05-01T13:45:10.123Z", or with six fraction digits when the microseconds are not zero.
 QString timestamp(Instant now) {
@@ -28,9 +29,9 @@ QString timestamp(Instant now) {
 }
 
 // Failed or refused posts are dropped: telemetry never retries and never reports.
-Task<void> postIgnoringFailures(SafeObservabilityService::TelemetryPost post, Json body) {
+Task<void> ignoringFailures(Task<HttpResponse> post) {
   try {
-    co_await post(std::move(body));
+    co_await std::move(post);
   } catch (...) {
   }
 }
@@ -41,7 +42,7 @@ SafeObservabilityService::SafeObservabilityService(AppConfig config, std::shared
                                                    std::shared_ptr<DeveloperLogSink> sink, const Clock& clock)
     : m_config(std::move(config)), m_preferences(std::move(preferences)), m_sink(std::move(sink)), m_clock(clock) {}
 
-void SafeObservabilityService::setTelemetryPost(TelemetryPost post) { m_post = std::move(post); }
+void SafeObservabilityService::setHttpClient(std::shared_ptr<HttpClient> client) { m_client = std::move(client); }
 
 void SafeObservabilityService::recordHttpStarted(const QString& correlationId, const QString& method) {
   record(JsonOut().put("method", method).json(), QStringLiteral("http_request_started"), AppLogLevel::debug,
@@ -69,8 +70,10 @@ void SafeObservabilityService::recordProductEvent(AppProductEvent event, const J
   if (!telemetryEnabled()) return;
   const QString name = wireName(event);
   record(context, name, AppLogLevel::info, std::nullopt);
-  if (isRecordedLocallyOnly(event) || !m_post) return;
-  detach(postIgnoringFailures(m_post, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json()));
+  if (isRecordedLocallyOnly(event) || !m_client) return;
+  // The call needs nothing of the client once started, so the task may outlive this service.
+  detach(ignoringFailures(
+      m_client->post(kTelemetryPath, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json())));
 }
 
 bool SafeObservabilityService::telemetryEnabled() const {

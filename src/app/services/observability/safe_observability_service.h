@@ -4,28 +4,26 @@
 
 #include "config/app_config.h"
 #include "core/clock.h"
+#include "services/http/http_client.h"
 #include "services/observability/app_log_level.h"
 #include "services/observability/developer_log_sink.h"
 #include "services/observability/observability_service.h"
 #include "services/storage/preference_store.h"
 
-#include <functional>
 #include <memory>
 
 namespace qv {
 
 class SafeObservabilityService final : public ObservabilityService {
  public:
-  // Sends one telemetry body to the backend; the answer does not matter.
-  using TelemetryPost = std::function<Task<void>(Json body)>;
-
   // Telemetry goes to the backend through the main client, not to the configuration's
   // telemetry address.
   SafeObservabilityService(AppConfig config, std::shared_ptr<PreferenceStore> preferences,
                            std::shared_ptr<DeveloperLogSink> sink, const Clock& clock = systemClock());
 
-  // Product events are recorded locally only until this is set.
-  void setTelemetryPost(TelemetryPost post);
+  // The main client, set by the service locator right after building it; until then product
+  // events are recorded locally only.
+  void setHttpClient(std::shared_ptr<HttpClient> client);
 
   void recordHttpStarted(const QString& correlationId, const QString& method) override;
   void recordHttpCompleted(const QString& correlationId, const QString& method, int statusCode) override;
@@ -44,7 +42,7 @@ class SafeObservabilityService final : public ObservabilityService {
   std::shared_ptr<PreferenceStore> m_preferences;
   std::shared_ptr<DeveloperLogSink> m_sink;
   const Clock& m_clock;
-  TelemetryPost m_post;
+  std::shared_ptr<HttpClient> m_client;
 };
 
 }  // namespace qv

@@ -1,10 +1,12 @@
 // REST client of the reports endpoints on the main HTTP client. The extra data of each call is
-// handed to the interceptors unchanged (it pins reports to a session generation).
+// handed to the interceptors unchanged (it pins reports to a session generation). An answer that
+// cannot be read is logged and fails the call as FormatError.
 #pragma once
 
 #include "core/task.h"
 #include "entities/reporting/reporting_dtos.h"
 #include "services/http/http_client.h"
+#include "services/observability/console_parse_error_logger.h"
 
 #include <QVariantMap>
 
@@ -15,7 +17,7 @@ namespace qv {
 
 class ReportingApiService {
  public:
-  explicit ReportingApiService(std::shared_ptr<HttpClient> client);
+  ReportingApiService(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors);
 
   // The extra data that pins a call to a session generation: the bearer interceptor refuses the
   // call once the session has changed.
@@ -30,6 +32,7 @@ class ReportingApiService {
 
  private:
   std::shared_ptr<HttpClient> m_client;
+  std::shared_ptr<const ConsoleParseErrorLogger> m_parseErrors;
 };
 
 }  // namespace qv

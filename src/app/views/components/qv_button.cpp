@@ -3,6 +3,7 @@
 
 #include "views/components/qv_motion.h"
 #include "views/components/qv_pressable_accessible.h"
+#include "views/components/qv_spinner.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -33,8 +34,6 @@ constexpr qreal kIconOnlyPadding = 8;
 constexpr qreal kMinWidthOverHeight = 8;
 constexpr qreal kSpinnerSize = 16;
 constexpr qreal kSpinnerStroke = 2;
-constexpr auto kSpinnerTurn = 1000ms;
-constexpr auto kSpinnerFrame = 16ms;
 constexpr qreal kFocusBorderWidth = 2;
 constexpr qreal kSplitArrowWidth = 34;
 constexpr qreal kSplitDividerWidth = 1;
@@ -142,20 +141,6 @@ bool drawsSame(const QvButton::Params& a, const QvButton::Params& b) {
          bool(a.onPressed) == bool(b.onPressed) && bool(a.onMenuPressed) == bool(b.onMenuPressed);
 }
 
-void paintSpinner(QPainter& painter, const QPointF& centre, const QColor& color) {
-  const auto elapsed = QvMotion::clock().now().time_since_epoch() % kSpinnerTurn;
-  const qreal turn = std::chrono::duration<qreal>(elapsed) / std::chrono::duration<qreal>(kSpinnerTurn);
-  const qreal inset = kSpinnerStroke / 2;
-  const QRectF box(centre.x() - kSpinnerSize / 2 + inset, centre.y() - kSpinnerSize / 2 + inset,
-                   kSpinnerSize - kSpinnerStroke, kSpinnerSize - kSpinnerStroke);
-  painter.save();
-  painter.setPen(QPen(color, kSpinnerStroke, Qt::SolidLine, Qt::RoundCap));
-  painter.setBrush(Qt::NoBrush);
-  // Qt angles are in 1/16 degree, counter-clockwise; the arc runs clockwise.
-  painter.drawArc(box, qRound(-turn * 360 * 16), 270 * 16);
-  painter.restore();
-}
-
 }  // namespace
 
 // Screen readers see a push button, enabled exactly when active, that they can press.
@@ -175,7 +160,8 @@ QvButton::QvButton(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_transition([this] {
         if (m_from.size != m_to.size) updateGeometry();
         update();
-      }) {
+      }),
+      m_spinnerFrames(new QvFrameTicker(this)) {
   installQvAccessibleFactory<QvButton, QvButtonAccessible>();
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   applyParams(false);
@@ -212,7 +198,7 @@ void QvButton::applyParams(bool animate) {
     setGraphicsEffect(nullptr);
   }
 
-  syncSpinner();
+  m_spinnerFrames->setWanted(m_params.loading);
   retarget(animate);
 }
 
@@ -281,7 +267,9 @@ void QvButton::paintEvent(QPaintEvent*) {
   }
 
   if (m_params.loading) {
-    paintSpinner(painter, layout.content.center(), look.foreground);
+    const QPointF centre = layout.content.center();
+    paintQvSpinner(painter, QRectF(centre.x() - kSpinnerSize / 2, centre.y() - kSpinnerSize / 2, kSpinnerSize, kSpinnerSize),
+                   kSpinnerStroke, look.foreground);
     return;
   }
   if (m_params.icon) paintQvIcon(painter, *m_params.icon, layout.glyph, look.foreground);
@@ -289,16 +277,6 @@ void QvButton::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(look.label);
     painter.drawText(layout.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.elidedLabel);
-  }
-}
-
-void QvButton::syncSpinner() {
-  if (!m_params.loading || !isVisible()) {
-    m_spinnerFrames.cancel();
-    return;
-  }
-  if (!m_spinnerFrames.isActive()) {
-    m_spinnerFrames = QvMotion::scheduler().repeating(kSpinnerFrame, [this] { update(); });
   }
 }
 
@@ -367,16 +345,6 @@ void QvButton::focusOutEvent(QFocusEvent* event) {
   m_focused = false;
   retarget(true);
   QWidget::focusOutEvent(event);
-}
-
-void QvButton::showEvent(QShowEvent* event) {
-  syncSpinner();
-  QWidget::showEvent(event);
-}
-
-void QvButton::hideEvent(QHideEvent* event) {
-  syncSpinner();
-  QWidget::hideEvent(event);
 }
 
 }  // namespace qv

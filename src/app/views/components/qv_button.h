@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "views/components/qv_frame_ticker.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_transition.h"
 
@@ -62,8 +63,6 @@ class QvButton : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   friend class QvButtonAccessible;
@@ -86,7 +85,6 @@ class QvButton : public QWidget {
   void retarget(bool animate);
   Look targetLook() const;
   Look currentLook() const;
-  void syncSpinner();
   Part partAt(const QPointF& position) const;
   void press(Part part);
 
@@ -97,7 +95,7 @@ class QvButton : public QWidget {
   Look m_from;
   Look m_to;
   QvTransition m_transition;
-  TimerHandle m_spinnerFrames;
+  QvFrameTicker* m_spinnerFrames;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include "views/components/qv_dropdown_menu.h"
 
 #include "views/components/qv_icon.h"
+#include "views/components/qv_style_sheet.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -33,10 +34,6 @@ constexpr int kSearchGlyphGap = 8;
 constexpr int kScrollBarWidth = 8;
 constexpr std::size_t kRowsWithoutScrolling = 4;
 
-QString css(const QColor& c) {
-  return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // A one-line search field with the search glyph before the text; it draws itself from the tokens
 // so it looks the same under every theme.
 class SearchBox final : public QLineEdit {
@@ -46,7 +43,7 @@ class SearchBox final : public QLineEdit {
     setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                  " padding: %5px %6px %5px %7px; }\n"
                                  "QLineEdit:focus { border: 2px solid %4; padding: %8px %9px %8px %10px; }")
-                      .arg(css(tokens::white), css(tokens::text), css(tokens::border), css(tokens::focus))
+                      .arg(qvCss(tokens::white), qvCss(tokens::text), qvCss(tokens::border), qvCss(tokens::focus))
                       .arg(kSearchPaddingY)
                       .arg(kSearchPaddingX)
                       .arg(textLeft)
@@ -93,15 +90,7 @@ QvDropdownMenu::QvDropdownMenu(Content content, Callbacks callbacks, QWidget* pa
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
-                                         "QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }\n"
-                                         "QScrollBar::handle:vertical { background: %2; border-radius: 3px;"
-                                         " min-height: 24px; margin: 2px 1px; }\n"
-                                         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }\n"
-                                         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-                              .arg(kScrollBarWidth)
-                              .arg(css(QColor(tokens::faintText.red(), tokens::faintText.green(),
-                                              tokens::faintText.blue(), 140))));
+  m_scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, kScrollBarWidth));
   m_scroll->viewport()->setAutoFillBackground(false);
   m_list = new QWidget();
   m_list->setAutoFillBackground(false);

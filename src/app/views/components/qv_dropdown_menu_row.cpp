@@ -2,13 +2,10 @@
 #include "views/components/qv_dropdown_menu_row.h"
 
 #include "views/components/qv_icon.h"
-#include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,27 +35,8 @@ qreal leadingWidth(const std::optional<QPixmap>& leading) {
 
 // Screen readers see a button, selected for the current value and disabled when it may not be
 // chosen, that they can press.
-class QvDropdownMenuRowAccessible final : public QvPressableAccessible {
- public:
-  explicit QvDropdownMenuRowAccessible(QvDropdownMenuRow* row) : QvPressableAccessible(row, QAccessible::Button) {}
-
-  QAccessible::State state() const override {
-    QAccessible::State s = QvPressableAccessible::state();
-    s.selectable = true;
-    s.selected = row()->params().current;
-    return s;
-  }
-
- protected:
-  bool canPress() const override { return row()->params().enabled; }
-  void press() override { row()->press(); }
-
- private:
-  QvDropdownMenuRow* row() const { return static_cast<QvDropdownMenuRow*>(widget()); }
-};
-
-QvDropdownMenuRow::QvDropdownMenuRow(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
-  installQvAccessibleFactory<QvDropdownMenuRow, QvDropdownMenuRowAccessible>();
+QvDropdownMenuRow::QvDropdownMenuRow(Params params, QWidget* parent)
+    : QvPressableWidget(QAccessible::Button, parent), m_params(std::move(params)) {
   setEnabled(m_params.enabled);
   // Clicks leave focus where it is (the search box keeps it); Tab and the arrows reach rows.
   setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
@@ -86,7 +64,7 @@ void QvDropdownMenuRow::paintEvent(QPaintEvent*) {
 
   // The pointer and keyboard focus show the same light fill, over the current value's fill.
   QColor fill = tokens::transparent;
-  if (m_params.enabled && (m_hovered || hasFocus())) {
+  if (m_params.enabled && (isHovered() || hasFocus())) {
     fill = tokens::hoverFill;
   } else if (m_params.current) {
     fill = tokens::selectedFill;
@@ -121,55 +99,14 @@ void QvDropdownMenuRow::paintEvent(QPaintEvent*) {
 }
 
 void QvDropdownMenuRow::press() {
-  if (!m_params.enabled) return;
   // A copy: choosing closes the menu, and the owner may rebuild or delete it.
   const auto onPressed = m_params.onPressed;
   if (onPressed) onPressed();
 }
 
-void QvDropdownMenuRow::enterEvent(QEnterEvent* event) {
-  m_hovered = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void QvDropdownMenuRow::leaveEvent(QEvent* event) {
-  m_hovered = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
-void QvDropdownMenuRow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  m_pressed = true;
-  event->accept();
-}
-
-void QvDropdownMenuRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  event->accept();
-  const bool pressed = std::exchange(m_pressed, false);
-  if (pressed && rect().contains(event->position().toPoint())) press();
-}
-
-void QvDropdownMenuRow::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if (!event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-    event->accept();
-    press();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void QvDropdownMenuRow::focusInEvent(QFocusEvent* event) {
-  update();
-  QWidget::focusInEvent(event);
-}
-
-void QvDropdownMenuRow::focusOutEvent(QFocusEvent* event) {
-  update();
-  QWidget::focusOutEvent(event);
+void QvDropdownMenuRow::describeState(QAccessible::State& state) const {
+  state.selectable = true;
+  state.selected = m_params.current;
 }
 
 }  // namespace qv

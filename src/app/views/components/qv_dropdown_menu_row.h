@@ -1,16 +1,17 @@
 // One value in a dropdown menu: its leading visual, its label, and a check on the current value.
 #pragma once
 
+#include "views/components/qv_pressable_widget.h"
+
 #include <QPixmap>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 namespace qv {
 
-class QvDropdownMenuRow final : public QWidget {
+class QvDropdownMenuRow final : public QvPressableWidget {
   Q_OBJECT
 
  public:
@@ -34,23 +35,13 @@ class QvDropdownMenuRow final : public QWidget {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool canPress() const override { return m_params.enabled; }
+  void press() override;
+  void describeState(QAccessible::State& state) const override;
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  friend class QvDropdownMenuRowAccessible;
-
-  void press();
-
   Params m_params;
-  bool m_hovered = false;
-  bool m_pressed = false;
 };
 
 }  // namespace qv

@@ -31,12 +31,23 @@ QPainterPath glyph(QvIcon icon) {
     case QvIcon::chevronDown:
       stroke(p, {{6, 9}, {12, 15}, {18, 9}});
       break;
+    case QvIcon::chevronLeft:
+      stroke(p, {{15, 6}, {9, 12}, {15, 18}});
+      break;
+    case QvIcon::chevronRight:
+      stroke(p, {{9, 6}, {15, 12}, {9, 18}});
+      break;
     case QvIcon::close:
       stroke(p, {{6, 6}, {18, 18}});
       stroke(p, {{18, 6}, {6, 18}});
       break;
     case QvIcon::moreHorizontal:
       for (const qreal x : {5.0, 12.0, 19.0}) p.addEllipse(QPointF(x, 12), 0.6, 0.6);
+      break;
+    case QvIcon::prohibited:
+      // A ring crossed from upper left to lower right.
+      p.addEllipse(QRectF(4, 4, 16, 16));
+      stroke(p, {{6.35, 6.35}, {17.65, 17.65}});
       break;
     case QvIcon::refresh:
       // A ring open at the upper right, its arrowhead pointing clockwise into the gap.

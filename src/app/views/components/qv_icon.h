@@ -9,7 +9,19 @@ class QPainter;
 
 namespace qv {
 
-enum class QvIcon { add, check, chevronDown, close, moreHorizontal, refresh, search, trash };
+enum class QvIcon {
+  add,
+  check,
+  chevronDown,
+  chevronLeft,
+  chevronRight,
+  close,
+  moreHorizontal,
+  prohibited,
+  refresh,
+  search,
+  trash,
+};
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
 void paintQvIcon(QPainter& painter, QvIcon icon, const QRectF& box, const QColor& color);

@@ -1,0 +1,48 @@
+// REST client of the "/api/v1/desktop/auth/" endpoints, in the form of the generated clients: one
+// call per endpoint, no handling of its own. HTTP failures arrive as HttpFailure, answers that
+// break the wire rules as FormatError, both unchanged for the caller's guard to map.
+#pragma once
+
+#include "core/task.h"
+#include "entities/auth/auth_dtos.h"
+#include "services/http/http_client.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class AuthApiService {
+ public:
+  // The "authentication" client in the application; the Twitch sign-in builds a second one over
+  // the main client.
+  explicit AuthApiService(std::shared_ptr<HttpClient> client);
+
+  Task<AuthResponseDto> login(LoginRequestDto body);
+  Task<AuthResponseDto> verifyTwoFactor(TwoFactorRequestDto body);
+  Task<AuthResponseDto> resendTwoFactor(ResendTwoFactorRequestDto body);
+  Task<MessageResponseDto> register_(RegisterRequestDto body);
+  Task<MessageResponseDto> recoverPassword(AccountAccessRequestDto body);
+  Task<RefreshResponseDto> refresh(RefreshRequestDto body);
+  Task<AuthResponseDto> relogin(ReloginRequestDto body);
+  Task<AuthResponseDto> twitchRelogin(TrustedDeviceRequestDto body);
+  Task<TwitchClaimResponseDto> twitchEmail(QString claimToken, QString email);
+  // The answer's body is not read.
+  Task<void> logout(LogoutRequestDto body);
+
+  // `authorization` is the whole header value ("Bearer " and the token); none sends no header.
+  Task<MessageResponseDto> changeEmail(std::optional<QString> authorization, AccountAccessRequestDto body);
+  Task<SessionProfileDto> sessionMe(std::optional<QString> authorization);
+  // The answer's body is not read.
+  Task<void> revokeTrustedDevice(std::optional<QString> authorization, TrustedDeviceRequestDto body);
+  Task<TwitchStartResponseDto> twitchStart(bool acceptedTerms, bool acceptedEmailContact,
+                                           std::optional<QString> authorization = std::nullopt);
+  Task<TwitchClaimResponseDto> twitchClaim(QString claimToken, std::optional<QString> authorization = std::nullopt);
+
+ private:
+  std::shared_ptr<HttpClient> m_client;
+};
+
+}  // namespace qv

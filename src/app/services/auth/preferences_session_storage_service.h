@@ -1,0 +1,45 @@
+// Session storage over the shared preference store and the keychain credential store.
+#pragma once
+
+#include "services/auth/secure_credential_store.h"
+#include "services/auth/session_storage_service.h"
+#include "services/storage/preference_store.h"
+
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace qv {
+
+// Stored session data that was damaged and has been removed.
+Q_DECLARE_LOGGING_CATEGORY(lcSessionStorage)
+
+class PreferencesSessionStorageService final : public SessionStorageService {
+ public:
+  PreferencesSessionStorageService(std::shared_ptr<PreferenceStore> preferences,
+                                   std::shared_ptr<SecureCredentialStore> credentials);
+
+  Task<void> saveSession(AuthSessionBo session) override;
+  Task<void> updateTokens(QString accessToken, QString refreshToken) override;
+  Task<void> saveRememberedLogin(RememberedLoginBo login) override;
+  // A remembered login that is not a JSON object with a non-blank "email" and a non-empty
+  // "password" is removed, reported under lcSessionStorage and read as none.
+  Task<std::optional<RememberedLoginBo>> readRememberedLogin() override;
+  Task<std::optional<QString>> readEmail() override;
+  Task<std::optional<QString>> readAccessToken() override;
+  Task<std::optional<QString>> readRefreshToken() override;
+  Task<std::optional<QString>> readTrustedDeviceToken() override;
+  Task<void> deleteTrustedDeviceToken() override;
+  Task<bool> hasRememberedSession() override;
+  Task<void> markExternalLogin() override;
+  Task<bool> hasExternalLogin() override;
+  Task<void> clearSessionTokens() override;
+  Task<void> clear() override;
+  Task<void> purgeLegacyCredentials() override;
+
+ private:
+  std::shared_ptr<PreferenceStore> m_preferences;
+  std::shared_ptr<SecureCredentialStore> m_credentials;
+};
+
+}  // namespace qv

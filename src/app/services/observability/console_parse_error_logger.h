@@ -1,0 +1,24 @@
+// Given to every REST client: records an answer the client could not read. The client raises the
+// failure again afterwards, so the caller's error mapping still sees it.
+#pragma once
+
+#include "services/http/http_request.h"
+#include "services/observability/console_log_service.h"
+
+#include <exception>
+#include <memory>
+
+namespace qv {
+
+class ConsoleParseErrorLogger {
+ public:
+  explicit ConsoleParseErrorLogger(std::shared_ptr<ConsoleLogService> console);
+
+  // "response_parse_error" (error) with {"method", "error_type"}.
+  void logError(const std::exception_ptr& error, const HttpRequest& request) const;
+
+ private:
+  std::shared_ptr<ConsoleLogService> m_console;
+};
+
+}  // namespace qv

@@ -1,0 +1,198 @@
+// Painting, input and accessibility of one mode option.
+#include "views/experience/mode_option.h"
+
+#include "views/components/qv_motion.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+
+#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kTransition = 100ms;
+constexpr qreal kPaddingX = 14;
+constexpr qreal kFocusBorderWidth = 2;
+
+QFont labelFont(bool selected) {
+  QFont font = QvTheme::font(tokens::labelMedium);
+  font.setWeight(selected ? QFont::Bold : QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  return font;
+}
+
+}  // namespace
+
+// Screen readers see a button that tells whether it is the current mode.
+class ModeOptionAccessible final : public QAccessibleWidget {
+ public:
+  explicit ModeOptionAccessible(ModeOption* option) : QAccessibleWidget(option, QAccessible::Button) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = option()->params().selected;
+    return s;
+  }
+
+  QStringList actionNames() const override { return {pressAction()}; }
+
+  void doAction(const QString& action) override {
+    if (action == pressAction()) option()->tap();
+  }
+
+ private:
+  ModeOption* option() const { return static_cast<ModeOption*>(widget()); }
+};
+
+namespace {
+QAccessibleInterface* optionAccessibleFactory(const QString&, QObject* object) {
+  if (auto* option = qobject_cast<ModeOption*>(object)) return new ModeOptionAccessible(option);
+  return nullptr;
+}
+}  // namespace
+
+ModeOption::ModeOption(Params params, int width, QWidget* parent)
+    : QWidget(parent), m_params(std::move(params)), m_width(width), m_transition([this] { update(); }) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(&optionAccessibleFactory);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setFocusPolicy(Qt::TabFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(m_params.label);
+  retarget(false);
+}
+
+int ModeOption::naturalWidth(const QString& label) {
+  return int(std::ceil(QFontMetricsF(labelFont(true)).horizontalAdvance(label) + 2 * kPaddingX));
+}
+
+void ModeOption::setParams(Params params, int width) {
+  const bool same = params.label == m_params.label && params.selected == m_params.selected && width == m_width;
+  m_params = std::move(params);
+  if (same) return;
+  if (width != m_width) {
+    m_width = width;
+    updateGeometry();
+  }
+  setAccessibleName(m_params.label);
+  retarget(true);
+}
+
+QSize ModeOption::sizeHint() const { return {m_width, kHeight}; }
+
+ModeOption::Look ModeOption::targetLook() const {
+  // "No border" is the ring's colour at alpha 0, so a fading ring never passes through grey.
+  const QColor noBorder(tokens::primary.red(), tokens::primary.green(), tokens::primary.blue(), 0);
+  if (m_params.selected) return {tokens::primary, tokens::white, m_focused ? tokens::focus : noBorder};
+  // At rest the option takes the pill's own colour.
+  return {m_hovered ? tokens::white : tokens::disabledFill, m_hovered ? tokens::text : tokens::secondaryText,
+          m_focused ? tokens::primary : noBorder};
+}
+
+ModeOption::Look ModeOption::currentLook() const {
+  const qreal t = m_transition.progress();
+  if (t >= 1) return m_to;
+  return {qvLerp(m_from.background, m_to.background, t), qvLerp(m_from.label, m_to.label, t),
+          qvLerp(m_from.border, m_to.border, t)};
+}
+
+void ModeOption::retarget(bool animate) {
+  const Look next = targetLook();
+  if (next == m_to) return;
+  m_from = animate ? currentLook() : next;
+  m_to = next;
+  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kTransition) : std::chrono::milliseconds::zero());
+  update();
+}
+
+void ModeOption::paintEvent(QPaintEvent*) {
+  const Look look = currentLook();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF face = rect();
+  const qreal radius = face.height() / 2;
+  QPainterPath shape;
+  shape.addRoundedRect(face, radius, radius);
+  painter.fillPath(shape, look.background);
+  if (look.border.alpha() > 0) {
+    const qreal half = kFocusBorderWidth / 2;
+    painter.setPen(QPen(look.border, kFocusBorderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(face.adjusted(half, half, -half, -half), radius - half, radius - half);
+  }
+  painter.setFont(labelFont(m_params.selected));
+  painter.setPen(look.label);
+  painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, m_params.label);
+}
+
+void ModeOption::tap() {
+  // A copy: the callback may rebuild the switch and with it this option.
+  const auto command = m_params.onTap;
+  if (command) command();
+}
+
+void ModeOption::enterEvent(QEnterEvent* event) {
+  m_hovered = true;
+  retarget(true);
+  QWidget::enterEvent(event);
+}
+
+void ModeOption::leaveEvent(QEvent* event) {
+  m_hovered = false;
+  retarget(true);
+  QWidget::leaveEvent(event);
+}
+
+void ModeOption::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  if (m_focused) {
+    m_focused = false;
+    retarget(true);
+  }
+  m_pressed = true;
+  event->accept();
+}
+
+void ModeOption::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool pressed = std::exchange(m_pressed, false);
+  event->accept();
+  if (pressed && rect().contains(event->position().toPoint())) tap();
+}
+
+void ModeOption::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (!event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    tap();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ModeOption::focusInEvent(QFocusEvent* event) {
+  m_focused = event->reason() != Qt::MouseFocusReason;
+  retarget(true);
+  QWidget::focusInEvent(event);
+}
+
+void ModeOption::focusOutEvent(QFocusEvent* event) {
+  m_focused = false;
+  retarget(true);
+  QWidget::focusOutEvent(event);
+}
+
+}  // namespace qv

@@ -1,0 +1,147 @@
+// The keychain credential store: item keys and attributes, strict ordering of calls across the
+// process, and the three failure kinds made from platform errors.
+#include "services/auth/mac_os_keychain_credential_store.h"
+#include "services/auth/secure_credential_store_exception.h"
+
+#include "core/format_error.h"
+#include "platform/platform_plugins.h"
+#include "support/async_wait.h"
+#include "support/fake_secure_storage_plugin.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::FakeSecureStoragePlugin;
+using Operation = FakeSecureStoragePlugin::Operation;
+
+const QString kService = QStringLiteral("com.quorvanta.desktop.credentials");
+
+// The failure kind a finished operation raised, or none when it succeeded.
+template <typename T>
+std::optional<SecureCredentialFailure> failureOf(Task<T> task) {
+  try {
+    test::await(std::move(task));
+  } catch (const SecureCredentialStoreException& error) {
+    return error.failure();
+  }
+  return std::nullopt;
+}
+
+class CredentialStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.publish<SecureStoragePlugin>(keychain);
+    setPlatformRegistry(&registry);
+  }
+  void TearDown() override { setPlatformRegistry(nullptr); }
+
+  std::shared_ptr<FakeSecureStoragePlugin> keychain = std::make_shared<FakeSecureStoragePlugin>();
+  PluginRegistry registry;
+};
+
+TEST_F(CredentialStoreTest, eachItemLivesUnderItsKeyWithTheDesktopServiceName) {
+  const std::pair<SecureCredentialKey, const char*> keys[] = {
+      {SecureCredentialKey::accessToken, "auth.access_token"},  {SecureCredentialKey::refreshToken, "auth.refresh_token"},
+      {SecureCredentialKey::trustedDevice, "auth.trusted_device"}, {SecureCredentialKey::legacyPassword, "auth.password"},
+      {SecureCredentialKey::rememberedLogin, "auth.remembered_login"},
+      {SecureCredentialKey::externalLogin, "auth.external_login"},
+  };
+  auto store = createDesktopSecureCredentialStore();
+  for (const auto& [key, stored] : keys) {
+    const QString account = QString::fromLatin1(stored);
+    EXPECT_EQ(test::await(store->read(key)), std::nullopt) << stored;
+    test::await(store->write(key, QStringLiteral("first")));
+    test::await(store->write(key, QStringLiteral("second")));
+    EXPECT_EQ(keychain->items.value(account), QStringLiteral("second")) << stored;
+    EXPECT_EQ(test::await(store->read(key)), QStringLiteral("second")) << stored;
+    test::await(store->delete_(key));
+    test::await(store->delete_(key));  // already gone: still fine
+    EXPECT_FALSE(keychain->items.contains(account)) << stored;
+  }
+  ASSERT_EQ(keychain->calls().size(), 6 * 6);
+  for (const auto& call : keychain->calls()) EXPECT_EQ(call.service, kService);
+}
+
+TEST_F(CredentialStoreTest, callsRunOneAtATimeInIssueOrderAndAFailureDoesNotStopTheNext) {
+  auto first = createDesktopSecureCredentialStore();
+  auto second = createDesktopSecureCredentialStore();  // the order is kept across instances too
+  keychain->holdCalls(true);
+  keychain->failCall(1, QStringLiteral("errSecInteractionNotAllowed_denied"));
+
+  auto write = first->write(SecureCredentialKey::accessToken, QStringLiteral("acc"));
+  auto failing = second->read(SecureCredentialKey::refreshToken);
+  auto remove = first->delete_(SecureCredentialKey::legacyPassword);
+  for (int step = 0; step < 3; ++step) {
+    EXPECT_EQ(keychain->waitingCalls(), 1u) << step;
+    EXPECT_EQ(keychain->calls().size(), step + 1);
+    keychain->releaseNextCall();
+  }
+
+  EXPECT_EQ(failureOf(std::move(write)), std::nullopt);
+  EXPECT_EQ(failureOf(std::move(failing)), SecureCredentialFailure::accessDenied);
+  EXPECT_EQ(failureOf(std::move(remove)), std::nullopt);
+  EXPECT_EQ(keychain->mostInFlight(), 1);
+  const QList<FakeSecureStoragePlugin::Call> expected{
+      {Operation::write, QStringLiteral("auth.access_token"), kService},
+      {Operation::read, QStringLiteral("auth.refresh_token"), kService},
+      {Operation::remove, QStringLiteral("auth.password"), kService},
+  };
+  EXPECT_EQ(keychain->calls(), expected);
+  EXPECT_EQ(keychain->items.value(QStringLiteral("auth.access_token")), QStringLiteral("acc"));
+}
+
+TEST_F(CredentialStoreTest, platformCodesAreClassifiedByTheirWordsInAnyCase) {
+  const std::pair<const char*, SecureCredentialFailure> cases[] = {
+      {"USER_DENIED", SecureCredentialFailure::accessDenied},
+      {"Permission", SecureCredentialFailure::accessDenied},
+      {"interaction_not_allowed", SecureCredentialFailure::accessDenied},
+      {"access_denied_by_user", SecureCredentialFailure::accessDenied},
+      // Denial is tested first: "auth" wins over "decrypt".
+      {"Auth_Decrypt_Failed", SecureCredentialFailure::accessDenied},
+      {"item_CORRUPT", SecureCredentialFailure::corrupted},
+      {"Decode", SecureCredentialFailure::corrupted},
+      {"decrypt_failed", SecureCredentialFailure::corrupted},
+      {"integrity", SecureCredentialFailure::corrupted},
+      {"-25300", SecureCredentialFailure::unavailable},
+      {"no_backend_available", SecureCredentialFailure::unavailable},
+      {"other_error", SecureCredentialFailure::unavailable},
+  };
+  auto store = createDesktopSecureCredentialStore();
+  for (const auto& [code, expected] : cases) {
+    keychain->failEveryCall(QString::fromLatin1(code));
+    EXPECT_EQ(failureOf(store->read(SecureCredentialKey::accessToken)), expected) << code;
+    EXPECT_EQ(failureOf(store->write(SecureCredentialKey::accessToken, QStringLiteral("x"))), expected) << code;
+    EXPECT_EQ(failureOf(store->delete_(SecureCredentialKey::accessToken)), expected) << code;
+  }
+  EXPECT_FALSE(keychain->items.contains(QStringLiteral("auth.access_token")));
+}
+
+TEST_F(CredentialStoreTest, malformedDataIsCorruptionAndOtherErrorsPassUnchanged) {
+  auto store = createDesktopSecureCredentialStore();
+  keychain->throwOnCall(0, std::make_exception_ptr(FormatError(QStringLiteral("bad item"))));
+  EXPECT_EQ(failureOf(store->read(SecureCredentialKey::accessToken)), SecureCredentialFailure::corrupted);
+  keychain->throwOnCall(1, std::make_exception_ptr(std::logic_error("unexpected")));
+  EXPECT_THROW(test::await(store->read(SecureCredentialKey::accessToken)), std::logic_error);
+  // The chain goes on after both.
+  EXPECT_EQ(failureOf(store->write(SecureCredentialKey::accessToken, QStringLiteral("a"))), std::nullopt);
+}
+
+TEST(CredentialStore, withoutAKeychainPlugInEveryOperationIsUnavailable) {
+  auto store = createDesktopSecureCredentialStore();
+  EXPECT_EQ(failureOf(store->read(SecureCredentialKey::accessToken)), SecureCredentialFailure::unavailable);
+  EXPECT_EQ(failureOf(store->write(SecureCredentialKey::accessToken, QStringLiteral("a"))),
+            SecureCredentialFailure::unavailable);
+  EXPECT_EQ(failureOf(store->delete_(SecureCredentialKey::accessToken)), SecureCredentialFailure::unavailable);
+}
+
+TEST(CredentialStore, theFailureNamesItsKind) {
+  EXPECT_EQ(SecureCredentialStoreException(SecureCredentialFailure::accessDenied).toString(),
+            QStringLiteral("SecureCredentialStoreException(accessDenied)"));
+  EXPECT_STREQ(SecureCredentialStoreException(SecureCredentialFailure::unavailable).what(),
+               "SecureCredentialStoreException(unavailable)");
+}
+
+}  // namespace
+}  // namespace qv
