@@ -237,8 +237,9 @@ Task<SentReports> pass(CorePtr core) {
     co_return sent;
   }
 
+  int sends = 0;
   for (const DiagnosticQueueEntry& entry : entries) {
-    if (core->closed || core->sessionGeneration() != generation || sent.size() >= DiagnosticQueueService::kReportsPerPass) {
+    if (core->closed || core->sessionGeneration() != generation || sends >= DiagnosticQueueService::kReportsPerPass) {
       co_return sent;
     }
     if (entry.owner != owner || entry.blocked || core->nowSeconds() < entry.next) continue;
@@ -270,6 +271,7 @@ Task<SentReports> pass(CorePtr core) {
       co_return sent;
     }
     if (core->sessionGeneration() == generation) sent.insert(entry.id, reportId);
+    ++sends;
   }
   co_return sent;
 }
