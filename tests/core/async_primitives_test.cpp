@@ -82,18 +82,20 @@ TEST(SingleFlight, concurrentCallersShareOneRunAndAfterCompletionANewRunStarts) 
   EXPECT_EQ(runs, 2);
 }
 
-TEST(SingleFlight, everyCallerReceivesTheWholeValue) {
+TEST(SingleFlight, everyWaiterReceivesTheWholeSharedValue) {
   VirtualClock clock;
-  SingleFlight<QStringList> flight;
-  auto operation = [&]() -> Task<QStringList> {
+  SingleFlight<QString> flight;
+  auto operation = [&]() -> Task<QString> {
     co_await clock.sleep(1s);
-    co_return QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    co_return QStringLiteral("access-token");
   };
   auto a = flight.run(operation);
   auto b = flight.run(operation);
   auto c = flight.run(operation);
   clock.advance(1s);
-  for (auto* task : {&a, &b, &c}) EXPECT_EQ(test::await(std::move(*task)), QStringList({"a", "b"}));
+  EXPECT_EQ(test::await(std::move(a)), QStringLiteral("access-token"));
+  EXPECT_EQ(test::await(std::move(b)), QStringLiteral("access-token"));
+  EXPECT_EQ(test::await(std::move(c)), QStringLiteral("access-token"));
 }
 
 TEST(SingleFlight, sharesAFailureWithEveryWaiter) {

@@ -1,5 +1,5 @@
-// An observability service that keeps every call, so tests can check which product events were
-// recorded and with what context.
+// An observability service that keeps every call, so tests can check which product events and
+// HTTP events were recorded and with what context.
 #pragma once
 
 #include "services/observability/observability_service.h"
@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 namespace qv::test {
 
@@ -17,14 +18,27 @@ class RecordingObservabilityService final : public ObservabilityService {
     Json context;
     bool operator==(const ProductEvent&) const = default;
   };
+  struct HttpEvent {
+    QString event;  // "started", "completed", "failed"
+    QString correlationId;
+    QString method;
+    std::optional<int> status;
+    bool operator==(const HttpEvent&) const = default;
+  };
 
   static std::shared_ptr<RecordingObservabilityService> create() {
     return std::make_shared<RecordingObservabilityService>();
   }
 
-  void recordHttpStarted(const QString&, const QString&) override { ++m_httpRecords; }
-  void recordHttpCompleted(const QString&, const QString&, int) override { ++m_httpRecords; }
-  void recordHttpFailed(const QString&, const QString&, std::optional<int>) override { ++m_httpRecords; }
+  void recordHttpStarted(const QString& correlationId, const QString& method) override {
+    m_http.append({QStringLiteral("started"), correlationId, method, std::nullopt});
+  }
+  void recordHttpCompleted(const QString& correlationId, const QString& method, int statusCode) override {
+    m_http.append({QStringLiteral("completed"), correlationId, method, statusCode});
+  }
+  void recordHttpFailed(const QString& correlationId, const QString& method, std::optional<int> statusCode) override {
+    m_http.append({QStringLiteral("failed"), correlationId, method, statusCode});
+  }
   void recordApplicationFailure(const QString& source) override { m_failures.append(source); }
   void recordProductEvent(AppProductEvent event, const Json& context = Json::object()) override {
     m_events.append({event, context});
@@ -41,14 +55,15 @@ class RecordingObservabilityService final : public ObservabilityService {
   void clear() {
     m_events.clear();
     m_failures.clear();
-    m_httpRecords = 0;
+    m_http.clear();
   }
-  int httpRecords() const { return m_httpRecords; }
+  int httpRecords() const { return static_cast<int>(m_http.size()); }
+  const QList<HttpEvent>& httpEvents() const { return m_http; }
 
  private:
   QList<ProductEvent> m_events;
   QList<QString> m_failures;
-  int m_httpRecords = 0;
+  QList<HttpEvent> m_http;
 };
 
 }  // namespace qv::test

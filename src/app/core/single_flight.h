@@ -27,12 +27,9 @@ class SingleFlight {
     }
     co_await flight->done.wait();
     if (flight->error) std::rethrow_exception(flight->error);
-    if constexpr (!std::is_void_v<T>) {
-      // Each caller gets its own copy: QCoro's promise moves from any non-const lvalue handed
-      // to co_return, which would leave the shared value empty for the callers after the first.
-      T value = *flight->value;
-      co_return value;
-    }
+    // A copy per waiter: QCoro moves out of an lvalue handed to co_return, which would leave the
+    // later waiters of the same flight with a moved-from value.
+    if constexpr (!std::is_void_v<T>) co_return T(*flight->value);
   }
 
   ~SingleFlight() { *m_alive = false; }

@@ -17,12 +17,7 @@ using test::kErrorsPath;
 using test::kFeedbackPath;
 
 const Instant kOccurred = Instant(std::chrono::seconds(1'700'000'000) + std::chrono::milliseconds(123));
-const ReportBuildBo kBuild{QStringLiteral("1.4.0"), 140, QStringLiteral("macos"), QStringLiteral("x64"), QStringLiteral("beta")};
-
-Task<ReportBuildBo> buildOf(std::optional<ReportBuildBo> build) {
-  if (!build) throw std::runtime_error("no package information");
-  co_return *build;
-}
+const ClientBuildBo kBuild{.version = QStringLiteral("1.4.0"), .build = 140};
 
 Json document(const QString& text) {
   return parseJson(text.toUtf8());
@@ -45,18 +40,12 @@ struct ReportingServiceTest : test::ReportingFixture {
   DjangoReportingService& service() {
     if (!m_service) {
       m_service = std::make_unique<DjangoReportingService>(
-          queue, api,
-          [this] {
-            if (onBuildRead) onBuildRead();
-            return buildOf(build);
-          },
-          QStringLiteral("pro"), [this] { return generation; }, clock);
+          queue, api, clientBuild, QStringLiteral("pro"), [this] { return generation; }, clock);
     }
     return *m_service;
   }
 
-  std::optional<ReportBuildBo> build = kBuild;
-  std::function<void()> onBuildRead;
+  std::shared_ptr<test::FakeClientBuildService> clientBuild = std::make_shared<test::FakeClientBuildService>();
   std::unique_ptr<DjangoReportingService> m_service;
 };
 
@@ -275,7 +264,7 @@ TEST_F(ReportingServiceTest, aReportTheBackendAlreadyHoldsIsCompletedOnlyForSche
 }
 
 TEST_F(ReportingServiceTest, aReportWithoutBuildInformationStillGoesOut) {
-  build.reset();
+  clientBuild->build.reset();
   ASSERT_TRUE(test::await(service().reportError(AppError(AppErrorCode::runtime, QStringLiteral("x")), QStringLiteral("c"))).isSuccess());
   const Json doc = parseJson(QByteArray::fromStdString(backend.requests()[0].json()["additional_information"].get<std::string>()));
   EXPECT_EQ(doc["app_version"], nullptr);
@@ -303,7 +292,7 @@ TEST_F(ReportingServiceTest, aRefusedEnqueueIsAGenericFailureNamingTheQueue) {
 }
 
 TEST_F(ReportingServiceTest, aSessionThatEndsDuringTheReportGetsTheChangedSessionFailure) {
-  onBuildRead = [this] { ++generation; };
+  clientBuild->onRead = [this] { ++generation; };
   Result<std::int64_t> result =
       test::await(service().reportError(AppError(AppErrorCode::runtime, QStringLiteral("x")), QStringLiteral("c")));
   ASSERT_TRUE(result.isFailure());
@@ -311,7 +300,7 @@ TEST_F(ReportingServiceTest, aSessionThatEndsDuringTheReportGetsTheChangedSessio
   EXPECT_TRUE(backend.requests().isEmpty());
   EXPECT_FALSE(store->containsKey(test::kQueueKey)) << "nothing queued for the ended session";
 
-  onBuildRead = nullptr;
+  clientBuild->onRead = nullptr;
   backend.on(QStringLiteral("POST"), kErrorsPath, [this](const test::FakeRequest&) {
     ++generation;
     return FakeAnswer::json({{"report_id", 8}}, 201);

@@ -8,6 +8,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/observability/recording_sinks.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/update/client_build_service.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_preference_store.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace qv::test {
 
@@ -33,6 +35,19 @@ class PinRecorder final : public Interceptor {
     co_return RequestStep::next(std::move(request));
   }
   std::shared_ptr<QVariantList> pins = std::make_shared<QVariantList>();
+};
+
+// The running build, or a failing read when `build` is empty; `onRead` runs at each read.
+class FakeClientBuildService final : public ClientBuildService {
+ public:
+  Task<ClientBuildBo> read() override {
+    if (onRead) onRead();
+    if (!build) throw std::runtime_error("no package information");
+    co_return ClientBuildBo(*build);
+  }
+  std::optional<ClientBuildBo> build =
+      ClientBuildBo{.version = QStringLiteral("1.4.0"), .build = 140};
+  std::function<void()> onRead;
 };
 
 inline Task<std::optional<QString>> ready(std::optional<QString> value) {

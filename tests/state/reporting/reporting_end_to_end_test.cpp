@@ -10,14 +10,10 @@
 namespace qv {
 namespace {
 
-Task<ReportBuildBo> testBuild() {
-  co_return ReportBuildBo{QStringLiteral("1.4.0"), 140, QStringLiteral("macos"), QStringLiteral("x64"), QStringLiteral("beta")};
-}
-
 struct ReportingEndToEndTest : test::ReportingFixture {
   ReportingEndToEndTest() {
     openQueue();
-    auto service = std::make_shared<DjangoReportingService>(queue, api, [] { return testBuild(); }, QStringLiteral("pro"),
+    auto service = std::make_shared<DjangoReportingService>(queue, api, std::make_shared<test::FakeClientBuildService>(), QStringLiteral("pro"),
                                                             [this] { return generation; }, clock);
     cubit = std::make_unique<ReportingCubit>(service, console,
                                              [this] { return generation; }, clock);

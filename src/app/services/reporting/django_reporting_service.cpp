@@ -92,7 +92,8 @@ FeedbackCreateDto feedbackBody(const QString& text) {
 }  // namespace
 
 DjangoReportingService::DjangoReportingService(std::shared_ptr<DiagnosticQueueService> queue,
-                                               std::shared_ptr<ReportingApiService> api, ReportBuildReader clientBuild,
+                                               std::shared_ptr<ReportingApiService> api,
+                                               std::shared_ptr<ClientBuildService> clientBuild,
                                                QString environment, SessionGenerationReader sessionGeneration,
                                                Clock& clock)
     : m_queue(std::move(queue)),
@@ -114,9 +115,9 @@ Task<Result<std::int64_t>> DjangoReportingService::reportError(AppError error, Q
 
   const Instant occurredAt = occurrenceOf(error, m_clock->now());
   const QString incidentId = incidentOf(error, occurredAt);
-  std::optional<ReportBuildBo> build;
+  std::optional<ClientBuildBo> build;
   try {
-    build = co_await m_clientBuild();
+    build = co_await m_clientBuild->read();
   } catch (...) {
   }
   if (!sameSession(generation)) co_return Failure{AppError::sessionChangedFailure()};
@@ -177,7 +178,7 @@ std::optional<QString> DjangoReportingService::safeIdentifier(const QString& tex
   return text;
 }
 
-QString DjangoReportingService::encodeDiagnostic(const AppError& error, const std::optional<ReportBuildBo>& build,
+QString DjangoReportingService::encodeDiagnostic(const AppError& error, const std::optional<ClientBuildBo>& build,
                                                  const QString& environment, const QString& incidentId,
                                                  Instant occurredAt, const QString& supportCode) {
   const std::optional<ErrorDiagnostics>& evidence = error.diagnostics();

@@ -5,22 +5,19 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "entities/reporting/report_build_bo.h"
+#include "entities/update/client_build_bo.h"
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/reporting_api_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/reporting/session_callbacks.h"
+#include "services/update/client_build_service.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace qv {
-
-// The running build; may throw, in which case reports go without it.
-using ReportBuildReader = std::function<Task<ReportBuildBo>()>;
 
 class DjangoReportingService final : public ReportingService {
  public:
@@ -28,7 +25,7 @@ class DjangoReportingService final : public ReportingService {
   static constexpr qsizetype kMaxDocumentBytes = 12'000;
 
   DjangoReportingService(std::shared_ptr<DiagnosticQueueService> queue, std::shared_ptr<ReportingApiService> api,
-                         ReportBuildReader clientBuild, QString environment,
+                         std::shared_ptr<ClientBuildService> clientBuild, QString environment,
                          SessionGenerationReader sessionGeneration, Clock& clock = systemClock());
 
   Task<Result<std::int64_t>> reportError(AppError error, QString supportCode) override;
@@ -39,7 +36,7 @@ class DjangoReportingService final : public ReportingService {
   // form, build, ids and transport facts that pass safeIdentifier, filtered references and
   // frames, what is missing, and at most kMaxDocumentBytes (frames, then references, then
   // variables are dropped from the end until it fits).
-  static QString encodeDiagnostic(const AppError& error, const std::optional<ReportBuildBo>& build,
+  static QString encodeDiagnostic(const AppError& error, const std::optional<ClientBuildBo>& build,
                                   const QString& environment, const QString& incidentId, Instant occurredAt,
                                   const QString& supportCode);
 
@@ -56,7 +53,7 @@ class DjangoReportingService final : public ReportingService {
  private:
   std::shared_ptr<DiagnosticQueueService> m_queue;
   std::shared_ptr<ReportingApiService> m_api;
-  ReportBuildReader m_clientBuild;
+  std::shared_ptr<ClientBuildService> m_clientBuild;
   QString m_environment;
   SessionGenerationReader m_sessionGeneration;
   Clock* m_clock;

@@ -1,0 +1,47 @@
+// ConnectivityService that probes the backend with a bare HEAD request on a client of its own:
+// no interceptors, so no build headers, no token and no update gate.
+#pragma once
+
+#include "core/clock.h"
+#include "core/single_flight.h"
+#include "services/connectivity/connectivity_service.h"
+#include "services/observability/console_log_service.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class DesktopConnectivityService final : public ConnectivityService {
+  Q_OBJECT
+
+ public:
+  DesktopConnectivityService(QUrl endpoint, std::shared_ptr<ConsoleLogService> console,
+                             const Clock& clock = systemClock(), Scheduler& scheduler = systemScheduler(),
+                             QObject* parent = nullptr);
+
+  ConnectivityStatusBo status() const override { return m_status; }
+  Task<ConnectivityStatusBo> probe() override;
+  void markOnline() override;
+  void markOffline() override;
+  Task<void> dispose() override;
+
+ private:
+  static Task<ConnectivityStatusBo> runProbe(QPointer<DesktopConnectivityService> self);
+  void setStatus(ConnectivityStatusBo status);
+
+  QUrl m_endpoint;
+  std::shared_ptr<ConsoleLogService> m_console;
+  const Clock* m_clock;
+  Scheduler* m_scheduler;
+  ConnectivityStatusBo m_status = ConnectivityStatusBo::unknown;
+  SingleFlight<ConnectivityStatusBo> m_probeInFlight;
+  bool m_disposed = false;
+  // Cancelling it closes the probe connection in flight.
+  std::optional<CancelToken> m_probeConnection;
+};
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+#include "services/http/call_context_request.h"
+
+namespace qv {
+
+HttpRequest withCallContext(HttpRequest request, const CallContext& context) {
+  if (!context.idempotencyKey.isEmpty()) request.extra.insert(kIdempotencyScopeKey, context.idempotencyKey);
+  if (context.sessionGeneration) {
+    request.extra.insert(kExpectedSessionGenerationKey, QVariant::fromValue(qulonglong(*context.sessionGeneration)));
+  }
+  if (!request.cancelToken) request.cancelToken = context.cancelToken;
+  return request;
+}
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// The gate that holds backend calls back while the start-up version check runs and refuses them
+// while an update is mandatory. The update state holder drives it; the build-header interceptor
+// applies it to every call that is not exempt.
+//
+//   open     (not blocked, no pending check)  calls go out
+//   checking (blocked, pending check)         calls wait for the check, up to 45 s each
+//   closed   (blocked, no pending check)      calls fail at once with a synthetic 426
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace qv {
+
+// Declared only: moc cannot read the coroutine headers behind it.
+class AsyncEvent;
+
+class UpdateGateService : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  virtual bool blocked() const = 0;
+  // Set when the running version check ends; null when no check is being waited for.
+  virtual std::shared_ptr<AsyncEvent> pendingCheck() const = 0;
+
+  // Holds calls until clear() or requireUpdate(); does nothing when already blocked.
+  virtual void blockUntilChecked() = 0;
+  // Opens the gate; waiting calls are sent.
+  virtual void clear() = 0;
+  // Closes the gate; waiting calls fail. Emits `changes` only when the gate was open.
+  virtual void requireUpdate() = 0;
+  // Closes the gate for good, releases waiting calls (they fail) and ends `changes`.
+  virtual void dispose() = 0;
+
+ Q_SIGNALS:
+  // Emitted inside the requireUpdate() call that closed an open gate.
+  void changes();
+};
+
+}  // namespace qv
