@@ -82,20 +82,20 @@ TEST(SingleFlight, concurrentCallersShareOneRunAndAfterCompletionANewRunStarts) 
   EXPECT_EQ(runs, 2);
 }
 
-TEST(SingleFlight, everyWaiterReceivesTheWholeSharedValue) {
+// Each waiter gets its own copy: a value handed out by moving would reach only the first.
+TEST(SingleFlight, everyWaiterReceivesTheWholeValue) {
   VirtualClock clock;
   SingleFlight<QString> flight;
   auto operation = [&]() -> Task<QString> {
     co_await clock.sleep(1s);
-    co_return QStringLiteral("access-token");
+    co_return QStringLiteral("a text long enough to live on the heap");
   };
   auto a = flight.run(operation);
   auto b = flight.run(operation);
   auto c = flight.run(operation);
   clock.advance(1s);
-  EXPECT_EQ(test::await(std::move(a)), QStringLiteral("access-token"));
-  EXPECT_EQ(test::await(std::move(b)), QStringLiteral("access-token"));
-  EXPECT_EQ(test::await(std::move(c)), QStringLiteral("access-token"));
+  for (auto* waiter : {&a, &b, &c})
+    EXPECT_EQ(test::await(std::move(*waiter)), QStringLiteral("a text long enough to live on the heap"));
 }
 
 TEST(SingleFlight, sharesAFailureWithEveryWaiter) {
@@ -110,6 +110,34 @@ TEST(SingleFlight, sharesAFailureWithEveryWaiter) {
   clock.advance(1s);
   EXPECT_THROW(test::await(std::move(a)), std::runtime_error);
   EXPECT_THROW(test::await(std::move(b)), std::runtime_error);
+}
+
+// A forgotten run still answers the callers that joined it, while a later caller gets a run of
+// its own, and the forgotten run ending does not end the new one.
+TEST(SingleFlight, afterForgetTheNextCallerStartsItsOwnRun) {
+  VirtualClock clock;
+  SingleFlight<int> flight;
+  int runs = 0;
+  auto operation = [&]() -> Task<int> {
+    const int mine = ++runs;
+    co_await clock.sleep(mine == 1 ? 1s : 2s);
+    co_return mine;
+  };
+
+  auto old = flight.run(operation);
+  auto joined = flight.run(operation);
+  flight.forget();
+  EXPECT_FALSE(flight.isRunning());
+  auto fresh = flight.run(operation);
+  auto joinedFresh = flight.run(operation);
+  clock.advance(1s);
+  EXPECT_EQ(test::await(std::move(old)), 1);
+  EXPECT_EQ(test::await(std::move(joined)), 1);
+  EXPECT_TRUE(flight.isRunning());
+  clock.advance(1s);
+  EXPECT_EQ(test::await(std::move(fresh)), 2);
+  EXPECT_EQ(test::await(std::move(joinedFresh)), 2);
+  EXPECT_EQ(runs, 2);
 }
 
 TEST(VirtualClock, aLongSleepCompletesWhenTimeIsAdvancedWithoutRealWaiting) {

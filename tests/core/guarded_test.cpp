@@ -24,6 +24,15 @@ TEST(Guarded, valuesComeBackAsSuccess) {
   ASSERT_TRUE(plain.isSuccess());
   EXPECT_EQ(plain.value(), 4);
 
+  // A value that owns memory arrives whole and is released once (the sanitizer build would catch
+  // a second release).
+  const QString text = QStringLiteral("a text long enough to live on the heap");
+  for (int i = 0; i < 3; ++i) {
+    auto owned = test::await(guarded(kLoad, [text]() -> Task<QString> { co_return QString(text).append(u'!'); }));
+    ASSERT_TRUE(owned.isSuccess());
+    EXPECT_EQ(owned.value(), text + u'!');
+  }
+
   auto voided = test::await(guarded(kLoad, []() -> Task<void> { co_return; }));
   EXPECT_TRUE(voided.isSuccess());
 

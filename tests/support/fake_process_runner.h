@@ -24,7 +24,7 @@ class FakeProcessRunner final : public ProcessRunner {
 
   Task<ProcessOutcome> run(QString program, QStringList arguments) override {
     m_calls.append(Call{std::move(program), std::move(arguments)});
-    co_return m_outcome;
+    co_return std::as_const(m_outcome);  // QCoro would move out of the member
   }
 
  private:

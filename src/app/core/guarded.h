@@ -54,7 +54,9 @@ auto guarded(DiagnosticContext context, Body body,
       co_await body();
       co_return Success{};
     } else {
-      co_return Success<Value>{co_await body()};
+      // Named first: GCC 12 destroys a value awaited inside a braced initialiser twice.
+      Value value = co_await body();
+      co_return Success<Value>{std::move(value)};
     }
   } catch (...) {
     thrown = std::current_exception();

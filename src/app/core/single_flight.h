@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace qv {
 
@@ -17,6 +18,10 @@ template <typename T>
 class SingleFlight {
  public:
   bool isRunning() const { return static_cast<bool>(m_current); }
+
+  // Lets the running operation finish for the callers already waiting, but makes the next call
+  // start a new one (its outcome belongs to a state that no longer holds).
+  void forget() { m_current.reset(); }
 
   Task<T> run(std::function<Task<T>()> operation) {
     auto flight = m_current;
@@ -27,9 +32,9 @@ class SingleFlight {
     }
     co_await flight->done.wait();
     if (flight->error) std::rethrow_exception(flight->error);
-    // A copy per waiter: QCoro moves out of an lvalue handed to co_return, which would leave the
-    // later waiters of the same flight with a moved-from value.
-    if constexpr (!std::is_void_v<T>) co_return T(*flight->value);
+    // As a const lvalue: QCoro's promise moves from a non-const one, which would empty the value
+    // for the callers that come after this one.
+    if constexpr (!std::is_void_v<T>) co_return std::as_const(*flight->value);
   }
 
   ~SingleFlight() { *m_alive = false; }

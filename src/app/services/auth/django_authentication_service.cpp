@@ -1,0 +1,568 @@
+// Sign-in, restore, renewal, re-login and sign-out over the REST client and the session storage.
+#include "services/auth/django_authentication_service.h"
+
+#include "core/app_error_mapper.h"
+#include "core/format_error.h"
+#include "entities/auth/auth_response_dto_mapper.h"
+#include "entities/auth/session_profile_dto_mapper.h"
+#include "services/auth/authentication_errors.h"
+#include "services/auth/jwt_payload.h"
+#include "services/http/http_failure.h"
+
+#include <source_location>
+#include <type_traits>
+
+namespace qv {
+namespace {
+
+const QString kBearer = QStringLiteral("Bearer ");
+
+DiagnosticContext contextFor(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
+  return {.area = DiagnosticArea::authentication, .action = action, .variables = std::move(variables)};
+}
+
+QList<DiagnosticVariable> credentialsPresent(const QString& email, const QString& password) {
+  return {{DiagnosticVariableName::usernamePresent, !email.isEmpty()},
+          {DiagnosticVariableName::passwordPresent, !password.isEmpty()}};
+}
+
+QString normalizedEmail(const QString& email) { return email.trimmed().toLower(); }
+
+// What a step threw, and whether it was the backend refusing the credentials it was given.
+struct CaughtFailure {
+  std::exception_ptr error;
+  bool refused = false;
+
+  static CaughtFailure of(std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const HttpFailure& failure) {
+      return {error, failure.response() && failure.response()->statusCode == 401};
+    } catch (...) {
+      return {error, false};
+    }
+  }
+  explicit operator bool() const { return static_cast<bool>(error); }
+};
+
+// A backend that cannot be reached (or is failing) is no reason to throw a session away.
+bool isUnreachable(const AppError& error) {
+  return error.code() == AppErrorCode::offline || error.code() == AppErrorCode::serviceUnavailable;
+}
+
+// The guard of every operation: like `guarded`, but a keychain failure becomes a keychain error.
+template <typename T>
+Task<Result<T>> guardedSession(DiagnosticContext context, std::function<Task<T>()> body,
+                               std::source_location where = std::source_location::current()) {
+  std::exception_ptr thrown;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await body();
+      co_return Success{};
+    } else {
+      // Named first: GCC 12 destroys a value awaited inside a braced initialiser twice.
+      T value = co_await body();
+      co_return Success<T>{std::move(value)};
+    }
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  co_return Failure{mapSessionFailure(thrown, StackTrace::capture(where), context)};
+}
+
+Failure sessionFailure(const std::exception_ptr& thrown, const DiagnosticContext& context,
+                       std::source_location where = std::source_location::current()) {
+  return Failure{mapSessionFailure(thrown, StackTrace::capture(where), context)};
+}
+
+Task<QString> messageOf(Task<MessageResponseDto> call) {
+  const MessageResponseDto answer = co_await std::move(call);
+  co_return answer.message;
+}
+
+Task<void> saveLoginAndSession(std::shared_ptr<SessionStorageService> storage, std::optional<RememberedLoginBo> login,
+                               AuthSessionBo session) {
+  if (login) co_await storage->saveRememberedLogin(*login);
+  co_await storage->saveSession(session);
+}
+
+}  // namespace
+
+DjangoAuthenticationService::DjangoAuthenticationService(std::shared_ptr<AuthApiService> api,
+                                                         std::shared_ptr<SessionStorageService> storage,
+                                                         const Clock& clock)
+    : m_api(std::move(api)), m_storage(std::move(storage)), m_clock(clock) {}
+
+// ---- shared steps ----
+
+DjangoAuthenticationService::Ticket DjangoAuthenticationService::beginSessionChange() {
+  // A renewal of the old session must never be joined by a caller of the new one.
+  m_renewal.forget();
+  forgetSessionInMemory();
+  return m_generation.next();
+}
+
+void DjangoAuthenticationService::forgetSessionInMemory() {
+  m_storageMayHoldSession = false;
+  m_accessToken.reset();
+  m_refreshToken.reset();
+}
+
+void DjangoAuthenticationService::forgetPendingTwoFactor() {
+  m_pendingTwoFactorLogin.reset();
+  m_pendingChallengeToken.reset();
+}
+
+void DjangoAuthenticationService::rememberSession(const AuthSessionBo& session) {
+  m_storageMayHoldSession = true;
+  m_accessToken = session.accessToken;
+  m_refreshToken = session.refreshToken;
+}
+
+void DjangoAuthenticationService::requireGeneration(Ticket generation) const {
+  if (!m_generation.isCurrent(generation)) throw sessionChangedError();
+}
+
+Task<void> DjangoAuthenticationService::storageWrite(Ticket generation, StorageAction action) {
+  return m_storageQueue.run([this, generation, action = std::move(action)] { return writeStep(generation, action); });
+}
+
+Task<void> DjangoAuthenticationService::storageWrite(Ticket generation,
+                                                     Task<void> (SessionStorageService::*action)()) {
+  return storageWrite(generation, [storage = m_storage, action] { return ((*storage).*action)(); });
+}
+
+Task<void> DjangoAuthenticationService::writeTokens(Ticket generation, QString accessToken, QString refreshToken) {
+  return storageWrite(generation, [storage = m_storage, accessToken, refreshToken] {
+    return storage->updateTokens(accessToken, refreshToken);
+  });
+}
+
+Task<void> DjangoAuthenticationService::writeLoginAndSession(Ticket generation, AuthSessionBo session,
+                                                             std::optional<RememberedLoginBo> login) {
+  return storageWrite(generation, [storage = m_storage, session, login] {
+    return saveLoginAndSession(storage, login, session);
+  });
+}
+
+Task<void> DjangoAuthenticationService::writeStep(Ticket generation, StorageAction action) {
+  // Checked when the write's turn comes, not when it was queued.
+  requireGeneration(generation);
+  co_await action();
+}
+
+Task<void> DjangoAuthenticationService::storeSession(Ticket generation, AuthSessionBo session,
+                                                     std::optional<RememberedLoginBo> login) {
+  co_await writeLoginAndSession(generation, session, login);
+  requireGeneration(generation);
+  rememberSession(session);
+}
+
+Task<void> DjangoAuthenticationService::clearBestEffort(Ticket generation) {
+  if (!m_generation.isCurrent(generation)) co_return;
+  forgetSessionInMemory();
+  try {
+    co_await storageWrite(generation, &SessionStorageService::clearSessionTokens);
+  } catch (...) {
+    // The session is already unusable in memory; a keychain that refuses now will be cleared by
+    // the next sign-in or sign-out.
+  }
+}
+
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::storedSession(std::optional<QString> accessToken,
+                                                                              QString refreshToken) {
+  if (!accessToken || !isUsableAccessToken(*accessToken, m_clock.now())) co_return std::nullopt;
+  auto storage = m_storage;
+  const std::optional<QString> email = co_await storage->readEmail();
+  const std::optional<QString> trustedDevice = co_await storage->readTrustedDeviceToken();
+  if (!email || email->trimmed().isEmpty()) co_return std::nullopt;
+  AuthSessionBo session;
+  session.accessToken = *accessToken;
+  session.refreshToken = refreshToken;
+  session.email = *email;
+  session.trustedDeviceToken = trustedDevice.value_or(QString());
+  co_return session;
+}
+
+Task<AuthSessionBo> DjangoAuthenticationService::hydrate(AuthSessionBo session) {
+  auto call = m_api->sessionMe(kBearer + session.accessToken);
+  const SessionProfileDto answer = co_await std::move(call);
+  const SessionProfileBo profile = SessionProfileDtoMapper::toBo(answer);
+  if (normalizedEmail(profile.email) != normalizedEmail(session.email))
+    throw FormatError(QStringLiteral("Session profile identity mismatch."));
+  co_return session.copyWith(false, profile);
+}
+
+Task<AuthSessionBo> DjangoAuthenticationService::persistLogin(Ticket generation, AuthSessionBo session,
+                                                              std::optional<RememberedLoginBo> login) {
+  if (login && normalizedEmail(session.email) != login->email)
+    throw FormatError(QStringLiteral("Session identity mismatch."));
+  std::optional<AuthSessionBo> hydrated;
+  std::exception_ptr hydrationFailure;
+  bool keepAnyway = false;
+  try {
+    hydrated = co_await hydrate(session);
+  } catch (const HttpFailure& failure) {
+    hydrationFailure = std::current_exception();
+    keepAnyway = isUnreachable(AppErrorMapper::fromHttpFailure(failure));
+  }
+  if (hydrationFailure) {
+    // Signed in, but the profile could not be checked: the session is kept so it can be restored
+    // offline, and the caller still learns that the backend was out of reach.
+    if (keepAnyway) co_await storeSession(generation, session, login);
+    std::rethrow_exception(hydrationFailure);
+  }
+  requireGeneration(generation);
+  co_await storeSession(generation, session, login);
+  co_return *hydrated;
+}
+
+// ---- operations ----
+
+Task<std::optional<QString>> DjangoAuthenticationService::readAccessToken() {
+  // A copy: QCoro moves from a non-const lvalue handed to co_return.
+  if (m_accessToken) co_return std::as_const(m_accessToken);
+  if (!m_storageMayHoldSession) co_return std::nullopt;
+  auto storage = m_storage;
+  co_return co_await storage->readAccessToken();
+}
+
+Task<Result<AuthResultBo>> DjangoAuthenticationService::login(QString email, QString password) {
+  const Ticket generation = beginSessionChange();
+  forgetPendingTwoFactor();
+  return guardedSession<AuthResultBo>(contextFor(DiagnosticAction::login, credentialsPresent(email, password)),
+                                      [this, generation, email, password] { return loginBody(generation, email, password); });
+}
+
+Task<AuthResultBo> DjangoAuthenticationService::loginBody(Ticket generation, QString email, QString password) {
+  std::optional<QString> trustedDevice;
+  try {
+    trustedDevice = co_await m_storage->readTrustedDeviceToken();
+  } catch (...) {
+    // Without the trusted device the backend asks for a second factor; that is no reason to fail.
+  }
+  auto call = m_api->login(LoginRequestDto{email, password, trustedDevice});
+  const AuthResponseDto answer = co_await std::move(call);
+  const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
+  requireGeneration(generation);
+  if (const std::optional<AuthChallengeBo> challenge = result.challenge()) {
+    m_pendingTwoFactorLogin = RememberedLoginBo{normalizedEmail(email), password};
+    m_pendingChallengeToken = challenge->challengeToken;
+    co_return result;
+  }
+  auto persisted = persistLogin(generation, *result.session(), RememberedLoginBo{normalizedEmail(email), password});
+  const AuthSessionBo hydrated = co_await std::move(persisted);
+  requireGeneration(generation);
+  rememberSession(hydrated);
+  co_return AuthResultBo(hydrated);
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::verifyTwoFactor(QString challengeToken, QString code) {
+  // Read before anything changes: the credentials belong to this challenge only.
+  std::optional<RememberedLoginBo> login;
+  if (m_pendingChallengeToken == challengeToken) login = m_pendingTwoFactorLogin;
+  const Ticket generation = beginSessionChange();
+  const DiagnosticContext context =
+      contextFor(DiagnosticAction::verifyTwoFactor, {{DiagnosticVariableName::codePresent, !code.isEmpty()}});
+  return guardedSession<AuthSessionBo>(context, [this, generation, challengeToken, code, login] {
+    return verifyTwoFactorBody(generation, challengeToken, code, login);
+  });
+}
+
+Task<AuthSessionBo> DjangoAuthenticationService::verifyTwoFactorBody(Ticket generation, QString challengeToken,
+                                                                     QString code,
+                                                                     std::optional<RememberedLoginBo> login) {
+  auto call = m_api->verifyTwoFactor(TwoFactorRequestDto{challengeToken, code});
+  const AuthResponseDto answer = co_await std::move(call);
+  const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
+  requireGeneration(generation);
+  if (!result.session()) throw FormatError(QStringLiteral("The server returned another two-factor challenge."));
+  auto persisted = persistLogin(generation, *result.session(), login);
+  const AuthSessionBo hydrated = co_await std::move(persisted);
+  requireGeneration(generation);
+  // Only now: a wrong code leaves the challenge open for another try.
+  forgetPendingTwoFactor();
+  rememberSession(hydrated);
+  co_return hydrated;
+}
+
+Task<Result<AuthChallengeBo>> DjangoAuthenticationService::resendTwoFactor(QString challengeToken) {
+  const Ticket generation = m_generation.current();
+  return guardedSession<AuthChallengeBo>(contextFor(DiagnosticAction::resendTwoFactor), [this, generation, challengeToken] {
+    return resendTwoFactorBody(generation, challengeToken);
+  });
+}
+
+Task<AuthChallengeBo> DjangoAuthenticationService::resendTwoFactorBody(Ticket generation, QString challengeToken) {
+  auto call = m_api->resendTwoFactor(ResendTwoFactorRequestDto{challengeToken});
+  const AuthResponseDto answer = co_await std::move(call);
+  const std::optional<AuthChallengeBo> challenge = AuthResponseDtoMapper::toBo(answer).challenge();
+  if (!challenge) throw FormatError(QStringLiteral("The server did not return a two-factor challenge."));
+  requireGeneration(generation);
+  if (m_pendingChallengeToken == challengeToken) m_pendingChallengeToken = challenge->challengeToken;
+  co_return *challenge;
+}
+
+Task<Result<QString>> DjangoAuthenticationService::register_(QString email, QString password,
+                                                             QString passwordConfirmation) {
+  return guardedSession<QString>(
+      contextFor(DiagnosticAction::register_, credentialsPresent(email, password)),
+      [api = m_api, email, password, passwordConfirmation] {
+        return messageOf(api->register_(RegisterRequestDto{email, password, passwordConfirmation}));
+      });
+}
+
+Task<Result<QString>> DjangoAuthenticationService::recoverPassword(QString email) {
+  const DiagnosticContext context =
+      contextFor(DiagnosticAction::recoverPassword, {{DiagnosticVariableName::usernamePresent, !email.isEmpty()}});
+  return guardedSession<QString>(context, [api = m_api, email] {
+    return messageOf(api->recoverPassword(AccountAccessRequestDto{email, std::nullopt}));
+  });
+}
+
+Task<Result<QString>> DjangoAuthenticationService::changeEmail(QString email, QString password) {
+  return guardedSession<QString>(contextFor(DiagnosticAction::changeEmail, credentialsPresent(email, password)),
+                                 [this, email, password] { return changeEmailBody(email, password); });
+}
+
+Task<QString> DjangoAuthenticationService::changeEmailBody(QString email, QString password) {
+  const std::optional<QString> accessToken = co_await readAccessToken();
+  if (!accessToken)
+    throw AppError(AppErrorCode::authentication, QStringLiteral("Inicia sesión para cambiar tu email."));
+  auto call = m_api->changeEmail(kBearer + *accessToken, AccountAccessRequestDto{email, password});
+  const MessageResponseDto answer = co_await std::move(call);
+  co_return answer.message;
+}
+
+Task<Result<std::optional<AuthSessionBo>>> DjangoAuthenticationService::restoreSession() {
+  const Ticket generation = m_generation.current();
+  return guardedSession<std::optional<AuthSessionBo>>(contextFor(DiagnosticAction::restoreSession),
+                                                      [this, generation] { return restoreBody(generation); });
+}
+
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(Ticket generation) {
+  const std::optional<AuthSessionBo> session = co_await restoreUnder(generation);
+  requireGeneration(generation);
+  if (session) rememberSession(*session);
+  co_return session;
+}
+
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreUnder(Ticket generation) {
+  co_await storageWrite(generation, &SessionStorageService::purgeLegacyCredentials);
+  if (!co_await m_storage->hasRememberedSession()) co_return std::nullopt;
+  const std::optional<QString> storedRefresh = co_await m_storage->readRefreshToken();
+  requireGeneration(generation);
+  const std::optional<QString> accessToken = co_await readAccessToken();
+  auto reading = storedSession(accessToken, storedRefresh.value_or(QString()));
+  const std::optional<AuthSessionBo> stored = co_await std::move(reading);
+  requireGeneration(generation);
+  if (stored) {
+    auto confirming = confirmStoredSession(generation, *stored);
+    const std::optional<AuthSessionBo> confirmed = co_await std::move(confirming);
+    if (confirmed) co_return confirmed;
+  }
+  auto renewing = restoreByRenewal(generation, storedRefresh);
+  co_return co_await std::move(renewing);
+}
+
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::confirmStoredSession(Ticket generation,
+                                                                                     AuthSessionBo stored) {
+  CaughtFailure failure;
+  try {
+    auto hydrating = hydrate(stored);
+    const AuthSessionBo hydrated = co_await std::move(hydrating);
+    requireGeneration(generation);
+    co_return hydrated;
+  } catch (...) {
+    failure = CaughtFailure::of(std::current_exception());
+  }
+  requireGeneration(generation);
+  if (failure.refused) co_return std::nullopt;
+  // Out of reach: the stored session stays usable until the backend can be asked again.
+  if (isUnreachable(AppErrorMapper::mapObject(failure.error))) co_return stored.copyWith(true);
+  std::rethrow_exception(failure.error);
+}
+
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreByRenewal(Ticket generation,
+                                                                                 std::optional<QString> storedRefresh) {
+  Task<Result<AuthSessionBo>> renewal = renewSession();
+  const Result<AuthSessionBo> renewed = co_await std::move(renewal);
+  requireGeneration(generation);
+  if (renewed.isSuccess()) co_return renewed.value();
+  if (renewed.error().code() == AppErrorCode::authentication) co_return std::nullopt;
+
+  // The backend is out of reach or failing: what is stored may still carry the user offline.
+  const std::optional<QString> accessToken = co_await readAccessToken();
+  std::optional<QString> refreshToken = m_refreshToken;
+  if (!refreshToken) refreshToken = co_await m_storage->readRefreshToken();
+  if (!refreshToken) refreshToken = storedRefresh;
+  auto reading = storedSession(accessToken, refreshToken.value_or(QString()));
+  const std::optional<AuthSessionBo> stored = co_await std::move(reading);
+  if (stored) co_return stored->copyWith(true);
+  throw renewed.error();
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::renewSession() {
+  const Ticket generation = m_generation.current();
+  return m_renewal.run([this, generation] { return performRenewal(generation); });
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::performRenewal(Ticket generation) {
+  const DiagnosticContext context = contextFor(DiagnosticAction::performSessionRenewal);
+  CaughtFailure failure;
+  try {
+    std::optional<QString> refreshToken = m_refreshToken;
+    if (!refreshToken && m_storageMayHoldSession) refreshToken = co_await m_storage->readRefreshToken();
+    requireGeneration(generation);
+    if (!refreshToken || refreshToken->isEmpty()) co_return co_await relogin(generation);
+
+    auto refreshCall = m_api->refresh(RefreshRequestDto{*refreshToken});
+    const RefreshResponseDto answer = co_await std::move(refreshCall);
+    requireGeneration(generation);
+    const QString newRefreshToken = answer.refresh.value_or(*refreshToken);
+    m_accessToken = answer.access;
+    m_refreshToken = newRefreshToken;
+    co_await writeTokens(generation, answer.access, newRefreshToken);
+    requireGeneration(generation);
+
+    auto readStored = storedSession(answer.access, newRefreshToken);
+    const std::optional<AuthSessionBo> stored = co_await std::move(readStored);
+    requireGeneration(generation);
+    if (!stored) {
+      co_await clearBestEffort(generation);
+      co_return diagnosticFailure(sessionExpiredError(), context);
+    }
+    const AuthSessionBo hydrated = co_await hydrate(*stored);
+    requireGeneration(generation);
+    rememberSession(hydrated);
+    co_return Success{hydrated};
+  } catch (...) {
+    failure = CaughtFailure::of(std::current_exception());
+  }
+  if (!m_generation.isCurrent(generation)) co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
+  if (failure.refused) co_return co_await relogin(generation);
+  co_return sessionFailure(failure.error, context);
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(Ticket generation) {
+  const DiagnosticContext context = contextFor(DiagnosticAction::reloginFromSecureStorage);
+  CaughtFailure failure;
+  try {
+    auto storage = m_storage;
+    const std::optional<RememberedLoginBo> login = co_await storage->readRememberedLogin();
+    const std::optional<QString> trustedDevice = co_await storage->readTrustedDeviceToken();
+    bool twitch = false;
+    if (!login) twitch = co_await storage->hasExternalLogin();
+    requireGeneration(generation);
+    if (trustedDevice && !trustedDevice->isEmpty() && (login || twitch)) {
+      AuthResponseDto answer;
+      if (login) {
+        auto call = m_api->relogin(ReloginRequestDto{login->email, login->password, *trustedDevice});
+        answer = co_await std::move(call);
+      } else {
+        auto call = m_api->twitchRelogin(TrustedDeviceRequestDto{*trustedDevice});
+        answer = co_await std::move(call);
+      }
+      const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
+      requireGeneration(generation);
+      // Nobody is there to answer a second factor during a silent re-login.
+      if (!result.session()) co_return diagnosticFailure(sessionExpiredError(), context);
+      auto persisted = persistLogin(generation, *result.session(), login);
+      const AuthSessionBo hydrated = co_await std::move(persisted);
+      co_return Success{hydrated};
+    }
+  } catch (...) {
+    failure = CaughtFailure::of(std::current_exception());
+  }
+  if (failure && !m_generation.isCurrent(generation))
+    co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
+  // Nothing to sign in with, or the remembered credentials were refused: the stored session is
+  // of no further use, but the trusted device stays for the next sign-in.
+  if (!failure || failure.refused) {
+    co_await clearBestEffort(generation);
+    co_return diagnosticFailure(sessionExpiredError(), context);
+  }
+  co_return sessionFailure(failure.error, context);
+}
+
+Task<Result<void>> DjangoAuthenticationService::logout() {
+  const std::optional<QString> refreshToken = m_refreshToken;
+  const Ticket generation = beginSessionChange();
+  forgetPendingTwoFactor();
+  return logoutBody(generation, refreshToken);
+}
+
+Task<Result<void>> DjangoAuthenticationService::logoutBody(Ticket generation, std::optional<QString> refreshToken) {
+  auto storage = m_storage;
+  if (!refreshToken) {
+    try {
+      refreshToken = co_await storage->readRefreshToken();
+    } catch (...) {
+      // Unreadable: nothing to revoke on the server, the local clear below still runs.
+    }
+  }
+  std::optional<QString> trustedDevice;
+  try {
+    trustedDevice = co_await storage->readTrustedDeviceToken();
+  } catch (...) {
+  }
+  std::exception_ptr clearFailure;
+  try {
+    co_await storageWrite(generation, &SessionStorageService::clear);
+  } catch (...) {
+    clearFailure = std::current_exception();
+  }
+  // Sent even when the local clear failed: otherwise the server session would stay valid while
+  // the user believes they signed out.
+  if (refreshToken) {
+    try {
+      auto call = m_api->logout(LogoutRequestDto{*refreshToken, trustedDevice});
+      co_await std::move(call);
+    } catch (...) {
+      // The server session ends on its own; the local sign-out does not depend on it.
+    }
+  }
+  if (clearFailure) co_return sessionFailure(clearFailure, contextFor(DiagnosticAction::logout));
+  co_return Success{};
+}
+
+Task<void> DjangoAuthenticationService::clearLocalSession() {
+  const Ticket generation = beginSessionChange();
+  forgetPendingTwoFactor();
+  return storageWrite(generation, &SessionStorageService::clearSessionTokens);
+}
+
+Task<Result<void>> DjangoAuthenticationService::revokeCurrentTrustedDevice() {
+  return guardedSession<void>(contextFor(DiagnosticAction::revokeCurrentTrustedDevice), [this] { return revokeBody(); });
+}
+
+Task<void> DjangoAuthenticationService::revokeBody() {
+  const std::optional<QString> accessToken = co_await readAccessToken();
+  const std::optional<QString> trustedDevice = co_await m_storage->readTrustedDeviceToken();
+  if (!trustedDevice || trustedDevice->isEmpty()) co_return;
+  if (!accessToken || accessToken->isEmpty()) throw sessionExpiredError();
+  auto call = m_api->revokeTrustedDevice(kBearer + *accessToken, TrustedDeviceRequestDto{*trustedDevice});
+  co_await std::move(call);
+  co_await storageWrite(m_generation.current(), &SessionStorageService::deleteTrustedDeviceToken);
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::acceptExternalSession(AuthResponseDto response) {
+  const Ticket generation = beginSessionChange();
+  return guardedSession<AuthSessionBo>(contextFor(DiagnosticAction::acceptExternalSession),
+                                       [this, generation, response] { return acceptExternalBody(generation, response); });
+}
+
+Task<AuthSessionBo> DjangoAuthenticationService::acceptExternalBody(Ticket generation, AuthResponseDto response) {
+  const std::optional<AuthSessionBo> session = AuthResponseDtoMapper::toBo(response).session();
+  if (!session) throw FormatError(QStringLiteral("Incomplete Twitch session."));
+  co_await storageWrite(generation, &SessionStorageService::clearSessionTokens);
+  // Marks the session as a Twitch one, so a silent re-login takes the Twitch route.
+  co_await storageWrite(generation, &SessionStorageService::markExternalLogin);
+  auto persisted = persistLogin(generation, *session, std::nullopt);
+  const AuthSessionBo hydrated = co_await std::move(persisted);
+  requireGeneration(generation);
+  rememberSession(hydrated);
+  co_return hydrated;
+}
+
+}  // namespace qv
