@@ -3,8 +3,10 @@
 #include "config/configure_dependencies.h"
 
 #include "services/auth/auth_api_service.h"
+#include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
 #include "services/auth/session_storage_service.h"
+#include "services/auth/twitch_auth_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
@@ -16,6 +18,10 @@
 #include "services/observability/observability_service.h"
 #include "services/onboarding/onboarding_preferences_service.h"
 #include "services/portfolio/app_search_history_service.h"
+#include "services/reporting/diagnostic_queue_error.h"
+#include "services/reporting/diagnostic_queue_service.h"
+#include "services/reporting/reporting_api_service.h"
+#include "services/reporting/reporting_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/storage/local_cache_service.h"
 #include "services/storage/local_database_service.h"
@@ -67,6 +73,11 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<AuthApiService>());
   EXPECT_TRUE(locator.get<SessionStorageService>());
   EXPECT_TRUE(locator.get<ConditionalHttpCacheService>());
+  EXPECT_TRUE(locator.get<TwitchAuthService>());
+  EXPECT_TRUE(locator.get<ReportingApiService>());
+  EXPECT_TRUE(locator.get<ReportingService>());
+  EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
   // The shell state holder is a factory: one per lookup, owned by whoever asked.
   EXPECT_NE(locator.get<DesktopShellCubit>(), locator.get<DesktopShellCubit>());
@@ -107,11 +118,12 @@ TEST_F(ConfigureDependenciesTest, eachClientSendsThroughItsOwnInterceptorsAndTel
   EXPECT_TRUE(sent[3].headers.contains(QStringLiteral("Idempotency-Key")));  // only the main client adds one
 }
 
-TEST_F(ConfigureDependenciesTest, aResetDisposesTheConnectivityMonitorTheDatabaseAndTheGate) {
+TEST_F(ConfigureDependenciesTest, aResetDisposesTheQueueTheConnectivityMonitorTheDatabaseAndTheGate) {
   test::await(configureDependencies(locator, config));
   const auto database = locator.get<LocalDatabaseService>();
   const auto gate = locator.get<UpdateGateService>();
   const auto connectivity = locator.get<ConnectivityService>();
+  const auto queue = locator.get<DiagnosticQueueService>();
 
   test::await(locator.reset());
 
@@ -120,6 +132,7 @@ TEST_F(ConfigureDependenciesTest, aResetDisposesTheConnectivityMonitorTheDatabas
   EXPECT_TRUE(gate->blocked());
   connectivity->markOnline();  // a disposed monitor keeps its last status
   EXPECT_EQ(connectivity->status(), ConnectivityStatusBo::unknown);
+  EXPECT_THROW(test::await(queue->enqueue({.clientEventId = QStringLiteral("e1")}, 0)), DiagnosticQueueError);
 }
 
 TEST_F(ConfigureDependenciesTest, aFailedDatabaseOpeningLeavesItsRegistrationsForTheRetryToDispose) {

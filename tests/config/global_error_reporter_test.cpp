@@ -5,8 +5,10 @@
 
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
+#include "services/reporting/reporting_service.h"
 
 #include "services/observability/recording_sinks.h"
+#include "support/async_wait.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 
@@ -36,6 +38,23 @@ class ThrowingConsole final : public ConsoleLogService {
 
  private:
   [[noreturn]] static void fail() { throw std::runtime_error("console down"); }
+};
+
+// Keeps what is reported; a report may be made to fail by throwing, which the reporter ignores.
+class RecordingReportingService final : public ReportingService {
+ public:
+  Task<Result<std::int64_t>> reportError(AppError error, QString supportCode) override {
+    reported.append(error);
+    codes.append(supportCode);
+    if (throwOnReport) throw std::runtime_error("queue unavailable");
+    co_return Success{std::int64_t(1)};
+  }
+  Task<Result<void>> addErrorInformation(std::int64_t, QString) override { co_return Success{}; }
+  Task<Result<std::int64_t>> sendFeedback(QString) override { co_return Success{std::int64_t(1)}; }
+
+  QList<AppError> reported;
+  QStringList codes;
+  bool throwOnReport = false;
 };
 
 class GlobalErrorReporterTest : public ::testing::Test {
@@ -84,6 +103,23 @@ TEST_F(GlobalErrorReporterTest, withServicesTheErrorIsLoggedAndRecordedInsteadOf
   EXPECT_EQ(entry.data["diagnostic_context"]["operation"], "runtime.framework");
   EXPECT_EQ(entry.data["source_reference"], Json::array({"portfolio_cubit.cpp:88:3"}));
   EXPECT_EQ(observability->applicationFailures(), QList<QString>{kUiFrameworkSource});
+  EXPECT_TRUE(developerLog->lines.isEmpty());
+}
+
+TEST_F(GlobalErrorReporterTest, theReportCarriesTheIncidentAndTheSourcesCodeAndItsFailureIsIgnored) {
+  auto reporting = std::make_shared<RecordingReportingService>();
+  locator.registerSingleton<ReportingService>(reporting);
+  auto observability = registerObservability();
+  reporting->throwOnReport = true;
+
+  reporter.report(QStringLiteral("bootstrap_localServices"), thrown(std::runtime_error("db")), kTrace);
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(reporting->reported.size(), 1);
+  EXPECT_EQ(reporting->codes, QStringList{QStringLiteral("QV-FL-STA-10")});
+  EXPECT_EQ(reporting->reported[0].incidentId(),
+            QStringLiteral("0-fl-global-%1").arg(clock.now().time_since_epoch().count()));
+  EXPECT_EQ(observability->applicationFailures(), QList<QString>{QStringLiteral("bootstrap_localServices")});
   EXPECT_TRUE(developerLog->lines.isEmpty());
 }
 
@@ -186,6 +222,8 @@ TEST_F(GlobalErrorReporterTest, theSameThrownObjectKeepsItsIncidentWhilePlainVal
 TEST_F(GlobalErrorReporterTest, expectedInterruptionsAndPortfolioLimitsAreLoggedButNeitherReportedNorRecorded) {
   auto console = registerConsole();
   auto observability = registerObservability();
+  auto reporting = std::make_shared<RecordingReportingService>();
+  locator.registerSingleton<ReportingService>(reporting);
   const AppError signedOut(AppErrorFields{.code = AppErrorCode::authentication,
                                           .message = QStringLiteral("Inicia sesión."),
                                           .supportCode = QStringLiteral("QV-BE-AUT-06")});
@@ -201,6 +239,7 @@ TEST_F(GlobalErrorReporterTest, expectedInterruptionsAndPortfolioLimitsAreLogged
   EXPECT_EQ(console->entries[0].data["support_code"], "QV-BE-AUT-06");  // its own code
   EXPECT_EQ(console->entries[1].data["support_code"], "QV-FL-RUN-10");  // it has none
   EXPECT_TRUE(observability->applicationFailures().isEmpty());
+  EXPECT_TRUE(reporting->reported.isEmpty());
   EXPECT_TRUE(developerLog->lines.isEmpty());
 }
 

@@ -3,8 +3,10 @@
 #include "config/configure_dependencies.h"
 
 #include "services/auth/auth_api_service.h"
+#include "services/auth/django_authentication_service.h"
 #include "services/auth/mac_os_keychain_credential_store.h"
 #include "services/auth/preferences_session_storage_service.h"
+#include "services/auth/twitch_auth_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
@@ -12,12 +14,17 @@
 #include "services/http/http_client_factory.h"
 #include "services/http/interceptors/conditional_http_cache_service.h"
 #include "services/http/interceptors/http_interceptor_chains.h"
+#include "services/observability/console_parse_error_logger.h"
 #include "services/observability/http_console_logging.h"
 #include "services/observability/logger_console_log_service.h"
 #include "services/observability/qt_developer_log_sink.h"
 #include "services/observability/safe_observability_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/reporting/access_token_user_id.h"
+#include "services/reporting/diagnostic_queue_service.h"
+#include "services/reporting/django_reporting_service.h"
+#include "services/reporting/reporting_api_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -50,6 +57,11 @@ Task<void> disposeConnectivity(std::shared_ptr<ConnectivityService> connectivity
   co_await connectivity->dispose();
 }
 
+Task<void> disposeDiagnosticQueue(std::shared_ptr<DiagnosticQueueService> queue) {
+  queue->dispose();
+  co_return;
+}
+
 }  // namespace
 
 Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
@@ -60,8 +72,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerSingleton<AppConfig>(std::make_shared<AppConfig>(config));
   auto console = std::make_shared<LoggerConsoleLogService>();
   locator.registerSingleton<ConsoleLogService>(console);
-  // Slot: the shared parse-error logger (ConsoleParseErrorLogger over `console`) for the REST
-  //       clients that take one, and LocaleFormatService, a stateless formatter nothing looks up.
+  auto parseErrors = std::make_shared<const ConsoleParseErrorLogger>(console);
+  // Slot: LocaleFormatService, a stateless formatter nothing looks up.
 
   // The preference store, awaited, and the preference services over it.
   std::shared_ptr<PreferenceStore> preferences = co_await openPlatformPreferenceStore();
@@ -108,10 +120,18 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
     return std::make_shared<PreferencesSessionStorageService>(preferences, services->get<SecureCredentialStore>());
   });
 
-  // Slot: AuthenticationService (DjangoAuthenticationService with AuthApiService,
-  //       SessionStorageService and the error mapper; session generation 0).
-  // Slot: TwitchAuthService (AuthApiService, a second AuthApiService over the main client,
-  //       AuthenticationService, ExternalLinkService).
+  // The sessions and Twitch sign-in. Twitch reads its claims through a second REST client over
+  // the main client, which exists by the time anything looks Twitch up.
+  locator.registerLazySingleton<AuthenticationService>([services] {
+    return std::make_shared<DjangoAuthenticationService>(services->get<AuthApiService>(),
+                                                         services->get<SessionStorageService>());
+  });
+  locator.registerLazySingleton<TwitchAuthService>([services] {
+    return std::make_shared<TwitchAuthService>(services->get<AuthApiService>(),
+                                               std::make_shared<AuthApiService>(services->get<HttpClient>()),
+                                               services->get<AuthenticationService>(),
+                                               services->get<ExternalLinkService>());
+  });
   // Slot: SessionExpirationService (SessionExpirationNotifier), disposed by closing its streams.
 
   locator.registerLazySingleton<ConditionalHttpCacheService>([] { return std::make_shared<ConditionalHttpCacheService>(); });
@@ -147,9 +167,27 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
-  // Slot: ReportingApiService, DiagnosticQueueService (flavour "pro", the session-generation and
-  //       user-id callbacks, the preference store; disposed by stopping its timer),
-  //       ReportingService.
+  // Error reports: the queue and the service share the session's generation and, for the queue,
+  // the backend user id read from the access token.
+  const QString flavor = flavorName(config.flavor);
+  const SessionGenerationReader sessionGeneration = [services] {
+    return static_cast<int>(services->get<AuthenticationService>()->sessionGeneration());
+  };
+  locator.registerLazySingleton<ReportingApiService>(
+      [services, parseErrors] { return std::make_shared<ReportingApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<DiagnosticQueueService>(
+      [services, flavor, sessionGeneration, preferences] {
+        return std::make_shared<DiagnosticQueueService>(
+            services->get<ReportingApiService>(), flavor, sessionGeneration,
+            userIdCallback([services] { return services->get<AuthenticationService>()->readAccessToken(); }),
+            preferences);
+      },
+      disposeDiagnosticQueue);
+  locator.registerLazySingleton<ReportingService>([services, flavor, sessionGeneration] {
+    return std::make_shared<DjangoReportingService>(services->get<DiagnosticQueueService>(),
+                                                    services->get<ReportingApiService>(),
+                                                    services->get<ClientBuildService>(), flavor, sessionGeneration);
+  });
   // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService,
   //       SettingsApiService, SettingsService, UpdateService, DataPortabilityService.
   // Slot: GlobalCubit (AuthenticationService, SessionExpirationService, ObservabilityService,
@@ -162,8 +200,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                services->get<ObservabilityService>());
   });
 
-  // Slot: the first lookup of DiagnosticQueueService, which flushes the stored error reports once
-  //       and starts their 30 s timer.
+  // Last: building the queue flushes the stored error reports once and starts their 30 s timer.
+  locator.get<DiagnosticQueueService>();
 }
 
 }  // namespace qv

@@ -1,12 +1,15 @@
 #include "config/global_error_reporter.h"
 
 #include "core/json.h"
+#include "core/task.h"
 #include "core/support_error_codes.h"
 #include "core/type_name.h"
 #include "services/observability/console_error_logging.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
 #include "services/observability/qt_developer_log_sink.h"
+#include "services/auth/authentication_service.h"
+#include "services/reporting/reporting_service.h"
 
 namespace qv {
 namespace {
@@ -33,6 +36,17 @@ AppError asAppError(const std::exception_ptr& error, const QString& supportCode,
                                       .context = context,
                                       .frames = ErrorDiagnostics::stackFrames(stackTrace)},
   });
+}
+
+// The report is queued without waiting; whatever becomes of it is the queue's business, and a
+// failure here must not come back to the reporter as another uncaught error.
+Task<void> sendReport(std::shared_ptr<ReportingService> reporting, AppError error, QString supportCode) {
+  try {
+    Task<Result<std::int64_t>> sending = reporting->reportError(std::move(error), std::move(supportCode));
+    co_await std::move(sending);
+  } catch (...) {
+    // Ignored on purpose.
+  }
 }
 
 }  // namespace
@@ -67,11 +81,9 @@ AppError GlobalErrorReporter::incidentError(const QString& source, const std::ex
   return appError.withIncident(QStringLiteral("%1-%2").arg(generation).arg(occurrence.id), occurrence.at);
 }
 
-std::int64_t GlobalErrorReporter::sessionGeneration() const {
-  // The authentication service's current generation goes here once that service is part of the
-  // client (asked with isRegistered first, like every lookup of this class); until then no
-  // session exists and the generation is 0.
-  return 0;
+std::int64_t GlobalErrorReporter::sessionGeneration() {
+  if (!m_locator.isRegistered<AuthenticationService>()) return 0;
+  return static_cast<std::int64_t>(m_locator.get<AuthenticationService>()->sessionGeneration());
 }
 
 void GlobalErrorReporter::report(const QString& source, const std::exception_ptr& error,
@@ -102,8 +114,8 @@ void GlobalErrorReporter::reportUnguarded(const QString& source, const std::exce
   try {
     if (m_locator.isRegistered<ConsoleLogService>())
       ConsoleErrorLogging::appError(*m_locator.get<ConsoleLogService>(), appError, supportCode);
-    // The error report joins the persistent queue here, started without waiting and with its
-    // failure ignored, once the reporting service is part of the client.
+    if (m_locator.isRegistered<ReportingService>())
+      detach(sendReport(m_locator.get<ReportingService>(), appError, supportCode));
     if (m_locator.isRegistered<ObservabilityService>()) {
       m_locator.get<ObservabilityService>()->recordApplicationFailure(source);
       return;

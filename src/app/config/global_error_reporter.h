@@ -45,7 +45,7 @@ class GlobalErrorReporter {
 
  private:
   void reportUnguarded(const QString& source, const std::exception_ptr& error, const StackTrace& stackTrace);
-  std::int64_t sessionGeneration() const;
+  std::int64_t sessionGeneration();
   void writeDeveloperLine(const QString& source) noexcept;
 
   ServiceLocator& m_locator;
