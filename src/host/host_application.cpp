@@ -1,3 +1,4 @@
+// The host's guarded event dispatch.
 #include "host_application.h"
 
 #include "platform/plugin_registry.h"

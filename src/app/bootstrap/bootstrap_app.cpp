@@ -1,3 +1,4 @@
+// Layout and texts of the start-up screen for each start-up state.
 #include "bootstrap/bootstrap_app.h"
 
 #include "bootstrap/bootstrap_indicator.h"

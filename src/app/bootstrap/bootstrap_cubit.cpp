@@ -1,3 +1,4 @@
+// One start-up run: the loader, readiness, or the failure of its stage with report and error.
 #include "bootstrap/bootstrap_cubit.h"
 
 #include "bootstrap/bootstrap_initialization_failure.h"

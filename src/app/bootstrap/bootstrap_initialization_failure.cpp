@@ -1,3 +1,4 @@
+// The start-up stage failure and its text form.
 #include "bootstrap/bootstrap_initialization_failure.h"
 
 namespace qv {

@@ -1,3 +1,4 @@
+// Names of the start-up failure stages.
 #include "bootstrap/bootstrap_state.h"
 
 namespace qv {

@@ -1,3 +1,4 @@
+// The exported entry function: the platform registry, then the start sequence.
 #include "bootstrap/entry_point.h"
 
 #include "bootstrap/start_application.h"

@@ -1,3 +1,4 @@
+// Swaps the start-up screen and the root as the start-up state changes.
 #include "bootstrap/quorvanta_bootstrap.h"
 
 #include "bootstrap/bootstrap_app.h"

@@ -1,3 +1,4 @@
+// The page shown once start-up is ready, until the root view exists.
 #include "bootstrap/root_placeholder_page.h"
 
 #include "views/components/qv_brand.h"

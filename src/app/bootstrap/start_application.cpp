@@ -1,3 +1,4 @@
+// The entry's start sequence and the loader of the two start-up stages.
 #include "bootstrap/start_application.h"
 
 #include "bootstrap/bootstrap_initialization_failure.h"

@@ -1,3 +1,4 @@
+// The hook objects and the terminate handler that lead uncaught errors to the global reporter.
 #include "config/global_error_handlers.h"
 
 #include "config/global_error_reporter.h"

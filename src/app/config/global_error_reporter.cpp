@@ -1,3 +1,4 @@
+// The global reporter's steps: describe, remember the occurrence, then log, report and record.
 #include "config/global_error_reporter.h"
 
 #include "core/json.h"
