@@ -258,6 +258,22 @@ TEST_F(JwtInterceptorTest, aSignOutDuringARenewalEndsEveryWaitingCallWithSession
   EXPECT_FALSE(expiration->isExpired());
 }
 
+TEST_F(JwtInterceptorTest, aLockedKeychainRefusesTheCallUnsentWithTheKeychainError) {
+  seedSession(oldToken, "ref-1");
+  keychain->failEveryCall(QStringLiteral("access_denied"));
+
+  const HttpFailure failure = failureOf(client.get(kPortfolio));
+  const AppError error = AppErrorMapper::fromObject(std::make_exception_ptr(failure));
+  EXPECT_EQ(error.code(), AppErrorCode::serviceUnavailable);
+  EXPECT_EQ(error.message(),
+            QStringLiteral("No podemos acceder al almacén seguro. Desbloquea el sistema y vuelve a intentarlo."));
+  EXPECT_TRUE(error.retryable());
+  ASSERT_TRUE(error.diagnostics() && error.diagnostics()->context);
+  EXPECT_EQ(error.diagnostics()->context->phase, DiagnosticPhase::secureStorage);
+  EXPECT_EQ(error.diagnostics()->context->action, DiagnosticAction::renewSession);
+  EXPECT_TRUE(backend.requests().isEmpty());
+}
+
 // The token goes only to the backend's origin, and only our own token is ever renewed.
 TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
   test::FakeBackend elsewhere{clock};
