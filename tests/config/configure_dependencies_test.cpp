@@ -5,6 +5,8 @@
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
+#include "services/auth/session_expiration_service.h"
+#include "services/auth/session_recovery_service.h"
 #include "services/auth/session_storage_service.h"
 #include "services/auth/twitch_auth_service.h"
 #include "services/connectivity/connectivity_service.h"
@@ -74,6 +76,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<SessionStorageService>());
   EXPECT_TRUE(locator.get<ConditionalHttpCacheService>());
   EXPECT_TRUE(locator.get<TwitchAuthService>());
+  EXPECT_TRUE(locator.get<SessionRecoveryService>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
@@ -118,12 +121,31 @@ TEST_F(ConfigureDependenciesTest, eachClientSendsThroughItsOwnInterceptorsAndTel
   EXPECT_TRUE(sent[3].headers.contains(QStringLiteral("Idempotency-Key")));  // only the main client adds one
 }
 
-TEST_F(ConfigureDependenciesTest, aResetDisposesTheQueueTheConnectivityMonitorTheDatabaseAndTheGate) {
+TEST_F(ConfigureDependenciesTest, theMainClientCarriesTheSessionsTokenToTheBackendOnly) {
+  test::FakeBackend backend;
+  backend.on(QStringLiteral("GET"), QStringLiteral("/api/v1/desktop/portfolio/"), test::FakeAnswer::json(Json::object()));
+  config.apiBaseUrl = backend.baseUrl();
+  platform.keychain->items.insert(QStringLiteral("auth.access_token"), QStringLiteral("header.payload.signature"));
+  test::await(configureDependencies(locator, config));
+
+  test::await(locator.get<HttpClient>()->get(QStringLiteral("/api/v1/desktop/portfolio/")));
+  test::await(locator.get<HttpClient>(kAuthenticationHttpClient)->get(QStringLiteral("/api/v1/desktop/portfolio/")));
+
+  ASSERT_EQ(backend.requests().size(), 2);
+  EXPECT_EQ(backend.requests()[0].headers.value(QStringLiteral("Authorization")),
+            QStringLiteral("Bearer header.payload.signature"));
+  EXPECT_FALSE(backend.requests()[1].headers.contains(QStringLiteral("Authorization")));
+}
+
+TEST_F(ConfigureDependenciesTest, aResetDisposesEveryServiceWithADisposeStepThatWasBuilt) {
   test::await(configureDependencies(locator, config));
   const auto database = locator.get<LocalDatabaseService>();
   const auto gate = locator.get<UpdateGateService>();
   const auto connectivity = locator.get<ConnectivityService>();
   const auto queue = locator.get<DiagnosticQueueService>();
+  const auto expiration = locator.get<SessionExpirationService>();
+  int expirations = 0;
+  QObject::connect(expiration.get(), &SessionExpirationService::expirations, [&] { ++expirations; });
 
   test::await(locator.reset());
 
@@ -133,6 +155,8 @@ TEST_F(ConfigureDependenciesTest, aResetDisposesTheQueueTheConnectivityMonitorTh
   connectivity->markOnline();  // a disposed monitor keeps its last status
   EXPECT_EQ(connectivity->status(), ConnectivityStatusBo::unknown);
   EXPECT_THROW(test::await(queue->enqueue({.clientEventId = QStringLiteral("e1")}, 0)), DiagnosticQueueError);
+  expiration->notifyExpired();  // its listeners were let go
+  EXPECT_EQ(expirations, 0);
 }
 
 TEST_F(ConfigureDependenciesTest, aFailedDatabaseOpeningLeavesItsRegistrationsForTheRetryToDispose) {

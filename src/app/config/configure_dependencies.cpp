@@ -3,9 +3,11 @@
 #include "config/configure_dependencies.h"
 
 #include "services/auth/auth_api_service.h"
+#include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
 #include "services/auth/mac_os_keychain_credential_store.h"
 #include "services/auth/preferences_session_storage_service.h"
+#include "services/auth/session_expiration_notifier.h"
 #include "services/auth/twitch_auth_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
@@ -14,6 +16,7 @@
 #include "services/http/http_client_factory.h"
 #include "services/http/interceptors/conditional_http_cache_service.h"
 #include "services/http/interceptors/http_interceptor_chains.h"
+#include "services/http/interceptors/jwt_interceptor.h"
 #include "services/observability/console_parse_error_logger.h"
 #include "services/observability/http_console_logging.h"
 #include "services/observability/logger_console_log_service.h"
@@ -55,6 +58,10 @@ Task<void> closeLocalDatabase(std::shared_ptr<LocalDatabaseService> database) { 
 
 Task<void> disposeConnectivity(std::shared_ptr<ConnectivityService> connectivity) {
   co_await connectivity->dispose();
+}
+
+Task<void> disposeSessionExpiration(std::shared_ptr<SessionExpirationService> expiration) {
+  co_await expiration->dispose();
 }
 
 Task<void> disposeDiagnosticQueue(std::shared_ptr<DiagnosticQueueService> queue) {
@@ -132,23 +139,29 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                services->get<AuthenticationService>(),
                                                services->get<ExternalLinkService>());
   });
-  // Slot: SessionExpirationService (SessionExpirationNotifier), disposed by closing its streams.
+  locator.registerLazySingleton<SessionExpirationService>([] { return std::make_shared<SessionExpirationNotifier>(); },
+                                                          disposeSessionExpiration);
 
   locator.registerLazySingleton<ConditionalHttpCacheService>([] { return std::make_shared<ConditionalHttpCacheService>(); });
   locator.registerSingleton<ConnectivityService>(
       std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), console), disposeConnectivity);
 
-  // Slot: SessionRecoveryService (DefaultSessionRecoveryService over the ETag cache and the local
-  //       cache).
+  // Signing out, or another user after an expiry, empties the ETag cache, then the local cache.
+  locator.registerLazySingleton<SessionRecoveryService>([services] {
+    return std::make_shared<DefaultSessionRecoveryService>(
+        services->get<ConditionalHttpCacheService>(),
+        std::dynamic_pointer_cast<ObjectBoxLocalCacheService>(services->get<LocalCacheService>()));
+  });
 
   // The main client.
   auto mainClient = clients.registerMainClient(locator);
   HttpInterceptorServices mainServices = interceptorServices(locator);
   mainServices.httpCache = locator.get<ConditionalHttpCacheService>();
   mainServices.connectivity = locator.get<ConnectivityService>();
-  // The bearer token interceptor (JwtInterceptor over the authentication service, this client
-  // for its replays and the session-expiry notifier) is passed here once sessions exist.
-  addMainInterceptors(*mainClient, mainServices);
+  // The bearer token goes last and replays refused calls through this very client.
+  addMainInterceptors(*mainClient, mainServices,
+                      std::make_shared<JwtInterceptor>(locator.get<AuthenticationService>(), *mainClient,
+                                                       locator.get<SessionExpirationService>()));
   HttpConsoleLogging::attach(*mainClient, console);
 
   // Slot: AcademyApiService, AcademyService, AcademyProgressQueueService.
