@@ -454,8 +454,7 @@ TEST_F(GlobalCubitExpiryTest, ASignInDuringDraftPreservationWins) {
   auth->loginAnswer = Success{AuthResultBo(sessionFor(QStringLiteral("ana@x.com")))};
   auto login = cubit->login(QStringLiteral("ana@x.com"), QStringLiteral("pw"));
   test::await(std::move(login));
-  recovery->gate.hold(false);
-  test::pumpUntil([] { return false; }, std::chrono::milliseconds(20));
+  recovery->gate.hold(false);  // the expiry resumes here and finds the generation moved on
   EXPECT_EQ(state().status, GlobalStatus::authenticated);
   EXPECT_FALSE(auth->calls.contains(QStringLiteral("clearLocalSession")));
 }
