@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
   bool ok = qv::gallery::renderButtonPages(folder);
   ok = qv::gallery::renderDropdownPages(folder) && ok;
   ok = qv::gallery::renderIconPage(folder) && ok;
+  ok = qv::gallery::renderOverlayPages(folder) && ok;
   ok = qv::gallery::renderSearchFieldPage(folder) && ok;
   ok = qv::gallery::renderSmallComponentPages(folder) && ok;
+  ok = qv::gallery::renderStatePanelPages(folder) && ok;
   ok = qv::gallery::renderThemePages(folder) && ok;
 
   qv::QvMotion::setTimeSource(nullptr, nullptr);

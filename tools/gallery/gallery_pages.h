@@ -9,8 +9,10 @@ namespace qv::gallery {
 bool renderButtonPages(const QString& folder);
 bool renderDropdownPages(const QString& folder);
 bool renderIconPage(const QString& folder);
+bool renderOverlayPages(const QString& folder);
 bool renderSearchFieldPage(const QString& folder);
 bool renderSmallComponentPages(const QString& folder);
+bool renderStatePanelPages(const QString& folder);
 bool renderThemePages(const QString& folder);
 
 }  // namespace qv::gallery

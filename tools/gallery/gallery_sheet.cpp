@@ -1,7 +1,7 @@
 // Layout and saving of gallery pages; captions use the type scale like the product does.
 #include "gallery_sheet.h"
 
-#include "views/components/qv_theme.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QApplication>
@@ -17,12 +17,8 @@ namespace qv::gallery {
 namespace {
 
 QLabel* caption(const QString& text, const tokens::TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(QvTheme::font(style));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, style.color);
-  label->setPalette(palette);
+  QLabel* label = createQvTextLabel(style, parent);
+  label->setText(text);
   return label;
 }
 

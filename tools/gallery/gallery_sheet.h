@@ -47,6 +47,9 @@ class GalleryStage {
   // `subject`, or of the whole stage.
   QLabel* shoot(const std::function<void()>& act, QWidget* subject = nullptr);
 
+  // The stage's window, for components that go into its overlay layer.
+  QWidget* window() { return &m_window; }
+
  private:
   QWidget m_window;
 };

@@ -33,20 +33,34 @@ bool renderIconPage(const QString& folder) {
   const std::pair<QvIcon, QString> icons[] = {
       {QvIcon::add, QStringLiteral("add")},
       {QvIcon::check, QStringLiteral("check")},
+      {QvIcon::checkCircle, QStringLiteral("checkCircle")},
+      {QvIcon::checkCircleFilled, QStringLiteral("checkCircleFilled")},
       {QvIcon::chevronDown, QStringLiteral("chevronDown")},
       {QvIcon::chevronLeft, QStringLiteral("chevronLeft")},
       {QvIcon::chevronRight, QStringLiteral("chevronRight")},
+      {QvIcon::circleFilled, QStringLiteral("circleFilled")},
       {QvIcon::close, QStringLiteral("close")},
+      {QvIcon::cloudOff, QStringLiteral("cloudOff")},
+      {QvIcon::error, QStringLiteral("error")},
+      {QvIcon::inbox, QStringLiteral("inbox")},
+      {QvIcon::info, QStringLiteral("info")},
+      {QvIcon::lock, QStringLiteral("lock")},
       {QvIcon::moreHorizontal, QStringLiteral("moreHorizontal")},
+      {QvIcon::pauseCircleFilled, QStringLiteral("pauseCircleFilled")},
       {QvIcon::prohibited, QStringLiteral("prohibited")},
       {QvIcon::refresh, QStringLiteral("refresh")},
       {QvIcon::search, QStringLiteral("search")},
-      {QvIcon::trash, QStringLiteral("trash")}};
-  GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("14"), QStringLiteral("17"), QStringLiteral("18"),
-                                                  QStringLiteral("48")});
+      {QvIcon::sync, QStringLiteral("sync")},
+      {QvIcon::trash, QStringLiteral("trash")},
+      {QvIcon::warning, QStringLiteral("warning")},
+      {QvIcon::warningFilled, QStringLiteral("warningFilled")}};
+  GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
+                                                  QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
+                                                  QStringLiteral("38"), QStringLiteral("48")});
   for (const auto& [icon, name] : icons) {
-    sheet.addRow(name, {new GlyphCell(icon, 14), new GlyphCell(icon, 17), new GlyphCell(icon, 18),
-                        new GlyphCell(icon, 48)});
+    std::vector<QWidget*> cells;
+    for (const int size : {12, 14, 16, 17, 18, 19, 38, 48}) cells.push_back(new GlyphCell(icon, size));
+    sheet.addRow(name, cells);
   }
   return sheet.save(folder, QStringLiteral("icons"));
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "services/auth/authentication_service.h"
-#include "services/auth/session_expiration_service.h"
 #include "services/auth/session_recovery_service.h"
 #include "services/auth/twitch_auth_service.h"
 
@@ -138,24 +137,6 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
   std::deque<Result<TwitchClaim>> claimAnswers;
   QStringList providedEmails;
   Result<void> provideAnswer = Success{};
-};
-
-class FakeSessionExpiration final : public SessionExpirationService {
- public:
-  bool isExpired() const override { return expired; }
-  void notifyExpired() override {
-    expired = true;
-    Q_EMIT expirations();
-  }
-  void notifyRenewed(const AuthSessionBo& session) override {
-    expired = false;
-    ++renewedCount;
-    Q_EMIT renewals(session);
-  }
-  Task<void> dispose() override { co_return; }
-
-  bool expired = false;
-  int renewedCount = 0;
 };
 
 class RecordingSessionRecovery final : public SessionRecoveryService {

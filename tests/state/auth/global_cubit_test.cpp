@@ -3,6 +3,8 @@
 // local clearing fails.
 #include "state/auth/global_cubit.h"
 
+#include "services/auth/session_expiration_notifier.h"
+
 #include "auth_state_fakes.h"
 
 #include "support/async_wait.h"
@@ -26,6 +28,7 @@ class GlobalCubitTest : public ::testing::Test {
     setDetachErrorHandler([this](std::exception_ptr error) { reported.push_back(error); });
     cubit = std::make_unique<GlobalCubit>(auth, expiration, observability, recovery, twitch, clock);
     QObject::connect(cubit.get(), &CubitBase::changed, [this] { states.push_back(cubit->state()); });
+    QObject::connect(expiration.get(), &SessionExpirationService::renewals, [this] { ++renewals; });
   }
   void TearDown() override {
     cubit.reset();
@@ -53,13 +56,14 @@ class GlobalCubitTest : public ::testing::Test {
 
   VirtualClock clock;
   std::shared_ptr<test::ScriptedAuthenticationService> auth = std::make_shared<test::ScriptedAuthenticationService>();
-  std::shared_ptr<test::FakeSessionExpiration> expiration = std::make_shared<test::FakeSessionExpiration>();
+  std::shared_ptr<SessionExpirationNotifier> expiration = std::make_shared<SessionExpirationNotifier>();
   std::shared_ptr<test::RecordingObservabilityService> observability = test::RecordingObservabilityService::create();
   std::shared_ptr<test::RecordingSessionRecovery> recovery = std::make_shared<test::RecordingSessionRecovery>();
   std::shared_ptr<test::ScriptedTwitchAuthService> twitch = std::make_shared<test::ScriptedTwitchAuthService>();
   std::unique_ptr<GlobalCubit> cubit;
   std::vector<GlobalState> states;
   std::vector<std::exception_ptr> reported;
+  int renewals = 0;
 };
 
 TEST(GlobalStateTest, SignedInStatusesAndCopyRules) {
@@ -96,7 +100,7 @@ TEST_F(GlobalCubitTest, LoginNormalisesTheEmailAndSendsThePasswordAsTyped) {
   EXPECT_EQ(auth->calls, QStringList{QStringLiteral("login ana@x.com [   ]")});
   EXPECT_EQ(state().status, GlobalStatus::authenticated);
   EXPECT_EQ(observability->productEvents(), (QList<Event>{{AppProductEvent::loginSucceeded, Json::object()}}));
-  EXPECT_EQ(expiration->renewedCount, 1);
+  EXPECT_EQ(renewals, 1);
 }
 
 TEST_F(GlobalCubitTest, LoginWithoutEmailOrPasswordFailsWithoutARequest) {
@@ -558,7 +562,7 @@ TEST_F(GlobalCubitTest, NothingIsEmittedAfterClose) {
   test::await(std::move(running));
   expiration->notifyExpired();
   EXPECT_EQ(states.size(), seen);
-  EXPECT_EQ(expiration->renewedCount, 0);
+  EXPECT_EQ(renewals, 0);
 }
 
 }  // namespace

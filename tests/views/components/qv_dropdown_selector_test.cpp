@@ -272,6 +272,12 @@ TEST_F(QvDropdownSelectorTest, restingAndOpenBordersAndTheCurrentValueColour) {
   image = test::snapshot(*selector);
   EXPECT_TRUE(colourIs(image.pixelColor(0, middle), tokens::focus));
   EXPECT_TRUE(colourIs(image.pixelColor(1, middle), tokens::focus));
+
+  // The rows stand on the menu's white card, not on the window colour.
+  QvDropdownMenuRow* first = selector->menu()->rows().front();
+  const QImage window = test::snapshot(this->window);
+  const QPoint rowCorner = first->mapTo(&this->window, QPoint(4, first->height() / 2));
+  EXPECT_TRUE(colourIs(window.pixelColor(rowCorner), tokens::white));
 }
 
 TEST_F(QvDropdownSelectorTest, choosingReportsTheValueAndClosesAndOnlyTheCurrentRowIsSelected) {

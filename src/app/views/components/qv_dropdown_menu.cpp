@@ -2,7 +2,9 @@
 #include "views/components/qv_dropdown_menu.h"
 
 #include "views/components/qv_icon.h"
+#include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -85,29 +87,14 @@ QvDropdownMenu::QvDropdownMenu(Content content, Callbacks callbacks, QWidget* pa
   m_layout->setContentsMargins(kBorder + kPadding, kBorder + kPadding, kBorder + kPadding, kBorder + kPadding);
   m_layout->setSpacing(0);
 
-  m_scroll = new QScrollArea(this);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, kScrollBarWidth));
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_list = new QWidget();
-  m_list->setAutoFillBackground(false);
-  m_listLayout = new QVBoxLayout(m_list);
-  m_listLayout->setContentsMargins(0, 0, 0, 0);
-  m_listLayout->setSpacing(0);
-  m_listLayout->addStretch(1);
-  m_scroll->setWidget(m_list);
+  const QvScrollList list = createQvScrollList(Qt::Vertical, kScrollBarWidth, this);
+  m_scroll = list.area;
+  m_list = list.content;
+  m_listLayout = list.layout;
   m_layout->addWidget(m_scroll, 1);
 
-  m_empty = new QLabel(this);
-  m_empty->setTextFormat(Qt::PlainText);
+  m_empty = createQvTextLabel(tokens::bodySmall, this);
   m_empty->setAlignment(Qt::AlignCenter);
-  m_empty->setFont(QvTheme::font(tokens::bodySmall));
-  QPalette p = m_empty->palette();
-  p.setColor(QPalette::WindowText, tokens::secondaryText);
-  m_empty->setPalette(p);
   m_layout->addWidget(m_empty, 1);
 
   syncSearchBox();

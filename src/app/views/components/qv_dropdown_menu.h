@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -83,7 +84,7 @@ class QvDropdownMenu final : public QWidget {
   QLineEdit* m_search = nullptr;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_list = nullptr;
-  QVBoxLayout* m_listLayout = nullptr;
+  QBoxLayout* m_listLayout = nullptr;
   QLabel* m_empty = nullptr;
   std::vector<QvDropdownMenuRow*> m_rows;
   QPointer<QWidget> m_focusPredecessor;

@@ -1,15 +1,27 @@
-// Stroke geometry of every glyph, on a 24 x 24 grid with round caps and joins.
+// Geometry of every glyph, on a 24 x 24 grid: strokes with round caps and joins, and filled
+// shapes whose marks are cut out so the ground shows through them.
 #include "views/components/qv_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace qv {
 
 namespace {
+
+constexpr qreal kStroke = 2;
+
+// What one glyph draws: `strokes` with the pen, `fill` with the brush.
+struct Glyph {
+  QPainterPath strokes;
+  QPainterPath fill;
+};
 
 // Adds one open stroke through `points`.
 void stroke(QPainterPath& path, std::initializer_list<QPointF> points) {
@@ -18,8 +30,57 @@ void stroke(QPainterPath& path, std::initializer_list<QPointF> points) {
   for (++it; it != points.end(); ++it) path.lineTo(*it);
 }
 
-QPainterPath glyph(QvIcon icon) {
+// A dot as wide as a stroke.
+void dot(QPainterPath& path, const QPointF& centre) { path.addEllipse(centre, 0.6, 0.6); }
+
+void ring(QPainterPath& path) { path.addEllipse(QRectF(3, 3, 18, 18)); }
+
+void exclamation(QPainterPath& path, qreal top, qreal bottom, qreal dotY) {
+  stroke(path, {{12, top}, {12, bottom}});
+  dot(path, {12, dotY});
+}
+
+QPainterPath triangle(const QPointF& apex, qreal baseY, qreal halfBase) {
   QPainterPath p;
+  p.moveTo(apex);
+  p.lineTo(apex.x() + halfBase, baseY);
+  p.lineTo(apex.x() - halfBase, baseY);
+  p.closeSubpath();
+  return p;
+}
+
+// A chevron arrowhead at `tip`, pointing along the unit vector `direction`.
+void arrowhead(QPainterPath& path, const QPointF& tip, const QPointF& direction) {
+  constexpr qreal kLength = 3.2;
+  const QPointF back = tip - direction * kLength;
+  const QPointF side(-direction.y() * kLength, direction.x() * kLength);
+  stroke(path, {back + side, tip, back - side});
+}
+
+// An arc of the circle around (12, 12) of `radius`, drawn clockwise from `fromDegrees` over
+// `sweepDegrees`, ending in an arrowhead.
+void circlingArrow(QPainterPath& path, qreal radius, qreal fromDegrees, qreal sweepDegrees) {
+  const QRectF circle(12 - radius, 12 - radius, 2 * radius, 2 * radius);
+  path.arcMoveTo(circle, fromDegrees);
+  path.arcTo(circle, fromDegrees, -sweepDegrees);
+  const qreal end = qDegreesToRadians(fromDegrees - sweepDegrees);
+  const QPointF tip(12 + radius * std::cos(end), 12 - radius * std::sin(end));
+  // Clockwise on the screen, whose y axis points down.
+  arrowhead(path, tip, QPointF(std::sin(end), std::cos(end)));
+}
+
+// `shape` with the stroked `marks` taken out of it.
+QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(kStroke);
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  return shape.subtracted(stroker.createStroke(marks));
+}
+
+Glyph glyph(QvIcon icon) {
+  Glyph g;
+  QPainterPath& p = g.strokes;
   switch (icon) {
     case QvIcon::add:
       stroke(p, {{12, 5}, {12, 19}});
@@ -28,6 +89,18 @@ QPainterPath glyph(QvIcon icon) {
     case QvIcon::check:
       stroke(p, {{5, 12.5}, {10, 17.5}, {19, 7}});
       break;
+    case QvIcon::checkCircle:
+      ring(p);
+      stroke(p, {{8, 12.3}, {10.8, 15}, {16, 9.5}});
+      break;
+    case QvIcon::checkCircleFilled: {
+      QPainterPath disc;
+      disc.addEllipse(QRectF(2, 2, 20, 20));
+      QPainterPath mark;
+      stroke(mark, {{7.5, 12.3}, {10.6, 15.3}, {16.5, 9.2}});
+      g.fill = cutOut(disc, mark);
+      break;
+    }
     case QvIcon::chevronDown:
       stroke(p, {{6, 9}, {12, 15}, {18, 9}});
       break;
@@ -37,13 +110,57 @@ QPainterPath glyph(QvIcon icon) {
     case QvIcon::chevronRight:
       stroke(p, {{9, 6}, {15, 12}, {9, 18}});
       break;
+    case QvIcon::circleFilled:
+      g.fill.addEllipse(QRectF(5, 5, 14, 14));
+      break;
     case QvIcon::close:
       stroke(p, {{6, 6}, {18, 18}});
       stroke(p, {{18, 6}, {6, 18}});
       break;
-    case QvIcon::moreHorizontal:
-      for (const qreal x : {5.0, 12.0, 19.0}) p.addEllipse(QPointF(x, 12), 0.6, 0.6);
+    case QvIcon::cloudOff:
+      // A flat-bottomed cloud of three bumps, crossed from upper left to lower right.
+      p.moveTo(17.5, 18.5);
+      p.lineTo(7, 18.5);
+      p.arcTo(QRectF(2.5, 10, 8.5, 8.5), 270, -180);
+      p.arcTo(QRectF(6.5, 4.5, 11, 11), 180, -160);
+      p.arcTo(QRectF(13, 10, 8.5, 8.5), 80, -170);
+      p.closeSubpath();
+      stroke(p, {{3, 3}, {21, 21}});
       break;
+    case QvIcon::error:
+      ring(p);
+      exclamation(p, 7.5, 12.8, 16.3);
+      break;
+    case QvIcon::inbox:
+      stroke(p, {{3, 13}, {6, 5}, {18, 5}, {21, 13}, {21, 19}, {3, 19}});
+      p.closeSubpath();
+      stroke(p, {{3, 13}, {8, 13}, {9.5, 15.5}, {14.5, 15.5}, {16, 13}, {21, 13}});
+      break;
+    case QvIcon::info:
+      ring(p);
+      stroke(p, {{12, 11}, {12, 16.5}});
+      dot(p, {12, 7.7});
+      break;
+    case QvIcon::lock:
+      p.addRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+      p.moveTo(8, 11);
+      p.lineTo(8, 8);
+      p.arcTo(QRectF(8, 4, 8, 8), 180, -180);
+      p.lineTo(16, 11);
+      stroke(p, {{12, 15}, {12, 17}});
+      break;
+    case QvIcon::moreHorizontal:
+      for (const qreal x : {5.0, 12.0, 19.0}) dot(p, {x, 12});
+      break;
+    case QvIcon::pauseCircleFilled: {
+      QPainterPath disc;
+      disc.addEllipse(QRectF(2, 2, 20, 20));
+      QPainterPath bars;
+      stroke(bars, {{9.8, 8.5}, {9.8, 15.5}});
+      stroke(bars, {{14.2, 8.5}, {14.2, 15.5}});
+      g.fill = cutOut(disc, bars);
+      break;
+    }
     case QvIcon::prohibited:
       // A ring crossed from upper left to lower right.
       p.addEllipse(QRectF(4, 4, 16, 16));
@@ -59,6 +176,10 @@ QPainterPath glyph(QvIcon icon) {
       p.addEllipse(QRectF(4, 4, 13, 13));
       stroke(p, {{15.2, 15.2}, {20, 20}});
       break;
+    case QvIcon::sync:
+      circlingArrow(p, 7.5, 160, 130);
+      circlingArrow(p, 7.5, -20, 130);
+      break;
     case QvIcon::trash:
       stroke(p, {{4, 7}, {20, 7}});
       stroke(p, {{9, 7}, {9, 4.5}, {15, 4.5}, {15, 7}});
@@ -66,26 +187,43 @@ QPainterPath glyph(QvIcon icon) {
       stroke(p, {{10, 11}, {10, 16}});
       stroke(p, {{14, 11}, {14, 16}});
       break;
+    case QvIcon::warning:
+      p.addPath(triangle({12, 3.5}, 20, 9.5));
+      exclamation(p, 9.5, 13.5, 16.8);
+      break;
+    case QvIcon::warningFilled: {
+      // The outline is stroked too, so the filled triangle gets the outline's round corners.
+      QPainterPath outline = triangle({12, 3}, 20.5, 10);
+      QPainterPathStroker rounding;
+      rounding.setWidth(kStroke);
+      rounding.setJoinStyle(Qt::RoundJoin);
+      QPainterPath mark;
+      exclamation(mark, 9.5, 13.5, 16.8);
+      g.fill = cutOut(outline.united(rounding.createStroke(outline)), mark);
+      break;
+    }
   }
-  return p;
+  return g;
 }
 
 }  // namespace
 
 void paintQvIcon(QPainter& painter, QvIcon icon, const QRectF& box, const QColor& color) {
   constexpr qreal kGrid = 24;
-  constexpr qreal kStroke = 2;
   const qreal side = std::min(box.width(), box.height());
   const qreal scale = side / kGrid;
+  const Glyph g = glyph(icon);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.translate(box.center() - QPointF(side / 2, side / 2));
   painter.scale(scale, scale);
-  QPen pen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(glyph(icon));
+  if (!g.strokes.isEmpty()) {
+    painter.setPen(QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(g.strokes);
+  }
+  if (!g.fill.isEmpty()) painter.fillPath(g.fill, color);
   painter.restore();
 }
 

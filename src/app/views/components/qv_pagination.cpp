@@ -2,7 +2,7 @@
 #include "views/components/qv_pagination.h"
 
 #include "views/components/qv_button.h"
-#include "views/components/qv_theme.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QHBoxLayout>
@@ -18,16 +18,6 @@ namespace {
 constexpr int kAfterRange = 14;
 constexpr int kAroundPageText = 10;
 constexpr int kBeforeSelect = 12;
-
-QLabel* textLabel(const tokens::TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(QvTheme::font(style));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, tokens::secondaryText);
-  label->setPalette(palette);
-  return label;
-}
 
 QvButton::Params arrowParams(QvIcon icon, const QString& tooltip, bool enabled, std::function<void()> onPressed) {
   return QvButton::Params{
@@ -52,11 +42,11 @@ QvPagination::QvPagination(Params params, QWidget* parent) : QWidget(parent), m_
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  m_range = textLabel(tokens::bodySmall, this);
+  m_range = createQvTextLabel(tokens::bodySmall, this);
   m_previous = new QvButton(arrowParams(QvIcon::chevronLeft, QStringLiteral("Página anterior"), false,
                                         [this] { goTo(m_params.page - 1); }),
                             this);
-  m_pageText = textLabel(tokens::labelMedium, this);
+  m_pageText = createQvTextLabel(tokens::labelMedium, this);
   m_pageText->setContentsMargins(kAroundPageText, 0, kAroundPageText, 0);
   m_next = new QvButton(arrowParams(QvIcon::chevronRight, QStringLiteral("Página siguiente"), false,
                                     [this] { goTo(m_params.page + 1); }),

@@ -4,9 +4,9 @@
 
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_frame_ticker.h"
+#include "views/components/qv_glyph_button.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_motion.h"
-#include "views/components/qv_pressable_widget.h"
 #include "views/components/qv_spinner.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_theme.h"
@@ -40,7 +40,7 @@ constexpr int kTrailingMinWidth = 34;
 constexpr int kSpinnerSpace = 9;
 constexpr qreal kSpinnerStroke = 2;
 constexpr int kClearGlyph = 16;
-constexpr qreal kClearHalo = 14;
+constexpr int kClearHalo = 14;
 constexpr int kShortcutPaddingX = 5;
 constexpr int kShortcutPaddingY = 2;
 constexpr int kShortcutRight = 7;
@@ -143,37 +143,6 @@ class QvSearchField::Edit final : public QLineEdit {
 };
 
 // The close glyph at the right end while there is text; it clears the box.
-class QvSearchField::ClearButton final : public QvPressableWidget {
- public:
-  ClearButton(QvSearchField* field, QWidget* parent) : QvPressableWidget(QAccessible::Button, parent), m_field(field) {
-    setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    setToolTip(kClearTooltip);
-    setAccessibleName(kClearTooltip);
-  }
-
- protected:
-  bool canPress() const override { return true; }
-  void press() override { m_field->clear(); }
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
-    if (isHovered() || hasFocus() || isPressedDown()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(isPressedDown() ? tokens::selectedFill : tokens::hoverFill);
-      painter.drawEllipse(centre, kClearHalo, kClearHalo);
-    }
-    paintQvIcon(painter, QvIcon::close,
-                QRectF(centre.x() - kClearGlyph / 2.0, centre.y() - kClearGlyph / 2.0, kClearGlyph, kClearGlyph),
-                tokens::secondaryText);
-  }
-
- private:
-  QvSearchField* m_field;
-};
-
 QvSearchField::QvSearchField(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
   setFixedHeight(kHeight);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -182,7 +151,11 @@ QvSearchField::QvSearchField(Params params, QWidget* parent) : QWidget(parent), 
   m_edit->installEventFilter(this);
   setFocusProxy(m_edit);
   setFocusPolicy(Qt::StrongFocus);
-  m_clear = new ClearButton(this, this);
+  // Clicks leave focus in the box; Tab reaches the button.
+  m_clear = new QvGlyphButton(
+      {.icon = QvIcon::close, .tooltip = kClearTooltip, .onPressed = [this] { clear(); }, .glyphSize = kClearGlyph,
+       .haloRadius = kClearHalo},
+      this);
   m_spinnerFrames = new QvFrameTicker(this);
   connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) { changed(text); });
   connect(m_edit, &QLineEdit::textChanged, this, [this] { sync(); });

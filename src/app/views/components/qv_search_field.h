@@ -15,7 +15,7 @@ class QLineEdit;
 namespace qv {
 
 class QvFrameTicker;
-class QvPressableWidget;
+class QvGlyphButton;
 
 enum class QvSearchVariant { table };
 
@@ -71,7 +71,6 @@ class QvSearchField : public QWidget {
 
  private:
   class Edit;
-  class ClearButton;
 
   void changed(const QString& text);
   void clear();
@@ -82,7 +81,7 @@ class QvSearchField : public QWidget {
 
   Params m_params;
   Edit* m_edit = nullptr;
-  ClearButton* m_clear = nullptr;
+  QvGlyphButton* m_clear = nullptr;
   QvFrameTicker* m_spinnerFrames = nullptr;
   TimerHandle m_pending;
 };

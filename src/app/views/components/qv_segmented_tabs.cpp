@@ -1,8 +1,8 @@
 // The scrolling row of segmented tabs and the mapping of items to tab widgets.
 #include "views/components/qv_segmented_tabs.h"
 
+#include "views/components/qv_scroll_list.h"
 #include "views/components/qv_segmented_tab.h"
-#include "views/components/qv_style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -21,21 +21,10 @@ QvSegmentedTabs::QvSegmentedTabs(Params params, QWidget* parent) : QWidget(paren
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
 
-  m_scroll = new QScrollArea(this);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Horizontal, kScrollBarHeight));
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_row = new QWidget();
-  m_row->setAutoFillBackground(false);
-  m_rowLayout = new QHBoxLayout(m_row);
-  m_rowLayout->setContentsMargins(0, 0, 0, 0);
-  m_rowLayout->setSpacing(0);
-  m_rowLayout->addStretch(1);
-  m_scroll->setWidget(m_row);
+  const QvScrollList list = createQvScrollList(Qt::Horizontal, kScrollBarHeight, this);
+  m_scroll = list.area;
+  m_row = list.content;
+  m_rowLayout = list.layout;
   outer->addWidget(m_scroll);
   // The bar appears under the tabs only when they do not fit, and the row grows to hold it.
   connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-class QHBoxLayout;
+class QBoxLayout;
 class QScrollArea;
 
 namespace qv {
@@ -48,7 +48,7 @@ class QvSegmentedTabs : public QWidget {
   Params m_params;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_row = nullptr;
-  QHBoxLayout* m_rowLayout = nullptr;
+  QBoxLayout* m_rowLayout = nullptr;
   std::vector<QvSegmentedTab*> m_tabs;
 };
 

@@ -1,0 +1,72 @@
+// The last interceptor of the main client: attaches the signed-in user's access token to calls
+// for the backend, renews the session once for every call a 401 answered together (one renewal
+// per session generation) and replays those safe to repeat, refuses calls that belong to an older
+// session, and cancels every authenticated call in flight when the session expires.
+#pragma once
+
+#include "core/generation.h"
+#include "core/result.h"
+#include "core/single_flight.h"
+#include "entities/auth/auth_session_bo.h"
+#include "services/auth/authentication_service.h"
+#include "services/auth/session_expiration_service.h"
+#include "services/http/http_client.h"
+#include "services/http/interceptor.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+// Extra-data keys of this interceptor.
+inline const QString kJwtAccessTokenUsedKey = QStringLiteral("jwt_access_token_used");
+inline const QString kJwtSessionGenerationKey = QStringLiteral("jwt_session_generation");
+inline const QString kJwtRefreshedKey = QStringLiteral("jwt_refreshed");
+
+class JwtInterceptor final : public Interceptor {
+ public:
+  // `client` is the client this interceptor is added to, which outlives it; replays go through it.
+  JwtInterceptor(std::shared_ptr<AuthenticationService> authentication, HttpClient& client,
+                 std::shared_ptr<SessionExpirationService> expiration);
+  ~JwtInterceptor() override;
+  JwtInterceptor(const JwtInterceptor&) = delete;
+  JwtInterceptor& operator=(const JwtInterceptor&) = delete;
+
+  Task<RequestStep> onRequest(HttpRequest request) override;
+  Task<ErrorStep> onError(HttpFailure failure) override;
+
+  // GET, HEAD and OPTIONS; writes are left to their caller, who repeats them with a new key.
+  static bool isSafeToRepeat(const HttpRequest& request);
+  // Whether the call goes to the origin of the client's base URL: the token is sent nowhere else.
+  static bool goesToBackend(const HttpRequest& request);
+
+  // A refusal made here, in the form the caller's error mapping turns back into its AppError.
+  static HttpFailure controlledFailure(const std::exception_ptr& error, const HttpRequest& request);
+
+ private:
+  using Ticket = Generation::Ticket;
+
+  Task<RequestStep> prepare(HttpRequest request);
+  Task<ErrorStep> handleUnauthorized(HttpFailure failure);
+  Task<ErrorStep> replay(HttpRequest request, QString token, HttpFailure refused);
+  // Joins the renewal of `generation`, starting it when none runs. Not a coroutine, so the
+  // operation handed to the single flight is never a temporary inside an await.
+  Task<Result<AuthSessionBo>> joinRenewal(Ticket generation);
+  Task<Result<AuthSessionBo>> renewFor(Ticket generation);
+  void cancelCallsInFlight();
+
+  HttpClient* m_client;
+  std::shared_ptr<AuthenticationService> m_authentication;
+  std::shared_ptr<SessionExpirationService> m_expiration;
+  // Given to every call that carries a token and no handle of its own; replaced at every expiry.
+  CancelToken m_sharedCancel;
+  SingleFlight<Result<AuthSessionBo>> m_renewal;
+  std::optional<Ticket> m_renewalGeneration;
+  QMetaObject::Connection m_expirySubscription;
+};
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+// A plain-text label in one style of the type scale, drawn in that style's colour.
+#pragma once
+
+#include "views/components/qv_tokens.h"
+
+class QLabel;
+class QWidget;
+
+namespace qv {
+
+// Server and user text never turns into rich text here.
+QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = nullptr);
+
+}  // namespace qv

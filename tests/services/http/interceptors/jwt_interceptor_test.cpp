@@ -1,0 +1,321 @@
+// The bearer token on the main client's real chain against a fake backend and the real
+// authentication service: renewal shared by a burst of 401 answers, replays, expiry, calls of an
+// older session, and where the token is never sent.
+#include "services/auth/auth_service_fixture.h"
+
+#include "core/app_error_mapper.h"
+#include "services/auth/session_expiration_notifier.h"
+#include "services/connectivity/desktop_connectivity_service.h"
+#include "services/http/http_test_support.h"
+#include "services/http/interceptors/http_interceptor_chains.h"
+#include "services/http/interceptors/jwt_interceptor.h"
+#include "services/observability/recording_sinks.h"
+#include "services/update/desktop_update_gate_service.h"
+#include "services/update/package_client_build_service.h"
+#include "support/fake_package_info.h"
+#include "support/recording_observability_service.h"
+
+#include <QSet>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace qv {
+namespace {
+
+using test::authPath;
+using test::FakeAnswer;
+using test::FakeRequest;
+using test::failureOf;
+using test::str;
+
+const QString kPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kKeywords = QStringLiteral("/api/v1/desktop/portfolio/keywords/");
+const QString kApps = QStringLiteral("/api/v1/desktop/portfolio/apps/");
+const QString kSessionChanged = QStringLiteral("La sesión ha cambiado. Vuelve a intentar la operación.");
+const QString kSessionInvalid = QStringLiteral("Tu sesión no es válida o ha caducado.");
+
+QString errorMessageOf(const HttpFailure& failure) {
+  return AppErrorMapper::fromObject(std::make_exception_ptr(failure)).message();
+}
+
+QString bearerOf(const FakeRequest& request) { return request.headers.value("Authorization").value_or(QString()); }
+
+class JwtInterceptorTest : public test::AuthServiceFixture {
+ protected:
+  void SetUp() override {
+    addMainInterceptors(client, services, jwt);
+    QObject::connect(expiration.get(), &SessionExpirationService::expirations, [this] { ++expirations; });
+    answerProfile();
+  }
+
+  // Signed in with `oldToken`; the backend renews it to `freshToken`.
+  void signIn() {
+    seedSession(oldToken, "ref-1");
+    backend.on("POST", authPath("token/refresh/"),
+               FakeAnswer::json({{"access", str(freshToken)}, {"refresh", "ref-2"}}));
+  }
+
+  // Answers 401 to the old token (after `delay`) and 200 to any other.
+  void refuseOldToken(const QString& method, const QString& path, Duration delay = {}) {
+    const QString refused = "Bearer " + oldToken;
+    backend.on(method, path, [refused, delay](const FakeRequest& request) {
+      if (bearerOf(request) == refused) return FakeAnswer::empty(401).after(delay);
+      return FakeAnswer::json({{"ok", true}});
+    });
+  }
+
+  qsizetype refreshes() const { return sent("POST", "token/refresh/"); }
+  // Data calls (not those of the authentication service) that carried `token`.
+  QList<FakeRequest> sentWith(const QString& token) const {
+    QList<FakeRequest> carrying;
+    for (const FakeRequest& request : backend.requests()) {
+      if (!request.path.startsWith(authPath("")) && bearerOf(request) == "Bearer " + token) carrying << request;
+    }
+    return carrying;
+  }
+
+  QString oldToken = tokenValidFor(1h);
+  QString freshToken = tokenValidFor(2h);
+  std::shared_ptr<test::RecordingObservabilityService> observability =
+      std::make_shared<test::RecordingObservabilityService>();
+  HttpInterceptorServices services{
+      .observability = observability,
+      .clientBuild = std::make_shared<PackageClientBuildService>(std::make_shared<test::FakePackageInfo>()),
+      .updateGate = std::make_shared<DesktopUpdateGateService>(),
+      .httpCache = std::make_shared<ConditionalHttpCacheService>(),
+      .connectivity = std::make_shared<DesktopConnectivityService>(
+          QUrl(backend.baseUrl()), std::make_shared<test::RecordingConsoleLogService>(), clock, clock),
+      .clock = &clock,
+      .scheduler = &clock,
+  };
+  std::shared_ptr<SessionExpirationNotifier> expiration = std::make_shared<SessionExpirationNotifier>();
+  HttpClient client{network, HttpClientOptions::backend(backend.baseUrl()), clock};
+  std::shared_ptr<JwtInterceptor> jwt = std::make_shared<JwtInterceptor>(service, client, expiration);
+  int expirations = 0;
+};
+
+TEST_F(JwtInterceptorTest, aBurstOf401sRenewsOnceAndReplaysOnlyTheReads) {
+  signIn();
+  refuseOldToken("GET", kPortfolio, 1s);
+  refuseOldToken("POST", kApps, 1s);
+  int renewals = 0;
+  QObject::connect(expiration.get(), &SessionExpirationService::renewals,
+                   [&](const AuthSessionBo& session) { renewals += session.accessToken == freshToken; });
+
+  std::vector<Task<HttpResponse>> reads;
+  for (int i = 0; i < 5; ++i) reads.push_back(client.get(kPortfolio));
+  auto write = client.post(kApps, Json::object());
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 6; }));
+  clock.advance(1s);  // all six refused together
+
+  QSet<QString> replayIds;
+  for (auto& read : reads) {
+    const HttpResponse answer = test::await(std::move(read));
+    EXPECT_EQ(answer.statusCode, 200);
+    replayIds << *answer.request.headers.value("X-Correlation-ID");
+  }
+  const HttpFailure refused = failureOf(std::move(write));
+  ASSERT_TRUE(refused.response());
+  EXPECT_EQ(refused.response()->statusCode, 401);
+
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_EQ(renewals, 1);
+  EXPECT_EQ(backend.requestsTo("POST", kApps).size(), 1) << "a write is never replayed";
+  const QList<FakeRequest> firsts = sentWith(oldToken);
+  const QList<FakeRequest> replays = sentWith(freshToken);
+  ASSERT_EQ(replays.size(), 5);
+  QSet<QString> firstReadIds;
+  for (const FakeRequest& first : firsts) {
+    if (first.method == "GET") firstReadIds << *first.headers.value("X-Correlation-ID");
+  }
+  QSet<QString> sentReplayIds;
+  for (const FakeRequest& replay : replays) sentReplayIds << *replay.headers.value("X-Correlation-ID");
+  EXPECT_EQ(firstReadIds.size(), 5);
+  EXPECT_EQ(sentReplayIds, firstReadIds);
+  EXPECT_EQ(replayIds, firstReadIds);
+  EXPECT_FALSE(expiration->isExpired());
+}
+
+TEST_F(JwtInterceptorTest, a401AfterAnotherCallRenewedIsReplayedWithoutASecondRenewal) {
+  signIn();
+  refuseOldToken("GET", kPortfolio);
+  refuseOldToken("GET", kKeywords, 5s);
+
+  auto slow = client.get(kKeywords);  // goes out with the old token, answered later
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
+  EXPECT_EQ(test::await(client.get(kPortfolio)).statusCode, 200);  // renews
+  clock.advance(5s);
+  EXPECT_EQ(test::await(std::move(slow)).statusCode, 200);
+
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_EQ(sentWith(freshToken).size(), 2);
+}
+
+TEST_F(JwtInterceptorTest, aReplayRefusedWithTheFreshTokenExpiresTheSessionUntilTheNextSignIn) {
+  signIn();
+  backend.on("GET", kPortfolio, FakeAnswer::empty(401));  // refuses any token
+  backend.on("GET", kKeywords, FakeAnswer::json({{"ok", true}}).after(30s));
+
+  auto inFlight = client.get(kKeywords);
+  CancelToken own;
+  auto ownHandle = client.send({.path = kKeywords, .cancelToken = own});
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 2; }));
+
+  const HttpFailure refused = failureOf(client.get(kPortfolio));
+  EXPECT_EQ(refused.response()->statusCode, 401);
+  EXPECT_EQ(errorMessageOf(refused), kSessionInvalid);
+  EXPECT_EQ(expirations, 1);
+  EXPECT_TRUE(expiration->isExpired());
+  EXPECT_EQ(refreshes(), 1) << "a refused replay is never renewed again";
+
+  const HttpFailure cancelled = failureOf(std::move(inFlight));
+  EXPECT_EQ(cancelled.kind(), HttpFailureKind::cancel);
+  EXPECT_EQ(cancelled.reason(), QStringLiteral("authentication_required"));
+  EXPECT_EQ(errorMessageOf(cancelled), kSessionInvalid);
+
+  const qsizetype sentBefore = backend.requests().size();
+  const HttpFailure unsent = failureOf(client.get(kKeywords));
+  EXPECT_EQ(unsent.response()->statusCode, 401);
+  EXPECT_EQ(errorMessageOf(unsent), kSessionInvalid);
+  EXPECT_EQ(backend.requests().size(), sentBefore);
+
+  clock.advance(30s);
+  EXPECT_EQ(test::await(std::move(ownHandle)).statusCode, 200) << "a call with its own handle is left alone";
+
+  // Signing in again opens the way, and new calls get a new shared handle.
+  expiration->notifyRenewed(AuthSessionBo{.accessToken = freshToken, .refreshToken = "ref-2"});
+  auto later = client.get(kKeywords);
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sentBefore + 1; }));
+  clock.advance(30s);
+  EXPECT_EQ(test::await(std::move(later)).statusCode, 200);
+}
+
+TEST_F(JwtInterceptorTest, aFailedRenewalReachesTheCallersAndExpiresOnlyARefusedSession) {
+  struct Case {
+    const char* name;
+    FakeAnswer refresh;
+    AppErrorCode code;
+    bool expired;
+  };
+  const Case cases[] = {
+      {"offline", FakeAnswer::dropConnection(), AppErrorCode::offline, false},
+      {"refused, nothing to sign in with", FakeAnswer::json({{"detail", "invalid"}}, 401), AppErrorCode::authentication,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seedSession(oldToken, "ref-1");
+    backend.on("POST", authPath("token/refresh/"), c.refresh);
+    refuseOldToken("GET", kPortfolio);
+    expirations = 0;
+
+    const HttpFailure failure = failureOf(client.get(kPortfolio));
+    EXPECT_EQ(AppErrorMapper::fromObject(std::make_exception_ptr(failure)).code(), c.code);
+    EXPECT_EQ(expiration->isExpired(), c.expired);
+    EXPECT_EQ(expirations, c.expired ? 1 : 0);
+    expiration->notifyRenewed(AuthSessionBo{});
+  }
+}
+
+TEST_F(JwtInterceptorTest, aCallPinnedToAnotherSessionGenerationIsRefusedUnsent) {
+  signIn();
+  backend.on("GET", kKeywords, FakeAnswer::json({{"ok", true}}));
+  const auto current = static_cast<int>(service->sessionGeneration());
+  for (const int pinned : {current - 1, current + 1}) {
+    const HttpFailure failure =
+        failureOf(client.send({.path = kKeywords, .extra = {{kExpectedSessionGenerationKey, pinned}}}));
+    EXPECT_EQ(errorMessageOf(failure), kSessionChanged);
+    EXPECT_EQ(AppErrorMapper::fromObject(std::make_exception_ptr(failure)).code(), AppErrorCode::conflict);
+  }
+  EXPECT_TRUE(backend.requests().isEmpty());
+
+  test::await(client.send({.path = kKeywords, .extra = {{kExpectedSessionGenerationKey, current}}}));
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_EQ(bearerOf(backend.requests()[0]), "Bearer " + oldToken);
+}
+
+TEST_F(JwtInterceptorTest, aSignOutDuringARenewalEndsEveryWaitingCallWithSessionChanged) {
+  seedSession(oldToken, "ref-1");
+  backend.on("POST", authPath("token/refresh/"),
+             FakeAnswer::json({{"access", str(freshToken)}, {"refresh", "ref-2"}}).after(5s));
+  backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
+  refuseOldToken("GET", kPortfolio, 1s);
+
+  std::vector<Task<HttpResponse>> calls;
+  for (int i = 0; i < 3; ++i) calls.push_back(client.get(kPortfolio));
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo("GET", kPortfolio).size() == 3; }));
+  clock.advance(1s);
+  ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == 1; }));
+  calls.push_back(client.get(kPortfolio));  // prepared while the renewal runs: waits for it
+  EXPECT_TRUE(test::await(service->logout()).isSuccess());
+  clock.advance(5s);
+
+  for (auto& call : calls) EXPECT_EQ(errorMessageOf(failureOf(std::move(call))), kSessionChanged);
+  EXPECT_TRUE(sentWith(freshToken).isEmpty());
+  EXPECT_EQ(backend.requestsTo("GET", kPortfolio).size(), 3) << "none replayed, the waiting one never sent";
+  EXPECT_FALSE(expiration->isExpired());
+}
+
+TEST_F(JwtInterceptorTest, aLockedKeychainRefusesTheCallUnsentWithTheKeychainError) {
+  seedSession(oldToken, "ref-1");
+  keychain->failEveryCall(QStringLiteral("access_denied"));
+
+  const HttpFailure failure = failureOf(client.get(kPortfolio));
+  const AppError error = AppErrorMapper::fromObject(std::make_exception_ptr(failure));
+  EXPECT_EQ(error.code(), AppErrorCode::serviceUnavailable);
+  EXPECT_EQ(error.message(),
+            QStringLiteral("No podemos acceder al almacén seguro. Desbloquea el sistema y vuelve a intentarlo."));
+  EXPECT_TRUE(error.retryable());
+  ASSERT_TRUE(error.diagnostics() && error.diagnostics()->context);
+  EXPECT_EQ(error.diagnostics()->context->phase, DiagnosticPhase::secureStorage);
+  EXPECT_EQ(error.diagnostics()->context->action, DiagnosticAction::renewSession);
+  EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+// The token goes only to the backend's origin, and only our own token is ever renewed.
+TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
+  test::FakeBackend elsewhere{clock};
+  elsewhere.on("GET", "/feed.json", FakeAnswer::empty(401));
+  backend.on("GET", kPortfolio, FakeAnswer::empty(401));
+  backend.on("POST", authPath("token/refresh/"), FakeAnswer::json({{"access", str(freshToken)}}));
+
+  seedSession(oldToken, "ref-1");
+  const HttpFailure foreign = failureOf(client.get(elsewhere.baseUrl() + "/feed.json"));
+  EXPECT_EQ(foreign.response()->statusCode, 401);
+  EXPECT_FALSE(elsewhere.requests()[0].headers.contains("Authorization"));
+  EXPECT_FALSE(foreign.request().cancelToken) << "nor the shared handle";
+
+  backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
+  test::await(service->logout());
+  const HttpFailure signedOut = failureOf(client.get(kPortfolio));
+  EXPECT_EQ(signedOut.response()->statusCode, 401);
+  EXPECT_FALSE(backend.requestsTo("GET", kPortfolio)[0].headers.contains("Authorization"));
+
+  EXPECT_EQ(refreshes(), 0);
+  EXPECT_FALSE(expiration->isExpired());
+}
+
+TEST(JwtInterceptorOrigin, onlyTheBaseUrlsSchemeHostAndPortCount) {
+  struct Case {
+    const char* base;
+    const char* path;
+    bool backend;
+  };
+  const Case cases[] = {
+      {"https://api.quorvanta.com", "/api/v1/desktop/x/", true},
+      {"https://api.quorvanta.com", "https://API.quorvanta.com:443/other/", true},
+      {"https://api.quorvanta.com", "http://api.quorvanta.com/x/", false},
+      {"https://api.quorvanta.com", "https://api.quorvanta.com:8443/x/", false},
+      {"https://api.quorvanta.com", "https://cdn.quorvanta.com/x/", false},
+      {"", "https://api.quorvanta.com/x/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JwtInterceptor::goesToBackend(HttpRequest{.path = c.path, .baseUrl = c.base}), c.backend)
+        << c.base << " " << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace qv
