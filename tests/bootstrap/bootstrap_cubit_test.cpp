@@ -4,6 +4,8 @@
 
 #include "bootstrap/bootstrap_initialization_failure.h"
 
+#include "session_fixture.h"
+
 #include "support/async_wait.h"
 #include "support/call_gate.h"
 #include "support/qt_printers.h"
@@ -19,11 +21,13 @@ namespace qv {
 namespace {
 
 // What the loader does on its next runs: wait at the gate when held, then throw the next
-// scripted failure (none: succeed).
+// scripted failure, or answer a new session state holder.
 struct LoaderScript {
   test::CallGate gate;
   std::vector<std::exception_ptr> failures;
   int runs = 0;
+  test::SessionFixture session;
+  std::shared_ptr<ObservabilityService> observability = test::RecordingObservabilityService::create();
 };
 
 Task<std::shared_ptr<GlobalCubit>> scriptedLoad(LoaderScript* script) {
@@ -34,7 +38,7 @@ Task<std::shared_ptr<GlobalCubit>> scriptedLoad(LoaderScript* script) {
     script->failures.erase(script->failures.begin());
     std::rethrow_exception(failure);
   }
-  co_return std::shared_ptr<GlobalCubit>();
+  co_return script->session.makeCubit(script->observability);
 }
 
 struct Report {
@@ -59,16 +63,36 @@ class BootstrapCubitTest : public ::testing::Test {
   std::vector<BootstrapStatus> states;
 };
 
-TEST_F(BootstrapCubitTest, aSuccessfulRunIsReadyWithoutASessionHolderAndReportsNothing) {
+TEST_F(BootstrapCubitTest, aSuccessfulRunIsReadyAndThenRestoresTheStoredSession) {
   EXPECT_EQ(cubit.state(), BootstrapState{});
+  script.session.auth->gate.hold(true);
+  detach(cubit.initialize());
+
+  // Ready before the restore has answered: the root view shows its progress.
+  EXPECT_EQ(cubit.state().status, BootstrapStatus::ready);
+  ASSERT_TRUE(cubit.globalCubit());
+  EXPECT_EQ(script.session.auth->calls, QStringList{QStringLiteral("restore")});
+  EXPECT_TRUE(cubit.isRunning());
+
+  script.session.auth->gate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return !cubit.isRunning(); }));
+  EXPECT_EQ(cubit.globalCubit()->state().status, GlobalStatus::unauthenticated);
+  EXPECT_FALSE(cubit.state().error);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(BootstrapCubitTest, aRestoreThatThrowsAfterReadyIsALocalServicesFailure) {
+  script.observability = std::make_shared<test::ThrowingObservabilityService>();
+  script.session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(QStringLiteral("ana@example.com")))};
 
   test::await(cubit.initialize());
 
-  EXPECT_EQ(cubit.state().status, BootstrapStatus::ready);
-  EXPECT_FALSE(cubit.state().error);
+  EXPECT_EQ(states, (std::vector{BootstrapStatus::ready, BootstrapStatus::failure}));
+  ASSERT_TRUE(cubit.state().error);
+  EXPECT_EQ(cubit.state().error->supportCode(), QStringLiteral("QV-FL-STA-09"));
   EXPECT_FALSE(cubit.globalCubit());
-  EXPECT_FALSE(cubit.isRunning());
-  EXPECT_TRUE(reports.empty());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].source, QStringLiteral("bootstrap_localServices"));
 }
 
 TEST_F(BootstrapCubitTest, aSecondInitializeWhileRunningOrReadyEmitsNothing) {

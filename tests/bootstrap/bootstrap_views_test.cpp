@@ -8,6 +8,8 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_tokens.h"
 
+#include "session_fixture.h"
+
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
@@ -96,15 +98,17 @@ TEST(BootstrapApp, retryCallsTheGivenActionAndTheColumnStaysNarrow) {
             BootstrapApp::kColumnWidth);
 }
 
-Task<std::shared_ptr<GlobalCubit>> failOnce(int* runs) {
+Task<std::shared_ptr<GlobalCubit>> failOnce(int* runs, test::SessionFixture* session) {
   if ((*runs)++ == 0) throw std::runtime_error("database locked");
-  co_return std::shared_ptr<GlobalCubit>();
+  co_return session->makeCubit();
 }
 
 TEST(QuorvantaBootstrap, followsTheStateHolderFromTheStartUpScreenToTheRootAndRetriesFromTheScreen) {
   test::ComponentEnvironment env;
   int runs = 0;
-  BootstrapCubit cubit([&runs] { return failOnce(&runs); }, [](const QString&, std::exception_ptr, const StackTrace&) {});
+  test::SessionFixture session;
+  BootstrapCubit cubit([&runs, &session] { return failOnce(&runs, &session); },
+                       [](const QString&, std::exception_ptr, const StackTrace&) {});
   QuorvantaBootstrap view(&cubit);
   view.resize(900, 600);
   view.show();
@@ -112,8 +116,8 @@ TEST(QuorvantaBootstrap, followsTheStateHolderFromTheStartUpScreenToTheRootAndRe
 
   test::await(cubit.initialize());
   ASSERT_TRUE(view.startupScreen());
-  EXPECT_EQ(textOf(view, "bootstrapCode"), QStringLiteral("Código QV-FL-STA-09"));
-  QTest::mouseClick(view.findChild<QvButton*>(QStringLiteral("bootstrapRetry")), Qt::LeftButton);
+  EXPECT_EQ(textOf(*view.startupScreen(), "bootstrapCode"), QStringLiteral("Código QV-FL-STA-09"));
+  QTest::mouseClick(view.startupScreen()->findChild<QvButton*>(QStringLiteral("bootstrapRetry")), Qt::LeftButton);
   ASSERT_TRUE(test::pumpUntil([&] { return cubit.state().status == BootstrapStatus::ready; }));
 
   EXPECT_EQ(runs, 2);
@@ -122,6 +126,29 @@ TEST(QuorvantaBootstrap, followsTheStateHolderFromTheStartUpScreenToTheRootAndRe
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(view.findChild<BootstrapApp*>());
   test::snapshot(view).save(QStringLiteral("/tmp/qv_bootstrap_ready.png"));
+}
+
+Task<std::shared_ptr<GlobalCubit>> loadSession(std::shared_ptr<GlobalCubit> session) { co_return session; }
+
+TEST(QuorvantaBootstrap, aRestoreThatThrowsAfterTheRootWasShownBringsBackTheRetryableFailure) {
+  test::ComponentEnvironment env;
+  test::SessionFixture session;
+  session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(QStringLiteral("ana@example.com")))};
+  session.auth->gate.hold(true);
+  const auto holder = session.makeCubit(std::make_shared<test::ThrowingObservabilityService>());
+  BootstrapCubit cubit([holder] { return loadSession(holder); },
+                       [](const QString&, std::exception_ptr, const StackTrace&) {});
+  QuorvantaBootstrap view(&cubit);
+  view.show();
+
+  detach(cubit.initialize());
+  EXPECT_EQ(view.content()->objectName(), QStringLiteral("rootView"));
+  session.auth->gate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return cubit.state().status == BootstrapStatus::failure; }));
+
+  ASSERT_TRUE(view.startupScreen());
+  EXPECT_EQ(textOf(*view.startupScreen(), "bootstrapCode"), QStringLiteral("Código QV-FL-STA-09"));
+  EXPECT_TRUE(retryShown(*view.startupScreen()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui_framework_error_hook.h"
 #include "services/storage/local_database_service.h"
 #include "services/update/update_gate_service.h"
+#include "state/auth/global_cubit.h"
 #include "views/components/qv_button.h"
 
 #include "support/async_wait.h"
@@ -28,13 +29,14 @@ namespace {
 
 const QString kKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
 
-QString textOf(const QWidget& root, const char* name) {
-  const auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
+// Looks in what the start-up view shows now; replaced content may linger hidden until deleted.
+QString textOf(const QuorvantaBootstrap& view, const char* name) {
+  const auto* label = view.content()->findChild<QLabel*>(QString::fromLatin1(name));
   return label && label->isVisible() ? label->text() : QString();
 }
 
-QvButton* retryButton(const QWidget& root) {
-  auto* button = root.findChild<QvButton*>(QStringLiteral("bootstrapRetry"));
+QvButton* retryButton(const QuorvantaBootstrap& view) {
+  auto* button = view.content()->findChild<QvButton*>(QStringLiteral("bootstrapRetry"));
   return button && button->isVisible() ? button : nullptr;
 }
 
@@ -98,6 +100,9 @@ TEST_F(StartApplicationTest, aDatabaseThatCannotBeOpenedIsRetriedAfterTheLocator
   EXPECT_NE(locator.get<UpdateGateService>(), firstGate);
   EXPECT_TRUE(locator.get<LocalDatabaseService>()->isOpen());
   EXPECT_EQ(view->content()->objectName(), QStringLiteral("rootView"));
+  EXPECT_EQ(cubit->globalCubit(), locator.get<GlobalCubit>());
+  ASSERT_TRUE(test::pumpUntil([&] { return !cubit->isRunning(); }));
+  EXPECT_EQ(cubit->globalCubit()->state().status, GlobalStatus::unauthenticated);  // nothing stored
 }
 
 // Records whether the start-up view was already the window's content when the loader first

@@ -30,6 +30,7 @@
 #include "services/storage/preference_store.h"
 #include "services/update/client_build_service.h"
 #include "services/update/update_gate_service.h"
+#include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
 #include "support/async_wait.h"
@@ -77,6 +78,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ConditionalHttpCacheService>());
   EXPECT_TRUE(locator.get<TwitchAuthService>());
   EXPECT_TRUE(locator.get<SessionRecoveryService>());
+  EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
@@ -144,6 +146,7 @@ TEST_F(ConfigureDependenciesTest, aResetDisposesEveryServiceWithADisposeStepThat
   const auto connectivity = locator.get<ConnectivityService>();
   const auto queue = locator.get<DiagnosticQueueService>();
   const auto expiration = locator.get<SessionExpirationService>();
+  const auto session = locator.get<GlobalCubit>();
   int expirations = 0;
   QObject::connect(expiration.get(), &SessionExpirationService::expirations, [&] { ++expirations; });
 
@@ -157,6 +160,7 @@ TEST_F(ConfigureDependenciesTest, aResetDisposesEveryServiceWithADisposeStepThat
   EXPECT_THROW(test::await(queue->enqueue({.clientEventId = QStringLiteral("e1")}, 0)), DiagnosticQueueError);
   expiration->notifyExpired();  // its listeners were let go
   EXPECT_EQ(expirations, 0);
+  EXPECT_TRUE(session->isClosed());
 }
 
 TEST_F(ConfigureDependenciesTest, aFailedDatabaseOpeningLeavesItsRegistrationsForTheRetryToDispose) {

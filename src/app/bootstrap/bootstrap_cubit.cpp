@@ -4,6 +4,7 @@
 #include "bootstrap/bootstrap_initialization_failure.h"
 #include "core/app_error_mapper.h"
 #include "core/support_error_codes.h"
+#include "state/auth/global_cubit.h"
 
 #include <QPointer>
 
@@ -39,11 +40,14 @@ Task<void> BootstrapCubit::initialize() {
     Task<std::shared_ptr<GlobalCubit>> loading = loader();
     std::shared_ptr<GlobalCubit> session = co_await std::move(loading);
     if (!self) co_return;
-    m_globalCubit = std::move(session);
+    m_globalCubit = session;
     emit(BootstrapState{.status = BootstrapStatus::ready});
-    // The stored session is restored here (GlobalCubit::initializeSession) once the session state
-    // holder exists; the root view has already taken over by then, so a failure of the restore
-    // brings the start-up screen back through the failure below.
+    // The root view has taken over by now and the sign-in page shows the restore; a restore that
+    // throws brings the start-up screen back through the failure below.
+    if (session) {
+      Task<void> restoring = session->initializeSession();
+      co_await std::move(restoring);
+    }
   } catch (...) {
     failure = std::current_exception();
   }

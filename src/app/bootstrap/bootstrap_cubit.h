@@ -1,6 +1,6 @@
 // Drives start-up: the loader checks the configuration and fills the service locator, then the
-// state turns ready and the stored session is restored. A failure ends in the failure state with
-// the error the user sees; only a local-services failure may be retried.
+// state turns ready and the stored session is restored. A failure, the restore's included, ends in
+// the failure state with the error the user sees; only a local-services failure may be retried.
 #pragma once
 
 #include "bootstrap/bootstrap_state.h"
@@ -16,15 +16,14 @@
 
 namespace qv {
 
-// The session state holder the loader hands over. Declared only until it is part of the client:
-// until then the loader answers none and start-up becomes ready without it.
 class GlobalCubit;
 
 class BootstrapCubit final : public Cubit<BootstrapState> {
   Q_OBJECT
 
  public:
-  // Runs both stages; throws BootstrapInitializationFailure for a stage that failed.
+  // Runs both stages and answers the session state holder; throws BootstrapInitializationFailure
+  // for a stage that failed.
   using Loader = std::function<Task<std::shared_ptr<GlobalCubit>>()>;
   // Source key, thrown object, its trace. Must not throw.
   using ErrorReporter = std::function<void(const QString&, std::exception_ptr, const StackTrace&)>;
@@ -35,8 +34,7 @@ class BootstrapCubit final : public Cubit<BootstrapState> {
   // failure state; only a failure while building that state reaches the caller.
   Task<void> initialize();
 
-  // The session state holder of the last successful run; none before, after a failure, and for
-  // now always.
+  // The session state holder of the last successful run; none before and after a failure.
   const std::shared_ptr<GlobalCubit>& globalCubit() const { return m_globalCubit; }
   bool isRunning() const { return m_running; }
 

@@ -39,14 +39,13 @@ BootstrapApp* QuorvantaBootstrap::startupScreen() const { return qobject_cast<Bo
 
 void QuorvantaBootstrap::rebuild() {
   const BootstrapState& state = m_cubit->state();
-  // The root view takes the session state holder once it exists; until then readiness alone
-  // decides.
-  if (state.status == BootstrapStatus::ready) {
+  if (state.status == BootstrapStatus::ready && m_cubit->globalCubit()) {
     if (qobject_cast<RootPlaceholderPage*>(m_content)) return;
     retire(m_content);
     m_content = new RootPlaceholderPage(this);
     m_content->setObjectName(QStringLiteral("rootView"));
     layout()->addWidget(m_content);
+    m_content->show();
     return;
   }
 
@@ -61,6 +60,8 @@ void QuorvantaBootstrap::rebuild() {
   m_content = new BootstrapApp(std::move(params), this);
   m_content->setObjectName(QStringLiteral("startupScreen"));
   layout()->addWidget(m_content);
+  // At once rather than on the layout's queued show, so the swap is complete when this returns.
+  m_content->show();
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "config/global_error_handlers.h"
 #include "config/global_error_reporter.h"
 #include "core/app_error_mapper.h"
+#include "state/auth/global_cubit.h"
 
 #include <QMainWindow>
 #include <QPixmapCache>
@@ -31,9 +32,8 @@ Task<std::shared_ptr<GlobalCubit>> loadServices(AppConfig config, ServiceLocator
   if (failure)
     throw BootstrapInitializationFailure(BootstrapFailureStage::localServices,
                                          AppErrorMapper::traceOf(failure, StackTrace::capture()));
-  // The session state holder is looked up here, unwrapped, once it is registered: its first
-  // lookup creates it.
-  co_return std::shared_ptr<GlobalCubit>();
+  // Not wrapped: its first lookup creates it (and the session recovery and Twitch services).
+  co_return locator->get<GlobalCubit>();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "services/storage/object_box_local_database_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
+#include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
 #include <QUrl>
@@ -62,6 +63,11 @@ Task<void> disposeConnectivity(std::shared_ptr<ConnectivityService> connectivity
 
 Task<void> disposeSessionExpiration(std::shared_ptr<SessionExpirationService> expiration) {
   co_await expiration->dispose();
+}
+
+Task<void> closeGlobalCubit(std::shared_ptr<GlobalCubit> cubit) {
+  cubit->close();
+  co_return;
 }
 
 Task<void> disposeDiagnosticQueue(std::shared_ptr<DiagnosticQueueService> queue) {
@@ -203,8 +209,16 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   });
   // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService,
   //       SettingsApiService, SettingsService, UpdateService, DataPortabilityService.
-  // Slot: GlobalCubit (AuthenticationService, SessionExpirationService, ObservabilityService,
-  //       SessionRecoveryService, TwitchAuthService), disposed by closing it.
+  // The session state holder is shared by the views for the life of the process; start-up looks
+  // it up right after this.
+  locator.registerLazySingleton<GlobalCubit>(
+      [services] {
+        return std::make_shared<GlobalCubit>(
+            services->get<AuthenticationService>(), services->get<SessionExpirationService>(),
+            services->get<ObservabilityService>(), services->get<SessionRecoveryService>(),
+            services->get<TwitchAuthService>());
+      },
+      closeGlobalCubit);
 
   // The workspace builds its own shell state holder; this one is for other callers.
   locator.registerFactory<DesktopShellCubit>([services] {
