@@ -4,7 +4,7 @@
 #include "bootstrap/bootstrap_cubit.h"
 #include "bootstrap/bootstrap_indicator.h"
 #include "bootstrap/quorvanta_bootstrap.h"
-#include "bootstrap/root_placeholder_page.h"
+#include "bootstrap/quorvanta.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_tokens.h"
 
@@ -122,7 +122,10 @@ TEST(QuorvantaBootstrap, followsTheStateHolderFromTheStartUpScreenToTheRootAndRe
 
   EXPECT_EQ(runs, 2);
   EXPECT_FALSE(view.startupScreen());
-  EXPECT_TRUE(qobject_cast<RootPlaceholderPage*>(view.content()));
+  auto* root = qobject_cast<Quorvanta*>(view.content());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->globalCubit(), cubit.globalCubit());
+  EXPECT_EQ(root->navigator()->currentRouteName(), QStringLiteral("/auth"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(view.findChild<BootstrapApp*>());
   test::snapshot(view).save(QStringLiteral("/tmp/qv_bootstrap_ready.png"));

@@ -49,7 +49,7 @@ class StartApplicationTest : public ::testing::Test {
     cubit = new BootstrapCubit(
         startupLoader(std::move(config), locator),
         [this](const QString& source, std::exception_ptr, const StackTrace&) { reports << source; }, &window);
-    view = new QuorvantaBootstrap(cubit);
+    view = new QuorvantaBootstrap(cubit, nullptr, locator);
     window.setCentralWidget(view);
     window.resize(900, 600);
     window.show();

@@ -3,7 +3,7 @@
 
 #include "bootstrap/bootstrap_app.h"
 #include "bootstrap/bootstrap_cubit.h"
-#include "bootstrap/root_placeholder_page.h"
+#include "bootstrap/quorvanta.h"
 #include "core/task.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
@@ -25,7 +25,8 @@ void retire(QWidget* content) {
 
 }  // namespace
 
-QuorvantaBootstrap::QuorvantaBootstrap(BootstrapCubit* cubit, QWidget* parent) : QWidget(parent), m_cubit(cubit) {
+QuorvantaBootstrap::QuorvantaBootstrap(BootstrapCubit* cubit, QWidget* parent, ServiceLocator& locator)
+    : QWidget(parent), m_cubit(cubit), m_locator(locator) {
   // The start-up screen sets no language of its own: the system's preferences pick one of the
   // supported tables. The root view sets its own scope.
   AppLocalizations::setScope(this, AppLocalizationsDelegate::resolve(QLocale::system().uiLanguages()));
@@ -40,10 +41,10 @@ BootstrapApp* QuorvantaBootstrap::startupScreen() const { return qobject_cast<Bo
 void QuorvantaBootstrap::rebuild() {
   const BootstrapState& state = m_cubit->state();
   if (state.status == BootstrapStatus::ready && m_cubit->globalCubit()) {
-    if (qobject_cast<RootPlaceholderPage*>(m_content)) return;
+    if (auto* root = qobject_cast<Quorvanta*>(m_content); root && root->globalCubit() == m_cubit->globalCubit())
+      return;
     retire(m_content);
-    m_content = new RootPlaceholderPage(this);
-    m_content->setObjectName(QStringLiteral("rootView"));
+    m_content = new Quorvanta(m_cubit->globalCubit(), m_locator, this);
     layout()->addWidget(m_content);
     m_content->show();
     return;

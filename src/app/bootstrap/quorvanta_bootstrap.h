@@ -1,6 +1,8 @@
 // The start-up view: the start-up screen for every state of the start-up state holder until it
-// is ready, then the root of the application in its place.
+// is ready, then the root view in its place.
 #pragma once
+
+#include "core/service_locator.h"
 
 #include <QWidget>
 
@@ -13,8 +15,10 @@ class QuorvantaBootstrap : public QWidget {
   Q_OBJECT
 
  public:
-  // `cubit` must outlive the view; the view never closes it.
-  explicit QuorvantaBootstrap(BootstrapCubit* cubit, QWidget* parent = nullptr);
+  // `cubit` must outlive the view; the view never closes it. The root view takes its services
+  // from `locator`, the one the start-up loader filled.
+  explicit QuorvantaBootstrap(BootstrapCubit* cubit, QWidget* parent = nullptr,
+                              ServiceLocator& locator = serviceLocator());
 
   BootstrapCubit* cubit() const { return m_cubit; }
   // The start-up screen, or null while the root is shown.
@@ -26,6 +30,7 @@ class QuorvantaBootstrap : public QWidget {
   void rebuild();
 
   BootstrapCubit* m_cubit;
+  ServiceLocator& m_locator;
   QWidget* m_content = nullptr;
 };
 

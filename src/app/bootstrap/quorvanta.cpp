@@ -1,0 +1,226 @@
+// Providers, routes, theme and the workspace of the root view.
+#include "bootstrap/quorvanta.h"
+
+#include "bootstrap/auth_route_stand_in.h"
+#include "bootstrap/sign_in_listener.h"
+#include "l10n/app_localizations.h"
+#include "services/auth/authentication_service.h"
+#include "services/experience/experience_preferences_service.h"
+#include "services/external/external_link_service.h"
+#include "services/observability/console_log_service.h"
+#include "services/observability/observability_service.h"
+#include "services/reporting/reporting_service.h"
+#include "services/settings/desktop_preferences_service.h"
+#include "state/auth/account_access_cubit.h"
+#include "state/auth/global_cubit.h"
+#include "state/experience/experience_cubit.h"
+#include "state/reporting/reporting_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_accessibility_settings.h"
+#include "views/components/qv_theme.h"
+#include "views/navigation/app_routes.h"
+#include "views/navigation/session_route_observer.h"
+#include "views/navigation/view_scope.h"
+#include "views/workspace/empty_workspace_page.h"
+#include "views/workspace/experience_workspace.h"
+#include "views/workspace/mode_workspace.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace qv {
+
+Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& locator, QWidget* parent)
+    : QWidget(parent), m_globalCubit(std::move(globalCubit)), m_locator(locator) {
+  setObjectName(QStringLiteral("rootView"));
+  // Slot: the language of SettingsCubit's locale, rebuilding the shell on every settings state;
+  // until settings exist the settings always hold "es".
+  AppLocalizations::setScope(this, AppLocale(QStringLiteral("es")));
+  applyTheme();
+  connect(&QvAccessibilitySettings::instance(), &QvAccessibilitySettings::changed, this, &Quorvanta::applyTheme);
+
+  provideGlobalHolders();
+
+  m_navigator = new StackNavigator([this](const QString& name) { return generateRoute(name); }, this);
+  m_navigator->addObserver(std::make_shared<SessionRouteObserver>(m_globalCubit.get()));
+  provideBorrowed<RouteNavigator>(this, m_navigator);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_navigator->view());
+
+  m_signInListener = new SignInListener(
+      m_globalCubit.get(), [this](const GlobalState& signedIn) { detach(activateSignedInOwner(ownerUserId(signedIn))); },
+      this);
+
+  // The session is restored after start-up is ready, so this is normally "/auth", whose page shows
+  // the restore and moves on by itself.
+  m_navigator->pushNamed(isAuthenticated() ? AppRoutes::workspace() : AppRoutes::auth());
+}
+
+Quorvanta::~Quorvanta() = default;
+
+QString Quorvanta::ownerUserId(const GlobalState& state) {
+  if (!state.profile.email.isEmpty()) return state.profile.email;
+  if (state.email && !state.email->isEmpty()) return *state.email;
+  return QStringLiteral("unknown");
+}
+
+QString Quorvanta::ownerScope(const QString& ownerKey, ExperienceMode mode) {
+  return mode == ExperienceMode::demo ? ownerKey + QStringLiteral("#demo") : ownerKey;
+}
+
+void Quorvanta::provideGlobalHolders() {
+  ServiceLocator* services = &m_locator;
+  provideBorrowed<GlobalCubit>(this, m_globalCubit.get());
+  if (services->isRegistered<AuthenticationService>()) {
+    provideLazy<AccountAccessCubit>(
+        this, [services] { return new AccountAccessCubit(services->get<AuthenticationService>()); });
+  }
+  if (services->isRegistered<ReportingService>()) {
+    provideLazy<ReportingCubit>(this, [services] {
+      std::shared_ptr<AuthenticationService> authentication;
+      if (services->isRegistered<AuthenticationService>()) authentication = services->get<AuthenticationService>();
+      return new ReportingCubit(services->get<ReportingService>(), services->get<ConsoleLogService>(),
+                                [authentication] {
+                                  return authentication ? static_cast<int>(authentication->sessionGeneration()) : 0;
+                                });
+    });
+  }
+  // Slot: OnboardingCubit, at once: over OnboardingPreferencesService and ObservabilityService
+  //       when the preferences service is registered, else its disabled form; then, unless the
+  //       session is initializing or its restore failed, initialize(isAuthenticated).
+  // Slot: UpdateCubit, at once, when UpdateService and SettingsService are registered: the
+  //       owner's stored preferences (SettingsService.local(owner key)), then UpdateService,
+  //       UpdateGateService and ObservabilityService, then initialize(channel, automatic checks)
+  //       unawaited, where the channel is beta only when stored beta with automatic checks on.
+  // Slot: SettingsCubit, at first use: SettingsService, ProductCatalogService (or none) and the
+  //       owner key, then load() when signed in at that moment; without SettingsService, its
+  //       defaults form.
+}
+
+void Quorvanta::applyTheme() {
+  const bool highContrast = QvAccessibilitySettings::instance().highContrast();
+  if (m_highContrastApplied == highContrast) return;  // restyling every widget is not free
+  m_highContrastApplied = highContrast;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  (highContrast ? QvTheme::highContrastMaterialTheme() : QvTheme::materialTheme()).applyTo(*app);
+}
+
+Task<void> Quorvanta::activateSignedInOwner(QString ownerKey) {
+  Q_UNUSED(ownerKey);
+  // Slot: take SettingsCubit and, when UpdateService and SettingsService are registered,
+  //       UpdateCubit from this view; await SettingsCubit.activate(ownerKey); then, when there is
+  //       an UpdateCubit, neither holder is closed and the session is still signed in, await
+  //       UpdateCubit.initialize(channel, automatic checks) with beta whenever the activated
+  //       preferences say beta.
+  co_return;
+}
+
+bool Quorvanta::isAuthenticated() const { return m_globalCubit->state().isAuthenticated(); }
+
+NavigatorRoute Quorvanta::generateRoute(const QString& name) {
+  if (name == AppRoutes::auth()) return authRoute();
+  if (name == AppRoutes::workspace()) return workspaceRoute(name, false);
+  if (AppRoutes::isWorkspaceLocation(name)) return isAuthenticated() ? workspaceRoute(name, true) : authRoute();
+  // Any other name: the route that fits the session now, and the page that fits it when built.
+  return {.name = isAuthenticated() ? AppRoutes::workspace() : AppRoutes::auth(), .buildPage = [this](QWidget* parent) {
+            return wrapPage(isAuthenticated() ? workspace(nullptr, parent) : authPage(parent), parent);
+          }};
+}
+
+NavigatorRoute Quorvanta::authRoute() {
+  return {.name = AppRoutes::auth(), .buildPage = [this](QWidget* parent) { return wrapPage(authPage(parent), parent); }};
+}
+
+NavigatorRoute Quorvanta::workspaceRoute(const QString& name, bool atLocation) {
+  return {.name = name, .buildPage = [this, name, atLocation](QWidget* parent) {
+            DesktopShellCubit* shell = nullptr;
+            if (atLocation) {
+              shell = createDesktopShellCubit();
+              shell->navigateTo(AppRoutes::workspaceRouteOrFallback(name));
+            }
+            return wrapPage(workspace(shell, parent), parent);
+          }};
+}
+
+QWidget* Quorvanta::authPage(QWidget* parent) { return new AuthRouteStandIn(parent); }
+
+QWidget* Quorvanta::wrapPage(QWidget* content, QWidget* parent) {
+  // The theme is the application's (a style sheet on a page would hide its palette from the
+  // page's children), so pages need no wrapper of their own for it.
+  QWidget* page = wrapInOnboardingGate(content);
+  // Slot: UpdateGateOverlay around the page when UpdateService and SettingsService are
+  //       registered.
+  return page ? page : new QWidget(parent);
+}
+
+QWidget* Quorvanta::wrapInOnboardingGate(QWidget* content) {
+  // Slot: OnboardingGate around the content of every route ("/auth", "/" and the workspace
+  //       locations): the session check while restoring, then the guide or the content.
+  return content;
+}
+
+DesktopShellCubit* Quorvanta::createDesktopShellCubit() const {
+  return new DesktopShellCubit(m_locator.get<DesktopPreferencesService>(), m_locator.get<ExternalLinkService>(),
+                               m_locator.get<ObservabilityService>(), ownerUserId(m_globalCubit->state()));
+}
+
+QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
+  auto* area = new QWidget(parent);
+  area->setObjectName(QStringLiteral("workspace"));
+  if (given) {
+    provideNow<DesktopShellCubit>(area, given);
+  } else {
+    provideLazy<DesktopShellCubit>(area, [this] { return createDesktopShellCubit(); });
+  }
+  ServiceLocator* services = &m_locator;
+  GlobalCubit* global = m_globalCubit.get();
+  provideLazy<ExperienceCubit>(area, [services, global] {
+    return new ExperienceCubit(services->get<ExperiencePreferencesService>(), services->get<ObservabilityService>(),
+                               ownerUserId(global->state()));
+  });
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new ExperienceWorkspace(
+      global, [this](ExperienceMode mode, QWidget* modeParent) { return modeWorkspace(mode, modeParent); }, area));
+  return area;
+}
+
+QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
+  const QString scope = ownerScope(ownerUserId(m_globalCubit->state()), mode);
+  auto* root = new ModeWorkspace(mode, scope, parent);
+
+  // Slot: the six data services of the mode. Demo: DemoPortfolioService,
+  //       DemoPortfolioResearchService, DemoProductAnalyticsService, DemoProductCatalogService,
+  //       DemoMarketInsightsService, DemoWorkspaceMetadataService. Normal: PortfolioService,
+  //       PortfolioResearchService, ProductAnalyticsService, ProductCatalogService,
+  //       MarketInsightsService, WorkspaceMetadataService from the locator.
+  // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
+  // per-user data:
+  // Slot 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
+  //         PortfolioResearchService and MarketInsightsService are registered: a
+  //         LocalMcpServerService over LocalCacheService, the tool-access callback (nothing is
+  //         granted while UpdateGateService is blocked), the mode's insights service, scope, the
+  //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
+  //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
+  //         mode, and scope; then initialize() unawaited.
+  // Slot 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use.
+  // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
+  // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
+  // Slot 5: AppOverviewCubit (analytics, scope), at first use.
+  // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
+  // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
+  // Slot 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use.
+  // Slot 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal
+  //         mode and none in demo mode, scope, AppSearchHistoryService), at first use.
+
+  // Slot: HomePage in place of the empty page, inside McpMutationRefresh when McpCubit was
+  //       provided, with the source {McpCubit, its mutation sequence} and the steps
+  //       PortfolioCubit.refresh(), KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  root->setPage(new EmptyWorkspacePage());
+  return root;
+}
+
+}  // namespace qv

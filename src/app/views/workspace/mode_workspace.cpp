@@ -1,0 +1,23 @@
+// The per-mode root and its page.
+#include "views/workspace/mode_workspace.h"
+
+#include <QVBoxLayout>
+
+namespace qv {
+
+ModeWorkspace::ModeWorkspace(ExperienceMode mode, QString ownerScope, QWidget* parent)
+    : QWidget(parent), m_mode(mode), m_ownerScope(std::move(ownerScope)) {
+  setObjectName(QStringLiteral("modeWorkspace"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void ModeWorkspace::setPage(QWidget* page) {
+  delete m_page;
+  m_page = page;
+  if (!page) return;
+  page->setParent(this);
+  layout()->addWidget(page);
+}
+
+}  // namespace qv

@@ -1,0 +1,311 @@
+// The root view: the holders it provides, the routes by session (a restored session moving from
+// "/auth" to "/", workspace locations, unknown names), the owner key and scope, the per-mode
+// workspace rebuilt on a mode switch under surviving shell and experience holders, the sign-in
+// transition, and the theme.
+#include "bootstrap/quorvanta.h"
+#include "bootstrap/sign_in_listener.h"
+#include "l10n/app_localizations.h"
+#include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/reporting/reporting_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/auth/account_access_cubit.h"
+#include "state/experience/experience_cubit.h"
+#include "state/reporting/reporting_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_accessibility_settings.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+#include "views/navigation/view_scope.h"
+#include "views/workspace/mode_workspace.h"
+
+#include "session_fixture.h"
+
+#include "services/observability/recording_sinks.h"
+#include "support/async_wait.h"
+#include "support/component_environment.h"
+#include "support/fake_external_link_service.h"
+#include "support/fake_preference_store.h"
+#include "support/pixel_checks.h"
+#include "support/qt_printers.h"
+#include "support/recording_observability_service.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+const QString kOwner = QStringLiteral("ana@example.com");
+const std::string kModeKey = "workspace.ana@example.com.experience-mode";
+
+class NoReportingService final : public ReportingService {
+ public:
+  Task<Result<std::int64_t>> reportError(AppError, QString) override { co_return Success<std::int64_t>{1}; }
+  Task<Result<void>> addErrorInformation(std::int64_t, QString) override { co_return Success{}; }
+  Task<Result<std::int64_t>> sendFeedback(QString) override { co_return Success<std::int64_t>{1}; }
+};
+
+void deleteRetired() {
+  // A retired page goes first, then the holders its scope released.
+  for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class QuorvantaTest : public ::testing::Test {
+ protected:
+  QuorvantaTest() {
+    locator.registerSingleton<DesktopPreferencesService>(
+        std::make_shared<SharedPreferencesDesktopPreferencesService>(store));
+    locator.registerSingleton<ExperiencePreferencesService>(
+        std::make_shared<SharedPreferencesExperiencePreferencesService>(store));
+    locator.registerSingleton<ExternalLinkService>(test::FakeExternalLinkService::create());
+    locator.registerSingleton<ObservabilityService>(test::RecordingObservabilityService::create());
+  }
+  ~QuorvantaTest() override {
+    root.reset();
+    deleteRetired();
+  }
+
+  void storeMode(const char* mode) { ASSERT_TRUE(test::await(store->setString(QString::fromStdString(kModeKey), QString::fromLatin1(mode)))); }
+
+  void signIn() {
+    session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
+    test::await(global->initializeSession());
+    ASSERT_TRUE(global->state().isAuthenticated());
+  }
+
+  Quorvanta& mount() {
+    root = std::make_unique<Quorvanta>(global, locator);
+    root->resize(900, 600);
+    root->show();
+    return *root;
+  }
+
+  QString route() const { return root->navigator()->currentRouteName(); }
+  QString page() const {
+    QWidget* current = root->navigator()->currentPage();
+    return current && current->isVisible() ? current->objectName() : QString();
+  }
+  // The per-mode part of the workspace on screen, once the mode is known.
+  ModeWorkspace* modeWorkspace() const {
+    QCoreApplication::processEvents();
+    for (auto* found : root->findChildren<ModeWorkspace*>(QStringLiteral("modeWorkspace")))
+      if (found->isVisible()) return found;
+    return nullptr;
+  }
+
+  test::ComponentEnvironment env;
+  test::SessionFixture session;
+  std::shared_ptr<GlobalCubit> global = session.makeCubit();
+  std::shared_ptr<test::FakePreferenceStore> store = test::FakePreferenceStore::create();
+  ServiceLocator locator;
+  std::unique_ptr<Quorvanta> root;
+};
+
+TEST_F(QuorvantaTest, aStoredSessionStartsOnTheSignInRouteThenOpensTheWorkspaceAlone) {
+  session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
+  session.auth->gate.hold(true);
+  detach(global->initializeSession());
+  ASSERT_EQ(global->state().status, GlobalStatus::initializing);
+
+  mount();
+  EXPECT_EQ(root->objectName(), QStringLiteral("rootView"));
+  EXPECT_EQ(route(), QStringLiteral("/auth"));
+  EXPECT_EQ(page(), QStringLiteral("authPage"));
+  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_auth.png"));
+  EXPECT_TRUE(test::colourIs(test::snapshot(*root).pixelColor(5, 5), tokens::pageBackground));
+
+  session.auth->gate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/"); }));
+  EXPECT_EQ(root->navigator()->routeNames(), QStringList{QStringLiteral("/")});
+  EXPECT_EQ(page(), QStringLiteral("workspace"));
+  ModeWorkspace* mode = modeWorkspace();
+  ASSERT_TRUE(mode);
+  // Nothing stored: a signed-in owner starts in demo mode, on the demo scope.
+  EXPECT_EQ(mode->mode(), ExperienceMode::demo);
+  EXPECT_EQ(mode->ownerScope(), QStringLiteral("ana@example.com#demo"));
+  ASSERT_TRUE(mode->page());
+  EXPECT_EQ(mode->page()->objectName(), QStringLiteral("emptyWorkspacePage"));
+  EXPECT_TRUE(mode->page()->isVisible());
+  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_workspace.png"));
+}
+
+struct RouteCase {
+  const char* name;
+  bool signedIn;
+  const char* requested;
+  const char* route;
+  const char* page;
+  const char* shellLocation;  // of the workspace's shell holder, when the workspace shows
+};
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class QuorvantaRoutes : public QuorvantaTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(QuorvantaRoutes, aNameOpensTheRouteThatFitsTheSession) {
+  const RouteCase& c = GetParam();
+  if (c.signedIn) signIn();
+  mount();
+  EXPECT_EQ(route(), c.signedIn ? QStringLiteral("/") : QStringLiteral("/auth"));
+
+  root->navigator()->pushNamed(QString::fromLatin1(c.requested));
+  EXPECT_EQ(route(), QString::fromLatin1(c.route));
+  EXPECT_EQ(page(), QString::fromLatin1(c.page));
+  if (c.shellLocation) {
+    auto* shell = lookup<DesktopShellCubit>(root->navigator()->currentPage());
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->state().route.location(), QString::fromLatin1(c.shellLocation));
+    EXPECT_EQ(shell->ownerScope(), kOwner);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuorvantaRoutes,
+    ::testing::Values(
+        RouteCase{"app_keywords_tab_signed_in", true, "/workspace/apps/u-1/keywords", "/workspace/apps/u-1/keywords",
+                  "workspace", "/workspace/apps/u-1/keywords"},
+        RouteCase{"settings_section_signed_in", true, "/workspace/settings/mcp", "/workspace/settings/mcp", "workspace",
+                  "/workspace/settings/mcp"},
+        RouteCase{"app_keywords_tab_signed_out", false, "/workspace/apps/u-1/keywords", "/auth", "authPage", nullptr},
+        RouteCase{"unknown_section_signed_in", true, "/workspace/unknown", "/", "workspace", "/workspace/home"},
+        RouteCase{"unknown_section_signed_out", false, "/workspace/unknown", "/auth", "authPage", nullptr},
+        RouteCase{"other_name_signed_in", true, "/elsewhere", "/", "workspace", "/workspace/home"},
+        RouteCase{"workspace_signed_out", false, "/", "/", "workspace", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OwnerCase {
+  const char* name;
+  const char* profileEmail;
+  std::optional<QString> email;
+  const char* owner;
+};
+
+TEST(QuorvantaOwner, theOwnerKeyIsTheProfileEmailElseTheSessionEmailElseUnknownAndDemoHasItsOwnScope) {
+  const OwnerCase cases[] = {
+      {"profile_first", "Ana@Example.com", QStringLiteral("other@example.com"), "Ana@Example.com"},
+      {"kept_as_it_is", " ana@example.com ", std::nullopt, " ana@example.com "},
+      {"state_email", "", QStringLiteral("bea@example.com"), "bea@example.com"},
+      {"nothing", "", std::nullopt, "unknown"},
+      {"empty_state_email", "", QString(), "unknown"},
+  };
+  for (const OwnerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlobalState state{.status = GlobalStatus::authenticated, .email = c.email};
+    state.profile.email = QString::fromLatin1(c.profileEmail);
+    const QString owner = Quorvanta::ownerUserId(state);
+    EXPECT_EQ(owner, QString::fromLatin1(c.owner));
+    EXPECT_EQ(Quorvanta::ownerScope(owner, ExperienceMode::normal), owner);
+    EXPECT_EQ(Quorvanta::ownerScope(owner, ExperienceMode::demo), owner + QStringLiteral("#demo"));
+  }
+}
+
+TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExperienceHolders) {
+  storeMode("normal");
+  signIn();
+  mount();
+  ASSERT_EQ(route(), QStringLiteral("/"));
+  QPointer<ModeWorkspace> normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(normal->mode(), ExperienceMode::normal);
+  EXPECT_EQ(normal->ownerScope(), kOwner);
+  QWidget* workspacePage = root->navigator()->currentPage();
+  QPointer<DesktopShellCubit> shell = lookup<DesktopShellCubit>(workspacePage);
+  QPointer<ExperienceCubit> experience = lookup<ExperienceCubit>(workspacePage);
+  ASSERT_TRUE(shell && experience);
+
+  test::await(experience->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_FALSE(normal);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_EQ(demo->ownerScope(), QStringLiteral("ana@example.com#demo"));
+  EXPECT_EQ(lookup<DesktopShellCubit>(demo), shell.data());
+  EXPECT_EQ(lookup<ExperienceCubit>(demo), experience.data());
+  EXPECT_FALSE(shell->isClosed());
+  EXPECT_FALSE(experience->isClosed());
+
+  // Signing out: the page goes to "/auth" and the workspace route takes both holders with it.
+  QSignalSpy shellClosed(shell.data(), &CubitBase::closed);
+  QSignalSpy experienceClosed(experience.data(), &CubitBase::closed);
+  root->navigator()->pushNamedAndRemoveAll(QStringLiteral("/auth"));
+  deleteRetired();
+  EXPECT_EQ(shellClosed.count(), 1);
+  EXPECT_EQ(experienceClosed.count(), 1);
+  EXPECT_FALSE(shell);
+  EXPECT_FALSE(experience);
+}
+
+TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClosesOnlyThoseItCreated) {
+  {
+    mount();
+    QWidget* page = root->navigator()->currentPage();
+    EXPECT_EQ(lookup<GlobalCubit>(page), global.get());
+    EXPECT_EQ(lookup<RouteNavigator>(page), root->navigator());
+    EXPECT_FALSE(lookup<AccountAccessCubit>(page));
+    EXPECT_FALSE(lookup<ReportingCubit>(page));
+    EXPECT_EQ(AppLocalizations::of(page).localeName(), QStringLiteral("es"));
+  }
+  locator.registerSingleton<AuthenticationService>(session.auth);
+  locator.registerSingleton<ReportingService>(std::make_shared<NoReportingService>());
+  locator.registerSingleton<ConsoleLogService>(std::make_shared<test::RecordingConsoleLogService>());
+  mount();
+  QWidget* page = root->navigator()->currentPage();
+  QPointer<AccountAccessCubit> access = lookup<AccountAccessCubit>(page);
+  QPointer<ReportingCubit> reporting = lookup<ReportingCubit>(page);
+  ASSERT_TRUE(access && reporting);
+  EXPECT_EQ(lookup<AccountAccessCubit>(page), access.data());
+
+  root.reset();
+  EXPECT_TRUE(access->isClosed());
+  deleteRetired();
+  EXPECT_FALSE(access);
+  EXPECT_FALSE(reporting);
+  EXPECT_FALSE(global->isClosed());
+}
+
+TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {
+  const QColor standard = QvTheme::materialTheme().palette().color(QPalette::Highlight);
+  const QColor highContrast = QvTheme::highContrastMaterialTheme().palette().color(QPalette::Highlight);
+  ASSERT_NE(standard, highContrast);
+  mount();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), standard);
+  env.setFlags({.highContrast = true, .disableAnimations = true});
+  EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), highContrast);
+  env.setFlags({.disableAnimations = true});
+  EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), standard);
+}
+
+// Only the move into a signed-in state counts: not the state at construction, not changes while
+// signed in (signing out passes through signed-in states), and again after a sign-out.
+TEST(SignInListenerTest, handsOnEachTransitionIntoASignedInStateOnce) {
+  test::SessionFixture session;
+  const auto global = session.makeCubit();
+  QStringList owners;
+  SignInListener listener(global.get(),
+                          [&](const GlobalState& state) { owners << Quorvanta::ownerUserId(state); });
+  test::await(global->initializeSession());
+  ASSERT_EQ(global->state().status, GlobalStatus::unauthenticated);
+  test::await(global->login(QStringLiteral("ana@x.com"), QStringLiteral("secret")));
+  EXPECT_EQ(owners, QStringList{QStringLiteral("ana@x.com")});
+
+  session.auth->gate.hold(true);
+  detach(global->logout());
+  ASSERT_EQ(global->state().status, GlobalStatus::loggingOut);
+  session.auth->gate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::unauthenticated; }));
+  EXPECT_EQ(owners.size(), 1);
+
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(QStringLiteral("bea@x.com")))};
+  test::await(global->login(QStringLiteral("bea@x.com"), QStringLiteral("secret")));
+  EXPECT_EQ(owners, (QStringList{QStringLiteral("ana@x.com"), QStringLiteral("bea@x.com")}));
+
+  SignInListener late(global.get(), [&](const GlobalState& state) { owners << Quorvanta::ownerUserId(state); });
+  global->clearMessage();
+  EXPECT_EQ(owners.size(), 2);
+}
+
+}  // namespace
+}  // namespace qv
