@@ -1,0 +1,790 @@
+// Layout, steps and reactions of the sign-in page.
+#include "views/auth/auth_page.h"
+
+#include "core/support_error_codes.h"
+#include "l10n/app_localizations.h"
+#include "state/auth/global_cubit.h"
+#include "views/auth/account_dialog.h"
+#include "views/auth/auth_activity_indicator.h"
+#include "views/auth/auth_glow.h"
+#include "views/auth/auth_mode_selector.h"
+#include "views/auth/auth_text_field.h"
+#include "views/auth/digits_only_formatter.h"
+#include "views/auth/field_label.h"
+#include "views/auth/registration_consent.h"
+#include "views/auth/status_message.h"
+#include "views/auth/story_benefit.h"
+#include "views/auth/twitch_confirmation_dialog.h"
+#include "views/components/qv_brand.h"
+#include "views/components/qv_button.h"
+#include "views/components/qv_glyph.h"
+#include "views/components/qv_style_sheet.h"
+#include "views/components/qv_text_label.h"
+#include "views/components/qv_tokens.h"
+#include "views/navigation/route_navigator.h"
+#include "views/navigation/view_scope.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace qv {
+
+namespace {
+
+const QString kSourceKey = QStringLiteral("authentication");
+const QString kEmailPlaceholder = QStringLiteral("nombre@empresa.com");
+constexpr int kCardPadding = 32;
+constexpr int kAccentBarHeight = 4;
+constexpr int kCodeLength = 6;
+
+QLabel* textLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
+  QLabel* label = createQvTextLabel(style, parent);
+  label->setWordWrap(true);
+  label->setText(text);
+  return label;
+}
+
+QLabel* whiteLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
+  QLabel* label = textLabel(style, text, parent);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, tokens::white);
+  label->setPalette(palette);
+  return label;
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
+                              std::function<void()> onPressed, std::optional<QvIcon> icon = {},
+                              bool loading = false) {
+  return {.label = std::move(label),
+          .tone = tone,
+          .size = size,
+          .variant = QvButtonVariant::text,
+          .icon = icon,
+          .loading = loading,
+          .enabled = enabled,
+          .onPressed = std::move(onPressed)};
+}
+
+// The message line of a step: an error's own message with its support code, else the message.
+QString statusText(const GlobalState& state) {
+  if (state.error) {
+    return state.error->message() + QStringLiteral(" · Código ") +
+           SupportErrorCodes::forError(*state.error, kSourceKey);
+  }
+  return state.message.value_or(QString());
+}
+
+bool showsTwoFactor(const GlobalState& state) {
+  return state.status == GlobalStatus::awaitingTwoFactor ||
+         (state.status == GlobalStatus::submitting && state.twoFactorExpiresIn.has_value());
+}
+
+}  // namespace
+
+AuthPage::AuthPage(QWidget* parent, bool embedded, bool startInRegistration)
+    : QWidget(parent),
+      m_cubit(read<GlobalCubit>(parent)),
+      m_embedded(embedded),
+      m_previous(m_cubit.state()),
+      m_mode(startInRegistration ? AuthMode::register_ : AuthMode::login) {
+  QWidget* content = buildContent();
+  if (m_embedded) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = column(this, 0);
+    layout->addWidget(content);
+  } else {
+    buildFrame(content);
+  }
+  connect(&m_cubit, &CubitBase::changed, this, [this] { onStateChanged(); });
+  render();
+  applyWidth();
+}
+
+AuthPage::~AuthPage() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+void AuthPage::buildFrame(QWidget* content) {
+  setAutoFillBackground(true);
+  QPalette page = palette();
+  page.setColor(QPalette::Window, tokens::pageBackground);
+  setPalette(page);
+
+  m_story = buildStory();
+
+  m_formPanel = new QWidget(this);
+  m_formPanel->setObjectName(QStringLiteral("authFormPanel"));
+  m_formPanel->installEventFilter(this);
+  QColor glow = tokens::primary;
+  glow.setAlpha(20);
+  m_glowTop = new AuthGlow({.diameter = 340, .color = glow}, m_formPanel);
+  QColor glowPurple = tokens::purple;
+  glowPurple.setAlpha(18);
+  m_glowBottom = new AuthGlow({.diameter = 280, .color = glowPurple}, m_formPanel);
+
+  auto* scroll = new QScrollArea(m_formPanel);
+  scroll->setObjectName(QStringLiteral("authScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                        qvThinScrollBarStyle(Qt::Vertical, 6));
+  auto* canvas = new QWidget(scroll);
+  auto* canvasColumn = new QVBoxLayout(canvas);
+  canvasColumn->setContentsMargins(24, 32, 24, 32);
+  canvasColumn->setSpacing(24);
+  canvasColumn->addStretch(1);
+  m_narrowBrand = new QvBrand({.size = 56}, canvas);
+  m_narrowBrand->setObjectName(QStringLiteral("authBrand"));
+  canvasColumn->addWidget(m_narrowBrand, 0, Qt::AlignHCenter);
+
+  auto* card = new QFrame(canvas);
+  m_card = card;
+  card->setObjectName(QStringLiteral("authCard"));
+  card->setProperty("qvCard", true);
+  card->setMaximumWidth(kCardMaxWidth);
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->setContentsMargins(1, 1, 1, 1);
+  cardColumn->setSpacing(0);
+  auto* accent = new QFrame(card);
+  accent->setObjectName(QStringLiteral("authAccentBar"));
+  accent->setFixedHeight(kAccentBarHeight);
+  accent->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
+                                       "stop:1 %2); border: none; border-top-left-radius: 11px; "
+                                       "border-top-right-radius: 11px; }")
+                            .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
+  cardColumn->addWidget(accent);
+  auto* inner = new QVBoxLayout();
+  inner->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, kCardPadding);
+  inner->addWidget(content);
+  cardColumn->addLayout(inner);
+  canvasColumn->addWidget(card, 0, Qt::AlignHCenter);
+  canvasColumn->addStretch(1);
+  scroll->setWidget(canvas);
+  // QScrollArea turns the canvas's background filling on; the glows must show through it.
+  canvas->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+
+  auto* panelColumn = column(m_formPanel, 0);
+  panelColumn->addWidget(scroll);
+  m_glowTop->lower();
+  m_glowBottom->lower();
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(m_story, 1);
+  row->addWidget(m_formPanel, 1);
+}
+
+QWidget* AuthPage::buildStory() {
+  auto* story = new QFrame(this);
+  story->setObjectName(QStringLiteral("authStory"));
+  story->setStyleSheet(QStringLiteral("QFrame#authStory { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                      "stop:0 #1F3FB8, stop:0.55 %1, stop:1 %2); }")
+                           .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
+  auto* layout = new QVBoxLayout(story);
+  layout->setContentsMargins(56, 48, 56, 40);
+  layout->setSpacing(0);
+
+  auto* chip = new QFrame(story);
+  chip->setObjectName(QStringLiteral("authStoryBrandChip"));
+  chip->setStyleSheet(QStringLiteral("QFrame#authStoryBrandChip { background: white; border-radius: 14px; }"));
+  auto* chipLayout = new QHBoxLayout(chip);
+  chipLayout->setContentsMargins(14, 10, 18, 10);
+  chipLayout->addWidget(new QvBrand({.size = 40}, chip));
+  layout->addWidget(chip, 0, Qt::AlignLeft);
+  layout->addStretch(2);
+
+  QLabel* headline = whiteLabel(tokens::display,
+                                QStringLiteral("Más descargas.\nMejores decisiones.\nMayor rentabilidad."), story);
+  headline->setObjectName(QStringLiteral("authStoryHeadline"));
+  QFont big = headline->font();
+  big.setPixelSize(36);
+  headline->setFont(big);
+  layout->addWidget(headline);
+  layout->addSpacing(18);
+  QLabel* text = whiteLabel(tokens::bodyLarge,
+                            QStringLiteral("Convierte los datos de App Store en oportunidades claras para hacer "
+                                           "crecer tus aplicaciones."),
+                            story);
+  text->setMaximumWidth(440);
+  layout->addWidget(text);
+  layout->addSpacing(28);
+  auto* benefits = new QHBoxLayout();
+  benefits->setSpacing(10);
+  benefits->addWidget(new StoryBenefit({.icon = QvIcon::barChart, .text = QStringLiteral("Detecta oportunidades")}, story));
+  benefits->addWidget(new StoryBenefit({.icon = QvIcon::trendingUp, .text = QStringLiteral("Mejora tu visibilidad")}, story));
+  benefits->addStretch(1);
+  layout->addLayout(benefits);
+  layout->addStretch(3);
+
+  auto* secure = new QHBoxLayout();
+  secure->setSpacing(8);
+  secure->addWidget(new QvGlyph({.icon = QvIcon::shield, .size = 18, .color = tokens::white}, story));
+  secure->addWidget(whiteLabel(tokens::labelLarge, QStringLiteral("Sesión segura y protegida"), story));
+  secure->addStretch(1);
+  layout->addLayout(secure);
+  return story;
+}
+
+bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_formPanel && event->type() == QEvent::Resize) placeGlows();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AuthPage::placeGlows() {
+  if (!m_formPanel) return;
+  const QRect panel = m_formPanel->rect();
+  const int top = m_glowTop->params().diameter;
+  const int bottom = m_glowBottom->params().diameter;
+  // Behind the card's upper right and lower left corners.
+  m_glowTop->move(panel.center().x() + kCardMaxWidth / 2 - top / 2, panel.center().y() - 260 - top / 2);
+  m_glowBottom->move(panel.center().x() - kCardMaxWidth / 2 - bottom / 2, panel.center().y() + 230 - bottom / 2);
+}
+
+void AuthPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyWidth();
+}
+
+void AuthPage::applyWidth() {
+  if (m_embedded) return;
+  const bool wide = width() >= kWideLayoutMinWidth;
+  m_story->setVisible(wide);
+  m_narrowBrand->setVisible(!wide);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Content
+
+QWidget* AuthPage::buildContent() {
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("authContent"));
+  auto* layout = column(content, 0);
+  m_restoreProgress = buildRestoreProgress();
+  m_restoreFailure = buildRestoreFailure();
+  m_twitchWait = buildTwitchWait();
+  m_twitchEmail = buildTwitchEmail();
+  m_twoFactor = buildTwoFactor();
+  m_credentials = buildCredentials();
+  for (QWidget* section : {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+    section->setParent(content);
+    section->hide();
+    layout->addWidget(section);
+  }
+  return content;
+}
+
+QWidget* AuthPage::buildRestoreProgress() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authRestoreProgress"));
+  auto* layout = column(section, 10);
+  layout->setContentsMargins(0, 24, 0, 24);
+  layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
+  layout->addSpacing(6);
+  QLabel* title = textLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section);
+  title->setObjectName(QStringLiteral("authRestoreTitle"));
+  title->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(title);
+  QLabel* text = textLabel(tokens::bodySmall, QStringLiteral("Estamos preparando Quorvanta para ti."), section);
+  text->setObjectName(QStringLiteral("authRestoreText"));
+  text->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(text);
+  return section;
+}
+
+QWidget* AuthPage::buildRestoreFailure() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authRestoreFailure"));
+  auto* layout = column(section, 12);
+  QLabel* title = textLabel(tokens::headlineLarge, QStringLiteral("No hemos podido verificar tu sesión"), section);
+  title->setObjectName(QStringLiteral("authRestoreFailureTitle"));
+  layout->addWidget(title);
+  m_restoreFailureMessage = textLabel(tokens::bodyMedium, QString(), section);
+  m_restoreFailureMessage->setObjectName(QStringLiteral("authRestoreFailureMessage"));
+  m_restoreFailureMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(m_restoreFailureMessage);
+  layout->addSpacing(8);
+  auto* retry = new QvButton(buttonParams(QStringLiteral("Reintentar"), QvButtonTone::primary, QvButtonSize::large, true,
+                                          [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
+                             section);
+  retry->setObjectName(QStringLiteral("authRetry"));
+  layout->addWidget(retry);
+  return section;
+}
+
+QWidget* AuthPage::buildTwitchWait() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authTwitchWait"));
+  auto* layout = column(section, 14);
+  layout->setContentsMargins(0, 16, 0, 8);
+  layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
+  m_twitchWaitMessage = textLabel(tokens::bodyMedium, QString(), section);
+  m_twitchWaitMessage->setObjectName(QStringLiteral("authTwitchWaitMessage"));
+  m_twitchWaitMessage->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(m_twitchWaitMessage);
+  auto* cancel = new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium, true,
+                                           [this] { m_cubit.returnToLogin(); }),
+                              section);
+  cancel->setObjectName(QStringLiteral("authTwitchWaitCancel"));
+  layout->addWidget(cancel, 0, Qt::AlignHCenter);
+  return section;
+}
+
+QWidget* AuthPage::buildTwitchEmail() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authTwitchEmail"));
+  m_twitchEmailColumn = column(section, 14);
+  m_twitchEmailMessage = textLabel(tokens::bodyMedium, QString(), section);
+  m_twitchEmailMessage->setObjectName(QStringLiteral("authTwitchEmailMessage"));
+  m_twitchEmailColumn->addWidget(m_twitchEmailMessage);
+  // The e-mail input is placed here (index 1) while this step shows.
+  m_twitchEmailError = textLabel(tokens::bodySmall, QString(), section);
+  m_twitchEmailError->setObjectName(QStringLiteral("authTwitchEmailError"));
+  QPalette danger = m_twitchEmailError->palette();
+  danger.setColor(QPalette::WindowText, tokens::danger);
+  m_twitchEmailError->setPalette(danger);
+  m_twitchEmailColumn->addWidget(m_twitchEmailError);
+  auto* send = new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary,
+                                         QvButtonSize::medium, true,
+                                         [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
+                            section);
+  send->setObjectName(QStringLiteral("authTwitchEmailSubmit"));
+  m_twitchEmailColumn->addWidget(send);
+  auto* cancel = new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium, true,
+                                           [this] { m_cubit.returnToLogin(); }),
+                              section);
+  cancel->setObjectName(QStringLiteral("authTwitchEmailCancel"));
+  m_twitchEmailColumn->addWidget(cancel);
+  return section;
+}
+
+QWidget* AuthPage::buildTwoFactor() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authTwoFactor"));
+  auto* layout = column(section, 14);
+  auto* badge = new QFrame(section);
+  badge->setObjectName(QStringLiteral("authTwoFactorBadge"));
+  badge->setFixedSize(48, 48);
+  badge->setStyleSheet(QStringLiteral("QFrame#authTwoFactorBadge { background: %1; border-radius: 24px; }")
+                           .arg(qvCss(tokens::selectedFill)));
+  auto* badgeLayout = new QHBoxLayout(badge);
+  badgeLayout->setContentsMargins(0, 0, 0, 0);
+  badgeLayout->addWidget(new QvGlyph({.icon = QvIcon::mail, .size = 24, .color = tokens::primary}, badge), 0,
+                         Qt::AlignCenter);
+  layout->addWidget(badge);
+  QLabel* title = textLabel(tokens::headlineLarge, QStringLiteral("Revisa tu correo"), section);
+  title->setObjectName(QStringLiteral("authTwoFactorTitle"));
+  layout->addWidget(title);
+  m_twoFactorText = textLabel(tokens::bodyMedium, QString(), section);
+  m_twoFactorText->setObjectName(QStringLiteral("authTwoFactorText"));
+  layout->addWidget(m_twoFactorText);
+
+  m_code = new AuthTextField({.placeholder = QStringLiteral("000000"), .icon = QvIcon::numbers}, section);
+  m_code->setObjectName(QStringLiteral("authCode"));
+  layout->addWidget(new FieldLabel(QStringLiteral("Código de verificación"), m_code, section));
+  m_twoFactorStatus = new StatusMessage({.text = {}, .success = true}, section);
+  m_twoFactorStatus->setObjectName(QStringLiteral("authTwoFactorStatus"));
+  layout->addWidget(m_twoFactorStatus);
+  m_verify = new QvButton(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large,
+                                       true, {}),
+                          section);
+  m_verify->setObjectName(QStringLiteral("authVerify"));
+  layout->addWidget(m_verify);
+  m_resend = new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
+                                       QvButtonSize::medium, false, {}),
+                          section);
+  m_resend->setObjectName(QStringLiteral("authResend"));
+  layout->addWidget(m_resend);
+  m_backToLogin = new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+                                            QvButtonSize::medium, true, {}),
+                               section);
+  m_backToLogin->setObjectName(QStringLiteral("authBackToLogin"));
+  layout->addWidget(m_backToLogin);
+  return section;
+}
+
+QWidget* AuthPage::buildCredentials() {
+  auto* section = new QWidget();
+  section->setObjectName(QStringLiteral("authCredentials"));
+  auto* layout = column(section, 14);
+  QLabel* title = textLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section);
+  title->setObjectName(QStringLiteral("authTitle"));
+  layout->addWidget(title);
+  m_subtitle = textLabel(tokens::bodyMedium, QString(), section);
+  m_subtitle->setObjectName(QStringLiteral("authSubtitle"));
+  QPalette secondary = m_subtitle->palette();
+  secondary.setColor(QPalette::WindowText, tokens::secondaryText);
+  m_subtitle->setPalette(secondary);
+  layout->addWidget(m_subtitle);
+  layout->addSpacing(4);
+
+  m_modeSelector = new AuthModeSelector({.mode = m_mode, .enabled = true}, section);
+  m_modeSelector->setObjectName(QStringLiteral("authModeSelector"));
+  layout->addWidget(m_modeSelector);
+
+  m_email = new AuthTextField({.placeholder = kEmailPlaceholder, .icon = QvIcon::mail}, section);
+  m_email->setObjectName(QStringLiteral("authEmail"));
+  m_emailLabel = new FieldLabel(QStringLiteral("Correo electrónico"), m_email, section);
+  layout->addWidget(m_emailLabel);
+
+  m_password = new AuthTextField({.placeholder = QStringLiteral("Mínimo 8 caracteres"), .icon = QvIcon::lock}, section);
+  m_password->setObjectName(QStringLiteral("authPassword"));
+  layout->addWidget(new FieldLabel(QStringLiteral("Contraseña"), m_password, section));
+
+  m_confirmation =
+      new AuthTextField({.placeholder = QStringLiteral("Repite tu contraseña"), .icon = QvIcon::shield}, section);
+  m_confirmation->setObjectName(QStringLiteral("authConfirmation"));
+  m_confirmationLabel = new FieldLabel(QStringLiteral("Repite la contraseña"), m_confirmation, section);
+  layout->addWidget(m_confirmationLabel);
+
+  m_termsConsent = new RegistrationConsent(
+      {.value = false,
+       .enabled = true,
+       .text = QStringLiteral("Al continuar aceptas las condiciones de uso y la política de privacidad de Quorvanta."),
+       .onChanged = {}},
+      section);
+  m_termsConsent->setObjectName(QStringLiteral("authTermsConsent"));
+  layout->addWidget(m_termsConsent);
+  m_contactConsent = new RegistrationConsent(
+      {.value = false,
+       .enabled = true,
+       .text = QStringLiteral("También aceptas que nos pongamos en contacto contigo a través de tu correo electrónico."),
+       .onChanged = {}},
+      section);
+  m_contactConsent->setObjectName(QStringLiteral("authContactConsent"));
+  layout->addWidget(m_contactConsent);
+
+  m_status = new StatusMessage({.text = {}, .success = false}, section);
+  m_status->setObjectName(QStringLiteral("authStatus"));
+  layout->addWidget(m_status);
+  layout->addSpacing(2);
+
+  m_submit = new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section);
+  m_submit->setObjectName(QStringLiteral("authSubmit"));
+  layout->addWidget(m_submit);
+  m_twitch = new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
+                                       QvButtonSize::medium, true, {}),
+                          section);
+  m_twitch->setObjectName(QStringLiteral("authTwitch"));
+  layout->addWidget(m_twitch);
+  m_forgotPassword = new QvButton(
+      buttonParams(AppLocalizations::of(this).authForgotPassword(), QvButtonTone::ghost, QvButtonSize::small,
+                   true, {}),
+      section);
+  m_forgotPassword->setObjectName(QStringLiteral("authForgotPassword"));
+  layout->addWidget(m_forgotPassword, 0, Qt::AlignHCenter);
+  m_cancelReauthentication = new QvButton(buttonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
+                                                       QvButtonSize::medium, true, {}),
+                                          section);
+  m_cancelReauthentication->setObjectName(QStringLiteral("authCancelReauthentication"));
+  layout->addWidget(m_cancelReauthentication);
+  return section;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reactions and rendering
+
+void AuthPage::onStateChanged() {
+  const GlobalState state = m_cubit.state();
+  const GlobalState previous = std::exchange(m_previous, state);
+  if (state.status != previous.status || state.message != previous.message) {
+    if (state.status == GlobalStatus::authenticated) {
+      leaveForWorkspace(state);
+      return;
+    }
+    // A new code was sent: the old one is useless.
+    if (state.status == GlobalStatus::awaitingTwoFactor && state.message) m_code->setText(QString());
+    if (state.status == GlobalStatus::registrationComplete) {
+      m_submittedRegistrationFingerprint = registrationFingerprint();
+    }
+  }
+  render();
+}
+
+void AuthPage::leaveForWorkspace(const GlobalState& state) {
+  RouteNavigator* navigator = lookup<RouteNavigator>(this);
+  if (!navigator) return;
+  // The navigator may delete this page; nothing here runs after it.
+  navigator->pushNamedAndRemoveAll(state.restoreRoute.value_or(QStringLiteral("/")));
+}
+
+void AuthPage::render() {
+  const GlobalState& state = m_cubit.state();
+  QWidget* current = m_credentials;
+  switch (state.status) {
+    case GlobalStatus::initializing: current = m_restoreProgress; break;
+    case GlobalStatus::sessionRestoreFailure: current = m_restoreFailure; break;
+    case GlobalStatus::awaitingTwitch: current = m_twitchWait; break;
+    case GlobalStatus::twitchEmailRequired: current = m_twitchEmail; break;
+    default:
+      if (showsTwoFactor(state)) current = m_twoFactor;
+      break;
+  }
+
+  if (current == m_restoreFailure) {
+    m_restoreFailureMessage->setText(state.error ? state.error->message()
+                                                 : QStringLiteral("Vuelve a intentarlo. Conservamos tu sesión en este "
+                                                                  "equipo."));
+  }
+  if (current == m_twitchWait) {
+    m_twitchWaitMessage->setText(state.message.value_or(QStringLiteral("Esperando autorización de Twitch…")));
+  }
+  placeEmailField(current == m_twitchEmail);
+  if (current == m_twitchEmail) renderTwitchEmail(state);
+  if (current == m_twoFactor) renderTwoFactor(state);
+  if (current == m_credentials) renderCredentials(state);
+
+  // Hide the others first, so the content never holds two steps at once.
+  for (QWidget* section : {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+    if (section != current) section->hide();
+  }
+  current->show();
+}
+
+void AuthPage::placeEmailField(bool inTwitchStep) {
+  if (inTwitchStep) {
+    if (m_emailLabel->field() == m_email) {
+      m_emailLabel->takeField();
+      m_twitchEmailColumn->insertWidget(1, m_email);
+      m_email->show();
+    }
+  } else if (m_emailLabel->field() != m_email) {
+    m_twitchEmailColumn->removeWidget(m_email);
+    m_emailLabel->setField(m_email);
+  }
+}
+
+void AuthPage::renderTwitchEmail(const GlobalState& state) {
+  m_twitchEmailMessage->setText(state.message.value_or(QStringLiteral("Introduce tu correo electrónico.")));
+  m_twitchEmailError->setVisible(state.error.has_value());
+  // The server's words, without a support code.
+  if (state.error) m_twitchEmailError->setText(state.error->message());
+  AuthTextField::Params email = m_email->params();
+  email.keyboardType = AuthKeyboardType::email;
+  email.autofillHints = {};
+  email.enabled = true;
+  email.onSubmitted = {};
+  email.onChanged = [this](const QString&) { onRegistrationFormChanged(); };
+  m_email->setParams(std::move(email));
+}
+
+void AuthPage::renderTwoFactor(const GlobalState& state) {
+  const bool busy = state.status == GlobalStatus::submitting;
+  m_twoFactorBusy = busy;
+  using std::chrono::duration_cast;
+  using std::chrono::minutes;
+  const long long expiresInMinutes =
+      state.twoFactorExpiresIn ? duration_cast<minutes>(*state.twoFactorExpiresIn).count() : 10;
+  m_twoFactorText->setText(QStringLiteral("Hemos enviado un código de 6 dígitos a %1. Caduca en %2 minutos.")
+                               .arg(state.email.value_or(QString()))
+                               .arg(expiresInMinutes));
+
+  m_code->setParams({.placeholder = QStringLiteral("000000"),
+                     .icon = QvIcon::numbers,
+                     .keyboardType = AuthKeyboardType::number,
+                     .autofillHints = {QStringLiteral("oneTimeCode")},
+                     .enabled = !busy,
+                     .maxLength = kCodeLength,
+                     .autofocus = true,
+                     .inputFormatters = {DigitsOnlyFormatter()},
+                     .onChanged = [this](const QString& code) { onCodeChanged(code); },
+                     .onSubmitted = [this](const QString&) { verifyCode(); }});
+
+  const QString status = statusText(state);
+  m_twoFactorStatus->setVisible(!status.isEmpty());
+  m_twoFactorStatus->setParams({.text = status, .success = !state.error});
+
+  m_verify->setParams(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large,
+                                   !busy, [this] { verifyCode(); }, std::nullopt, busy));
+  const auto wait = std::chrono::duration_cast<std::chrono::seconds>(state.resendTwoFactorAvailableIn).count();
+  const QString resend = wait < 1 ? QStringLiteral("Enviar otro código")
+                                  : QStringLiteral("Enviar otro código (%1s)").arg(wait);
+  m_resend->setParams(buttonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
+                                   !busy && state.canResendTwoFactor(),
+                                   [this] { detach(m_cubit.resendTwoFactor()); }));
+  m_backToLogin->setParams(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+                                        QvButtonSize::medium, !busy, [this] { m_cubit.returnToLogin(); }));
+}
+
+void AuthPage::renderCredentials(const GlobalState& state) {
+  const bool busy = state.status == GlobalStatus::submitting;
+  const bool registering = m_mode == AuthMode::register_;
+  const bool reauthenticating = state.status == GlobalStatus::reauthenticationRequired;
+
+  if (reauthenticating) {
+    m_subtitle->setText(QStringLiteral("Tu sesión ha caducado. Identifícate de nuevo para recuperar tu contexto."));
+  } else if (registering) {
+    m_subtitle->setText(QStringLiteral("Crea tu cuenta y empieza a descubrir oportunidades."));
+  } else {
+    m_subtitle->setText(QStringLiteral("Accede para continuar haciendo crecer tus apps."));
+  }
+
+  AuthModeSelector::Params selector{.mode = m_mode, .enabled = !busy};
+  if (!busy) selector.onChanged = [this](AuthMode mode) { chooseMode(mode); };
+  m_modeSelector->setParams(std::move(selector));
+
+  m_email->setParams({.placeholder = kEmailPlaceholder,
+                      .icon = QvIcon::mail,
+                      .keyboardType = AuthKeyboardType::email,
+                      .autofillHints = {QStringLiteral("username"), QStringLiteral("email")},
+                      .enabled = !busy,
+                      .onChanged = [this](const QString&) { onRegistrationFormChanged(); }});
+
+  // Obscured fields get no autofill hints (the field withholds them while obscured).
+  m_password->setParams(
+      {.placeholder = QStringLiteral("Mínimo 8 caracteres"),
+       .icon = QvIcon::lock,
+       .autofillHints = {registering ? QStringLiteral("newPassword") : QStringLiteral("password")},
+       .obscureText = !m_passwordVisible,
+       .enabled = !busy,
+       .suffix = AuthTextField::Suffix{.icon = m_passwordVisible ? QvIcon::eyeOff : QvIcon::eye,
+                                       .tooltip = m_passwordVisible ? QStringLiteral("Ocultar contraseña")
+                                                                    : QStringLiteral("Mostrar contraseña"),
+                                       .onPressed =
+                                           [this] {
+                                             m_passwordVisible = !m_passwordVisible;
+                                             render();
+                                           }},
+       .onChanged = [this](const QString&) { onRegistrationFormChanged(); },
+       .onSubmitted = [this](const QString&) {
+         if (m_mode == AuthMode::login) submitCredentials();
+       }});
+
+  m_confirmationLabel->setVisible(registering);
+  m_termsConsent->setVisible(registering);
+  m_contactConsent->setVisible(registering);
+  if (registering) {
+    m_confirmation->setParams(
+        {.placeholder = QStringLiteral("Repite tu contraseña"),
+         .icon = QvIcon::shield,
+         .autofillHints = {QStringLiteral("newPassword")},
+         .obscureText = !m_confirmationVisible,
+         .enabled = !busy,
+         .suffix = AuthTextField::Suffix{.icon = m_confirmationVisible ? QvIcon::eyeOff : QvIcon::eye,
+                                         .tooltip = m_confirmationVisible ? QStringLiteral("Ocultar contraseña")
+                                                                          : QStringLiteral("Mostrar contraseña"),
+                                         .onPressed =
+                                             [this] {
+                                               m_confirmationVisible = !m_confirmationVisible;
+                                               render();
+                                             }},
+         .onChanged = [this](const QString&) { onRegistrationFormChanged(); },
+         .onSubmitted = [this](const QString&) { submitCredentials(); }});
+    m_termsConsent->setParams({.value = m_acceptedTerms,
+                               .enabled = !busy,
+                               .text = m_termsConsent->params().text,
+                               .onChanged = [this](bool value) {
+                                 m_acceptedTerms = value;
+                                 m_submittedRegistrationFingerprint.reset();
+                                 render();
+                               }});
+    m_contactConsent->setParams({.value = m_acceptedEmailContact,
+                                 .enabled = !busy,
+                                 .text = m_contactConsent->params().text,
+                                 .onChanged = [this](bool value) {
+                                   m_acceptedEmailContact = value;
+                                   m_submittedRegistrationFingerprint.reset();
+                                   render();
+                                 }});
+  }
+
+  const QString status = statusText(state);
+  m_status->setVisible(!status.isEmpty());
+  m_status->setParams({.text = status, .success = state.status == GlobalStatus::registrationComplete});
+
+  const bool accepted = m_acceptedTerms && m_acceptedEmailContact;
+  const bool canSubmit = !busy && !registrationAlreadySubmitted() && (!registering || accepted);
+  m_submit->setParams(buttonParams(registering ? QStringLiteral("Crear mi cuenta") : QStringLiteral("Entrar en Quorvanta"),
+                                   QvButtonTone::primary, QvButtonSize::large, canSubmit,
+                                   [this] { submitCredentials(); },
+                                   registering ? QvIcon::personAdd : QvIcon::arrowRight, busy));
+  m_twitch->setParams(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
+                                   !busy, [this] { continueWithTwitch(); }));
+  m_forgotPassword->setVisible(!registering);
+  m_forgotPassword->setParams(buttonParams(m_forgotPassword->params().label, QvButtonTone::ghost, QvButtonSize::small,
+                                           !busy, [this] { openPasswordRecovery(); }));
+  m_cancelReauthentication->setVisible(reauthenticating);
+  m_cancelReauthentication->setParams(buttonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
+                                                   QvButtonSize::medium, !busy,
+                                                   [this] { detach(m_cubit.cancelReauthentication()); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the user does
+
+QString AuthPage::registrationFingerprint() const {
+  const QChar separator(0x1F);
+  return QStringList{m_email->text(), m_password->text(), m_confirmation->text(),
+                     m_acceptedTerms ? QStringLiteral("true") : QStringLiteral("false"),
+                     m_acceptedEmailContact ? QStringLiteral("true") : QStringLiteral("false")}
+      .join(separator);
+}
+
+bool AuthPage::registrationAlreadySubmitted() const {
+  return m_mode == AuthMode::register_ && m_submittedRegistrationFingerprint == registrationFingerprint();
+}
+
+void AuthPage::onRegistrationFormChanged() {
+  if (m_mode != AuthMode::register_) return;
+  m_submittedRegistrationFingerprint.reset();
+  render();
+}
+
+void AuthPage::chooseMode(AuthMode mode) {
+  m_cubit.clearMessage();
+  m_mode = mode;
+  render();
+}
+
+void AuthPage::submitCredentials() {
+  // Enter in the confirmation field must not send a registration the backend already accepted.
+  if (m_cubit.state().status == GlobalStatus::submitting || registrationAlreadySubmitted()) return;
+  if (m_mode == AuthMode::register_) {
+    detach(m_cubit.register_(m_acceptedEmailContact, m_acceptedTerms, m_email->text(), m_password->text(),
+                             m_confirmation->text()));
+  } else {
+    detach(m_cubit.login(m_email->text(), m_password->text()));
+  }
+}
+
+void AuthPage::verifyCode() { detach(m_cubit.verifyTwoFactor(m_code->text())); }
+
+void AuthPage::onCodeChanged(const QString& code) {
+  if (code.size() == kCodeLength && !m_twoFactorBusy) verifyCode();
+}
+
+void AuthPage::continueWithTwitch() {
+  if (m_mode == AuthMode::register_) {
+    if (m_acceptedTerms && m_acceptedEmailContact) detach(m_cubit.loginWithTwitch());
+    return;
+  }
+  detach(confirmTwitch());
+}
+
+Task<void> AuthPage::confirmTwitch() {
+  QPointer<AuthPage> self{this};
+  const bool accepted = co_await showTwitchConfirmation(this);
+  if (!self || !accepted) co_return;
+  detach(self->m_cubit.loginWithTwitch());
+}
+
+void AuthPage::openPasswordRecovery() { detach(showAccountAccess(this, false, m_email->text())); }
+
+}  // namespace qv
