@@ -1,13 +1,13 @@
 // Layout, steps and reactions of the sign-in page.
 #include "views/auth/auth_page.h"
 
-#include "core/support_error_codes.h"
 #include "l10n/app_localizations.h"
 #include "state/auth/global_cubit.h"
 #include "views/auth/account_dialog.h"
 #include "views/auth/auth_activity_indicator.h"
 #include "views/auth/auth_glow.h"
 #include "views/auth/auth_mode_selector.h"
+#include "views/auth/auth_page_display.h"
 #include "views/auth/auth_text_field.h"
 #include "views/auth/digits_only_formatter.h"
 #include "views/auth/field_label.h"
@@ -31,13 +31,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace qv {
 
 namespace {
 
-const QString kSourceKey = QStringLiteral("authentication");
 const QString kEmailPlaceholder = QStringLiteral("nombre@empresa.com");
 constexpr int kCardPadding = 32;
 constexpr int kAccentBarHeight = 4;
@@ -76,20 +73,6 @@ QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize siz
           .loading = loading,
           .enabled = enabled,
           .onPressed = std::move(onPressed)};
-}
-
-// The message line of a step: an error's own message with its support code, else the message.
-QString statusText(const GlobalState& state) {
-  if (state.error) {
-    return state.error->message() + QStringLiteral(" · Código ") +
-           SupportErrorCodes::forError(*state.error, kSourceKey);
-  }
-  return state.message.value_or(QString());
-}
-
-bool showsTwoFactor(const GlobalState& state) {
-  return state.status == GlobalStatus::awaitingTwoFactor ||
-         (state.status == GlobalStatus::submitting && state.twoFactorExpiresIn.has_value());
 }
 
 }  // namespace
@@ -185,6 +168,11 @@ void AuthPage::buildFrame(QWidget* content) {
   m_glowTop->lower();
   m_glowBottom->lower();
 
+  // Two equal halves whatever their contents ask for: neither panel's layout sets a minimum.
+  for (QWidget* panel : {m_story, m_formPanel}) {
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    panel->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  }
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -199,7 +187,7 @@ QWidget* AuthPage::buildStory() {
                                       "stop:0 #1F3FB8, stop:0.55 %1, stop:1 %2); }")
                            .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
   auto* layout = new QVBoxLayout(story);
-  layout->setContentsMargins(56, 48, 56, 40);
+  layout->setContentsMargins(48, 44, 48, 40);
   layout->setSpacing(0);
 
   auto* chip = new QFrame(story);
@@ -226,12 +214,12 @@ QWidget* AuthPage::buildStory() {
   text->setMaximumWidth(440);
   layout->addWidget(text);
   layout->addSpacing(28);
-  auto* benefits = new QHBoxLayout();
-  benefits->setSpacing(10);
-  benefits->addWidget(new StoryBenefit({.icon = QvIcon::barChart, .text = QStringLiteral("Detecta oportunidades")}, story));
-  benefits->addWidget(new StoryBenefit({.icon = QvIcon::trendingUp, .text = QStringLiteral("Mejora tu visibilidad")}, story));
-  benefits->addStretch(1);
-  layout->addLayout(benefits);
+  // One chip per line, so the story fits half of a 900 px window.
+  layout->addWidget(new StoryBenefit({.icon = QvIcon::barChart, .text = QStringLiteral("Detecta oportunidades")}, story),
+                    0, Qt::AlignLeft);
+  layout->addSpacing(10);
+  layout->addWidget(new StoryBenefit({.icon = QvIcon::trendingUp, .text = QStringLiteral("Mejora tu visibilidad")}, story),
+                    0, Qt::AlignLeft);
   layout->addStretch(3);
 
   auto* secure = new QHBoxLayout();
@@ -528,14 +516,13 @@ void AuthPage::leaveForWorkspace(const GlobalState& state) {
 void AuthPage::render() {
   const GlobalState& state = m_cubit.state();
   QWidget* current = m_credentials;
-  switch (state.status) {
-    case GlobalStatus::initializing: current = m_restoreProgress; break;
-    case GlobalStatus::sessionRestoreFailure: current = m_restoreFailure; break;
-    case GlobalStatus::awaitingTwitch: current = m_twitchWait; break;
-    case GlobalStatus::twitchEmailRequired: current = m_twitchEmail; break;
-    default:
-      if (showsTwoFactor(state)) current = m_twoFactor;
-      break;
+  switch (authStepFor(state)) {
+    case AuthStep::restoreProgress: current = m_restoreProgress; break;
+    case AuthStep::restoreFailure: current = m_restoreFailure; break;
+    case AuthStep::twoFactor: current = m_twoFactor; break;
+    case AuthStep::twitchWait: current = m_twitchWait; break;
+    case AuthStep::twitchEmail: current = m_twitchEmail; break;
+    case AuthStep::credentials: current = m_credentials; break;
   }
 
   if (current == m_restoreFailure) {
@@ -588,13 +575,7 @@ void AuthPage::renderTwitchEmail(const GlobalState& state) {
 void AuthPage::renderTwoFactor(const GlobalState& state) {
   const bool busy = state.status == GlobalStatus::submitting;
   m_twoFactorBusy = busy;
-  using std::chrono::duration_cast;
-  using std::chrono::minutes;
-  const long long expiresInMinutes =
-      state.twoFactorExpiresIn ? duration_cast<minutes>(*state.twoFactorExpiresIn).count() : 10;
-  m_twoFactorText->setText(QStringLiteral("Hemos enviado un código de 6 dígitos a %1. Caduca en %2 minutos.")
-                               .arg(state.email.value_or(QString()))
-                               .arg(expiresInMinutes));
+  m_twoFactorText->setText(twoFactorExplanation(state));
 
   m_code->setParams({.placeholder = QStringLiteral("000000"),
                      .icon = QvIcon::numbers,
@@ -607,15 +588,13 @@ void AuthPage::renderTwoFactor(const GlobalState& state) {
                      .onChanged = [this](const QString& code) { onCodeChanged(code); },
                      .onSubmitted = [this](const QString&) { verifyCode(); }});
 
-  const QString status = statusText(state);
+  const QString status = authStatusText(state);
   m_twoFactorStatus->setVisible(!status.isEmpty());
   m_twoFactorStatus->setParams({.text = status, .success = !state.error});
 
   m_verify->setParams(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large,
                                    !busy, [this] { verifyCode(); }, std::nullopt, busy));
-  const auto wait = std::chrono::duration_cast<std::chrono::seconds>(state.resendTwoFactorAvailableIn).count();
-  const QString resend = wait < 1 ? QStringLiteral("Enviar otro código")
-                                  : QStringLiteral("Enviar otro código (%1s)").arg(wait);
+  const QString resend = resendCodeLabel(state);
   m_resend->setParams(buttonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
                                    !busy && state.canResendTwoFactor(),
                                    [this] { detach(m_cubit.resendTwoFactor()); }));
@@ -705,7 +684,7 @@ void AuthPage::renderCredentials(const GlobalState& state) {
                                  }});
   }
 
-  const QString status = statusText(state);
+  const QString status = authStatusText(state);
   m_status->setVisible(!status.isEmpty());
   m_status->setParams({.text = status, .success = state.status == GlobalStatus::registrationComplete});
 

@@ -109,7 +109,7 @@ void AuthTextField::apply(const Params* previous) {
     update();
   }
   if (!previous || previous->maxLength != p.maxLength) {
-    if (p.maxLength && m_edit->text().size() > *p.maxLength) m_edit->setText(m_edit->text().left(*p.maxLength));
+    if (p.maxLength && m_edit->text().size() > *p.maxLength) setText(m_edit->text().left(*p.maxLength));
   }
   if (!previous || previous->icon != p.icon) update();
 }
@@ -117,6 +117,7 @@ void AuthTextField::apply(const Params* previous) {
 QString AuthTextField::text() const { return m_edit->text(); }
 
 void AuthTextField::setText(const QString& text) {
+  m_settledText = text;
   if (m_edit->text() != text) m_edit->setText(text);
 }
 
@@ -135,6 +136,8 @@ void AuthTextField::applyInputRules() {
     m_edit->setText(edit.text);
     m_edit->setCursorPosition(int(edit.caret));
   }
+  if (edit.text == m_settledText) return;
+  m_settledText = edit.text;
   // A copy: the callback may rebuild the page and with it this field's parameters.
   const auto onChanged = m_params.onChanged;
   if (onChanged) onChanged(edit.text);

@@ -62,7 +62,7 @@ class AuthTextField : public QWidget {
 
   QLineEdit* lineEdit() const { return m_edit; }
   QString text() const;
-  // Replaces the text without reporting it as an edit.
+  // Replaces the text without reporting it as an edit (use this, not lineEdit()->setText()).
   void setText(const QString& text);
   // The name of the field's focus: "auth-" and the placeholder.
   QString focusNodeName() const;
@@ -84,6 +84,9 @@ class AuthTextField : public QWidget {
   Params m_params;
   QLineEdit* m_edit;
   QvGlyphButton* m_suffix = nullptr;
+  // The text after the last change the field made or reported; an edit that the rules turn back
+  // into it (a letter in a code, a seventh digit) reports nothing.
+  QString m_settledText;
   bool m_focused = false;
   QColor m_iconFrom;
   QColor m_iconTo;
