@@ -60,6 +60,7 @@ TEST(AuthTextField, obscuredTextUsesBulletsAndNoInputMethodHelp) {
   EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
   EXPECT_TRUE(hints.testFlag(Qt::ImhNoAutoUppercase));
   EXPECT_TRUE(edit->property("autofillHints").toStringList().isEmpty());
+  edit->ensurePolished();
   EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), 0x2022);
   EXPECT_EQ(field.focusNodeName(), QStringLiteral("auth-Mínimo 8 caracteres"));
 

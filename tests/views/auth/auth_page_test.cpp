@@ -116,6 +116,35 @@ TEST_F(AuthViewTest, signedInThePageLeavesForTheRouteToRestoreOrTheWorkspace) {
   EXPECT_EQ(navigator.pushed, QStringList{QStringLiteral("replace /workspace/keywords")});
 }
 
+// The root view replaces the page at once when it navigates; nothing of the page may run after.
+class ReplacingNavigator final : public RouteNavigator {
+ public:
+  void pushNamed(const QString&) override {}
+  void pushNamedAndRemoveAll(const QString& name) override {
+    delete page.data();
+    routes << name;
+  }
+  void pop() override {}
+  QString currentRouteName() const override { return {}; }
+
+  QPointer<AuthPage> page;
+  QStringList routes;
+};
+
+TEST_F(AuthViewTest, aNavigatorThatDeletesThePageAtOnceIsSafe) {
+  ReplacingNavigator replacing;
+  provideBorrowed<RouteNavigator>(&root, &replacing);
+  await(cubit->initializeSession());
+  openPage(false, false, /*withNavigator=*/false);
+  replacing.page = page;
+  type("authEmail", QStringLiteral("ana@x.com"));
+  type("authPassword", QStringLiteral("secreto-1"));
+  QTest::keyClick(field("authPassword")->lineEdit(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(replacing.page);
+  EXPECT_EQ(replacing.routes, QStringList{QStringLiteral("/")});
+}
+
 TEST_F(AuthViewTest, withoutANavigatorSigningInLeavesThePageWhereItIs) {
   await(cubit->initializeSession());
   openPage(false, false, /*withNavigator=*/false);

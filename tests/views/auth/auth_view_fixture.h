@@ -11,6 +11,7 @@
 #include "views/auth/auth_page.h"
 #include "views/auth/auth_text_field.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_theme.h"
 #include "views/navigation/route_navigator.h"
 #include "views/navigation/view_scope.h"
 
@@ -53,6 +54,8 @@ inline AuthChallengeBo challenge(const QString& token = QStringLiteral("challeng
 class AuthViewTest : public ::testing::Test {
  public:
   AuthViewTest() {
+    // As the application runs: standard controls (the dialog's inputs) take the theme's look.
+    QvTheme::materialTheme().applyTo(*qApp);
     root.resize(1200, 860);
     AppLocalizations::setScope(&root, AppLocale(QStringLiteral("es")));
     provideBorrowed<GlobalCubit>(&root, cubit.get());

@@ -7,6 +7,7 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_progress_bar.h"
+#include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
@@ -18,12 +19,28 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace qv {
 
 namespace {
+
+// QScrollArea caches its content's first size hint; this one asks for the height it is given.
+class ColumnScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  void setPreferredHeight(int height) {
+    if (height == m_height) return;
+    m_height = height;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {AccountDialog::kContentWidth, m_height}; }
+
+ private:
+  int m_height = 0;
+};
 
 QLabel* caption(const QString& text, QWidget* parent) {
   QLabel* label = createQvTextLabel(tokens::labelLarge, parent);
@@ -55,12 +72,14 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   m_title = createQvTextLabel(tokens::headlineMedium, this);
   m_title->setText(change ? texts.accountChangeEmailTitle() : texts.accountRecoverPasswordTitle());
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget(scroll);
-  column->setFixedWidth(kContentWidth);
+  m_scroll = new ColumnScrollArea(this);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
+                          qvThinScrollBarStyle(Qt::Vertical, 6));
+  auto* column = new QWidget(m_scroll);
+  m_column = column;
   auto* rows = new QVBoxLayout(column);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(12);
@@ -104,9 +123,10 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
   rows->addWidget(m_message);
   rows->addStretch(1);
-  scroll->setWidget(column);
-  // The column's own height, so the frame sizes to the form and scrolls only when squeezed.
-  scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  m_scroll->setWidget(column);
+  // QScrollArea turns the column's background on; the frame's white shows through instead.
+  column->setAutoFillBackground(false);
+  m_scroll->viewport()->setAutoFillBackground(false);
 
   m_closeButton = new QvButton({.tone = QvButtonTone::ghost, .size = QvButtonSize::medium,
                                 .variant = QvButtonVariant::text},
@@ -124,7 +144,7 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(16);
   outer->addWidget(m_title);
-  outer->addWidget(scroll, 1);
+  outer->addWidget(m_scroll, 1);
   outer->addLayout(actions);
 
   m_built = true;
@@ -155,6 +175,15 @@ void AccountDialog::render() {
   if (state.error) m_error->setText(localizedError(this, *state.error));
   m_message->setVisible(state.message.has_value());
   if (state.message) m_message->setText(*state.message);
+
+  // The scroll area is as tall as the column, up to what a modal frame can hold, and gives way
+  // (scrolling) when the window is shorter than the dialog.
+  // Rows shown or hidden just now reach the layout's cached heights only on the next pass.
+  m_column->layout()->invalidate();
+  const int columnHeight = std::min(m_column->layout()->totalHeightForWidth(kContentWidth), kMaxColumnHeight);
+  static_cast<ColumnScrollArea*>(m_scroll)->setPreferredHeight(columnHeight);
+  m_scroll->setMaximumHeight(columnHeight);
+  m_scroll->setMinimumHeight(std::min(columnHeight, kMinColumnHeight));
 
   m_closeButton->setParams({.label = loaded ? texts.accountClose() : texts.accountCancel(),
                             .tone = QvButtonTone::ghost,

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 
 namespace qv {
 
@@ -35,6 +36,9 @@ class AccountDialog : public QWidget {
   };
 
   static constexpr int kContentWidth = 420;
+  // Title and actions keep their place inside the 700 px frame; the form scrolls beyond this.
+  static constexpr int kMaxColumnHeight = 520;
+  static constexpr int kMinColumnHeight = 120;
 
   explicit AccountDialog(Params params, QWidget* parent = nullptr);
 
@@ -55,6 +59,8 @@ class AccountDialog : public QWidget {
   QPointer<AccountAccessCubit> m_cubit;
   bool m_built = false;
   QLabel* m_title = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  QWidget* m_column = nullptr;
   QWidget* m_emailBlock = nullptr;
   QLineEdit* m_email = nullptr;
   QWidget* m_passwordBlock = nullptr;

@@ -31,12 +31,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
 
 const QString kEmailPlaceholder = QStringLiteral("nombre@empresa.com");
 constexpr int kCardPadding = 32;
+constexpr int kCanvasMarginX = 24;
 constexpr int kAccentBarHeight = 4;
 constexpr int kCodeLength = 6;
 
@@ -60,6 +63,12 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
+}
+
+// The commands of a step span the card.
+QvButton* wide(QvButton* button) {
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return button;
 }
 
 QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
@@ -88,6 +97,7 @@ AuthPage::AuthPage(QWidget* parent, bool embedded, bool startInRegistration)
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = column(this, 0);
     layout->addWidget(content);
+    layout->addStretch(1);
   } else {
     buildFrame(content);
   }
@@ -128,7 +138,7 @@ void AuthPage::buildFrame(QWidget* content) {
                         qvThinScrollBarStyle(Qt::Vertical, 6));
   auto* canvas = new QWidget(scroll);
   auto* canvasColumn = new QVBoxLayout(canvas);
-  canvasColumn->setContentsMargins(24, 32, 24, 32);
+  canvasColumn->setContentsMargins(kCanvasMarginX, 32, kCanvasMarginX, 32);
   canvasColumn->setSpacing(24);
   canvasColumn->addStretch(1);
   m_narrowBrand = new QvBrand({.size = 56}, canvas);
@@ -138,9 +148,12 @@ void AuthPage::buildFrame(QWidget* content) {
   auto* card = new QFrame(canvas);
   m_card = card;
   card->setObjectName(QStringLiteral("authCard"));
-  card->setProperty("qvCard", true);
-  card->setMaximumWidth(kCardMaxWidth);
-  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  card->setStyleSheet(QStringLiteral("QFrame#authCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+                          .arg(qvCss(tokens::border)));
+  // Preferred, not Fixed or Maximum: those cap the card at its size hint, which is shorter than
+  // its height for its real width once texts wrap, and the form would be squeezed. The stretches
+  // around it take the spare room; a shorter window scrolls.
+  card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(1, 1, 1, 1);
   cardColumn->setSpacing(0);
@@ -156,7 +169,13 @@ void AuthPage::buildFrame(QWidget* content) {
   inner->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, kCardPadding);
   inner->addWidget(content);
   cardColumn->addLayout(inner);
-  canvasColumn->addWidget(card, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by alignment: an aligned item is asked its height for the whole
+  // row's width, and the card would be laid out for texts wrapped wider than it is.
+  auto* cardRow = new QHBoxLayout();
+  cardRow->addStretch(1);
+  cardRow->addWidget(card);
+  cardRow->addStretch(1);
+  canvasColumn->addLayout(cardRow);
   canvasColumn->addStretch(1);
   scroll->setWidget(canvas);
   // QScrollArea turns the canvas's background filling on; the glows must show through it.
@@ -225,7 +244,9 @@ QWidget* AuthPage::buildStory() {
   auto* secure = new QHBoxLayout();
   secure->setSpacing(8);
   secure->addWidget(new QvGlyph({.icon = QvIcon::shield, .size = 18, .color = tokens::white}, story));
-  secure->addWidget(whiteLabel(tokens::labelLarge, QStringLiteral("Sesión segura y protegida"), story));
+  QLabel* secureText = whiteLabel(tokens::labelLarge, QStringLiteral("Sesión segura y protegida"), story);
+  secureText->setWordWrap(false);
+  secure->addWidget(secureText);
   secure->addStretch(1);
   layout->addLayout(secure);
   return story;
@@ -239,6 +260,8 @@ bool AuthPage::eventFilter(QObject* watched, QEvent* event) {
 void AuthPage::placeGlows() {
   if (!m_formPanel) return;
   const QRect panel = m_formPanel->rect();
+  // At most 460 wide, narrower only when the panel is.
+  m_card->setFixedWidth(std::clamp(panel.width() - 2 * kCanvasMarginX, 0, kCardMaxWidth));
   const int top = m_glowTop->params().diameter;
   const int bottom = m_glowBottom->params().diameter;
   // Behind the card's upper right and lower left corners.
@@ -313,7 +336,7 @@ QWidget* AuthPage::buildRestoreFailure() {
                                           [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
                              section);
   retry->setObjectName(QStringLiteral("authRetry"));
-  layout->addWidget(retry);
+  layout->addWidget(wide(retry));
   return section;
 }
 
@@ -354,12 +377,12 @@ QWidget* AuthPage::buildTwitchEmail() {
                                          [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
                             section);
   send->setObjectName(QStringLiteral("authTwitchEmailSubmit"));
-  m_twitchEmailColumn->addWidget(send);
+  m_twitchEmailColumn->addWidget(wide(send));
   auto* cancel = new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium, true,
                                            [this] { m_cubit.returnToLogin(); }),
                               section);
   cancel->setObjectName(QStringLiteral("authTwitchEmailCancel"));
-  m_twitchEmailColumn->addWidget(cancel);
+  m_twitchEmailColumn->addWidget(wide(cancel));
   return section;
 }
 
@@ -394,17 +417,17 @@ QWidget* AuthPage::buildTwoFactor() {
                                        true, {}),
                           section);
   m_verify->setObjectName(QStringLiteral("authVerify"));
-  layout->addWidget(m_verify);
+  layout->addWidget(wide(m_verify));
   m_resend = new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
                                        QvButtonSize::medium, false, {}),
                           section);
   m_resend->setObjectName(QStringLiteral("authResend"));
-  layout->addWidget(m_resend);
+  layout->addWidget(wide(m_resend));
   m_backToLogin = new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                             QvButtonSize::medium, true, {}),
                                section);
   m_backToLogin->setObjectName(QStringLiteral("authBackToLogin"));
-  layout->addWidget(m_backToLogin);
+  layout->addWidget(wide(m_backToLogin));
   return section;
 }
 
@@ -466,12 +489,12 @@ QWidget* AuthPage::buildCredentials() {
 
   m_submit = new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section);
   m_submit->setObjectName(QStringLiteral("authSubmit"));
-  layout->addWidget(m_submit);
+  layout->addWidget(wide(m_submit));
   m_twitch = new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
                                        QvButtonSize::medium, true, {}),
                           section);
   m_twitch->setObjectName(QStringLiteral("authTwitch"));
-  layout->addWidget(m_twitch);
+  layout->addWidget(wide(m_twitch));
   m_forgotPassword = new QvButton(
       buttonParams(AppLocalizations::of(this).authForgotPassword(), QvButtonTone::ghost, QvButtonSize::small,
                    true, {}),
@@ -482,7 +505,7 @@ QWidget* AuthPage::buildCredentials() {
                                                        QvButtonSize::medium, true, {}),
                                           section);
   m_cancelReauthentication->setObjectName(QStringLiteral("authCancelReauthentication"));
-  layout->addWidget(m_cancelReauthentication);
+  layout->addWidget(wide(m_cancelReauthentication));
   return section;
 }
 
@@ -494,8 +517,10 @@ void AuthPage::onStateChanged() {
   const GlobalState previous = std::exchange(m_previous, state);
   if (state.status != previous.status || state.message != previous.message) {
     if (state.status == GlobalStatus::authenticated) {
+      const QPointer<AuthPage> self(this);
       leaveForWorkspace(state);
-      return;
+      // The navigator usually takes this page away; when it does not, the page stays current.
+      if (!self) return;
     }
     // A new code was sent: the old one is useless.
     if (state.status == GlobalStatus::awaitingTwoFactor && state.message) m_code->setText(QString());
@@ -509,7 +534,7 @@ void AuthPage::onStateChanged() {
 void AuthPage::leaveForWorkspace(const GlobalState& state) {
   RouteNavigator* navigator = lookup<RouteNavigator>(this);
   if (!navigator) return;
-  // The navigator may delete this page; nothing here runs after it.
+  // The navigator may delete this page.
   navigator->pushNamedAndRemoveAll(state.restoreRoute.value_or(QStringLiteral("/")));
 }
 

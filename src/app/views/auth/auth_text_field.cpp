@@ -52,6 +52,8 @@ AuthTextField::AuthTextField(Params params, QWidget* parent)
   m_edit->installEventFilter(this);
   setFocusProxy(m_edit);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // A layout short of room squeezes children below their hints; a field never gives way.
+  setFixedHeight(kHeight);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(kPaddingX + kIconBox + kGap, 0, kPaddingX / 2, 0);

@@ -50,7 +50,9 @@ RegistrationConsent::RegistrationConsent(Params params, QWidget* parent)
   row->setContentsMargins(0, 2, 0, 2);
   row->setSpacing(6);
   row->addWidget(m_checkbox, 0, Qt::AlignTop);
-  row->addWidget(m_text, 1, Qt::AlignVCenter);
+  // The first line of the text sits level with the box.
+  m_text->setContentsMargins(0, (QvCheckbox::kSize - tokens::bodySmall.lineHeight) / 2, 0, 0);
+  row->addWidget(m_text, 1, Qt::AlignTop);
   apply();
 }
 
