@@ -516,12 +516,7 @@ void AuthPage::onStateChanged() {
   const GlobalState state = m_cubit.state();
   const GlobalState previous = std::exchange(m_previous, state);
   if (state.status != previous.status || state.message != previous.message) {
-    if (state.status == GlobalStatus::authenticated) {
-      const QPointer<AuthPage> self(this);
-      leaveForWorkspace(state);
-      // The navigator usually takes this page away; when it does not, the page stays current.
-      if (!self) return;
-    }
+    if (state.status == GlobalStatus::authenticated) leaveForWorkspace(state);
     // A new code was sent: the old one is useless.
     if (state.status == GlobalStatus::awaitingTwoFactor && state.message) m_code->setText(QString());
     if (state.status == GlobalStatus::registrationComplete) {
@@ -532,10 +527,16 @@ void AuthPage::onStateChanged() {
 }
 
 void AuthPage::leaveForWorkspace(const GlobalState& state) {
-  RouteNavigator* navigator = lookup<RouteNavigator>(this);
-  if (!navigator) return;
-  // The navigator may delete this page.
-  navigator->pushNamedAndRemoveAll(state.restoreRoute.value_or(QStringLiteral("/")));
+  // The navigator usually deletes this page. The state may arrive inside a handler of one of the
+  // page's own widgets (a sign-in answered at once, Enter in the password), so the page leaves
+  // from the event loop instead; it does not leave at all once it is gone.
+  const QString route = state.restoreRoute.value_or(QStringLiteral("/"));
+  QMetaObject::invokeMethod(
+      this,
+      [this, route] {
+        if (RouteNavigator* navigator = lookup<RouteNavigator>(this)) navigator->pushNamedAndRemoveAll(route);
+      },
+      Qt::QueuedConnection);
 }
 
 void AuthPage::render() {
