@@ -143,8 +143,8 @@ TEST_F(AccountDialogTest, whileARequestRunsTheDialogCannotBeClosed) {
   settle();
   EXPECT_FALSE(done);
 
-  auth->messageAnswer = Failure{AppError(AppErrorFields{.code = AppErrorCode::offline,
-                                                        .message = QStringLiteral("socket closed")})};
+  auth->messageAnswer =
+      Failure{AppError(AppErrorFields{.code = AppErrorCode::offline, .message = QStringLiteral("socket closed")})};
   auth->gate.hold(false);
   settle();
   // The localised sentence of the code, never the error's own words.

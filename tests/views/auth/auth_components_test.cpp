@@ -36,9 +36,12 @@ TEST(DigitsOnlyFormatter, keepsAsciiDigitsOnlyWithTheCaretAtTheEnd) {
     const char* kept;
   };
   const Case cases[] = {
-      {"12-34-56", 3, "123456"}, {"a1b2", 1, "12"},  {"", 0, ""},
+      {"12-34-56", 3, "123456"},
+      {"a1b2", 1, "12"},
+      {"", 0, ""},
       {"١٢٣", 2, ""},  // Arabic-Indic digits are digits, but not ASCII ones
-      {" 0 9 ", 2, "09"},        {"123456", 2, "123456"},
+      {" 0 9 ", 2, "09"},
+      {"123456", 2, "123456"},
   };
   for (const Case& c : cases) {
     const AuthInputEdit kept = DigitsOnlyFormatter()({QString::fromUtf8(c.typed), c.caret});
@@ -149,9 +152,8 @@ TEST(RegistrationConsent, isOneCheckboxNamedByItsTextAndTogglesFromAnywhereOnThe
 TEST(AuthModeSelector, reportsEveryPressAndScreenReadersSeeSelectedButtons) {
   test::ComponentEnvironment env({.disableAnimations = false});
   std::vector<AuthMode> chosen;
-  AuthModeSelector selector({.mode = AuthMode::login, .enabled = true, .onChanged = [&](AuthMode m) {
-                               chosen.push_back(m);
-                             }});
+  AuthModeSelector selector(
+      {.mode = AuthMode::login, .enabled = true, .onChanged = [&](AuthMode m) { chosen.push_back(m); }});
   selector.resize(360, 46);
   selector.show();
   EXPECT_EQ(selector.loginOption()->width(), selector.registerOption()->width());

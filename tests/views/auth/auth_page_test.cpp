@@ -234,7 +234,8 @@ TEST_F(AuthViewTest, aPastedCodeKeepsOnlyItsDigitsAndIsVerifiedAtOnce) {
   EXPECT_TRUE(shown("authTwoFactor"));
   EXPECT_FALSE(field("authCode")->isEnabled());
   EXPECT_TRUE(button("authVerify")->params().loading);
-  for (const char* name : {"authVerify", "authResend", "authBackToLogin"}) EXPECT_FALSE(button(name)->isActive()) << name;
+  for (const char* name : {"authVerify", "authResend", "authBackToLogin"})
+    EXPECT_FALSE(button(name)->isActive()) << name;
   auth->gate.hold(false);
   settle();
   EXPECT_EQ(navigator.pushed, QStringList{QStringLiteral("replace /")});

@@ -87,8 +87,8 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   m_email = new QLineEdit(column);
   m_email->setText(m_params.initialEmail);
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-  m_emailBlock = block(caption(change ? texts.accountNewEmailLabel() : texts.accountEmailLabel(), column), m_email,
-                       column);
+  m_emailBlock =
+      block(caption(change ? texts.accountNewEmailLabel() : texts.accountEmailLabel(), column), m_email, column);
   rows->addWidget(m_emailBlock);
 
   if (change) {
@@ -128,11 +128,12 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   column->setAutoFillBackground(false);
   m_scroll->viewport()->setAutoFillBackground(false);
 
-  m_closeButton = new QvButton({.tone = QvButtonTone::ghost, .size = QvButtonSize::medium,
-                                .variant = QvButtonVariant::text},
-                               this);
-  m_submitButton = new QvButton({.label = texts.accountSendLink(), .tone = QvButtonTone::primary,
-                                 .size = QvButtonSize::medium, .variant = QvButtonVariant::text},
+  m_closeButton =
+      new QvButton({.tone = QvButtonTone::ghost, .size = QvButtonSize::medium, .variant = QvButtonVariant::text}, this);
+  m_submitButton = new QvButton({.label = texts.accountSendLink(),
+                                 .tone = QvButtonTone::primary,
+                                 .size = QvButtonSize::medium,
+                                 .variant = QvButtonVariant::text},
                                 this);
   auto* actions = new QHBoxLayout();
   actions->setSpacing(8);
@@ -152,9 +153,7 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   render();
 }
 
-bool AccountDialog::canDismiss() const {
-  return !m_cubit || m_cubit->state().status != AccountAccessStatus::loading;
-}
+bool AccountDialog::canDismiss() const { return !m_cubit || m_cubit->state().status != AccountAccessStatus::loading; }
 
 void AccountDialog::render() {
   if (!m_cubit) return;
@@ -235,9 +234,9 @@ QvModalPresenter* presentAccountDialog(QWidget* context, AccountAccessCubit& cub
                                     }});
   const QPointer<AccountDialog> guard(dialog);
   QvModalPresenter* presenter = QvModalPresenter::present(
-      context, {.content = dialog,
-                .width = AccountDialog::kContentWidth + 2 * 20,
-                .canDismiss = [guard] { return !guard || guard->canDismiss(); }});
+      context, {.content = dialog, .width = AccountDialog::kContentWidth + 2 * 20, .canDismiss = [guard] {
+                  return !guard || guard->canDismiss();
+                }});
   *presenterSlot = presenter;
   dialog->emailInput()->setFocus(Qt::OtherFocusReason);
   return presenter;

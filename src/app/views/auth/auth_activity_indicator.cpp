@@ -9,8 +9,7 @@
 
 namespace qv {
 
-AuthActivityIndicator::AuthActivityIndicator(QWidget* parent)
-    : QWidget(parent), m_frames(new QvFrameTicker(this)) {
+AuthActivityIndicator::AuthActivityIndicator(QWidget* parent) : QWidget(parent), m_frames(new QvFrameTicker(this)) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_frames->setWanted(true);
 }

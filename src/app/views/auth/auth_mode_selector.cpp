@@ -12,8 +12,10 @@ namespace qv {
 AuthModeSelector::AuthModeSelector(Params params, QWidget* parent)
     : QWidget(parent),
       m_params(std::move(params)),
-      m_login(new AuthModeOption({.label = QStringLiteral("Iniciar sesión"), .selected = false, .enabled = true}, this)),
-      m_register(new AuthModeOption({.label = QStringLiteral("Crear cuenta"), .selected = false, .enabled = true}, this)) {
+      m_login(
+          new AuthModeOption({.label = QStringLiteral("Iniciar sesión"), .selected = false, .enabled = true}, this)),
+      m_register(
+          new AuthModeOption({.label = QStringLiteral("Crear cuenta"), .selected = false, .enabled = true}, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);

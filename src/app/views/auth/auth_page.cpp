@@ -65,6 +65,13 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
   return layout;
 }
 
+// Tests find the page's widgets by these names.
+template <typename W>
+W* named(W* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
 // The commands of a step span the card.
 QvButton* wide(QvButton* button) {
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -72,8 +79,7 @@ QvButton* wide(QvButton* button) {
 }
 
 QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
-                              std::function<void()> onPressed, std::optional<QvIcon> icon = {},
-                              bool loading = false) {
+                              std::function<void()> onPressed, std::optional<QvIcon> icon = {}, bool loading = false) {
   return {.label = std::move(label),
           .tone = tone,
           .size = size,
@@ -119,8 +125,7 @@ void AuthPage::buildFrame(QWidget* content) {
 
   m_story = buildStory();
 
-  m_formPanel = new QWidget(this);
-  m_formPanel->setObjectName(QStringLiteral("authFormPanel"));
+  m_formPanel = named(new QWidget(this), "authFormPanel");
   m_formPanel->installEventFilter(this);
   QColor glow = tokens::primary;
   glow.setAlpha(20);
@@ -129,8 +134,7 @@ void AuthPage::buildFrame(QWidget* content) {
   glowPurple.setAlpha(18);
   m_glowBottom = new AuthGlow({.diameter = 280, .color = glowPurple}, m_formPanel);
 
-  auto* scroll = new QScrollArea(m_formPanel);
-  scroll->setObjectName(QStringLiteral("authScroll"));
+  auto* scroll = named(new QScrollArea(m_formPanel), "authScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -141,15 +145,14 @@ void AuthPage::buildFrame(QWidget* content) {
   canvasColumn->setContentsMargins(kCanvasMarginX, 32, kCanvasMarginX, 32);
   canvasColumn->setSpacing(24);
   canvasColumn->addStretch(1);
-  m_narrowBrand = new QvBrand({.size = 56}, canvas);
-  m_narrowBrand->setObjectName(QStringLiteral("authBrand"));
+  m_narrowBrand = named(new QvBrand({.size = 56}, canvas), "authBrand");
   canvasColumn->addWidget(m_narrowBrand, 0, Qt::AlignHCenter);
 
-  auto* card = new QFrame(canvas);
+  auto* card = named(new QFrame(canvas), "authCard");
   m_card = card;
-  card->setObjectName(QStringLiteral("authCard"));
-  card->setStyleSheet(QStringLiteral("QFrame#authCard { background: white; border: 1px solid %1; border-radius: 12px; }")
-                          .arg(qvCss(tokens::border)));
+  card->setStyleSheet(
+      QStringLiteral("QFrame#authCard { background: white; border: 1px solid %1; border-radius: 12px; }")
+          .arg(qvCss(tokens::border)));
   // Preferred, not Fixed or Maximum: those cap the card at its size hint, which is shorter than
   // its height for its real width once texts wrap, and the form would be squeezed. The stretches
   // around it take the spare room; a shorter window scrolls.
@@ -157,8 +160,7 @@ void AuthPage::buildFrame(QWidget* content) {
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(1, 1, 1, 1);
   cardColumn->setSpacing(0);
-  auto* accent = new QFrame(card);
-  accent->setObjectName(QStringLiteral("authAccentBar"));
+  auto* accent = named(new QFrame(card), "authAccentBar");
   accent->setFixedHeight(kAccentBarHeight);
   accent->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
                                        "stop:1 %2); border: none; border-top-left-radius: 11px; "
@@ -200,8 +202,7 @@ void AuthPage::buildFrame(QWidget* content) {
 }
 
 QWidget* AuthPage::buildStory() {
-  auto* story = new QFrame(this);
-  story->setObjectName(QStringLiteral("authStory"));
+  auto* story = named(new QFrame(this), "authStory");
   story->setStyleSheet(QStringLiteral("QFrame#authStory { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                       "stop:0 #1F3FB8, stop:0.55 %1, stop:1 %2); }")
                            .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
@@ -209,8 +210,7 @@ QWidget* AuthPage::buildStory() {
   layout->setContentsMargins(48, 44, 48, 40);
   layout->setSpacing(0);
 
-  auto* chip = new QFrame(story);
-  chip->setObjectName(QStringLiteral("authStoryBrandChip"));
+  auto* chip = named(new QFrame(story), "authStoryBrandChip");
   chip->setStyleSheet(QStringLiteral("QFrame#authStoryBrandChip { background: white; border-radius: 14px; }"));
   auto* chipLayout = new QHBoxLayout(chip);
   chipLayout->setContentsMargins(14, 10, 18, 10);
@@ -218,9 +218,9 @@ QWidget* AuthPage::buildStory() {
   layout->addWidget(chip, 0, Qt::AlignLeft);
   layout->addStretch(2);
 
-  QLabel* headline = whiteLabel(tokens::display,
-                                QStringLiteral("Más descargas.\nMejores decisiones.\nMayor rentabilidad."), story);
-  headline->setObjectName(QStringLiteral("authStoryHeadline"));
+  QLabel* headline = named(
+      whiteLabel(tokens::display, QStringLiteral("Más descargas.\nMejores decisiones.\nMayor rentabilidad."), story),
+      "authStoryHeadline");
   QFont big = headline->font();
   big.setPixelSize(36);
   headline->setFont(big);
@@ -234,11 +234,13 @@ QWidget* AuthPage::buildStory() {
   layout->addWidget(text);
   layout->addSpacing(28);
   // One chip per line, so the story fits half of a 900 px window.
-  layout->addWidget(new StoryBenefit({.icon = QvIcon::barChart, .text = QStringLiteral("Detecta oportunidades")}, story),
-                    0, Qt::AlignLeft);
+  layout->addWidget(
+      new StoryBenefit({.icon = QvIcon::barChart, .text = QStringLiteral("Detecta oportunidades")}, story), 0,
+      Qt::AlignLeft);
   layout->addSpacing(10);
-  layout->addWidget(new StoryBenefit({.icon = QvIcon::trendingUp, .text = QStringLiteral("Mejora tu visibilidad")}, story),
-                    0, Qt::AlignLeft);
+  layout->addWidget(
+      new StoryBenefit({.icon = QvIcon::trendingUp, .text = QStringLiteral("Mejora tu visibilidad")}, story), 0,
+      Qt::AlignLeft);
   layout->addStretch(3);
 
   auto* secure = new QHBoxLayout();
@@ -285,8 +287,7 @@ void AuthPage::applyWidth() {
 // Content
 
 QWidget* AuthPage::buildContent() {
-  auto* content = new QWidget(this);
-  content->setObjectName(QStringLiteral("authContent"));
+  auto* content = named(new QWidget(this), "authContent");
   auto* layout = column(content, 0);
   m_restoreProgress = buildRestoreProgress();
   m_restoreFailure = buildRestoreFailure();
@@ -294,7 +295,8 @@ QWidget* AuthPage::buildContent() {
   m_twitchEmail = buildTwitchEmail();
   m_twoFactor = buildTwoFactor();
   m_credentials = buildCredentials();
-  for (QWidget* section : {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+  for (QWidget* section :
+       {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
     section->setParent(content);
     section->hide();
     layout->addWidget(section);
@@ -303,95 +305,87 @@ QWidget* AuthPage::buildContent() {
 }
 
 QWidget* AuthPage::buildRestoreProgress() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authRestoreProgress"));
+  auto* section = named(new QWidget(), "authRestoreProgress");
   auto* layout = column(section, 10);
   layout->setContentsMargins(0, 24, 0, 24);
   layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
   layout->addSpacing(6);
-  QLabel* title = textLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section);
-  title->setObjectName(QStringLiteral("authRestoreTitle"));
+  QLabel* title =
+      named(textLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section), "authRestoreTitle");
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  QLabel* text = textLabel(tokens::bodySmall, QStringLiteral("Estamos preparando Quorvanta para ti."), section);
-  text->setObjectName(QStringLiteral("authRestoreText"));
+  QLabel* text = named(textLabel(tokens::bodySmall, QStringLiteral("Estamos preparando Quorvanta para ti."), section),
+                       "authRestoreText");
   text->setAlignment(Qt::AlignHCenter);
   layout->addWidget(text);
   return section;
 }
 
 QWidget* AuthPage::buildRestoreFailure() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authRestoreFailure"));
+  auto* section = named(new QWidget(), "authRestoreFailure");
   auto* layout = column(section, 12);
-  QLabel* title = textLabel(tokens::headlineLarge, QStringLiteral("No hemos podido verificar tu sesión"), section);
-  title->setObjectName(QStringLiteral("authRestoreFailureTitle"));
+  QLabel* title =
+      named(textLabel(tokens::headlineLarge, QStringLiteral("No hemos podido verificar tu sesión"), section),
+            "authRestoreFailureTitle");
   layout->addWidget(title);
-  m_restoreFailureMessage = textLabel(tokens::bodyMedium, QString(), section);
-  m_restoreFailureMessage->setObjectName(QStringLiteral("authRestoreFailureMessage"));
+  m_restoreFailureMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authRestoreFailureMessage");
   m_restoreFailureMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(m_restoreFailureMessage);
   layout->addSpacing(8);
-  auto* retry = new QvButton(buttonParams(QStringLiteral("Reintentar"), QvButtonTone::primary, QvButtonSize::large, true,
-                                          [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
-                             section);
-  retry->setObjectName(QStringLiteral("authRetry"));
+  auto* retry = named(new QvButton(buttonParams(
+                                       QStringLiteral("Reintentar"), QvButtonTone::primary, QvButtonSize::large, true,
+                                       [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
+                                   section),
+                      "authRetry");
   layout->addWidget(wide(retry));
   return section;
 }
 
 QWidget* AuthPage::buildTwitchWait() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authTwitchWait"));
+  auto* section = named(new QWidget(), "authTwitchWait");
   auto* layout = column(section, 14);
   layout->setContentsMargins(0, 16, 0, 8);
   layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
-  m_twitchWaitMessage = textLabel(tokens::bodyMedium, QString(), section);
-  m_twitchWaitMessage->setObjectName(QStringLiteral("authTwitchWaitMessage"));
+  m_twitchWaitMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchWaitMessage");
   m_twitchWaitMessage->setAlignment(Qt::AlignHCenter);
   layout->addWidget(m_twitchWaitMessage);
-  auto* cancel = new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium, true,
-                                           [this] { m_cubit.returnToLogin(); }),
-                              section);
-  cancel->setObjectName(QStringLiteral("authTwitchWaitCancel"));
+  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+                                                 true, [this] { m_cubit.returnToLogin(); }),
+                                    section),
+                       "authTwitchWaitCancel");
   layout->addWidget(cancel, 0, Qt::AlignHCenter);
   return section;
 }
 
 QWidget* AuthPage::buildTwitchEmail() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authTwitchEmail"));
+  auto* section = named(new QWidget(), "authTwitchEmail");
   m_twitchEmailColumn = column(section, 14);
-  m_twitchEmailMessage = textLabel(tokens::bodyMedium, QString(), section);
-  m_twitchEmailMessage->setObjectName(QStringLiteral("authTwitchEmailMessage"));
+  m_twitchEmailMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchEmailMessage");
   m_twitchEmailColumn->addWidget(m_twitchEmailMessage);
   // The e-mail input is placed here (index 1) while this step shows.
-  m_twitchEmailError = textLabel(tokens::bodySmall, QString(), section);
-  m_twitchEmailError->setObjectName(QStringLiteral("authTwitchEmailError"));
+  m_twitchEmailError = named(textLabel(tokens::bodySmall, QString(), section), "authTwitchEmailError");
   QPalette danger = m_twitchEmailError->palette();
   danger.setColor(QPalette::WindowText, tokens::danger);
   m_twitchEmailError->setPalette(danger);
   m_twitchEmailColumn->addWidget(m_twitchEmailError);
-  auto* send = new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary,
-                                         QvButtonSize::medium, true,
-                                         [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
-                            section);
-  send->setObjectName(QStringLiteral("authTwitchEmailSubmit"));
+  auto* send = named(
+      new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
+                                true, [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
+                   section),
+      "authTwitchEmailSubmit");
   m_twitchEmailColumn->addWidget(wide(send));
-  auto* cancel = new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium, true,
-                                           [this] { m_cubit.returnToLogin(); }),
-                              section);
-  cancel->setObjectName(QStringLiteral("authTwitchEmailCancel"));
+  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+                                                 true, [this] { m_cubit.returnToLogin(); }),
+                                    section),
+                       "authTwitchEmailCancel");
   m_twitchEmailColumn->addWidget(wide(cancel));
   return section;
 }
 
 QWidget* AuthPage::buildTwoFactor() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authTwoFactor"));
+  auto* section = named(new QWidget(), "authTwoFactor");
   auto* layout = column(section, 14);
-  auto* badge = new QFrame(section);
-  badge->setObjectName(QStringLiteral("authTwoFactorBadge"));
+  auto* badge = named(new QFrame(section), "authTwoFactorBadge");
   badge->setFixedSize(48, 48);
   badge->setStyleSheet(QStringLiteral("QFrame#authTwoFactorBadge { background: %1; border-radius: 24px; }")
                            .arg(qvCss(tokens::selectedFill)));
@@ -400,111 +394,107 @@ QWidget* AuthPage::buildTwoFactor() {
   badgeLayout->addWidget(new QvGlyph({.icon = QvIcon::mail, .size = 24, .color = tokens::primary}, badge), 0,
                          Qt::AlignCenter);
   layout->addWidget(badge);
-  QLabel* title = textLabel(tokens::headlineLarge, QStringLiteral("Revisa tu correo"), section);
-  title->setObjectName(QStringLiteral("authTwoFactorTitle"));
+  QLabel* title =
+      named(textLabel(tokens::headlineLarge, QStringLiteral("Revisa tu correo"), section), "authTwoFactorTitle");
   layout->addWidget(title);
-  m_twoFactorText = textLabel(tokens::bodyMedium, QString(), section);
-  m_twoFactorText->setObjectName(QStringLiteral("authTwoFactorText"));
+  m_twoFactorText = named(textLabel(tokens::bodyMedium, QString(), section), "authTwoFactorText");
   layout->addWidget(m_twoFactorText);
 
-  m_code = new AuthTextField({.placeholder = QStringLiteral("000000"), .icon = QvIcon::numbers}, section);
-  m_code->setObjectName(QStringLiteral("authCode"));
+  m_code =
+      named(new AuthTextField({.placeholder = QStringLiteral("000000"), .icon = QvIcon::numbers}, section), "authCode");
   layout->addWidget(new FieldLabel(QStringLiteral("Código de verificación"), m_code, section));
-  m_twoFactorStatus = new StatusMessage({.text = {}, .success = true}, section);
-  m_twoFactorStatus->setObjectName(QStringLiteral("authTwoFactorStatus"));
+  m_twoFactorStatus = named(new StatusMessage({.text = {}, .success = true}, section), "authTwoFactorStatus");
   layout->addWidget(m_twoFactorStatus);
-  m_verify = new QvButton(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large,
-                                       true, {}),
-                          section);
-  m_verify->setObjectName(QStringLiteral("authVerify"));
+  m_verify = named(new QvButton(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary,
+                                             QvButtonSize::large, true, {}),
+                                section),
+                   "authVerify");
   layout->addWidget(wide(m_verify));
-  m_resend = new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
-                                       QvButtonSize::medium, false, {}),
-                          section);
-  m_resend->setObjectName(QStringLiteral("authResend"));
+  m_resend = named(new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
+                                             QvButtonSize::medium, false, {}),
+                                section),
+                   "authResend");
   layout->addWidget(wide(m_resend));
-  m_backToLogin = new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
-                                            QvButtonSize::medium, true, {}),
-                               section);
-  m_backToLogin->setObjectName(QStringLiteral("authBackToLogin"));
+  m_backToLogin = named(new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+                                                  QvButtonSize::medium, true, {}),
+                                     section),
+                        "authBackToLogin");
   layout->addWidget(wide(m_backToLogin));
   return section;
 }
 
 QWidget* AuthPage::buildCredentials() {
-  auto* section = new QWidget();
-  section->setObjectName(QStringLiteral("authCredentials"));
+  auto* section = named(new QWidget(), "authCredentials");
   auto* layout = column(section, 14);
-  QLabel* title = textLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section);
-  title->setObjectName(QStringLiteral("authTitle"));
+  QLabel* title = named(textLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section), "authTitle");
   layout->addWidget(title);
-  m_subtitle = textLabel(tokens::bodyMedium, QString(), section);
-  m_subtitle->setObjectName(QStringLiteral("authSubtitle"));
+  m_subtitle = named(textLabel(tokens::bodyMedium, QString(), section), "authSubtitle");
   QPalette secondary = m_subtitle->palette();
   secondary.setColor(QPalette::WindowText, tokens::secondaryText);
   m_subtitle->setPalette(secondary);
   layout->addWidget(m_subtitle);
   layout->addSpacing(4);
 
-  m_modeSelector = new AuthModeSelector({.mode = m_mode, .enabled = true}, section);
-  m_modeSelector->setObjectName(QStringLiteral("authModeSelector"));
+  m_modeSelector = named(new AuthModeSelector({.mode = m_mode, .enabled = true}, section), "authModeSelector");
   layout->addWidget(m_modeSelector);
 
-  m_email = new AuthTextField({.placeholder = kEmailPlaceholder, .icon = QvIcon::mail}, section);
-  m_email->setObjectName(QStringLiteral("authEmail"));
+  m_email = named(new AuthTextField({.placeholder = kEmailPlaceholder, .icon = QvIcon::mail}, section), "authEmail");
   m_emailLabel = new FieldLabel(QStringLiteral("Correo electrónico"), m_email, section);
   layout->addWidget(m_emailLabel);
 
-  m_password = new AuthTextField({.placeholder = QStringLiteral("Mínimo 8 caracteres"), .icon = QvIcon::lock}, section);
-  m_password->setObjectName(QStringLiteral("authPassword"));
+  m_password =
+      named(new AuthTextField({.placeholder = QStringLiteral("Mínimo 8 caracteres"), .icon = QvIcon::lock}, section),
+            "authPassword");
   layout->addWidget(new FieldLabel(QStringLiteral("Contraseña"), m_password, section));
 
   m_confirmation =
-      new AuthTextField({.placeholder = QStringLiteral("Repite tu contraseña"), .icon = QvIcon::shield}, section);
-  m_confirmation->setObjectName(QStringLiteral("authConfirmation"));
+      named(new AuthTextField({.placeholder = QStringLiteral("Repite tu contraseña"), .icon = QvIcon::shield}, section),
+            "authConfirmation");
   m_confirmationLabel = new FieldLabel(QStringLiteral("Repite la contraseña"), m_confirmation, section);
   layout->addWidget(m_confirmationLabel);
 
-  m_termsConsent = new RegistrationConsent(
-      {.value = false,
-       .enabled = true,
-       .text = QStringLiteral("Al continuar aceptas las condiciones de uso y la política de privacidad de Quorvanta."),
-       .onChanged = {}},
-      section);
-  m_termsConsent->setObjectName(QStringLiteral("authTermsConsent"));
+  m_termsConsent = named(
+      new RegistrationConsent(
+          {.value = false,
+           .enabled = true,
+           .text =
+               QStringLiteral("Al continuar aceptas las condiciones de uso y la política de privacidad de Quorvanta."),
+           .onChanged = {}},
+          section),
+      "authTermsConsent");
   layout->addWidget(m_termsConsent);
-  m_contactConsent = new RegistrationConsent(
-      {.value = false,
-       .enabled = true,
-       .text = QStringLiteral("También aceptas que nos pongamos en contacto contigo a través de tu correo electrónico."),
-       .onChanged = {}},
-      section);
-  m_contactConsent->setObjectName(QStringLiteral("authContactConsent"));
+  m_contactConsent =
+      named(new RegistrationConsent(
+                {.value = false,
+                 .enabled = true,
+                 .text = QStringLiteral(
+                     "También aceptas que nos pongamos en contacto contigo a través de tu correo electrónico."),
+                 .onChanged = {}},
+                section),
+            "authContactConsent");
   layout->addWidget(m_contactConsent);
 
-  m_status = new StatusMessage({.text = {}, .success = false}, section);
-  m_status->setObjectName(QStringLiteral("authStatus"));
+  m_status = named(new StatusMessage({.text = {}, .success = false}, section), "authStatus");
   layout->addWidget(m_status);
   layout->addSpacing(2);
 
-  m_submit = new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section);
-  m_submit->setObjectName(QStringLiteral("authSubmit"));
+  m_submit = named(new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section),
+                   "authSubmit");
   layout->addWidget(wide(m_submit));
-  m_twitch = new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
-                                       QvButtonSize::medium, true, {}),
-                          section);
-  m_twitch->setObjectName(QStringLiteral("authTwitch"));
+  m_twitch = named(new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
+                                             QvButtonSize::medium, true, {}),
+                                section),
+                   "authTwitch");
   layout->addWidget(wide(m_twitch));
-  m_forgotPassword = new QvButton(
-      buttonParams(AppLocalizations::of(this).authForgotPassword(), QvButtonTone::ghost, QvButtonSize::small,
-                   true, {}),
-      section);
-  m_forgotPassword->setObjectName(QStringLiteral("authForgotPassword"));
+  m_forgotPassword = named(new QvButton(buttonParams(AppLocalizations::of(this).authForgotPassword(),
+                                                     QvButtonTone::ghost, QvButtonSize::small, true, {}),
+                                        section),
+                           "authForgotPassword");
   layout->addWidget(m_forgotPassword, 0, Qt::AlignHCenter);
-  m_cancelReauthentication = new QvButton(buttonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
-                                                       QvButtonSize::medium, true, {}),
-                                          section);
-  m_cancelReauthentication->setObjectName(QStringLiteral("authCancelReauthentication"));
+  m_cancelReauthentication = named(new QvButton(buttonParams(QStringLiteral("Cancelar y cerrar sesión"),
+                                                             QvButtonTone::ghost, QvButtonSize::medium, true, {}),
+                                                section),
+                                   "authCancelReauthentication");
   layout->addWidget(wide(m_cancelReauthentication));
   return section;
 }
@@ -543,12 +533,24 @@ void AuthPage::render() {
   const GlobalState& state = m_cubit.state();
   QWidget* current = m_credentials;
   switch (authStepFor(state)) {
-    case AuthStep::restoreProgress: current = m_restoreProgress; break;
-    case AuthStep::restoreFailure: current = m_restoreFailure; break;
-    case AuthStep::twoFactor: current = m_twoFactor; break;
-    case AuthStep::twitchWait: current = m_twitchWait; break;
-    case AuthStep::twitchEmail: current = m_twitchEmail; break;
-    case AuthStep::credentials: current = m_credentials; break;
+    case AuthStep::restoreProgress:
+      current = m_restoreProgress;
+      break;
+    case AuthStep::restoreFailure:
+      current = m_restoreFailure;
+      break;
+    case AuthStep::twoFactor:
+      current = m_twoFactor;
+      break;
+    case AuthStep::twitchWait:
+      current = m_twitchWait;
+      break;
+    case AuthStep::twitchEmail:
+      current = m_twitchEmail;
+      break;
+    case AuthStep::credentials:
+      current = m_credentials;
+      break;
   }
 
   if (current == m_restoreFailure) {
@@ -565,7 +567,8 @@ void AuthPage::render() {
   if (current == m_credentials) renderCredentials(state);
 
   // Hide the others first, so the content never holds two steps at once.
-  for (QWidget* section : {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+  for (QWidget* section :
+       {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
     if (section != current) section->hide();
   }
   current->show();
@@ -618,12 +621,12 @@ void AuthPage::renderTwoFactor(const GlobalState& state) {
   m_twoFactorStatus->setVisible(!status.isEmpty());
   m_twoFactorStatus->setParams({.text = status, .success = !state.error});
 
-  m_verify->setParams(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large,
-                                   !busy, [this] { verifyCode(); }, std::nullopt, busy));
+  m_verify->setParams(buttonParams(
+      QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large, !busy, [this] { verifyCode(); },
+      std::nullopt, busy));
   const QString resend = resendCodeLabel(state);
   m_resend->setParams(buttonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
-                                   !busy && state.canResendTwoFactor(),
-                                   [this] { detach(m_cubit.resendTwoFactor()); }));
+                                   !busy && state.canResendTwoFactor(), [this] { detach(m_cubit.resendTwoFactor()); }));
   m_backToLogin->setParams(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                         QvButtonSize::medium, !busy, [this] { m_cubit.returnToLogin(); }));
 }
@@ -668,9 +671,10 @@ void AuthPage::renderCredentials(const GlobalState& state) {
                                              render();
                                            }},
        .onChanged = [this](const QString&) { onRegistrationFormChanged(); },
-       .onSubmitted = [this](const QString&) {
-         if (m_mode == AuthMode::login) submitCredentials();
-       }});
+       .onSubmitted =
+           [this](const QString&) {
+             if (m_mode == AuthMode::login) submitCredentials();
+           }});
 
   m_confirmationLabel->setVisible(registering);
   m_termsConsent->setVisible(registering);
@@ -716,10 +720,10 @@ void AuthPage::renderCredentials(const GlobalState& state) {
 
   const bool accepted = m_acceptedTerms && m_acceptedEmailContact;
   const bool canSubmit = !busy && !registrationAlreadySubmitted() && (!registering || accepted);
-  m_submit->setParams(buttonParams(registering ? QStringLiteral("Crear mi cuenta") : QStringLiteral("Entrar en Quorvanta"),
-                                   QvButtonTone::primary, QvButtonSize::large, canSubmit,
-                                   [this] { submitCredentials(); },
-                                   registering ? QvIcon::personAdd : QvIcon::arrowRight, busy));
+  m_submit->setParams(buttonParams(
+      registering ? QStringLiteral("Crear mi cuenta") : QStringLiteral("Entrar en Quorvanta"), QvButtonTone::primary,
+      QvButtonSize::large, canSubmit, [this] { submitCredentials(); },
+      registering ? QvIcon::personAdd : QvIcon::arrowRight, busy));
   m_twitch->setParams(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
                                    !busy, [this] { continueWithTwitch(); }));
   m_forgotPassword->setVisible(!registering);

@@ -16,8 +16,9 @@ QString authStatusText(const GlobalState& state) {
 }
 
 QString twoFactorExplanation(const GlobalState& state) {
-  const long long minutes =
-      state.twoFactorExpiresIn ? std::chrono::duration_cast<std::chrono::minutes>(*state.twoFactorExpiresIn).count() : 10;
+  const long long minutes = state.twoFactorExpiresIn
+                                ? std::chrono::duration_cast<std::chrono::minutes>(*state.twoFactorExpiresIn).count()
+                                : 10;
   return QStringLiteral("Hemos enviado un código de 6 dígitos a %1. Caduca en %2 minutos.")
       .arg(state.email.value_or(QString()))
       .arg(minutes);
@@ -31,16 +32,22 @@ QString resendCodeLabel(const GlobalState& state) {
 
 AuthStep authStepFor(const GlobalState& state) {
   switch (state.status) {
-    case GlobalStatus::initializing: return AuthStep::restoreProgress;
-    case GlobalStatus::sessionRestoreFailure: return AuthStep::restoreFailure;
-    case GlobalStatus::awaitingTwoFactor: return AuthStep::twoFactor;
-    case GlobalStatus::awaitingTwitch: return AuthStep::twitchWait;
-    case GlobalStatus::twitchEmailRequired: return AuthStep::twitchEmail;
+    case GlobalStatus::initializing:
+      return AuthStep::restoreProgress;
+    case GlobalStatus::sessionRestoreFailure:
+      return AuthStep::restoreFailure;
+    case GlobalStatus::awaitingTwoFactor:
+      return AuthStep::twoFactor;
+    case GlobalStatus::awaitingTwitch:
+      return AuthStep::twitchWait;
+    case GlobalStatus::twitchEmailRequired:
+      return AuthStep::twitchEmail;
     // A verification in flight keeps the two-factor step; the challenge's lifetime tells it apart
     // from a sign-in or registration in flight.
     case GlobalStatus::submitting:
       return state.twoFactorExpiresIn ? AuthStep::twoFactor : AuthStep::credentials;
-    default: return AuthStep::credentials;
+    default:
+      return AuthStep::credentials;
   }
 }
 

@@ -35,9 +35,12 @@ Qt::InputMethodHints hintsFor(const AuthTextField::Params& params) {
   // Obscured text is never learnt, suggested or capitalised by an input method.
   if (params.obscureText) return Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
   switch (params.keyboardType.value_or(AuthKeyboardType::text)) {
-    case AuthKeyboardType::email: return Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase;
-    case AuthKeyboardType::number: return Qt::ImhDigitsOnly;
-    case AuthKeyboardType::text: break;
+    case AuthKeyboardType::email:
+      return Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase;
+    case AuthKeyboardType::number:
+      return Qt::ImhDigitsOnly;
+    case AuthKeyboardType::text:
+      break;
   }
   return Qt::ImhNone;
 }
@@ -45,7 +48,10 @@ Qt::InputMethodHints hintsFor(const AuthTextField::Params& params) {
 }  // namespace
 
 AuthTextField::AuthTextField(Params params, QWidget* parent)
-    : QWidget(parent), m_params(std::move(params)), m_edit(new QLineEdit(this)), m_iconTransition([this] { update(); }) {
+    : QWidget(parent),
+      m_params(std::move(params)),
+      m_edit(new QLineEdit(this)),
+      m_iconTransition([this] { update(); }) {
   m_edit->setStyleSheet(kEditStyle);
   m_edit->setFont(QvTheme::font(tokens::bodyMedium));
   m_edit->setFrame(false);

@@ -16,7 +16,8 @@ namespace qv {
 // announced again as elements of their own.
 class RegistrationConsentAccessible final : public QvPressableAccessible {
  public:
-  explicit RegistrationConsentAccessible(RegistrationConsent* row) : QvPressableAccessible(row, QAccessible::CheckBox) {}
+  explicit RegistrationConsentAccessible(RegistrationConsent* row)
+      : QvPressableAccessible(row, QAccessible::CheckBox) {}
 
   QAccessible::State state() const override {
     QAccessible::State s = QvPressableAccessible::state();
@@ -57,7 +58,8 @@ RegistrationConsent::RegistrationConsent(Params params, QWidget* parent)
 }
 
 void RegistrationConsent::setParams(Params params) {
-  const bool same = params.value == m_params.value && params.enabled == m_params.enabled && params.text == m_params.text;
+  const bool same =
+      params.value == m_params.value && params.enabled == m_params.enabled && params.text == m_params.text;
   m_params = std::move(params);
   if (!same) apply();
 }

@@ -21,8 +21,9 @@ TwitchConfirmationDialog::TwitchConfirmationDialog(Params params, QWidget* paren
   title->setText(QStringLiteral("Continuar con Twitch"));
   QLabel* text = createQvTextLabel(tokens::bodyMedium, this);
   text->setWordWrap(true);
-  text->setText(QStringLiteral("Si es tu primera vez, al continuar aceptas las condiciones de uso, la política de "
-                               "privacidad y el contacto por correo de Quorvanta."));
+  text->setText(
+      QStringLiteral("Si es tu primera vez, al continuar aceptas las condiciones de uso, la política de "
+                     "privacidad y el contacto por correo de Quorvanta."));
   m_cancel = new QvButton({.label = QStringLiteral("Cancelar"),
                            .tone = QvButtonTone::ghost,
                            .size = QvButtonSize::medium,
@@ -84,7 +85,8 @@ QvModalPresenter* presentTwitchConfirmation(QWidget* context, const std::shared_
     answer->accepted = accepted;
     if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
   }});
-  answer->presenter = QvModalPresenter::present(context, {.content = dialog, .width = TwitchConfirmationDialog::kWidth});
+  answer->presenter =
+      QvModalPresenter::present(context, {.content = dialog, .width = TwitchConfirmationDialog::kWidth});
   dialog->acceptButton()->setFocus(Qt::OtherFocusReason);
   return answer->presenter;
 }

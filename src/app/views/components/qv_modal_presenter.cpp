@@ -43,10 +43,8 @@ QvModalPresenter::QvModalPresenter(QWidget* layer, Params params)
       m_previousFocus(QApplication::focusWidget()),
       m_closed(std::make_shared<AsyncEvent>()) {
   setFocusPolicy(Qt::NoFocus);
-  m_frame = new QvModalBase({.child = m_params.content, .width = m_params.width, .onDismiss = [this] {
-                               dismissRequested();
-                             }},
-                            this);
+  m_frame = new QvModalBase(
+      {.child = m_params.content, .width = m_params.width, .onDismiss = [this] { dismissRequested(); }}, this);
 }
 
 QvModalPresenter::~QvModalPresenter() {
@@ -81,8 +79,8 @@ void QvModalPresenter::place() {
   const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
   const int width = std::min(m_params.width, std::max(0, area.width()));
   const int height = std::min(m_frame->heightForWidth(width), std::max(0, area.height()));
-  m_frame->setGeometry(QRect(QPoint(area.center().x() - width / 2 + 1, area.center().y() - height / 2 + 1),
-                             QSize(width, height)));
+  m_frame->setGeometry(
+      QRect(QPoint(area.center().x() - width / 2 + 1, area.center().y() - height / 2 + 1), QSize(width, height)));
   update();
 }
 
@@ -104,7 +102,8 @@ void QvModalPresenter::paintEvent(QPaintEvent*) {
     QColor shade = tokens::shadowLarge.color;
     shade.setAlphaF(shade.alphaF() / steps);
     QPainterPath path;
-    path.addRoundedRect(frame.adjusted(-grow, -grow, grow, grow), tokens::radiusLarge + grow, tokens::radiusLarge + grow);
+    path.addRoundedRect(frame.adjusted(-grow, -grow, grow, grow), tokens::radiusLarge + grow,
+                        tokens::radiusLarge + grow);
     painter.fillPath(path, shade);
   }
 }
