@@ -390,6 +390,18 @@ TEST_F(AuthViewTest, twitchInSignInModeAsksFirstAndStartsOnlyWhenAccepted) {
   EXPECT_TRUE(shown("authCredentials"));
 }
 
+TEST_F(AuthViewTest, anAcceptedTwitchConfirmationDoesNothingOnceThePageIsGone) {
+  openSignedOutPage();
+  click("authTwitch");
+  ASSERT_TRUE(find<QvModalPresenter>(""));
+  delete page;
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(find<QvModalPresenter>(""));
+  EXPECT_EQ(twitch->starts, 0);
+}
+
 TEST_F(AuthViewTest, twitchWithoutAnAddressAsksForItInTheSameInput) {
   openSignedOutPage(/*startInRegistration=*/true);
   type("authEmail", QStringLiteral("mio@x.com"));

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace qv {
 
@@ -295,8 +296,9 @@ QWidget* AuthPage::buildContent() {
   m_twitchEmail = buildTwitchEmail();
   m_twoFactor = buildTwoFactor();
   m_credentials = buildCredentials();
-  for (QWidget* section :
-       {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+  // In the order of AuthStep.
+  m_sections = {m_restoreProgress, m_restoreFailure, m_twoFactor, m_twitchWait, m_twitchEmail, m_credentials};
+  for (QWidget* section : m_sections) {
     section->setParent(content);
     section->hide();
     layout->addWidget(section);
@@ -531,27 +533,7 @@ void AuthPage::leaveForWorkspace(const GlobalState& state) {
 
 void AuthPage::render() {
   const GlobalState& state = m_cubit.state();
-  QWidget* current = m_credentials;
-  switch (authStepFor(state)) {
-    case AuthStep::restoreProgress:
-      current = m_restoreProgress;
-      break;
-    case AuthStep::restoreFailure:
-      current = m_restoreFailure;
-      break;
-    case AuthStep::twoFactor:
-      current = m_twoFactor;
-      break;
-    case AuthStep::twitchWait:
-      current = m_twitchWait;
-      break;
-    case AuthStep::twitchEmail:
-      current = m_twitchEmail;
-      break;
-    case AuthStep::credentials:
-      current = m_credentials;
-      break;
-  }
+  QWidget* const current = m_sections[static_cast<std::size_t>(authStepFor(state))];
 
   if (current == m_restoreFailure) {
     m_restoreFailureMessage->setText(state.error ? state.error->message()
@@ -567,8 +549,7 @@ void AuthPage::render() {
   if (current == m_credentials) renderCredentials(state);
 
   // Hide the others first, so the content never holds two steps at once.
-  for (QWidget* section :
-       {m_restoreProgress, m_restoreFailure, m_twitchWait, m_twitchEmail, m_twoFactor, m_credentials}) {
+  for (QWidget* section : m_sections) {
     if (section != current) section->hide();
   }
   current->show();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QLabel;
@@ -105,7 +106,8 @@ class AuthPage : public QWidget {
   AuthGlow* m_glowTop = nullptr;
   AuthGlow* m_glowBottom = nullptr;
 
-  // Sections, one shown at a time.
+  // Sections, one shown at a time; m_sections holds them in the order of AuthStep.
+  std::array<QWidget*, 6> m_sections{};
   QWidget* m_restoreProgress = nullptr;
   QWidget* m_restoreFailure = nullptr;
   QLabel* m_restoreFailureMessage = nullptr;
