@@ -22,14 +22,15 @@ class AccountDialogTest : public AuthViewTest {
     root.show();
     opener->setFocus();
     settle();
-    done = false;
-    detach(track(showAccountAccess(opener, changeEmail, email)));
+    done = std::make_shared<bool>(false);
+    detach(track(showAccountAccess(opener, changeEmail, email), done));
     settle();
   }
 
-  Task<void> track(Task<void> dialog) {
+  // Not a member: a dialog still open when the test ends closes while the fixture is destroyed.
+  static Task<void> track(Task<void> dialog, std::shared_ptr<bool> closed) {
     co_await std::move(dialog);
-    done = true;
+    *closed = true;
   }
 
   AccountDialog* dialog() const { return root.findChild<AccountDialog*>(); }
@@ -55,7 +56,7 @@ class AccountDialogTest : public AuthViewTest {
   }
 
   QLineEdit* opener = nullptr;
-  bool done = false;
+  std::shared_ptr<bool> done = std::make_shared<bool>(false);
 };
 
 TEST_F(AccountDialogTest, recoverySendsTheNormalisedAddressOnEnterAndShowsOnlyTheReply) {
@@ -79,7 +80,7 @@ TEST_F(AccountDialogTest, recoverySendsTheNormalisedAddressOnEnterAndShowsOnlyTh
 
   QTest::mouseClick(closeButton(), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(*done);
   EXPECT_FALSE(dialog());
   // The keyboard is back where it was.
   EXPECT_TRUE(opener->hasFocus());
@@ -91,7 +92,7 @@ TEST_F(AccountDialogTest, recoverySendsTheNormalisedAddressOnEnterAndShowsOnlyTh
   EXPECT_EQ(dialog()->emailInput()->text(), QStringLiteral("otra@x.com"));
   EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Te hemos enviado un enlace.")));
   escape();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(*done);
 }
 
 TEST_F(AccountDialogTest, changingTheAddressNeedsThePasswordAndEnterInTheAddressSendsNothing) {
@@ -135,13 +136,13 @@ TEST_F(AccountDialogTest, whileARequestRunsTheDialogCannotBeClosed) {
   EXPECT_FALSE(dialog()->emailInput()->isEnabled());
 
   escape();
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(*done);
   EXPECT_TRUE(dialog());
   // A click on the backdrop does nothing either.
   QvModalPresenter* presenter = root.findChild<QvModalPresenter*>();
   QTest::mouseClick(presenter, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
-  EXPECT_FALSE(done);
+  EXPECT_FALSE(*done);
 
   auth->messageAnswer =
       Failure{AppError(AppErrorFields{.code = AppErrorCode::offline, .message = QStringLiteral("socket closed")})};
@@ -152,7 +153,7 @@ TEST_F(AccountDialogTest, whileARequestRunsTheDialogCannotBeClosed) {
   EXPECT_FALSE(visibleTexts().contains(QStringLiteral("socket closed")));
   EXPECT_FALSE(progress->isVisibleTo(dialog()));
   escape();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(*done);
 }
 
 TEST_F(AuthViewTest, theForgottenPasswordLinkOpensRecoveryWithTheTypedAddress) {
