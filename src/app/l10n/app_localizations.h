@@ -37,6 +37,18 @@ class AppLocalizations {
   QString errorServiceUnavailable() const { return m_texts.errorServiceUnavailable; }
   QString errorOperationFailed() const { return m_texts.errorOperationFailed; }
 
+  // Sign-in page and account access dialog.
+  QString authForgotPassword() const { return m_texts.authForgotPassword; }
+  QString accountChangeEmailTitle() const { return m_texts.accountChangeEmailTitle; }
+  QString accountRecoverPasswordTitle() const { return m_texts.accountRecoverPasswordTitle; }
+  QString accountNewEmailLabel() const { return m_texts.accountNewEmailLabel; }
+  QString accountEmailLabel() const { return m_texts.accountEmailLabel; }
+  QString accountCurrentPasswordLabel() const { return m_texts.accountCurrentPasswordLabel; }
+  QString accountLinkNote() const { return m_texts.accountLinkNote; }
+  QString accountClose() const { return m_texts.accountClose; }
+  QString accountCancel() const { return m_texts.accountCancel; }
+  QString accountSendLink() const { return m_texts.accountSendLink; }
+
   // The generic text for an error code; `runtime` and `unknown` share one.
   QString errorText(AppErrorCode code) const;
 
@@ -53,6 +65,16 @@ class AppLocalizations {
     QString errorConflict;
     QString errorServiceUnavailable;
     QString errorOperationFailed;
+    QString authForgotPassword;
+    QString accountChangeEmailTitle;
+    QString accountRecoverPasswordTitle;
+    QString accountNewEmailLabel;
+    QString accountEmailLabel;
+    QString accountCurrentPasswordLabel;
+    QString accountLinkNote;
+    QString accountClose;
+    QString accountCancel;
+    QString accountSendLink;
   };
 
   AppLocalizations(QString localeName, Texts texts);

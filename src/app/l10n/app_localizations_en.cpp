@@ -16,6 +16,16 @@ AppLocalizationsEn::AppLocalizationsEn()
                            .errorConflict = QStringLiteral("The data changed. Refresh before continuing."),
                            .errorServiceUnavailable = QStringLiteral("The service is temporarily unavailable."),
                            .errorOperationFailed = QStringLiteral("The operation could not be completed."),
+                           .authForgotPassword = QStringLiteral("I forgot my password"),
+                           .accountChangeEmailTitle = QStringLiteral("Change email"),
+                           .accountRecoverPasswordTitle = QStringLiteral("Recover password"),
+                           .accountNewEmailLabel = QStringLiteral("New email"),
+                           .accountEmailLabel = QStringLiteral("Your account email"),
+                           .accountCurrentPasswordLabel = QStringLiteral("Current password"),
+                           .accountLinkNote = QStringLiteral("We will send you a single-use link. Do not share that email or your password."),
+                           .accountClose = QStringLiteral("Close"),
+                           .accountCancel = QStringLiteral("Cancel"),
+                           .accountSendLink = QStringLiteral("Send link"),
                        }) {}
 
 }  // namespace qv

@@ -19,6 +19,16 @@ AppLocalizationsEnXa::AppLocalizationsEnXa()
               .errorConflict = QStringLiteral("[!! The information changed. Refresh the workspace before continuing. !!]"),
               .errorServiceUnavailable = QStringLiteral("[!! The requested service is temporarily unavailable. !!]"),
               .errorOperationFailed = QStringLiteral("[!! The requested operation could not be completed safely. !!]"),
+              .authForgotPassword = QStringLiteral("[!! I forgot my password !!]"),
+              .accountChangeEmailTitle = QStringLiteral("[!! Change email !!]"),
+              .accountRecoverPasswordTitle = QStringLiteral("[!! Recover password !!]"),
+              .accountNewEmailLabel = QStringLiteral("[!! New email !!]"),
+              .accountEmailLabel = QStringLiteral("[!! Your account email !!]"),
+              .accountCurrentPasswordLabel = QStringLiteral("[!! Current password !!]"),
+              .accountLinkNote = QStringLiteral("[!! We will send you a single-use link. Do not share that email or your password. !!]"),
+              .accountClose = QStringLiteral("[!! Close !!]"),
+              .accountCancel = QStringLiteral("[!! Cancel !!]"),
+              .accountSendLink = QStringLiteral("[!! Send link !!]"),
           }) {}
 
 }  // namespace qv

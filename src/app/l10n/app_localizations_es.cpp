@@ -16,6 +16,16 @@ AppLocalizationsEs::AppLocalizationsEs()
                            .errorConflict = QStringLiteral("Los datos han cambiado. Actualiza antes de continuar."),
                            .errorServiceUnavailable = QStringLiteral("El servicio no está disponible temporalmente."),
                            .errorOperationFailed = QStringLiteral("No se ha podido completar la operación."),
+                           .authForgotPassword = QStringLiteral("He olvidado mi contraseña"),
+                           .accountChangeEmailTitle = QStringLiteral("Cambiar email"),
+                           .accountRecoverPasswordTitle = QStringLiteral("Recuperar contraseña"),
+                           .accountNewEmailLabel = QStringLiteral("Nuevo email"),
+                           .accountEmailLabel = QStringLiteral("Email de tu cuenta"),
+                           .accountCurrentPasswordLabel = QStringLiteral("Contraseña actual"),
+                           .accountLinkNote = QStringLiteral("Te enviaremos un enlace de un solo uso. No compartas ese correo ni tu contraseña."),
+                           .accountClose = QStringLiteral("Cerrar"),
+                           .accountCancel = QStringLiteral("Cancelar"),
+                           .accountSendLink = QStringLiteral("Enviar enlace"),
                        }) {}
 
 }  // namespace qv

@@ -86,6 +86,16 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 5}, {12, 19}});
       stroke(p, {{5, 12}, {19, 12}});
       break;
+    case QvIcon::arrowRight:
+      stroke(p, {{5, 12}, {19, 12}});
+      stroke(p, {{13, 6}, {19, 12}, {13, 18}});
+      break;
+    case QvIcon::barChart:
+      stroke(p, {{4, 20}, {20, 20}});
+      stroke(p, {{7, 16}, {7, 13}});
+      stroke(p, {{12, 16}, {12, 8}});
+      stroke(p, {{17, 16}, {17, 4}});
+      break;
     case QvIcon::check:
       stroke(p, {{5, 12.5}, {10, 17.5}, {19, 7}});
       break;
@@ -131,6 +141,16 @@ Glyph glyph(QvIcon icon) {
       ring(p);
       exclamation(p, 7.5, 12.8, 16.3);
       break;
+    case QvIcon::eye:
+    case QvIcon::eyeOff:
+      // An almond outline around a round pupil; the crossed form adds a stroke corner to corner.
+      p.moveTo(2.5, 12);
+      p.quadTo(12, 1.5, 21.5, 12);
+      p.quadTo(12, 22.5, 2.5, 12);
+      p.closeSubpath();
+      p.addEllipse(QPointF(12, 12), 3, 3);
+      if (icon == QvIcon::eyeOff) stroke(p, {{4, 4}, {20, 20}});
+      break;
     case QvIcon::inbox:
       stroke(p, {{3, 13}, {6, 5}, {18, 5}, {21, 13}, {21, 19}, {3, 19}});
       p.closeSubpath();
@@ -149,8 +169,18 @@ Glyph glyph(QvIcon icon) {
       p.lineTo(16, 11);
       stroke(p, {{12, 15}, {12, 17}});
       break;
+    case QvIcon::mail:
+      p.addRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+      stroke(p, {{3.5, 7}, {12, 13}, {20.5, 7}});
+      break;
     case QvIcon::moreHorizontal:
       for (const qreal x : {5.0, 12.0, 19.0}) dot(p, {x, 12});
+      break;
+    case QvIcon::numbers:
+      stroke(p, {{10, 4}, {8, 20}});
+      stroke(p, {{16, 4}, {14, 20}});
+      stroke(p, {{5, 9}, {19.5, 9}});
+      stroke(p, {{4.5, 15}, {19, 15}});
       break;
     case QvIcon::pauseCircleFilled: {
       QPainterPath disc;
@@ -161,6 +191,13 @@ Glyph glyph(QvIcon icon) {
       g.fill = cutOut(disc, bars);
       break;
     }
+    case QvIcon::personAdd:
+      p.addEllipse(QPointF(9, 8), 3.5, 3.5);
+      p.moveTo(2.5, 20);
+      p.cubicTo(2.5, 13, 15.5, 13, 15.5, 20);
+      stroke(p, {{19, 8}, {19, 14}});
+      stroke(p, {{16, 11}, {22, 11}});
+      break;
     case QvIcon::prohibited:
       // A ring crossed from upper left to lower right.
       p.addEllipse(QRectF(4, 4, 16, 16));
@@ -176,6 +213,16 @@ Glyph glyph(QvIcon icon) {
       p.addEllipse(QRectF(4, 4, 13, 13));
       stroke(p, {{15.2, 15.2}, {20, 20}});
       break;
+    case QvIcon::shield:
+      p.moveTo(12, 3);
+      p.lineTo(19.5, 6);
+      p.lineTo(19.5, 11.5);
+      p.cubicTo(19.5, 16, 16.5, 19.5, 12, 21);
+      p.cubicTo(7.5, 19.5, 4.5, 16, 4.5, 11.5);
+      p.lineTo(4.5, 6);
+      p.closeSubpath();
+      stroke(p, {{8.8, 12}, {11, 14.2}, {15.4, 9.8}});
+      break;
     case QvIcon::sync:
       circlingArrow(p, 7.5, 160, 130);
       circlingArrow(p, 7.5, -20, 130);
@@ -186,6 +233,10 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{6, 7}, {7, 20}, {17, 20}, {18, 7}});
       stroke(p, {{10, 11}, {10, 16}});
       stroke(p, {{14, 11}, {14, 16}});
+      break;
+    case QvIcon::trendingUp:
+      stroke(p, {{3, 17}, {9, 11}, {13, 15}, {20.5, 7.5}});
+      stroke(p, {{15, 7.5}, {20.5, 7.5}, {20.5, 13}});
       break;
     case QvIcon::warning:
       p.addPath(triangle({12, 3.5}, 20, 9.5));

@@ -12,6 +12,8 @@ namespace qv {
 
 enum class QvIcon {
   add,
+  arrowRight,  // an arrow pointing right
+  barChart,    // three rising bars on a base line
   check,
   checkCircle,        // a check mark in a circle outline
   checkCircleFilled,  // a check mark cut out of a filled circle
@@ -22,16 +24,23 @@ enum class QvIcon {
   close,
   cloudOff,  // a crossed-out cloud
   error,     // an exclamation mark in a circle outline
+  eye,
+  eyeOff,  // an eye crossed out
   inbox,     // an inbox tray
   info,      // an information sign in a circle outline
   lock,      // a padlock outline
+  mail,      // an envelope
   moreHorizontal,
+  numbers,  // a number sign, for numeric codes
   pauseCircleFilled,  // a pause sign cut out of a filled circle
+  personAdd,          // a person with a plus sign
   prohibited,
   refresh,
   search,
+  shield,  // a shield with a check mark
   sync,  // two arrows circling clockwise
   trash,
+  trendingUp,  // a zigzag line rising to an arrowhead
   warning,        // a warning triangle outline with an exclamation mark
   warningFilled,  // an exclamation mark cut out of a filled warning triangle
 };

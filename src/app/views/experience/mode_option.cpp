@@ -5,9 +5,7 @@
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,42 +30,11 @@ QFont labelFont(bool selected) {
 
 }  // namespace
 
-// Screen readers see a button that tells whether it is the current mode.
-class ModeOptionAccessible final : public QAccessibleWidget {
- public:
-  explicit ModeOptionAccessible(ModeOption* option) : QAccessibleWidget(option, QAccessible::Button) {}
-
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.checkable = true;
-    s.checked = option()->params().selected;
-    return s;
-  }
-
-  QStringList actionNames() const override { return {pressAction()}; }
-
-  void doAction(const QString& action) override {
-    if (action == pressAction()) option()->tap();
-  }
-
- private:
-  ModeOption* option() const { return static_cast<ModeOption*>(widget()); }
-};
-
-namespace {
-QAccessibleInterface* optionAccessibleFactory(const QString&, QObject* object) {
-  if (auto* option = qobject_cast<ModeOption*>(object)) return new ModeOptionAccessible(option);
-  return nullptr;
-}
-}  // namespace
-
 ModeOption::ModeOption(Params params, int width, QWidget* parent)
-    : QWidget(parent), m_params(std::move(params)), m_width(width), m_transition([this] { update(); }) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&optionAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+    : QvPressableWidget(QAccessible::Button, parent),
+      m_params(std::move(params)),
+      m_width(width),
+      m_transition([this] { update(); }) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
@@ -98,7 +65,7 @@ ModeOption::Look ModeOption::targetLook() const {
   const QColor noBorder(tokens::primary.red(), tokens::primary.green(), tokens::primary.blue(), 0);
   if (m_params.selected) return {tokens::primary, tokens::white, m_focused ? tokens::focus : noBorder};
   // At rest the option takes the pill's own colour.
-  return {m_hovered ? tokens::white : tokens::disabledFill, m_hovered ? tokens::text : tokens::secondaryText,
+  return {isHovered() ? tokens::white : tokens::disabledFill, isHovered() ? tokens::text : tokens::secondaryText,
           m_focused ? tokens::primary : noBorder};
 }
 
@@ -138,61 +105,32 @@ void ModeOption::paintEvent(QPaintEvent*) {
   painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, m_params.label);
 }
 
-void ModeOption::tap() {
+void ModeOption::press() {
   // A copy: the callback may rebuild the switch and with it this option.
   const auto command = m_params.onTap;
-  if (command) command();
+  command();
 }
 
-void ModeOption::enterEvent(QEnterEvent* event) {
-  m_hovered = true;
-  retarget(true);
-  QWidget::enterEvent(event);
-}
-
-void ModeOption::leaveEvent(QEvent* event) {
-  m_hovered = false;
-  retarget(true);
-  QWidget::leaveEvent(event);
+// Screen readers see a checkable button that tells whether it is the current mode.
+void ModeOption::describeState(QAccessible::State& state) const {
+  state.checkable = true;
+  state.checked = m_params.selected;
 }
 
 void ModeOption::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-  if (m_focused) {
-    m_focused = false;
-    retarget(true);
-  }
-  m_pressed = true;
-  event->accept();
-}
-
-void ModeOption::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  const bool pressed = std::exchange(m_pressed, false);
-  event->accept();
-  if (pressed && rect().contains(event->position().toPoint())) tap();
-}
-
-void ModeOption::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if (!event->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-    event->accept();
-    tap();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  // A pointer press hides a ring left by the keyboard.
+  if (event->button() == Qt::LeftButton) m_focused = false;
+  QvPressableWidget::mousePressEvent(event);
 }
 
 void ModeOption::focusInEvent(QFocusEvent* event) {
   m_focused = event->reason() != Qt::MouseFocusReason;
-  retarget(true);
-  QWidget::focusInEvent(event);
+  QvPressableWidget::focusInEvent(event);
 }
 
 void ModeOption::focusOutEvent(QFocusEvent* event) {
   m_focused = false;
-  retarget(true);
-  QWidget::focusOutEvent(event);
+  QvPressableWidget::focusOutEvent(event);
 }
 
 }  // namespace qv

@@ -2,17 +2,17 @@
 // it is the current mode, fading over 100 ms when that changes.
 #pragma once
 
+#include "views/components/qv_pressable_widget.h"
 #include "views/components/qv_transition.h"
 
 #include <QColor>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
 namespace qv {
 
-class ModeOption : public QWidget {
+class ModeOption : public QvPressableWidget {
   Q_OBJECT
 
  public:
@@ -36,17 +36,17 @@ class ModeOption : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  bool canPress() const override { return static_cast<bool>(m_params.onTap); }
+  void press() override;
+  void describeState(QAccessible::State& state) const override;
+  void feedbackChanged() override { retarget(true); }
+
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  friend class ModeOptionAccessible;
 
   struct Look {
     QColor background;
@@ -59,13 +59,10 @@ class ModeOption : public QWidget {
   Look targetLook() const;
   Look currentLook() const;
   void retarget(bool animate);
-  void tap();
 
   Params m_params;
   int m_width;
-  bool m_hovered = false;
   bool m_focused = false;
-  bool m_pressed = false;
   Look m_from;
   Look m_to;
   QvTransition m_transition;

@@ -1,0 +1,64 @@
+// Shows one modal dialog over a window: a translucent dark backdrop in the window's overlay
+// layer that takes every pointer event beneath it, and the dialog's frame centred on it. Focus
+// returns to where it was when the dialog closes. Small on purpose; a window-wide overlay host
+// may grow from it.
+#pragma once
+
+#include "core/task.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class AsyncEvent;
+class QvModalBase;
+
+class QvModalPresenter final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Params {
+    QWidget* content;  // taken over by the frame
+    int width;
+    // Asked on Escape; false keeps the dialog open. None: Escape always closes.
+    std::function<bool()> canDismiss = {};
+  };
+
+  static constexpr int kMargin = 24;  // kept free around the frame
+
+  // Shows the dialog over `anchor`'s window at once.
+  static QvModalPresenter* present(QWidget* anchor, Params params);
+  ~QvModalPresenter() override;
+
+  QvModalBase* frame() const { return m_frame; }
+  bool isClosed() const;
+  // Takes the dialog away (deleted once control returns to the event loop), gives the focus back
+  // and wakes everything waiting in waitClosed(). Only the first call does anything.
+  void closeModal();
+  // Completes when the dialog has closed, also when its window went first.
+  Task<void> waitClosed();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  QvModalPresenter(QWidget* layer, Params params);
+
+  void place();
+  void dismissRequested();
+
+  Params m_params;
+  QvModalBase* m_frame;
+  QPointer<QWidget> m_previousFocus;
+  std::shared_ptr<AsyncEvent> m_closed;
+};
+
+}  // namespace qv
