@@ -14,7 +14,6 @@
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
-#include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
 #include "views/workspace/mode_workspace.h"
 
@@ -25,7 +24,6 @@
 #include "support/component_environment.h"
 #include "support/fake_external_link_service.h"
 #include "support/fake_preference_store.h"
-#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 
@@ -115,8 +113,12 @@ TEST_F(QuorvantaTest, aStoredSessionStartsOnTheSignInRouteThenOpensTheWorkspaceA
   EXPECT_EQ(root->objectName(), QStringLiteral("rootView"));
   EXPECT_EQ(route(), QStringLiteral("/auth"));
   EXPECT_EQ(page(), QStringLiteral("authPage"));
+  // The sign-in page shows the restore under way.
+  auto* progress = root->findChild<QWidget*>(QStringLiteral("authRestoreProgress"));
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->isVisible());
+  QCoreApplication::processEvents();  // the page settles its layout from the event loop
   test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_auth.png"));
-  EXPECT_TRUE(test::colourIs(test::snapshot(*root).pixelColor(5, 5), tokens::pageBackground));
 
   session.auth->gate.hold(false);
   ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/"); }));

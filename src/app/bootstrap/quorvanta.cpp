@@ -1,7 +1,6 @@
 // Providers, routes, theme and the workspace of the root view.
 #include "bootstrap/quorvanta.h"
 
-#include "bootstrap/auth_route_stand_in.h"
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
 #include "services/auth/authentication_service.h"
@@ -16,6 +15,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/navigation/app_routes.h"
@@ -145,7 +145,12 @@ NavigatorRoute Quorvanta::workspaceRoute(const QString& name, bool atLocation) {
           }};
 }
 
-QWidget* Quorvanta::authPage(QWidget* parent) { return new AuthRouteStandIn(parent); }
+QWidget* Quorvanta::authPage(QWidget* parent) {
+  // In sign-in mode, full page. It moves on to the workspace by itself once signed in.
+  auto* page = new AuthPage(parent);
+  page->setObjectName(QStringLiteral("authPage"));
+  return page;
+}
 
 QWidget* Quorvanta::wrapPage(QWidget* content, QWidget* parent) {
   // The theme is the application's (a style sheet on a page would hide its palette from the
