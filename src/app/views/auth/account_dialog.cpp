@@ -76,8 +76,7 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                          qvThinScrollBarStyle(Qt::Vertical, 6));
+  m_scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
   auto* column = new QWidget(m_scroll);
   m_column = column;
   auto* rows = new QVBoxLayout(column);
@@ -111,11 +110,8 @@ AccountDialog::AccountDialog(Params params, QWidget* parent)
   m_progress = new QvProgressBar({}, column);
   rows->addWidget(m_progress);
 
-  m_error = createQvTextLabel(tokens::bodySmall, column);
+  m_error = createQvTextLabel(tokens::bodySmall, tokens::danger, column);
   m_error->setWordWrap(true);
-  QPalette danger = m_error->palette();
-  danger.setColor(QPalette::WindowText, tokens::danger);
-  m_error->setPalette(danger);
   rows->addWidget(m_error);
 
   m_message = createQvTextLabel(tokens::bodyMedium, column);

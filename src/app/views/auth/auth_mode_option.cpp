@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kFillTransition = 180ms;
-// Transparent accent, so the fading fill never passes through grey.
-constexpr QColor kNoFill{0x2F, 0x61, 0xF3, 0};  // tokens::primary at alpha 0
 
 }  // namespace
 
@@ -45,7 +43,7 @@ void AuthModeOption::apply(bool animate) {
   setEnabled(m_params.enabled);
   setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
   setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  const QColor target = m_params.selected ? tokens::primary : kNoFill;
+  const QColor target = m_params.selected ? tokens::primary : qvClear(tokens::primary);
   if (target != m_fillTo) {
     m_fillFrom = animate ? currentFill() : target;
     m_fillTo = target;

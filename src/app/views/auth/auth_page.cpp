@@ -4,7 +4,6 @@
 #include "l10n/app_localizations.h"
 #include "state/auth/global_cubit.h"
 #include "views/auth/account_dialog.h"
-#include "views/auth/auth_activity_indicator.h"
 #include "views/auth/auth_glow.h"
 #include "views/auth/auth_mode_selector.h"
 #include "views/auth/auth_page_display.h"
@@ -15,9 +14,11 @@
 #include "views/auth/status_message.h"
 #include "views/auth/story_benefit.h"
 #include "views/auth/twitch_confirmation_dialog.h"
+#include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_brand.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_glyph.h"
+#include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace qv {
 
@@ -43,20 +45,19 @@ constexpr int kCardPadding = 32;
 constexpr int kCanvasMarginX = 24;
 constexpr int kAccentBarHeight = 4;
 constexpr int kCodeLength = 6;
+constexpr int kActivityDiameter = 26;
+constexpr int kActivityMargin = 3;
 
-QLabel* textLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
-  QLabel* label = createQvTextLabel(style, parent);
+QLabel* textLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent,
+                  std::optional<QColor> color = {}) {
+  QLabel* label = createQvTextLabel(style, color.value_or(style.color), parent);
   label->setWordWrap(true);
   label->setText(text);
   return label;
 }
 
 QLabel* whiteLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
-  QLabel* label = textLabel(style, text, parent);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, tokens::white);
-  label->setPalette(palette);
-  return label;
+  return textLabel(style, text, parent, tokens::white);
 }
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
@@ -89,6 +90,18 @@ QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize siz
           .loading = loading,
           .enabled = enabled,
           .onPressed = std::move(onPressed)};
+}
+
+// The eye at the end of a password input; pressing it flips `visible` (a member of the page) and
+// redraws.
+AuthTextField::Suffix visibilityToggle(bool& visible, std::function<void()> rerender) {
+  return {.icon = visible ? QvIcon::eyeOff : QvIcon::eye,
+          .tooltip = visible ? QStringLiteral("Ocultar contraseña") : QStringLiteral("Mostrar contraseña"),
+          .onPressed =
+              [&visible, rerender = std::move(rerender)] {
+                visible = !visible;
+                rerender();
+              }};
 }
 
 }  // namespace
@@ -135,19 +148,17 @@ void AuthPage::buildFrame(QWidget* content) {
   glowPurple.setAlpha(18);
   m_glowBottom = new AuthGlow({.diameter = 280, .color = glowPurple}, m_formPanel);
 
-  auto* scroll = named(new QScrollArea(m_formPanel), "authScroll");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                        qvThinScrollBarStyle(Qt::Vertical, 6));
-  auto* canvas = new QWidget(scroll);
-  auto* canvasColumn = new QVBoxLayout(canvas);
+  const QvScrollList list = createQvScrollList(Qt::Vertical, 6, m_formPanel);
+  QScrollArea* scroll = named(list.area, "authScroll");
+  QWidget* canvas = list.content;
+  // Items go before the list's closing stretch: a stretch above and below centres the card.
+  QBoxLayout* canvasColumn = list.layout;
   canvasColumn->setContentsMargins(kCanvasMarginX, 32, kCanvasMarginX, 32);
   canvasColumn->setSpacing(24);
-  canvasColumn->addStretch(1);
+  int at = 0;
+  canvasColumn->insertStretch(at++, 1);
   m_narrowBrand = named(new QvBrand({.size = 56}, canvas), "authBrand");
-  canvasColumn->addWidget(m_narrowBrand, 0, Qt::AlignHCenter);
+  canvasColumn->insertWidget(at++, m_narrowBrand, 0, Qt::AlignHCenter);
 
   auto* card = named(new QFrame(canvas), "authCard");
   m_card = card;
@@ -178,12 +189,7 @@ void AuthPage::buildFrame(QWidget* content) {
   cardRow->addStretch(1);
   cardRow->addWidget(card);
   cardRow->addStretch(1);
-  canvasColumn->addLayout(cardRow);
-  canvasColumn->addStretch(1);
-  scroll->setWidget(canvas);
-  // QScrollArea turns the canvas's background filling on; the glows must show through it.
-  canvas->setAutoFillBackground(false);
-  scroll->viewport()->setAutoFillBackground(false);
+  canvasColumn->insertLayout(at, cardRow);
 
   auto* panelColumn = column(m_formPanel, 0);
   panelColumn->addWidget(scroll);
@@ -310,7 +316,7 @@ QWidget* AuthPage::buildRestoreProgress() {
   auto* section = named(new QWidget(), "authRestoreProgress");
   auto* layout = column(section, 10);
   layout->setContentsMargins(0, 24, 0, 24);
-  layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
+  layout->addWidget(new QvActivityIndicator(kActivityDiameter, kActivityMargin, section), 0, Qt::AlignHCenter);
   layout->addSpacing(6);
   QLabel* title =
       named(textLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section), "authRestoreTitle");
@@ -347,7 +353,7 @@ QWidget* AuthPage::buildTwitchWait() {
   auto* section = named(new QWidget(), "authTwitchWait");
   auto* layout = column(section, 14);
   layout->setContentsMargins(0, 16, 0, 8);
-  layout->addWidget(new AuthActivityIndicator(section), 0, Qt::AlignHCenter);
+  layout->addWidget(new QvActivityIndicator(kActivityDiameter, kActivityMargin, section), 0, Qt::AlignHCenter);
   m_twitchWaitMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchWaitMessage");
   m_twitchWaitMessage->setAlignment(Qt::AlignHCenter);
   layout->addWidget(m_twitchWaitMessage);
@@ -365,10 +371,8 @@ QWidget* AuthPage::buildTwitchEmail() {
   m_twitchEmailMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchEmailMessage");
   m_twitchEmailColumn->addWidget(m_twitchEmailMessage);
   // The e-mail input is placed here (index 1) while this step shows.
-  m_twitchEmailError = named(textLabel(tokens::bodySmall, QString(), section), "authTwitchEmailError");
-  QPalette danger = m_twitchEmailError->palette();
-  danger.setColor(QPalette::WindowText, tokens::danger);
-  m_twitchEmailError->setPalette(danger);
+  m_twitchEmailError =
+      named(textLabel(tokens::bodySmall, QString(), section, tokens::danger), "authTwitchEmailError");
   m_twitchEmailColumn->addWidget(m_twitchEmailError);
   auto* send = named(
       new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
@@ -430,10 +434,7 @@ QWidget* AuthPage::buildCredentials() {
   auto* layout = column(section, 14);
   QLabel* title = named(textLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section), "authTitle");
   layout->addWidget(title);
-  m_subtitle = named(textLabel(tokens::bodyMedium, QString(), section), "authSubtitle");
-  QPalette secondary = m_subtitle->palette();
-  secondary.setColor(QPalette::WindowText, tokens::secondaryText);
-  m_subtitle->setPalette(secondary);
+  m_subtitle = named(textLabel(tokens::bodyMedium, QString(), section, tokens::secondaryText), "authSubtitle");
   layout->addWidget(m_subtitle);
   layout->addSpacing(4);
 
@@ -643,14 +644,7 @@ void AuthPage::renderCredentials(const GlobalState& state) {
        .autofillHints = {registering ? QStringLiteral("newPassword") : QStringLiteral("password")},
        .obscureText = !m_passwordVisible,
        .enabled = !busy,
-       .suffix = AuthTextField::Suffix{.icon = m_passwordVisible ? QvIcon::eyeOff : QvIcon::eye,
-                                       .tooltip = m_passwordVisible ? QStringLiteral("Ocultar contraseña")
-                                                                    : QStringLiteral("Mostrar contraseña"),
-                                       .onPressed =
-                                           [this] {
-                                             m_passwordVisible = !m_passwordVisible;
-                                             render();
-                                           }},
+       .suffix = visibilityToggle(m_passwordVisible, [this] { render(); }),
        .onChanged = [this](const QString&) { onRegistrationFormChanged(); },
        .onSubmitted =
            [this](const QString&) {
@@ -667,32 +661,22 @@ void AuthPage::renderCredentials(const GlobalState& state) {
          .autofillHints = {QStringLiteral("newPassword")},
          .obscureText = !m_confirmationVisible,
          .enabled = !busy,
-         .suffix = AuthTextField::Suffix{.icon = m_confirmationVisible ? QvIcon::eyeOff : QvIcon::eye,
-                                         .tooltip = m_confirmationVisible ? QStringLiteral("Ocultar contraseña")
-                                                                          : QStringLiteral("Mostrar contraseña"),
-                                         .onPressed =
-                                             [this] {
-                                               m_confirmationVisible = !m_confirmationVisible;
-                                               render();
-                                             }},
+         .suffix = visibilityToggle(m_confirmationVisible, [this] { render(); }),
          .onChanged = [this](const QString&) { onRegistrationFormChanged(); },
          .onSubmitted = [this](const QString&) { submitCredentials(); }});
-    m_termsConsent->setParams({.value = m_acceptedTerms,
-                               .enabled = !busy,
-                               .text = m_termsConsent->params().text,
-                               .onChanged = [this](bool value) {
-                                 m_acceptedTerms = value;
-                                 m_submittedRegistrationFingerprint.reset();
-                                 render();
-                               }});
-    m_contactConsent->setParams({.value = m_acceptedEmailContact,
-                                 .enabled = !busy,
-                                 .text = m_contactConsent->params().text,
-                                 .onChanged = [this](bool value) {
-                                   m_acceptedEmailContact = value;
-                                   m_submittedRegistrationFingerprint.reset();
-                                   render();
-                                 }});
+    // Changing an acceptance changes the form: it can be submitted again.
+    const auto bindConsent = [this, busy](RegistrationConsent* row, bool& accepted) {
+      row->setParams({.value = accepted,
+                      .enabled = !busy,
+                      .text = row->params().text,
+                      .onChanged = [this, &accepted](bool value) {
+                        accepted = value;
+                        m_submittedRegistrationFingerprint.reset();
+                        render();
+                      }});
+    };
+    bindConsent(m_termsConsent, m_acceptedTerms);
+    bindConsent(m_contactConsent, m_acceptedEmailContact);
   }
 
   const QString status = authStatusText(state);

@@ -21,7 +21,6 @@ class QVBoxLayout;
 
 namespace qv {
 
-class AuthActivityIndicator;
 class AuthGlow;
 class AuthModeSelector;
 class AuthTextField;

@@ -8,11 +8,15 @@
 namespace qv {
 
 QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent) {
+  return createQvTextLabel(style, style.color, parent);
+}
+
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(QvTheme::font(style));
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, style.color);
+  palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
 }

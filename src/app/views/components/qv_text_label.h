@@ -10,5 +10,7 @@ namespace qv {
 
 // Server and user text never turns into rich text here.
 QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = nullptr);
+// The same in `color` instead of the style's own (an error line, text on the accent).
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent);
 
 }  // namespace qv

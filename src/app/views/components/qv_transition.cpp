@@ -40,6 +40,11 @@ QColor qvLerp(const QColor& from, const QColor& to, qreal t) {
                 channel(from.alpha(), to.alpha()));
 }
 
+QColor qvClear(QColor color) {
+  color.setAlpha(0);
+  return color;
+}
+
 qreal qvLerp(qreal from, qreal to, qreal t) { return from + (to - from) * std::clamp<qreal>(t, 0, 1); }
 
 QSizeF qvLerp(const QSizeF& from, const QSizeF& to, qreal t) {

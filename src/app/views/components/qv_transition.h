@@ -35,5 +35,8 @@ class QvTransition {
 QColor qvLerp(const QColor& from, const QColor& to, qreal t);
 qreal qvLerp(qreal from, qreal to, qreal t);
 QSizeF qvLerp(const QSizeF& from, const QSizeF& to, qreal t);
+// `color` at alpha 0: the "nothing" end of a fade in or out, so the fade never passes through grey
+// as it would from transparent black.
+QColor qvClear(QColor color);
 
 }  // namespace qv

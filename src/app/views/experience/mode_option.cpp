@@ -61,8 +61,7 @@ void ModeOption::setParams(Params params, int width) {
 QSize ModeOption::sizeHint() const { return {m_width, kHeight}; }
 
 ModeOption::Look ModeOption::targetLook() const {
-  // "No border" is the ring's colour at alpha 0, so a fading ring never passes through grey.
-  const QColor noBorder(tokens::primary.red(), tokens::primary.green(), tokens::primary.blue(), 0);
+  const QColor noBorder = qvClear(tokens::primary);
   if (m_params.selected) return {tokens::primary, tokens::white, m_focused ? tokens::focus : noBorder};
   // At rest the option takes the pill's own colour.
   return {isHovered() ? tokens::white : tokens::disabledFill, isHovered() ? tokens::text : tokens::secondaryText,

@@ -1,27 +1,21 @@
 // The workspace's loading page.
 #include "views/workspace/experience_loading.h"
 
-#include "views/components/qv_frame_ticker.h"
-#include "views/components/qv_spinner.h"
+#include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_tokens.h"
 
-#include <QPainter>
+#include <QVBoxLayout>
 
 namespace qv {
 
-ExperienceLoading::ExperienceLoading(QWidget* parent) : QWidget(parent), m_frames(new QvFrameTicker(this)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(QStringLiteral("Cargando"));
-  m_frames->setWanted(true);
-}
-
-void ExperienceLoading::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), tokens::pageBackground);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box((width() - kIndicatorSize) / 2.0, (height() - kIndicatorSize) / 2.0, kIndicatorSize,
-                   kIndicatorSize);
-  paintQvSpinner(painter, box, 3, tokens::primary);
+ExperienceLoading::ExperienceLoading(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  QPalette page = palette();
+  page.setColor(QPalette::Window, tokens::pageBackground);
+  setPalette(page);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QvActivityIndicator(kIndicatorSize, 0, this), 0, Qt::AlignCenter);
 }
 
 }  // namespace qv

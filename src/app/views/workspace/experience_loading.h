@@ -1,12 +1,10 @@
-// What the workspace shows until the experience mode is known: a spinner centred on the page
-// background.
+// What the workspace shows until the experience mode is known: an activity indicator centred on
+// the page background.
 #pragma once
 
 #include <QWidget>
 
 namespace qv {
-
-class QvFrameTicker;
 
 class ExperienceLoading final : public QWidget {
   Q_OBJECT
@@ -15,12 +13,6 @@ class ExperienceLoading final : public QWidget {
   static constexpr int kIndicatorSize = 36;
 
   explicit ExperienceLoading(QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QvFrameTicker* m_frames;
 };
 
 }  // namespace qv
