@@ -34,8 +34,7 @@ void AuthModeOption::setParams(Params params) {
 }
 
 QColor AuthModeOption::currentFill() const {
-  const qreal t = m_transition.progress();
-  return t >= 1 ? m_fillTo : qvLerp(m_fillFrom, m_fillTo, t);
+  return qvLerp(m_fillFrom, m_fillTo, m_transition.progress());
 }
 
 void AuthModeOption::apply(bool animate) {

@@ -12,10 +12,9 @@ namespace qv {
 AuthModeSelector::AuthModeSelector(Params params, QWidget* parent)
     : QWidget(parent),
       m_params(std::move(params)),
-      m_login(
-          new AuthModeOption({.label = QStringLiteral("Iniciar sesión"), .selected = false, .enabled = true}, this)),
-      m_register(
-          new AuthModeOption({.label = QStringLiteral("Crear cuenta"), .selected = false, .enabled = true}, this)) {
+      // Labels, selection and commands come from apply().
+      m_login(new AuthModeOption({}, this)),
+      m_register(new AuthModeOption({}, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(4);

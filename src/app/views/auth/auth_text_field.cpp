@@ -162,11 +162,14 @@ bool AuthTextField::eventFilter(QObject* watched, QEvent* event) {
 void AuthTextField::setFocused(bool focused) {
   if (focused == m_focused) return;
   m_focused = focused;
-  const qreal t = m_iconTransition.progress();
-  m_iconFrom = t >= 1 ? m_iconTo : qvLerp(m_iconFrom, m_iconTo, t);
+  m_iconFrom = currentIconColor();
   m_iconTo = focused ? tokens::primary : tokens::faintText;
   m_iconTransition.start(QvMotion::adaptive(kFocusTransition));
   update();
+}
+
+QColor AuthTextField::currentIconColor() const {
+  return qvLerp(m_iconFrom, m_iconTo, m_iconTransition.progress());
 }
 
 void AuthTextField::showEvent(QShowEvent* event) {
@@ -188,10 +191,8 @@ void AuthTextField::paintEvent(QPaintEvent*) {
   painter.setBrush(enabled ? tokens::white : tokens::disabledFill);
   painter.drawRoundedRect(frame, tokens::radiusMedium, tokens::radiusMedium);
 
-  const qreal t = m_iconTransition.progress();
-  const QColor icon = t >= 1 ? m_iconTo : qvLerp(m_iconFrom, m_iconTo, t);
   const QRectF box(kPaddingX, (height() - kIconBox) / 2.0, kIconBox, kIconBox);
-  paintQvIcon(painter, m_params.icon, box, enabled ? icon : tokens::faintText);
+  paintQvIcon(painter, m_params.icon, box, enabled ? currentIconColor() : tokens::faintText);
 }
 
 }  // namespace qv

@@ -80,6 +80,8 @@ class AuthTextField : public QWidget {
   void apply(const Params* previous);
   void applyInputRules();
   void setFocused(bool focused);
+  // The icon's colour now, on its way between the last two.
+  QColor currentIconColor() const;
 
   Params m_params;
   QLineEdit* m_edit;
