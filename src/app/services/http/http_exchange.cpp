@@ -78,12 +78,6 @@ bool isRedirect(int status, const QNetworkReply* reply) {
   return redirecting && reply->hasRawHeader("Location");
 }
 
-int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
-}
-
 // Reply errors that only report the HTTP status of a complete answer.
 bool isStatusError(QNetworkReply::NetworkError error) {
   const int code = static_cast<int>(error);
