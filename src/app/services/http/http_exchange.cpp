@@ -71,8 +71,6 @@ int statusOf(const QNetworkReply* reply) {
   return status.isValid() ? status.toInt() : 0;
 }
 
-bool succeeded(int status) { return status >= 200 && status <= 399; }
-
 bool isRedirect(int status, const QNetworkReply* reply) {
   const bool redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
   return redirecting && reply->hasRawHeader("Location");
@@ -117,7 +115,7 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   const QByteArray chunk = reply->readAll();
   // Only a successful final answer goes to the file; an error body is kept for the failure.
   const int status = statusOf(reply);
-  if (!exchange->savePath.isEmpty() && succeeded(status) && !isRedirect(status, reply)) {
+  if (!exchange->savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply)) {
     if (!exchange->file) openDownload(exchange);
     if (!exchange->fileError && exchange->file->write(chunk) != chunk.size()) {
       exchange->fileError = std::make_exception_ptr(
@@ -287,7 +285,7 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
     co_return hop;
   }
 
-  if (!call.saveTo.isEmpty() && succeeded(status)) {
+  if (!call.saveTo.isEmpty() && isSuccessStatus(status)) {
     if (!state->file) openDownload(state);
     if (!state->fileError && !state->file->flush()) {
       state->fileError = std::make_exception_ptr(
