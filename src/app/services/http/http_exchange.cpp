@@ -100,12 +100,15 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
   return HttpFailureKind::unknown;
 }
 
+std::exception_ptr downloadWriteError(const QFile& file) {
+  return std::make_exception_ptr(std::runtime_error("cannot write the download: " + file.errorString().toStdString()));
+}
+
 void openDownload(const std::shared_ptr<Exchange>& exchange) {
   exchange->file = std::make_unique<QFile>(exchange->savePath);
   exchange->fileTouched = true;
   if (!exchange->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    exchange->fileError = std::make_exception_ptr(
-        std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+    exchange->fileError = downloadWriteError(*exchange->file);
   }
 }
 
@@ -118,8 +121,7 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   if (!exchange->savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply)) {
     if (!exchange->file) openDownload(exchange);
     if (!exchange->fileError && exchange->file->write(chunk) != chunk.size()) {
-      exchange->fileError = std::make_exception_ptr(
-          std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+      exchange->fileError = downloadWriteError(*exchange->file);
     }
     if (exchange->fileError) {
       stop(exchange, HttpFailureKind::unknown);
@@ -288,8 +290,7 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
   if (!call.saveTo.isEmpty() && isSuccessStatus(status)) {
     if (!state->file) openDownload(state);
     if (!state->fileError && !state->file->flush()) {
-      state->fileError = std::make_exception_ptr(
-          std::runtime_error("cannot write the download: " + state->file->errorString().toStdString()));
+      state->fileError = downloadWriteError(*state->file);
     }
     if (state->file) state->file->close();
     if (state->fileError) {
