@@ -86,6 +86,20 @@ ParsedUtcDate failed(ParsedUtcDate result, const char* message) {
   return result;
 }
 
+// "2024-05-01T13:45:10", without a zone.
+QString dateTimeText(std::chrono::sys_seconds time) {
+  const auto day = std::chrono::floor<days>(time);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss clock(time - day);
+  return QStringLiteral("%1-%2-%3T%4:%5:%6")
+      .arg(int(date.year()), 4, 10, QLatin1Char('0'))
+      .arg(unsigned(date.month()), 2, 10, QLatin1Char('0'))
+      .arg(unsigned(date.day()), 2, 10, QLatin1Char('0'))
+      .arg(clock.hours().count(), 2, 10, QLatin1Char('0'))
+      .arg(clock.minutes().count(), 2, 10, QLatin1Char('0'))
+      .arg(clock.seconds().count(), 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
 UtcEpochSeconds::UtcEpochSeconds(std::int64_t value) : m_seconds(value) {
@@ -102,17 +116,15 @@ UtcEpochSeconds UtcEpochSeconds::fromDateTime(Instant instant) {
 Instant UtcEpochSeconds::dateTimeUtc() const { return Instant(std::chrono::seconds(m_seconds)); }
 
 QString UtcEpochSeconds::iso8601() const {
-  const auto time = std::chrono::sys_seconds(std::chrono::seconds(m_seconds));
-  const auto day = std::chrono::floor<days>(time);
-  const std::chrono::year_month_day date(day);
-  const std::chrono::hh_mm_ss clock(time - day);
-  return QStringLiteral("%1-%2-%3T%4:%5:%6Z")
-      .arg(int(date.year()), 4, 10, QLatin1Char('0'))
-      .arg(unsigned(date.month()), 2, 10, QLatin1Char('0'))
-      .arg(unsigned(date.day()), 2, 10, QLatin1Char('0'))
-      .arg(clock.hours().count(), 2, 10, QLatin1Char('0'))
-      .arg(clock.minutes().count(), 2, 10, QLatin1Char('0'))
-      .arg(clock.seconds().count(), 2, 10, QLatin1Char('0'));
+  return dateTimeText(std::chrono::sys_seconds(std::chrono::seconds(m_seconds))) + QLatin1Char('Z');
+}
+
+QString utcTimestampText(Instant instant) {
+  const auto whole = std::chrono::floor<std::chrono::seconds>(instant);
+  const auto micros = (instant - whole).count();
+  const QString fraction = micros % 1000 == 0 ? QStringLiteral("%1").arg(micros / 1000, 3, 10, QLatin1Char('0'))
+                                              : QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0'));
+  return dateTimeText(whole) + QLatin1Char('.') + fraction + QLatin1Char('Z');
 }
 
 ParsedUtcDate parseUtcDate(const Json& input) {

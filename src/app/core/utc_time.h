@@ -35,6 +35,10 @@ class UtcEpochSeconds {
   std::int64_t m_seconds;
 };
 
+// "2024-05-01T13:45:10.123Z", or "2024-05-01T13:45:10.123456Z" when the instant is not a whole
+// millisecond: for log lines and error reports, which keep the precision the clock gave.
+QString utcTimestampText(Instant instant);
+
 struct ParsedUtcDate {
   Json raw;                               // the input, unchanged
   std::optional<UtcEpochSeconds> value{};  // when the input was valid

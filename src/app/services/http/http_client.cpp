@@ -98,7 +98,7 @@ Task<HttpResponse> HttpClient::perform(std::shared_ptr<const Shared> shared, QLi
   try {
     HttpResponse received = co_await exchange(shared->network, shared->scheduler, shared->options.maxRedirects, request);
     HttpResponse answer = co_await decodeResponse(std::move(received));
-    if (answer.statusCode >= 200 && answer.statusCode <= 399) {
+    if (isSuccessStatus(answer.statusCode)) {
       response.emplace(std::move(answer));
     } else {
       failure.emplace(HttpFailure(HttpFailureKind::badResponse, request, std::move(answer)));

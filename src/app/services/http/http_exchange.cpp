@@ -71,17 +71,9 @@ int statusOf(const QNetworkReply* reply) {
   return status.isValid() ? status.toInt() : 0;
 }
 
-bool succeeded(int status) { return status >= 200 && status <= 399; }
-
 bool isRedirect(int status, const QNetworkReply* reply) {
   const bool redirecting = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
   return redirecting && reply->hasRawHeader("Location");
-}
-
-int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
-
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }
 
 // Reply errors that only report the HTTP status of a complete answer.
@@ -108,12 +100,15 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
   return HttpFailureKind::unknown;
 }
 
+std::exception_ptr downloadWriteError(const QFile& file) {
+  return std::make_exception_ptr(std::runtime_error("cannot write the download: " + file.errorString().toStdString()));
+}
+
 void openDownload(const std::shared_ptr<Exchange>& exchange) {
   exchange->file = std::make_unique<QFile>(exchange->savePath);
   exchange->fileTouched = true;
   if (!exchange->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    exchange->fileError = std::make_exception_ptr(
-        std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+    exchange->fileError = downloadWriteError(*exchange->file);
   }
 }
 
@@ -123,11 +118,10 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   const QByteArray chunk = reply->readAll();
   // Only a successful final answer goes to the file; an error body is kept for the failure.
   const int status = statusOf(reply);
-  if (!exchange->savePath.isEmpty() && succeeded(status) && !isRedirect(status, reply)) {
+  if (!exchange->savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply)) {
     if (!exchange->file) openDownload(exchange);
     if (!exchange->fileError && exchange->file->write(chunk) != chunk.size()) {
-      exchange->fileError = std::make_exception_ptr(
-          std::runtime_error("cannot write the download: " + exchange->file->errorString().toStdString()));
+      exchange->fileError = downloadWriteError(*exchange->file);
     }
     if (exchange->fileError) {
       stop(exchange, HttpFailureKind::unknown);
@@ -293,11 +287,10 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
     co_return hop;
   }
 
-  if (!call.saveTo.isEmpty() && succeeded(status)) {
+  if (!call.saveTo.isEmpty() && isSuccessStatus(status)) {
     if (!state->file) openDownload(state);
     if (!state->fileError && !state->file->flush()) {
-      state->fileError = std::make_exception_ptr(
-          std::runtime_error("cannot write the download: " + state->file->errorString().toStdString()));
+      state->fileError = downloadWriteError(*state->file);
     }
     if (state->file) state->file->close();
     if (state->fileError) {

@@ -8,7 +8,18 @@ bool isAbsolute(const QString& path) {
          path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+int defaultPort(const QUrl& url) {
+  if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) return 443;
+  if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) return 80;
+  return -1;
+}
+
 }  // namespace
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
 
 QUrl HttpRequest::url() const {
   QString address;

@@ -35,6 +35,10 @@ enum class HttpResponseType {
 // Bytes received so far and the expected total (-1 when the server did not say).
 using ReceiveProgress = std::function<void(qint64 received, qint64 total)>;
 
+// Scheme, host (in any case) and port, the scheme's default port standing in for an absent one:
+// the rule for whether credentials meant for one address may go to another.
+bool sameOrigin(const QUrl& a, const QUrl& b);
+
 struct HttpRequest {
   QString method = QStringLiteral("GET");
   // Relative to the client's base URL and already encoded (see encodedPath), or an absolute URL.

@@ -13,6 +13,10 @@
 
 namespace qv {
 
+// 200 to 399: a 3xx that is left after the redirects were followed (a 304 for the ETag cache, one
+// without a Location) is an answer, not a failure.
+constexpr bool isSuccessStatus(int statusCode) { return statusCode >= 200 && statusCode <= 399; }
+
 struct HttpResponse {
   int statusCode = 0;
   QString statusMessage{};

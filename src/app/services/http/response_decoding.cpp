@@ -32,7 +32,7 @@ bool isJsonContentType(const std::optional<QString>& contentType) {
 }  // namespace
 
 Task<HttpResponse> decodeResponse(HttpResponse response) {
-  const bool success = response.statusCode >= 200 && response.statusCode <= 399;
+  const bool success = isSuccessStatus(response.statusCode);
   // A successful download went to its file; an error answer of one is read like any other.
   if (response.request.responseType != HttpResponseType::json || (success && !response.request.saveTo.isEmpty())) {
     co_return response;

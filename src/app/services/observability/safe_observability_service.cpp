@@ -1,32 +1,14 @@
 // Developer-log records and telemetry posts.
 #include "services/observability/safe_observability_service.h"
 
+#include "core/utc_time.h"
 #include "services/observability/log_redaction.h"
-
-#include <chrono>
 
 namespace qv {
 namespace {
 
 const QString kConsentKey = QStringLiteral("telemetry_consent");
 const QString kTelemetryPath = QStringLiteral("/api/v1/desktop/telemetry/");
-
-// "2024-05-01T13:45:10.123Z", or with six fraction digits when the microseconds are not zero.
-QString timestamp(Instant now) {
-  using namespace std::chrono;
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  const auto micros = time.subseconds().count();
-  QString text = QString::asprintf("%04d-%02u-%02uT%02lld:%02lld:%02lld", static_cast<int>(date.year()),
-                                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                                   static_cast<long long>(time.hours().count()),
-                                   static_cast<long long>(time.minutes().count()),
-                                   static_cast<long long>(time.seconds().count()));
-  text += micros % 1000 == 0 ? QString::asprintf(".%03lld", static_cast<long long>(micros / 1000))
-                             : QString::asprintf(".%06lld", static_cast<long long>(micros));
-  return text + QLatin1Char('Z');
-}
 
 // Failed or refused posts are dropped: telemetry never retries and never reports.
 Task<void> ignoringFailures(Task<HttpResponse> post) {
@@ -90,7 +72,7 @@ void SafeObservabilityService::record(const Json& context, const QString& event,
   std::optional<QString> safeId;
   if (correlationId) safeId = LogRedaction::sanitize(*correlationId);
   const Json line = JsonOut()
-                        .put("timestamp", timestamp(m_clock.now()))
+                        .put("timestamp", utcTimestampText(m_clock.now()))
                         .put("level", valueName(level))
                         .put("event", event)
                         .put("correlationId", safeId)

@@ -1,21 +1,9 @@
 #include "services/reporting/access_token_user_id.h"
 
-#include "core/json.h"
-
-#include <QByteArray>
+#include "services/auth/jwt_payload.h"
 
 namespace qv {
 namespace {
-
-// Accepts both base64 alphabets and missing padding, like the tokens' issuers produce them.
-std::optional<QByteArray> decodeBase64Url(QByteArray part) {
-  part.replace('+', '-').replace('/', '_');
-  while (part.size() % 4 != 0) part.append('=');
-  const auto decoded = QByteArray::fromBase64Encoding(
-      part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return std::nullopt;
-  return decoded.decoded;
-}
 
 Task<std::optional<QString>> readUserId(AccessTokenReader readAccessToken) {
   std::optional<QString> token;
@@ -31,20 +19,14 @@ Task<std::optional<QString>> readUserId(AccessTokenReader readAccessToken) {
 }  // namespace
 
 std::optional<QString> userIdFromAccessToken(const QString& token) {
-  const QList<QByteArray> parts = token.toUtf8().split('.');
-  if (parts.size() != 3) return std::nullopt;
-  const std::optional<QByteArray> payload = decodeBase64Url(parts[1]);
-  if (!payload) return std::nullopt;
-  try {
-    // The parser rejects text that is not UTF-8, so no separate check is needed.
-    const Json claims = parseJson(*payload);
-    if (!claims.is_object()) return std::nullopt;
-    const auto userId = claims.find("user_id");
-    if (userId == claims.end()) return std::nullopt;
-    if (userId->is_number_integer()) return QString::fromStdString(userId->dump());
-    if (userId->is_string()) return QString::fromStdString(userId->get<std::string>());
-  } catch (...) {
-  }
+  // The standard base64 alphabet is accepted too, as some issuers produce it.
+  const std::optional<Json> claims =
+      jwtPayload(QString(token).replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_')));
+  if (!claims) return std::nullopt;
+  const auto userId = claims->find("user_id");
+  if (userId == claims->end()) return std::nullopt;
+  if (userId->is_number_integer()) return QString::fromStdString(userId->dump());
+  if (userId->is_string()) return QString::fromStdString(userId->get<std::string>());
   return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 #include "services/reporting/django_reporting_service.h"
 
 #include "core/app_error_mapper.h"
+#include "core/utc_time.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 
 #include <exception>
@@ -30,20 +30,6 @@ Json safe(const std::optional<QString>& text) {
 template <typename T>
 Json orNull(const std::optional<T>& value) {
   return toJsonValue(value);
-}
-
-// ISO-8601 in UTC with milliseconds, or microseconds when there are any.
-QString occurredAtText(Instant instant) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
-  const auto micros = (instant - seconds).count();
-  QString text = QDateTime::fromSecsSinceEpoch(seconds.time_since_epoch().count(), Qt::UTC)
-                     .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-  if (micros % 1000 == 0) {
-    text += QStringLiteral(".%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
-  } else {
-    text += QStringLiteral(".%1").arg(micros, 6, 10, QLatin1Char('0'));
-  }
-  return text + QLatin1Char('Z');
 }
 
 // Drops the last element of the first non-empty list, in the order of what matters least.
@@ -217,7 +203,7 @@ QString DjangoReportingService::encodeDiagnostic(const AppError& error, const st
     const Json contextMap = context->toSafeMap();
     for (const auto& [key, value] : contextMap.items()) document[key] = value;
   }
-  document["occurred_at"] = toJsonValue(occurredAtText(occurredAt));
+  document["occurred_at"] = toJsonValue(utcTimestampText(occurredAt));
   document["environment"] = safe(environment);
   document["app_version"] = build ? safe(build->version) : Json(nullptr);
   document["build"] = build ? Json(build->build) : Json(nullptr);

@@ -47,12 +47,6 @@ const AppError& signInToContinue() {
 
 QString bearer(const QString& token) { return QStringLiteral("Bearer ") + token; }
 
-int defaultPort(const QString& scheme) {
-  if (scheme == QLatin1String("https")) return 443;
-  if (scheme == QLatin1String("http")) return 80;
-  return -1;
-}
-
 }  // namespace
 
 JwtInterceptor::JwtInterceptor(std::shared_ptr<AuthenticationService> authentication, HttpClient& client,
@@ -76,10 +70,7 @@ bool JwtInterceptor::isSafeToRepeat(const HttpRequest& request) {
 bool JwtInterceptor::goesToBackend(const HttpRequest& request) {
   const QUrl base(request.baseUrl);
   const QUrl target = request.url();
-  if (!base.isValid() || base.host().isEmpty() || !target.isValid()) return false;
-  const QString scheme = base.scheme().toLower();
-  return target.scheme().toLower() == scheme && target.host().toLower() == base.host().toLower() &&
-         target.port(defaultPort(scheme)) == base.port(defaultPort(scheme));
+  return base.isValid() && !base.host().isEmpty() && target.isValid() && sameOrigin(base, target);
 }
 
 HttpFailure JwtInterceptor::controlledFailure(const std::exception_ptr& error, const HttpRequest& request) {
