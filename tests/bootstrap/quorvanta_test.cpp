@@ -26,6 +26,7 @@
 #include "support/fake_preference_store.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
+#include "support/recording_reporting_service.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,13 +40,6 @@ namespace {
 
 const QString kOwner = QStringLiteral("ana@example.com");
 const std::string kModeKey = "workspace.ana@example.com.experience-mode";
-
-class NoReportingService final : public ReportingService {
- public:
-  Task<Result<std::int64_t>> reportError(AppError, QString) override { co_return Success<std::int64_t>{1}; }
-  Task<Result<void>> addErrorInformation(std::int64_t, QString) override { co_return Success{}; }
-  Task<Result<std::int64_t>> sendFeedback(QString) override { co_return Success<std::int64_t>{1}; }
-};
 
 void deleteRetired() {
   // A retired page goes first, then the holders its scope released.
@@ -251,7 +245,7 @@ TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClose
     EXPECT_EQ(AppLocalizations::of(page).localeName(), QStringLiteral("es"));
   }
   locator.registerSingleton<AuthenticationService>(session.auth);
-  locator.registerSingleton<ReportingService>(std::make_shared<NoReportingService>());
+  locator.registerSingleton<ReportingService>(test::RecordingReportingService::create());
   locator.registerSingleton<ConsoleLogService>(std::make_shared<test::RecordingConsoleLogService>());
   mount();
   QWidget* page = root->navigator()->currentPage();

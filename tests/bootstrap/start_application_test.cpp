@@ -16,6 +16,7 @@
 #include "support/component_environment.h"
 #include "support/fake_platform.h"
 #include "support/qt_printers.h"
+#include "support/valid_app_config.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -26,8 +27,6 @@
 
 namespace qv {
 namespace {
-
-const QString kKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
 
 // Looks in what the start-up view shows now; replaced content may linger hidden until deleted.
 QString textOf(const QuorvantaBootstrap& view, const char* name) {
@@ -67,7 +66,7 @@ class StartApplicationTest : public ::testing::Test {
 };
 
 TEST_F(StartApplicationTest, anUnusableConfigurationIsFinalAndRegistersNothing) {
-  AppConfig config = AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kKey);
+  AppConfig config = test::validAppConfig();
   config.apiBaseUrl = QStringLiteral("http://quorvanta.test");
   start(config);
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == BootstrapStatus::failure; }));
@@ -81,7 +80,7 @@ TEST_F(StartApplicationTest, anUnusableConfigurationIsFinalAndRegistersNothing) 
 
 TEST_F(StartApplicationTest, aDatabaseThatCannotBeOpenedIsRetriedAfterTheLocatorIsReset) {
   test::FakePlatform::blockLocalDatabase();
-  start(AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kKey));
+  start(test::validAppConfig());
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == BootstrapStatus::failure; }));
 
   EXPECT_EQ(textOf(*view, "bootstrapCode"), QStringLiteral("Código QV-FL-STA-09"));

@@ -3,6 +3,8 @@
 
 #include "config/app_config_error.h"
 
+#include "support/valid_app_config.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -13,9 +15,7 @@
 namespace qv {
 namespace {
 
-const QString kKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
-
-AppConfig validConfig() { return AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kKey); }
+const QString& kKey = test::kValidUpdatePublicKey;
 
 // The message validate() throws, or empty when the record passes.
 QString validationMessage(const AppConfig& config) {
@@ -42,7 +42,7 @@ TEST(AppConfig, theCompiledConfigurationPassesAndPutsEveryAddressOnTheWebHost) {
 }
 
 TEST(AppConfig, addressesKeepTheirFixedPaths) {
-  const AppConfig config = validConfig();
+  const AppConfig config = test::validAppConfig();
   EXPECT_EQ(config.apiBaseUrl, QStringLiteral("https://quorvanta.test"));
   EXPECT_EQ(config.telemetryUrl, QStringLiteral("https://quorvanta.test/telemetry"));
   EXPECT_EQ(config.updatesUrl, QStringLiteral("https://quorvanta.test/api/v1/desktop/versions/"));
@@ -61,7 +61,7 @@ struct ConfigCase {
 class AppConfigValidation : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(AppConfigValidation, givesTheMessageOfTheFirstUnusableField) {
-  AppConfig config = validConfig();
+  AppConfig config = test::validAppConfig();
   GetParam().change(config);
   EXPECT_EQ(validationMessage(config), QString::fromUtf8(GetParam().message));
 }

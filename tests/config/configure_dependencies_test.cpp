@@ -36,19 +36,18 @@
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_platform.h"
+#include "support/valid_app_config.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
-const QString kKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
-
 class ConfigureDependenciesTest : public ::testing::Test {
  protected:
   void TearDown() override { test::await(locator.reset()); }
 
-  AppConfig config = AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kKey);
+  AppConfig config = test::validAppConfig();
   test::FakePlatform platform;
   ServiceLocator locator;
 };

@@ -11,6 +11,7 @@
 #include "support/async_wait.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
+#include "support/recording_reporting_service.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +39,6 @@ class ThrowingConsole final : public ConsoleLogService {
 
  private:
   [[noreturn]] static void fail() { throw std::runtime_error("console down"); }
-};
-
-// Keeps what is reported; a report may be made to fail by throwing, which the reporter ignores.
-class RecordingReportingService final : public ReportingService {
- public:
-  Task<Result<std::int64_t>> reportError(AppError error, QString supportCode) override {
-    reported.append(error);
-    codes.append(supportCode);
-    if (throwOnReport) throw std::runtime_error("queue unavailable");
-    co_return Success{std::int64_t(1)};
-  }
-  Task<Result<void>> addErrorInformation(std::int64_t, QString) override { co_return Success{}; }
-  Task<Result<std::int64_t>> sendFeedback(QString) override { co_return Success{std::int64_t(1)}; }
-
-  QList<AppError> reported;
-  QStringList codes;
-  bool throwOnReport = false;
 };
 
 class GlobalErrorReporterTest : public ::testing::Test {
@@ -107,7 +91,7 @@ TEST_F(GlobalErrorReporterTest, withServicesTheErrorIsLoggedAndRecordedInsteadOf
 }
 
 TEST_F(GlobalErrorReporterTest, theReportCarriesTheIncidentAndTheSourcesCodeAndItsFailureIsIgnored) {
-  auto reporting = std::make_shared<RecordingReportingService>();
+  auto reporting = test::RecordingReportingService::create();
   locator.registerSingleton<ReportingService>(reporting);
   auto observability = registerObservability();
   reporting->throwOnReport = true;
@@ -222,7 +206,7 @@ TEST_F(GlobalErrorReporterTest, theSameThrownObjectKeepsItsIncidentWhilePlainVal
 TEST_F(GlobalErrorReporterTest, expectedInterruptionsAndPortfolioLimitsAreLoggedButNeitherReportedNorRecorded) {
   auto console = registerConsole();
   auto observability = registerObservability();
-  auto reporting = std::make_shared<RecordingReportingService>();
+  auto reporting = test::RecordingReportingService::create();
   locator.registerSingleton<ReportingService>(reporting);
   const AppError signedOut(AppErrorFields{.code = AppErrorCode::authentication,
                                           .message = QStringLiteral("Inicia sesión."),

@@ -4,8 +4,7 @@
 #include "bootstrap/bootstrap_indicator.h"
 #include "core/support_error_codes.h"
 #include "views/components/qv_button.h"
-#include "views/components/qv_style_sheet.h"
-#include "views/components/qv_theme.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QHBoxLayout>
@@ -16,13 +15,10 @@ namespace qv {
 namespace {
 
 QLabel* makeLabel(const QString& name, const tokens::TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(parent);
+  auto* label = createQvTextLabel(style, parent);
   label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignHCenter);
   label->setWordWrap(true);
-  label->setFont(QvTheme::font(style));
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qvCss(style.color)));
   return label;
 }
 
@@ -88,7 +84,7 @@ void BootstrapApp::apply() {
   m_code->setVisible(failed && state.error);
   if (failed && state.error)
     m_code->setText(QStringLiteral("Código ") +
-                    SupportErrorCodes::forError(*state.error, QStringLiteral("bootstrap_localServices")));
+                    SupportErrorCodes::forError(*state.error, sourceKey(BootstrapFailureStage::localServices)));
   m_message->setText(failed && state.error ? state.error->message()
                                            : QStringLiteral("Estamos preparando los servicios locales."));
   const bool retryable = failed && state.error && state.error->retryable();

@@ -28,7 +28,7 @@ AppError asAppError(const std::exception_ptr& error, const QString& supportCode,
   }
   return AppError(AppErrorFields{
       .code = AppErrorCode::runtime,
-      .message = QStringLiteral("Quorvanta ha detectado un error inesperado."),
+      .message = defaultMessage(AppErrorCode::runtime),
       .retryable = false,
       .supportCode = supportCode,
       .diagnostics = ErrorDiagnostics{.exceptionType = thrownTypeName(error),

@@ -16,11 +16,9 @@ GlobalOccurrence GlobalOccurrences::occurrenceOf(const std::exception_ptr& error
   try {
     std::rethrow_exception(error);
   } catch (const AppError& appError) {
-    std::erase_if(m_appErrors, [](const auto& slot) { return slot.second.lifetime.expired(); });
-    const auto found = m_appErrors.find(appError.objectId());
-    if (found != m_appErrors.end()) return found->second.occurrence;
+    if (const GlobalOccurrence* known = m_appErrors.find(appError)) return *known;
     const GlobalOccurrence occurrence = fresh(now);
-    m_appErrors.emplace(appError.objectId(), AppErrorSlot{appError.lifetime(), occurrence});
+    m_appErrors.remember(appError, occurrence);
     return occurrence;
   } catch (const std::exception&) {
     // exception_ptr equality compares the thrown objects themselves, and holding the pointer

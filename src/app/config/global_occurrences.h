@@ -3,14 +3,13 @@
 #pragma once
 
 #include "core/clock.h"
+#include "state/reporting/error_object_table.h"
 
 #include <QString>
 
-#include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <exception>
-#include <memory>
-#include <unordered_map>
 
 namespace qv {
 
@@ -33,17 +32,13 @@ class GlobalOccurrences {
   GlobalOccurrence occurrenceOf(const std::exception_ptr& error, Instant now);
 
  private:
-  struct AppErrorSlot {
-    std::weak_ptr<const void> lifetime;
-    GlobalOccurrence occurrence;
-  };
   struct ExceptionSlot {
     std::exception_ptr object;
     GlobalOccurrence occurrence;
   };
 
-  // Keyed by AppError::objectId(), forgotten once every copy of the error is gone.
-  std::unordered_map<std::uint64_t, AppErrorSlot> m_appErrors;
+  // AppErrors by identity, without keeping them alive.
+  ErrorObjectTable<GlobalOccurrence> m_appErrors;
   std::deque<ExceptionSlot> m_exceptions;
 };
 

@@ -51,7 +51,7 @@ std::optional<QString> causeTypeOf(const HttpFailure& failure) {
 
 // The authentication error of a call the bearer step cancelled because the session expired.
 const AppError& authenticationRequired() {
-  static const AppError error(AppErrorCode::authentication, QStringLiteral("Tu sesión no es válida o ha caducado."));
+  static const AppError error(AppErrorCode::authentication, defaultMessage(AppErrorCode::authentication));
   return error;
 }
 

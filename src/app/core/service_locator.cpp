@@ -10,7 +10,6 @@ std::string ServiceLocator::describe(const Key& k) {
 
 void ServiceLocator::add(Key k, Registration r) {
   if (m_index.count(k)) throw ServiceLocatorError("Already registered: " + describe(k));
-  r.key = k;
   m_registrations.push_back(std::make_unique<Registration>(std::move(r)));
   m_index.emplace(k, m_registrations.back().get());
 }

@@ -120,7 +120,6 @@ class ServiceLocator {
     }
   };
   struct Registration {
-    Key key{typeid(void), {}};
     std::shared_ptr<void> instance;
     std::function<std::shared_ptr<void>()> create;
     std::function<std::shared_ptr<void>()> factory;
