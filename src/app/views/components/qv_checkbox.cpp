@@ -34,10 +34,7 @@ void QvCheckbox::setParams(Params params) {
 }
 
 void QvCheckbox::apply() {
-  // A disabled widget ignores pointer and keys, leaves the focus chain and tells screen readers.
-  setEnabled(m_params.enabled);
-  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(m_params.enabled);
   update();
 }
 

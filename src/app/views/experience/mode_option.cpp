@@ -36,8 +36,7 @@ ModeOption::ModeOption(Params params, int width, QWidget* parent)
       m_width(width),
       m_transition([this] { update(); }) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setFocusPolicy(Qt::TabFocus);
-  setCursor(Qt::PointingHandCursor);
+  setPressable(true);
   setAccessibleName(m_params.label);
   retarget(false);
 }
