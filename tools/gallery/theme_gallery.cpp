@@ -4,6 +4,7 @@
 #include "gallery_sheet.h"
 
 #include "views/components/qv_button.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -76,12 +77,9 @@ bool typeScalePage(const QString& folder) {
   };
   GallerySheet sheet(QStringLiteral("Type scale"), {QStringLiteral("sample")});
   for (const auto& [name, style] : styles) {
-    auto* sample = new QLabel(QStringLiteral("Palabras clave y posiciones 1234"));
-    sample->setFont(QvTheme::font(style));
+    QLabel* sample = createQvTextLabel(style);
+    sample->setText(QStringLiteral("Palabras clave y posiciones 1234"));
     sample->setFixedHeight(style.lineHeight);
-    QPalette palette = sample->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    sample->setPalette(palette);
     sheet.addRow(name, {sample});
   }
   return sheet.save(folder, QStringLiteral("type_scale"));

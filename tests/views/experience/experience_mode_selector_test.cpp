@@ -7,6 +7,7 @@
 #include "views/experience/mode_option.h"
 
 #include "support/component_environment.h"
+#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 
 #include <QAccessible>
@@ -15,17 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool near(const QColor& a, const QColor& b, int tolerance = 2) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
+// The sampled fills are opaque; a little blending at the edges of a fade is allowed.
+constexpr int kTolerance = 2;
 
 // The fill of an option, left of its label.
 QColor fillOf(ModeOption* option) {
@@ -68,12 +65,12 @@ TEST_F(ExperienceModeSelectorTest, aPillOfTwoOptionsWithTheCurrentModeFilledWith
   EXPECT_EQ(demo->width(), normal->width());
   EXPECT_LT(demo->geometry().right(), normal->geometry().left()) << "side by side";
   EXPECT_TRUE(selector->rect().contains(normal->geometry()));
-  EXPECT_TRUE(near(fillOf(demo), tokens::primary));
-  EXPECT_FALSE(near(fillOf(normal), tokens::primary));
+  EXPECT_TRUE(test::near(fillOf(demo), tokens::primary, kTolerance));
+  EXPECT_FALSE(test::near(fillOf(normal), tokens::primary, kTolerance));
 
   showMode(ExperienceMode::normal);
-  EXPECT_TRUE(near(fillOf(normal), tokens::primary));
-  EXPECT_FALSE(near(fillOf(demo), tokens::primary));
+  EXPECT_TRUE(test::near(fillOf(normal), tokens::primary, kTolerance));
+  EXPECT_FALSE(test::near(fillOf(demo), tokens::primary, kTolerance));
 }
 
 TEST_F(ExperienceModeSelectorTest, everyTapReportsItsOptionsModeEvenTheCurrentOne) {
@@ -126,10 +123,10 @@ TEST_F(ExperienceModeSelectorTest, theHighlightFadesOverOneHundredMillisecondsWh
   showMode(ExperienceMode::normal);
   env.clock.advance(50ms);
   const QColor halfway = fillOf(normal);
-  EXPECT_FALSE(near(halfway, before));
-  EXPECT_FALSE(near(halfway, tokens::primary));
+  EXPECT_FALSE(test::near(halfway, before, kTolerance));
+  EXPECT_FALSE(test::near(halfway, tokens::primary, kTolerance));
   env.clock.advance(50ms);
-  EXPECT_TRUE(near(fillOf(normal), tokens::primary));
+  EXPECT_TRUE(test::near(fillOf(normal), tokens::primary, kTolerance));
 }
 
 TEST_F(ExperienceModeSelectorTest, aTapMayRebuildTheSwitch) {

@@ -3,6 +3,7 @@
 
 #include "views/components/qv_motion.h"
 #include "views/components/qv_pressable_accessible.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_spinner.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -248,15 +248,7 @@ void QvButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 
-  QPainterPath shape;
-  shape.addRoundedRect(face, kRadius, kRadius);
-  painter.fillPath(shape, look.background);
-  if (look.borderWidth > 0) {
-    const qreal half = look.borderWidth / 2;
-    painter.setPen(QPen(look.border, look.borderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(face.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
-  }
+  paintQvRoundedBox(painter, face, kRadius, look.background, look.border, look.borderWidth);
 
   const Layout layout = layOut(m_params, face);
   if (m_params.variant == QvButtonVariant::split) {

@@ -2,10 +2,10 @@
 #include "views/components/qv_checkbox.h"
 
 #include "views/components/qv_icon.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_tokens.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace qv {
 
@@ -34,10 +34,7 @@ void QvCheckbox::setParams(Params params) {
 }
 
 void QvCheckbox::apply() {
-  // A disabled widget ignores pointer and keys, leaves the focus chain and tells screen readers.
-  setEnabled(m_params.enabled);
-  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(m_params.enabled);
   update();
 }
 
@@ -75,11 +72,9 @@ void QvCheckbox::paintEvent(QPaintEvent*) {
   }
 
   const QRectF box(centre.x() - kBox / 2, centre.y() - kBox / 2, kBox, kBox);
-  QPainterPath shape;
-  shape.addRoundedRect(box, kBoxRadius, kBoxRadius);
   const bool filled = m_params.value != false;
   if (filled) {
-    painter.fillPath(shape, m_params.enabled ? tokens::primary : tokens::faintText);
+    paintQvRoundedBox(painter, box, kBoxRadius, m_params.enabled ? tokens::primary : tokens::faintText);
     if (m_params.value) {
       paintQvIcon(painter, QvIcon::check,
                   QRectF(centre.x() - kGlyph / 2, centre.y() - kGlyph / 2, kGlyph, kGlyph), tokens::white);
@@ -89,11 +84,8 @@ void QvCheckbox::paintEvent(QPaintEvent*) {
     }
     return;
   }
-  painter.fillPath(shape, m_params.enabled ? tokens::white : tokens::disabledFill);
-  const qreal half = kBorder / 2;
-  painter.setPen(QPen(tokens::strongBorder, kBorder));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(box.adjusted(half, half, -half, -half), kBoxRadius - half, kBoxRadius - half);
+  paintQvRoundedBox(painter, box, kBoxRadius, m_params.enabled ? tokens::white : tokens::disabledFill,
+                    tokens::strongBorder, kBorder);
 }
 
 }  // namespace qv

@@ -30,9 +30,7 @@ QFont labelFont() {
 QvContextMenuRow::QvContextMenuRow(Params params, QWidget* parent)
     : QvPressableWidget(QAccessible::MenuItem, parent), m_params(std::move(params)) {
   const QvMenuItem& item = m_params.item;
-  setEnabled(item.enabled);
-  setFocusPolicy(item.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(item.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(item.enabled);
   setAccessibleName(item.label);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   // The glyph names the entry when the pointer rests on it; presses on it reach the row.

@@ -1,6 +1,7 @@
 // Building, filtering, painting and keyboard handling of a dropdown menu card.
 #include "views/components/qv_dropdown_menu.h"
 
+#include "views/components/qv_dropdown_placement.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
@@ -25,16 +26,13 @@ namespace qv {
 
 namespace {
 
-constexpr int kBorder = 1;
-constexpr int kPadding = 4;
 constexpr qreal kRadius = tokens::radiusMedium;
-constexpr int kSearchHeight = 48;
 constexpr int kSearchPaddingX = 12;
 constexpr int kSearchPaddingY = 8;
 constexpr int kSearchGlyph = 18;
 constexpr int kSearchGlyphGap = 8;
 constexpr int kScrollBarWidth = 8;
-constexpr std::size_t kRowsWithoutScrolling = 4;
+constexpr std::size_t kRowsWithoutScrolling = kMenuRowsWithoutScrolling;
 
 // A one-line search field with the search glyph before the text; it draws itself from the tokens
 // so it looks the same under every theme.
@@ -56,7 +54,7 @@ class SearchBox final : public QLineEdit {
     QPalette p = palette();
     p.setColor(QPalette::PlaceholderText, tokens::bodySmall.color);
     setPalette(p);
-    setFixedHeight(kSearchHeight);
+    setFixedHeight(kMenuSearchBoxHeight);
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -84,7 +82,8 @@ bool QvDropdownMenu::Item::operator==(const Item& other) const {
 QvDropdownMenu::QvDropdownMenu(Content content, Callbacks callbacks, QWidget* parent)
     : QWidget(parent), m_content(std::move(content)), m_callbacks(std::move(callbacks)) {
   m_layout = new QVBoxLayout(this);
-  m_layout->setContentsMargins(kBorder + kPadding, kBorder + kPadding, kBorder + kPadding, kBorder + kPadding);
+  constexpr int kInset = kMenuBorder + kMenuPadding;
+  m_layout->setContentsMargins(kInset, kInset, kInset, kInset);
   m_layout->setSpacing(0);
 
   const QvScrollList list = createQvScrollList(Qt::Vertical, kScrollBarWidth, this);
@@ -129,7 +128,7 @@ int QvDropdownMenu::naturalWidth() const {
   }
   if (m_content.items.size() > kRowsWithoutScrolling) widest += kScrollBarWidth;
   if (m_content.searchable) widest = std::max(widest, SearchBox::naturalWidth(m_content.searchHint));
-  return widest + 2 * (kBorder + kPadding);
+  return widest + 2 * (kMenuBorder + kMenuPadding);
 }
 
 void QvDropdownMenu::chainFocusAfter(QWidget* previous) {
@@ -209,7 +208,7 @@ void QvDropdownMenu::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(card, kRadius, kRadius);
   painter.fillPath(shape, tokens::white);
-  painter.setPen(QPen(tokens::border, kBorder));
+  painter.setPen(QPen(tokens::border, kMenuBorder));
   painter.drawPath(shape);
 }
 

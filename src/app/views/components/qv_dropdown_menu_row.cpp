@@ -37,10 +37,8 @@ qreal leadingWidth(const std::optional<QPixmap>& leading) {
 // chosen, that they can press.
 QvDropdownMenuRow::QvDropdownMenuRow(Params params, QWidget* parent)
     : QvPressableWidget(QAccessible::Button, parent), m_params(std::move(params)) {
-  setEnabled(m_params.enabled);
   // Clicks leave focus where it is (the search box keeps it); Tab and the arrows reach rows.
-  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(m_params.enabled);
   setAccessibleName(m_params.label);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

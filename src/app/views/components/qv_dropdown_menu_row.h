@@ -1,6 +1,7 @@
 // One value in a dropdown menu: its leading visual, its label, and a check on the current value.
 #pragma once
 
+#include "views/components/qv_dropdown_placement.h"
 #include "views/components/qv_pressable_widget.h"
 
 #include <QPixmap>
@@ -23,7 +24,7 @@ class QvDropdownMenuRow final : public QvPressableWidget {
     std::function<void()> onPressed = {};
   };
 
-  static constexpr int kHeight = 44;
+  static constexpr int kHeight = kMenuRowHeight;
 
   explicit QvDropdownMenuRow(Params params, QWidget* parent = nullptr);
 

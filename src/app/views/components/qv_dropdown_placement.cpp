@@ -6,18 +6,14 @@
 namespace qv {
 
 namespace {
-constexpr qreal kRowHeight = 44;
-constexpr int kRowsWithoutScrolling = 4;
-constexpr qreal kSearchBoxHeight = 48;
-constexpr qreal kInnerSpacing = 8;  // 4 above and 4 below the content
-constexpr qreal kBorder = 2;        // 1 above and 1 below
 // Below this the menu would rather open upward, if there is more room there.
 constexpr qreal kComfortableHeight = 160;
 }  // namespace
 
 qreal desiredMenuHeight(int valueCount, bool searchable, qreal maxMenuHeight) {
-  const int rows = std::clamp(valueCount, 1, kRowsWithoutScrolling);
-  const qreal height = rows * kRowHeight + (searchable ? kSearchBoxHeight : 0) + kInnerSpacing + kBorder;
+  const int rows = std::clamp(valueCount, 1, kMenuRowsWithoutScrolling);
+  const qreal height =
+      rows * kMenuRowHeight + (searchable ? kMenuSearchBoxHeight : 0) + 2 * (kMenuPadding + kMenuBorder);
   return std::min(height, maxMenuHeight);
 }
 

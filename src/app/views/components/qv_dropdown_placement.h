@@ -28,6 +28,13 @@ struct QvMenuPlacement {
 // there is less room on the field's right than on its left.
 QvMenuPlacement placeDropdownMenu(const QvMenuPlacementInput& input);
 
+// The menu's own measures: the menu is built with them and its desired height counts on them.
+inline constexpr int kMenuRowHeight = 44;
+inline constexpr int kMenuRowsWithoutScrolling = 4;  // a longer list scrolls
+inline constexpr int kMenuSearchBoxHeight = 48;
+inline constexpr int kMenuBorder = 1;
+inline constexpr int kMenuPadding = 4;  // inside the border, around the search box and the rows
+
 // Desktop windows report no safe-area or on-screen keyboard insets, so the margin is all there is.
 inline constexpr qreal kMenuSafeMargin = 8;
 // Between the field and its menu.

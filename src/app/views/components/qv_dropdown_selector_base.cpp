@@ -7,6 +7,7 @@
 #include "views/components/qv_motion.h"
 #include "views/components/qv_overlay_layer.h"
 #include "views/components/qv_pressable_accessible.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -215,13 +215,7 @@ void QvDropdownSelectorBase::paintEvent(QPaintEvent*) {
   }
 
   const QRectF field(fieldRect());
-  QPainterPath shape;
-  shape.addRoundedRect(field, kRadius, kRadius);
-  painter.fillPath(shape, look.fill);
-  const qreal half = look.borderWidth / 2;
-  painter.setPen(QPen(look.border, look.borderWidth));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(field.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+  paintQvRoundedBox(painter, field, kRadius, look.fill, look.border, look.borderWidth);
 
   const qreal centreY = field.center().y();
   const QRectF chevron(field.right() - kPaddingRight - kChevronSize, centreY - kChevronSize / 2.0, kChevronSize,

@@ -8,10 +8,6 @@
 
 namespace qv {
 
-namespace {
-constexpr std::chrono::milliseconds kFrameInterval{16};
-}
-
 QvFrameTicker::QvFrameTicker(QWidget* widget, std::function<void()> onFrame)
     : QObject(widget), m_widget(widget), m_onFrame(std::move(onFrame)) {
   widget->installEventFilter(this);
@@ -28,7 +24,7 @@ void QvFrameTicker::sync() {
     return;
   }
   if (m_frames.isActive()) return;
-  m_frames = QvMotion::scheduler().repeating(kFrameInterval, [this] {
+  m_frames = QvMotion::scheduler().repeating(QvMotion::kFrameInterval, [this] {
     if (m_onFrame) {
       m_onFrame();
     } else {

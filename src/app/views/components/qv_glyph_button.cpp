@@ -23,11 +23,7 @@ void QvGlyphButton::setParams(Params params) {
 }
 
 void QvGlyphButton::apply() {
-  const bool active = bool(m_params.onPressed);
-  // A disabled widget ignores pointer and keys, leaves the focus chain and tells screen readers.
-  setEnabled(active);
-  setFocusPolicy(active ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(bool(m_params.onPressed));
   setToolTip(m_params.tooltip);
   setAccessibleName(m_params.tooltip);
   updateGeometry();

@@ -9,6 +9,9 @@ namespace qv {
 
 class QvMotion {
  public:
+  // Between two frames of every transition and frame ticker.
+  static constexpr std::chrono::milliseconds kFrameInterval{16};
+
   // Zero when animations are disabled or an assistive service drives the interface.
   static std::chrono::milliseconds adaptive(std::chrono::milliseconds duration);
   // Zero only when animations are disabled (buttons keep animating under a screen reader).

@@ -107,8 +107,6 @@ void QvOverlayLayer::addEntry(QWidget* entry, EntryOptions options) {
     m_entries.push_back(Entry{entry, std::move(options), caster});
     entry->show();
   }
-  watchPresses(std::any_of(m_entries.begin(), m_entries.end(),
-                           [](const Entry& e) { return bool(e.options.onOutsidePress); }));
   sync();
 }
 
@@ -119,8 +117,6 @@ void QvOverlayLayer::removeEntry(QWidget* entry) {
   entry->disconnect(this);
   delete it->shadowCaster.data();
   m_entries.erase(it);
-  watchPresses(std::any_of(m_entries.begin(), m_entries.end(),
-                           [](const Entry& e) { return bool(e.options.onOutsidePress); }));
   entry->hide();
   entry->deleteLater();
   sync();
@@ -137,6 +133,10 @@ std::vector<QvOverlayLayer::Entry>::const_iterator QvOverlayLayer::find(const QW
 }
 
 void QvOverlayLayer::sync() {
+  // The application-wide filter sees every event, so it stays only while an entry wants outside
+  // presses; an entry its owner deleted counts no longer either.
+  watchPresses(std::any_of(m_entries.begin(), m_entries.end(),
+                           [](const Entry& e) { return e.widget && bool(e.options.onOutsidePress); }));
   QRegion inputRegion;
   for (const Entry& e : m_entries) {
     if (!e.widget) continue;

@@ -1,7 +1,7 @@
 // Layout, texts and commands of the pagination bar.
 #include "views/components/qv_pagination.h"
 
-#include "views/components/qv_button.h"
+#include "views/components/qv_icon_button.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
@@ -19,19 +19,15 @@ constexpr int kAfterRange = 14;
 constexpr int kAroundPageText = 10;
 constexpr int kBeforeSelect = 12;
 
-QvButton::Params arrowParams(QvIcon icon, const QString& tooltip, bool enabled, std::function<void()> onPressed) {
-  return QvButton::Params{
-      .label = {},
-      .tone = QvButtonTone::ghost,
-      .size = QvButtonSize::small,
-      .variant = QvButtonVariant::iconOnly,
-      .icon = icon,
-      .loading = false,
-      .enabled = enabled,
-      .tooltip = tooltip,
-      .onPressed = std::move(onPressed),
-      .onMenuPressed = {},
-  };
+// Ghost and small; inactive until apply() works out the page.
+QvIconButton* arrow(QvIcon icon, const QString& tooltip, std::function<void()> onPressed, QWidget* parent) {
+  return new QvIconButton({.icon = icon,
+                           .tooltip = tooltip,
+                           .onPressed = std::move(onPressed),
+                           .tone = QvButtonTone::ghost,
+                           .size = QvButtonSize::small,
+                           .enabled = false},
+                          parent);
 }
 
 }  // namespace
@@ -43,14 +39,10 @@ QvPagination::QvPagination(Params params, QWidget* parent) : QWidget(parent), m_
   row->setSpacing(0);
 
   m_range = createQvTextLabel(tokens::bodySmall, this);
-  m_previous = new QvButton(arrowParams(QvIcon::chevronLeft, QStringLiteral("Página anterior"), false,
-                                        [this] { goTo(m_params.page - 1); }),
-                            this);
+  m_previous = arrow(QvIcon::chevronLeft, QStringLiteral("Página anterior"), [this] { goTo(m_params.page - 1); }, this);
   m_pageText = createQvTextLabel(tokens::labelMedium, this);
   m_pageText->setContentsMargins(kAroundPageText, 0, kAroundPageText, 0);
-  m_next = new QvButton(arrowParams(QvIcon::chevronRight, QStringLiteral("Página siguiente"), false,
-                                    [this] { goTo(m_params.page + 1); }),
-                        this);
+  m_next = arrow(QvIcon::chevronRight, QStringLiteral("Página siguiente"), [this] { goTo(m_params.page + 1); }, this);
   m_pageSize = new QvSelect<int>(selectParams(), this);
 
   row->addWidget(m_range, 0, Qt::AlignVCenter);

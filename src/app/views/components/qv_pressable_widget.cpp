@@ -33,6 +33,12 @@ QvPressableWidget::QvPressableWidget(QAccessible::Role role, QWidget* parent) : 
   installQvAccessibleFactory<QvPressableWidget, QvPressableWidgetAccessible>();
 }
 
+void QvPressableWidget::setPressable(bool pressable) {
+  setEnabled(pressable);
+  setFocusPolicy(pressable ? Qt::TabFocus : Qt::NoFocus);
+  setCursor(pressable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void QvPressableWidget::tryPress() {
   if (canPress()) press();
 }

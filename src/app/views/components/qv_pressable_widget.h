@@ -27,6 +27,10 @@ class QvPressableWidget : public QWidget {
   // Hover, press or focus changed; repaints by default.
   virtual void feedbackChanged() { update(); }
 
+  // Off, Qt drops the widget's pointer and key input and its place in the focus chain, and screen
+  // readers see it disabled; on, it takes Tab focus (never click focus) and shows a pointing hand.
+  void setPressable(bool pressable);
+
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -7,6 +7,7 @@
 #include "views/components/qv_glyph_button.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_motion.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_spinner.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_theme.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -286,14 +286,7 @@ void QvSearchField::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const bool focused = m_edit->hasFocus();
   const qreal border = focused ? kFocusedBorder : 1;
-  const QRectF face(rect());
-  QPainterPath shape;
-  shape.addRoundedRect(face, kRadius, kRadius);
-  painter.fillPath(shape, tokens::white);
-  const qreal half = border / 2;
-  painter.setPen(QPen(focused ? tokens::focus : tokens::border, border));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(face.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+  paintQvRoundedBox(painter, QRectF(rect()), kRadius, tokens::white, focused ? tokens::focus : tokens::border, border);
 
   const QRectF glyph((kLeadingWidth - kSearchGlyph) / 2.0, (height() - kSearchGlyph) / 2.0, kSearchGlyph, kSearchGlyph);
   paintQvIcon(painter, QvIcon::search, glyph, tokens::secondaryText);

@@ -29,8 +29,7 @@ QFont labelFont() { return QvTheme::font(tokens::labelMedium); }
 
 QvSegmentedTab::QvSegmentedTab(Params params, QWidget* parent)
     : QvPressableWidget(QAccessible::PageTab, parent), m_params(std::move(params)), m_transition([this] { update(); }) {
-  setFocusPolicy(Qt::TabFocus);
-  setCursor(Qt::PointingHandCursor);
+  setPressable(true);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(m_params.label);
   m_to = m_from = targetLook();

@@ -79,21 +79,21 @@ void QvShimmer::setParams(Params params) {
   if (m_child) layout()->addWidget(m_child);
 }
 
+bool QvShimmer::isAnimating() const { return m_frames->isWanted(); }
+
 qreal QvShimmer::animationValue() const {
-  if (!m_animating) return 0;
+  if (!isAnimating()) return 0;
   const auto elapsed = (QvMotion::clock().now() - m_startedAt) % kCycle;
   return std::chrono::duration<qreal>(elapsed) / std::chrono::duration<qreal>(kCycle);
 }
 
 void QvShimmer::followSurroundings() {
   if (QvAccessibilitySettings::instance().disableAnimations()) {
-    m_animating = false;
     m_frames->setWanted(false);
     m_effect->setEnabled(false);
     return;
   }
-  if (m_animating) return;
-  m_animating = true;
+  if (isAnimating()) return;
   m_startedAt = QvMotion::clock().now();
   m_effect->setEnabled(true);
   m_frames->setWanted(true);

@@ -26,7 +26,7 @@ class QvShimmer : public QWidget {
   // A new child replaces (and deletes) the one before.
   void setParams(Params params);
 
-  bool isAnimating() const { return m_animating; }
+  bool isAnimating() const;
   // The sweep's progress through the current cycle, 0 to 1; 0 while not animating.
   qreal animationValue() const;
 
@@ -34,7 +34,6 @@ class QvShimmer : public QWidget {
   void followSurroundings();
 
   QWidget* m_child = nullptr;
-  bool m_animating = false;
   Instant m_startedAt{};
   QvFrameTicker* m_frames = nullptr;
   class Effect;

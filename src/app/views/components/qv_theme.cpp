@@ -1,6 +1,8 @@
 // Theme values and their translation into a palette, a style sheet and the tooltip delay.
 #include "views/components/qv_theme.h"
 
+#include "views/components/qv_style_sheet.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QProxyStyle>
@@ -22,10 +24,6 @@ class TooltipDelayStyle final : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
-
-QString css(const QColor& c) {
-  return c.alpha() == 255 ? c.name() : QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
 
 }  // namespace
 
@@ -128,8 +126,8 @@ QString QvTheme::styleSheet() const {
              "QFrame[qvCard=\"true\"] { background-color: %8; border: 1px solid %5; border-radius: 12px; }\n"
              "QToolTip { background-color: %9; color: %3; border: none; border-radius: 6px; padding: 4px 8px; "
              "font-size: 12px; }\n")
-      .arg(inputs, focusedInputs, css(tokens::white), css(tokens::text), css(tokens::border), css(tokens::focus),
-           css(dividerColor), css(cardColor), css(tokens::text));
+      .arg(inputs, focusedInputs, qvCss(tokens::white), qvCss(tokens::text), qvCss(tokens::border),
+           qvCss(tokens::focus), qvCss(dividerColor), qvCss(cardColor), qvCss(tokens::text));
 }
 
 void QvTheme::applyTo(QApplication& app) const {

@@ -7,10 +7,6 @@
 
 namespace qv {
 
-namespace {
-constexpr std::chrono::milliseconds kFrameInterval{16};
-}
-
 QvTransition::QvTransition(std::function<void()> onFrame) : m_onFrame(std::move(onFrame)) {}
 
 void QvTransition::start(std::chrono::milliseconds duration) {
@@ -18,7 +14,7 @@ void QvTransition::start(std::chrono::milliseconds duration) {
   m_startedAt = QvMotion::clock().now();
   m_duration = duration;
   if (duration <= std::chrono::milliseconds::zero()) return;
-  m_frames = QvMotion::scheduler().repeating(kFrameInterval, [this] {
+  m_frames = QvMotion::scheduler().repeating(QvMotion::kFrameInterval, [this] {
     const bool complete = progress() >= 1;
     if (complete) m_frames.cancel();
     m_onFrame();

@@ -4,7 +4,7 @@
 #include "platform/package_info_plugin.h"
 #include "platform/platform_plugins.h"
 #include "views/components/qv_brand.h"
-#include "views/components/qv_theme.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QLabel>
@@ -39,12 +39,7 @@ QvVersionedBrand::QvVersionedBrand(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   m_brand = new QvBrand({.size = kBrandSize}, this);
-  m_version = new QLabel(this);
-  m_version->setTextFormat(Qt::PlainText);
-  m_version->setFont(QvTheme::font(kVersionStyle));
-  QPalette palette = m_version->palette();
-  palette.setColor(QPalette::WindowText, kVersionStyle.color);
-  m_version->setPalette(palette);
+  m_version = createQvTextLabel(kVersionStyle, this);
   column->addWidget(m_brand, 0, Qt::AlignLeft);
   column->addWidget(m_version, 0, Qt::AlignLeft);
 

@@ -1,6 +1,7 @@
 // Layout, painting and accessibility of the experience-mode switch.
 #include "views/experience/experience_mode_selector.h"
 
+#include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_tokens.h"
 #include "views/experience/mode_option.h"
 
@@ -37,21 +38,9 @@ class ExperienceModeSelectorAccessible final : public QAccessibleWidget {
   }
 };
 
-namespace {
-QAccessibleInterface* selectorAccessibleFactory(const QString&, QObject* object) {
-  if (auto* selector = qobject_cast<ExperienceModeSelector*>(object))
-    return new ExperienceModeSelectorAccessible(selector);
-  return nullptr;
-}
-}  // namespace
-
 ExperienceModeSelector::ExperienceModeSelector(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)) {
-  static const bool factoryInstalled = [] {
-    QAccessible::installFactory(&selectorAccessibleFactory);
-    return true;
-  }();
-  Q_UNUSED(factoryInstalled);
+  installQvAccessibleFactory<ExperienceModeSelector, ExperienceModeSelectorAccessible>();
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   const int width = optionWidth();
   // Built in their final look: only later changes of mode fade.

@@ -2,13 +2,13 @@
 #include "views/experience/mode_option.h"
 
 #include "views/components/qv_motion.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -36,8 +36,7 @@ ModeOption::ModeOption(Params params, int width, QWidget* parent)
       m_width(width),
       m_transition([this] { update(); }) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setFocusPolicy(Qt::TabFocus);
-  setCursor(Qt::PointingHandCursor);
+  setPressable(true);
   setAccessibleName(m_params.label);
   retarget(false);
 }
@@ -90,15 +89,7 @@ void ModeOption::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF face = rect();
   const qreal radius = face.height() / 2;
-  QPainterPath shape;
-  shape.addRoundedRect(face, radius, radius);
-  painter.fillPath(shape, look.background);
-  if (look.border.alpha() > 0) {
-    const qreal half = kFocusBorderWidth / 2;
-    painter.setPen(QPen(look.border, kFocusBorderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(face.adjusted(half, half, -half, -half), radius - half, radius - half);
-  }
+  paintQvRoundedBox(painter, face, radius, look.background, look.border, kFocusBorderWidth);
   painter.setFont(labelFont(m_params.selected));
   painter.setPen(look.label);
   painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, m_params.label);
