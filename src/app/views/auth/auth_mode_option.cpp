@@ -39,9 +39,7 @@ QColor AuthModeOption::currentFill() const {
 
 void AuthModeOption::apply(bool animate) {
   setAccessibleName(m_params.label);
-  setEnabled(m_params.enabled);
-  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(m_params.enabled);
   const QColor target = m_params.selected ? tokens::primary : qvClear(tokens::primary);
   if (target != m_fillTo) {
     m_fillFrom = animate ? currentFill() : target;

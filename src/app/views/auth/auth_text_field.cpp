@@ -3,6 +3,7 @@
 
 #include "views/components/qv_glyph_button.h"
 #include "views/components/qv_motion.h"
+#include "views/components/qv_rounded_box.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -184,12 +185,8 @@ void AuthTextField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const bool enabled = isEnabled();
-  const qreal borderWidth = m_focused ? 2 : 1;
-  const qreal half = borderWidth / 2;
-  const QRectF frame = QRectF(rect()).adjusted(half, half, -half, -half);
-  painter.setPen(QPen(m_focused ? tokens::primary : tokens::strongBorder, borderWidth));
-  painter.setBrush(enabled ? tokens::white : tokens::disabledFill);
-  painter.drawRoundedRect(frame, tokens::radiusMedium, tokens::radiusMedium);
+  paintQvRoundedBox(painter, rect(), tokens::radiusMedium, enabled ? tokens::white : tokens::disabledFill,
+                    m_focused ? tokens::primary : tokens::strongBorder, m_focused ? 2 : 1);
 
   const QRectF box(kPaddingX, (height() - kIconBox) / 2.0, kIconBox, kIconBox);
   paintQvIcon(painter, m_params.icon, box, enabled ? currentIconColor() : tokens::faintText);

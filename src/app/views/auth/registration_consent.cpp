@@ -73,9 +73,7 @@ void RegistrationConsent::apply() {
   m_checkbox->setFocusPolicy(Qt::NoFocus);
   m_text->setText(m_params.text);
   setAccessibleName(m_params.text + QStringLiteral(" Obligatorio."));
-  setEnabled(m_params.enabled);
-  setFocusPolicy(m_params.enabled ? Qt::TabFocus : Qt::NoFocus);
-  setCursor(m_params.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  setPressable(m_params.enabled);
   update();
 }
 
