@@ -2,5 +2,5 @@
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 export JOBS
