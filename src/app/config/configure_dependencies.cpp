@@ -127,8 +127,9 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   auto authenticationClient = clients.registerAuthenticationClient(locator);
   addAuthenticationInterceptors(*authenticationClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*authenticationClient, console);
-  locator.registerLazySingleton<AuthApiService>(
-      [services] { return std::make_shared<AuthApiService>(services->get<HttpClient>(kAuthenticationHttpClient)); });
+  locator.registerLazySingleton<AuthApiService>([services, parseErrors] {
+    return std::make_shared<AuthApiService>(services->get<HttpClient>(kAuthenticationHttpClient), parseErrors);
+  });
   locator.registerLazySingleton<SessionStorageService>([services, preferences] {
     return std::make_shared<PreferencesSessionStorageService>(preferences, services->get<SecureCredentialStore>());
   });
@@ -139,9 +140,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
     return std::make_shared<DjangoAuthenticationService>(services->get<AuthApiService>(),
                                                          services->get<SessionStorageService>());
   });
-  locator.registerLazySingleton<TwitchAuthService>([services] {
+  locator.registerLazySingleton<TwitchAuthService>([services, parseErrors] {
     return std::make_shared<TwitchAuthService>(services->get<AuthApiService>(),
-                                               std::make_shared<AuthApiService>(services->get<HttpClient>()),
+                                               std::make_shared<AuthApiService>(services->get<HttpClient>(),
+                                                                                parseErrors),
                                                services->get<AuthenticationService>(),
                                                services->get<ExternalLinkService>());
   });
@@ -150,7 +152,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
 
   locator.registerLazySingleton<ConditionalHttpCacheService>([] { return std::make_shared<ConditionalHttpCacheService>(); });
   locator.registerSingleton<ConnectivityService>(
-      std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), console), disposeConnectivity);
+      std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), clients.network(), console),
+      disposeConnectivity);
 
   // Signing out, or another user after an expiry, empties the ETag cache, then the local cache.
   locator.registerLazySingleton<SessionRecoveryService>([services] {
