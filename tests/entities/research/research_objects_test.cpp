@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeywordFilterOperator, wireValuesReadBackAndOnlyTheLastFourTakeNoValue) {
-  const QStringList expected = {"eq",           "neq",     "gt",          "gte",      "lt",       "lte",
-                                "contains",     "not_contains", "is_null", "is_not_null", "is_empty", "is_not_empty"};
+  const QStringList expected = {"eq",       "neq",          "gt",      "gte",         "lt",       "lte",
+                                "contains", "not_contains", "is_null", "is_not_null", "is_empty", "is_not_empty"};
   QStringList wire;
   for (const auto op : kKeywordFilterOperators) {
     wire.append(wireValue(op));
@@ -173,9 +173,9 @@ TEST(KeywordFilterOperator, wireValuesReadBackAndOnlyTheLastFourTakeNoValue) {
 // --- orderings and columns ---
 
 TEST(KeywordSort, wireTextsInDeclarationOrderAndTheDefaultForUnknownTexts) {
-  const QStringList expected = {"-created_at", "keyword",     "-keyword",     "rank",       "-rank",
-                                "rank_change", "-rank_change", "popularity",  "-popularity", "difficulty",
-                                "-difficulty", "trend",       "-trend",       "-favorite"};
+  const QStringList expected = {"-created_at", "keyword",      "-keyword",   "rank",        "-rank",
+                                "rank_change", "-rank_change", "popularity", "-popularity", "difficulty",
+                                "-difficulty", "trend",        "-trend",     "-favorite"};
   QStringList wire;
   for (const auto sort : kKeywordSorts) {
     wire.append(wireText(sort));

@@ -11,9 +11,9 @@ namespace qv {
 enum class KeywordColumnBo { keyword, rank, change, popularity, difficulty, trend, competitors, tags, note };
 
 inline constexpr std::array<KeywordColumnBo, 9> kKeywordColumns{
-    KeywordColumnBo::keyword,    KeywordColumnBo::rank,  KeywordColumnBo::change,
-    KeywordColumnBo::popularity, KeywordColumnBo::difficulty, KeywordColumnBo::trend,
-    KeywordColumnBo::competitors, KeywordColumnBo::tags, KeywordColumnBo::note};
+    KeywordColumnBo::keyword,     KeywordColumnBo::rank,       KeywordColumnBo::change,
+    KeywordColumnBo::popularity,  KeywordColumnBo::difficulty, KeywordColumnBo::trend,
+    KeywordColumnBo::competitors, KeywordColumnBo::tags,       KeywordColumnBo::note};
 
 QString valueName(KeywordColumnBo column);
 // The column of exactly that name, or none.

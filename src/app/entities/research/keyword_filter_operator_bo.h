@@ -24,10 +24,10 @@ enum class KeywordFilterOperatorBo {
 };
 
 inline constexpr std::array<KeywordFilterOperatorBo, 12> kKeywordFilterOperators{
-    KeywordFilterOperatorBo::eq,          KeywordFilterOperatorBo::neq,      KeywordFilterOperatorBo::gt,
-    KeywordFilterOperatorBo::gte,         KeywordFilterOperatorBo::lt,       KeywordFilterOperatorBo::lte,
-    KeywordFilterOperatorBo::contains,    KeywordFilterOperatorBo::notContains, KeywordFilterOperatorBo::isNull,
-    KeywordFilterOperatorBo::isNotNull,   KeywordFilterOperatorBo::isEmpty,  KeywordFilterOperatorBo::isNotEmpty};
+    KeywordFilterOperatorBo::eq,        KeywordFilterOperatorBo::neq,         KeywordFilterOperatorBo::gt,
+    KeywordFilterOperatorBo::gte,       KeywordFilterOperatorBo::lt,          KeywordFilterOperatorBo::lte,
+    KeywordFilterOperatorBo::contains,  KeywordFilterOperatorBo::notContains, KeywordFilterOperatorBo::isNull,
+    KeywordFilterOperatorBo::isNotNull, KeywordFilterOperatorBo::isEmpty,     KeywordFilterOperatorBo::isNotEmpty};
 
 QString valueName(KeywordFilterOperatorBo op);  // "notContains"
 QString wireValue(KeywordFilterOperatorBo op);  // "not_contains"

@@ -26,11 +26,11 @@ enum class KeywordSortBo {
 };
 
 inline constexpr std::array<KeywordSortBo, 14> kKeywordSorts{
-    KeywordSortBo::createdDesc,    KeywordSortBo::keywordAsc,     KeywordSortBo::keywordDesc,
-    KeywordSortBo::rankAsc,        KeywordSortBo::rankDesc,       KeywordSortBo::changeAsc,
-    KeywordSortBo::changeDesc,     KeywordSortBo::popularityAsc,  KeywordSortBo::popularityDesc,
-    KeywordSortBo::difficultyAsc,  KeywordSortBo::difficultyDesc, KeywordSortBo::trendAsc,
-    KeywordSortBo::trendDesc,      KeywordSortBo::favoritesFirst};
+    KeywordSortBo::createdDesc,   KeywordSortBo::keywordAsc,     KeywordSortBo::keywordDesc,
+    KeywordSortBo::rankAsc,       KeywordSortBo::rankDesc,       KeywordSortBo::changeAsc,
+    KeywordSortBo::changeDesc,    KeywordSortBo::popularityAsc,  KeywordSortBo::popularityDesc,
+    KeywordSortBo::difficultyAsc, KeywordSortBo::difficultyDesc, KeywordSortBo::trendAsc,
+    KeywordSortBo::trendDesc,     KeywordSortBo::favoritesFirst};
 
 QString valueName(KeywordSortBo sort);    // "createdDesc"
 QString wireText(KeywordSortBo sort);     // "-created_at"

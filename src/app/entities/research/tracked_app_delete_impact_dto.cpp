@@ -4,9 +4,12 @@ namespace qv {
 
 TrackedAppDeleteImpactDto TrackedAppDeleteImpactDto::fromJson(const Json& json) {
   JsonIn in(json);
-  return {in.required<int>("contexts"),      in.required<int>("keywords"),
-          in.required<int>("tag_relations"), in.required<int>("drafts"),
-          in.required<int>("total_private_records"), in.required<bool>("requires_strong_confirmation")};
+  return {.contexts = in.required<int>("contexts"),
+          .keywords = in.required<int>("keywords"),
+          .tagRelations = in.required<int>("tag_relations"),
+          .drafts = in.required<int>("drafts"),
+          .totalPrivateRecords = in.required<int>("total_private_records"),
+          .requiresStrongConfirmation = in.required<bool>("requires_strong_confirmation")};
 }
 
 Json TrackedAppDeleteImpactDto::toJson() const {
