@@ -9,6 +9,7 @@
 #include "services/auth/preferences_session_storage_service.h"
 #include "services/auth/session_expiration_notifier.h"
 #include "services/auth/twitch_auth_service.h"
+#include "services/catalog/django_product_catalog_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
@@ -184,7 +185,11 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   addUpdatesInterceptors(*updatesClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*updatesClient, console);
 
-  // Slot: ProductApiService, ProductCatalogService, ProductAnalyticsApiService,
+  locator.registerLazySingleton<ProductApiService>(
+      [services, parseErrors] { return std::make_shared<ProductApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<ProductCatalogService>(
+      [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
+  // Slot: ProductAnalyticsApiService,
   //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService,
   //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
