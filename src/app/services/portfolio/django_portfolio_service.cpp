@@ -147,17 +147,16 @@ Task<Result<PortfolioOverviewBo>> DjangoPortfolioService::saveLayout(QList<Portf
 
 Task<Result<PortfolioFolderBo>> DjangoPortfolioService::createFolder(QString name, CallContext context) {
   return guarded(portfolioContext(DiagnosticAction::createFolder),
-                 [api = m_api, name, context]() -> Task<PortfolioFolderBo> {
-                   co_return PortfolioDtoMapper::toBo(co_await api->createFolder(FolderWriteDto{name}, context));
+                 [api = m_api, body = FolderWriteDto{name}, context]() -> Task<PortfolioFolderBo> {
+                   co_return PortfolioDtoMapper::toBo(co_await api->createFolder(body, context));
                  });
 }
 
 Task<Result<PortfolioFolderBo>> DjangoPortfolioService::renameFolder(QString folderUuid, QString name,
                                                                      CallContext context) {
   return guarded(portfolioContext(DiagnosticAction::renameFolder),
-                 [api = m_api, folderUuid, name, context]() -> Task<PortfolioFolderBo> {
-                   co_return PortfolioDtoMapper::toBo(
-                       co_await api->renameFolder(folderUuid, FolderWriteDto{name}, context));
+                 [api = m_api, folderUuid, body = FolderWriteDto{name}, context]() -> Task<PortfolioFolderBo> {
+                   co_return PortfolioDtoMapper::toBo(co_await api->renameFolder(folderUuid, body, context));
                  });
 }
 
