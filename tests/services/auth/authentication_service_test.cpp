@@ -347,6 +347,38 @@ TEST_F(AuthenticationServiceTest, logoutRevokesTheRefreshTokenEvenWhenTheLocalCl
   EXPECT_TRUE(keychain->items.isEmpty()) << keychain->items.keys().join(", ").toStdString();
 }
 
+// A sign-in whose caller moved on is refused before it changes anything; one that was already
+// writing its session when the caller moved on takes it back out, so it is not there at the next start.
+TEST_F(AuthenticationServiceTest, aSignInForACallerWhoMovedOnLeavesNoSessionBehind) {
+  const SessionTicket stale = service->beginOperation();
+  service->beginOperation();
+  const Generation::Ticket before = service->sessionGeneration();
+  const Result<AuthResultBo> refused = test::await(service->login(stale, "ana@example.com", "pw"));
+  ASSERT_TRUE(refused.isFailure());
+  EXPECT_EQ(refused.error().message(), kSessionChanged);
+  EXPECT_EQ(service->sessionGeneration(), before);
+  EXPECT_TRUE(backend.requests().isEmpty());
+
+  backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(tokenValidFor(1h), "ref-1")));
+  answerProfile();
+  const SessionTicket ticket = service->beginOperation();
+  auto running = service->login(ticket, "ana@example.com", "pw");
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("GET", "session/me/") == 1; }));
+  keychain->holdCalls(true);
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));  // the session is being written
+  service->beginOperation();
+  keychain->holdCalls(false);
+
+  const Result<AuthResultBo> abandoned = test::await(std::move(running));
+  ASSERT_TRUE(abandoned.isFailure());
+  EXPECT_EQ(abandoned.error().message(), kSessionChanged);
+  EXPECT_FALSE(keychain->items.contains(kAccessItem));
+  EXPECT_FALSE(keychain->items.contains(kRefreshItem));
+  EXPECT_FALSE(keychain->items.contains(kRememberedItem));
+  EXPECT_FALSE(test::await(storage->hasRememberedSession()));
+  EXPECT_EQ(test::await(service->readAccessToken()), std::nullopt);
+}
+
 TEST_F(AuthenticationServiceTest, onlyOperationsThatStartOrEndASessionAdvanceTheGenerationAndBeforeTheyWait) {
   struct Case {
     const char* name;
