@@ -128,6 +128,7 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
   }
   Task<Result<void>> provideEmail(TwitchAttempt, QString email) override {
     providedEmails << email;
+    co_await gate.pass();
     co_return std::as_const(provideAnswer);
   }
 
@@ -139,6 +140,7 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
   std::deque<Result<TwitchClaim>> claimAnswers;
   QStringList providedEmails;
   Result<void> provideAnswer = Success{};
+  CallGate gate;  // holds the e-mail step
 };
 
 class RecordingSessionRecovery final : public SessionRecoveryService {
