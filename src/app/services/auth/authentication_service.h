@@ -50,9 +50,10 @@ class AuthenticationService {
   // Concurrent callers share one renewal and its result.
   virtual Task<Result<AuthSessionBo>> renewSession() = 0;
 
+  // Once begun, its clearing of the stored session is never refused: a sign-out sticks.
   virtual Task<Result<void>> logout(SessionTicket ticket) = 0;
-  // Session expiry: forgets the tokens and the remembered login but keeps the trusted device.
-  // Throws the storage failure.
+  // Session expiry: forgets the tokens and the remembered login but keeps the trusted device, like
+  // logout never refused once begun. Throws the storage failure.
   virtual Task<void> clearLocalSession(SessionTicket ticket) = 0;
   // Forgets the stored trusted-device token once the backend has stopped trusting it, unless
   // another session has begun meanwhile.

@@ -223,8 +223,8 @@ Task<void> DjangoAuthenticationService::clearBestEffort(SessionTicket ticket) {
   try {
     co_await storageWrite(ticket, &SessionStorageService::clearSessionTokens);
   } catch (...) {
-    // The session is already unusable in memory; a keychain that refuses now will be cleared by
-    // the next sign-in or sign-out.
+    // The session is already unusable in memory, and what the keychain refuses to delete now reads
+    // as absent until the next start deletes it.
   }
 }
 
