@@ -360,11 +360,12 @@ TEST_F(AuthenticationServiceTest, aSignInForACallerWhoMovedOnLeavesNoSessionBehi
   EXPECT_TRUE(backend.requests().isEmpty());
 
   backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(tokenValidFor(1h), "ref-1")));
-  answerProfile();
+  backend.on("GET", authPath("session/me/"), FakeAnswer::json(test::profileAnswer("ana@example.com")).after(1s));
   const SessionTicket ticket = service->beginOperation();
   auto running = service->login(ticket, "ana@example.com", "pw");
   ASSERT_TRUE(test::pumpUntil([&] { return sent("GET", "session/me/") == 1; }));
   keychain->holdCalls(true);
+  clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));  // the session is being written
   service->beginOperation();
   keychain->holdCalls(false);

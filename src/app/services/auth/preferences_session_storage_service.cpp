@@ -132,12 +132,10 @@ Task<std::optional<RememberedLoginBo>> readLogin(Credentials credentials, Prefer
   co_return std::nullopt;
 }
 
-Task<void> storeTokens(Credentials credentials, Preferences preferences, QString accessToken, QString refreshToken) {
+Task<void> storeTokens(Credentials credentials, QString accessToken, QString refreshToken) {
   co_await credentials->write(Key::refreshToken, refreshToken);
   co_await credentials->write(Key::accessToken, accessToken);
   co_await credentials->delete_(Key::legacyPassword);
-  const Items done{Key::refreshToken, Key::accessToken, Key::legacyPassword};
-  co_await settle(preferences, done);
 }
 
 // Goes on past a preference the store refuses, so the secrets still go. The first item the
@@ -182,15 +180,18 @@ Task<void> PreferencesSessionStorageService::saveSession(AuthSessionBo session) 
   auto preferences = m_preferences;
   auto credentials = m_credentials;
   co_await credentials->write(Key::trustedDevice, session.trustedDeviceToken);
-  co_await storeTokens(credentials, preferences, session.accessToken, session.refreshToken);
-  const Items done{Key::trustedDevice};
+  co_await storeTokens(credentials, session.accessToken, session.refreshToken);
+  const Items done{Key::trustedDevice, Key::refreshToken, Key::accessToken, Key::legacyPassword};
   co_await settle(preferences, done);
   co_await requirePreference(preferences->setString(kEmailKey, session.email), kEmailKey);
   co_await requirePreference(preferences->setBool(kRememberSessionKey, true), kRememberSessionKey);
 }
 
 Task<void> PreferencesSessionStorageService::updateTokens(QString accessToken, QString refreshToken) {
-  return storeTokens(m_credentials, m_preferences, std::move(accessToken), std::move(refreshToken));
+  auto preferences = m_preferences;
+  co_await storeTokens(m_credentials, accessToken, refreshToken);
+  const Items done{Key::refreshToken, Key::accessToken, Key::legacyPassword};
+  co_await settle(preferences, done);
 }
 
 Task<void> PreferencesSessionStorageService::saveRememberedLogin(RememberedLoginBo login) {
