@@ -405,7 +405,12 @@ Task<Result<std::optional<AuthSessionBo>>> DjangoAuthenticationService::restoreS
 Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(SessionTicket ticket) {
   const std::optional<AuthSessionBo> session = co_await restoreUnder(ticket);
   require(ticket);
-  if (session) rememberSession(*session);
+  if (session) {
+    rememberSession(*session);
+  } else {
+    // Nothing usable is stored: requests until the next sign-in need not ask the keychain again.
+    m_storageMayHoldSession = false;
+  }
   co_return session;
 }
 
