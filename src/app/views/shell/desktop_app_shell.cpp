@@ -22,7 +22,6 @@ class DesktopAppShell::ResizeHandle final : public QWidget {
  public:
   explicit ResizeHandle(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::SplitHCursor);
-    setMouseTracking(true);
   }
 
   void set(double width, std::function<void(double)> onChanged) {

@@ -243,9 +243,7 @@ void DesktopTopBar::setParams(Params params) {
   m_search->set(m_params);
   m_profile->set(m_params.onProfile);
   // The buttons read the utility callback when clicked, so only new actions rebuild them.
-  if (previous.utilityActions != m_params.utilityActions || m_utilities.size() != m_params.utilityActions.size()) {
-    rebuildUtilities();
-  }
+  if (previous.utilityActions != m_params.utilityActions) rebuildUtilities();
   showUtilities();
 }
 
