@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -90,8 +91,9 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   }
   // Waiting edit, for creations whose id only the backend gives: nothing changes before the
   // answer. Shows `starting` with operationStatus loading and the error cleared (adding an app
-  // passes clearNotice too), awaits `call`, then loaded with `onSuccess`'s changes (the answered
-  // object inserted, a notice) or error with the failure's error.
+  // and creating a temporary app pass clearNotice too), awaits `call`, then loaded with
+  // `onSuccess`'s changes (the answered object inserted, a notice) or error with the failure's
+  // error.
   template <typename T>
   Task<std::optional<Result<T>>> waitingEdit(PortfolioState::Changes starting, EditCall<T> call,
                                              EditSuccess<T> onSuccess = {}) {
