@@ -29,6 +29,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/portfolio_research_api_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -194,6 +195,9 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
+  locator.registerLazySingleton<PortfolioResearchApiService>([services, parseErrors] {
+    return std::make_shared<PortfolioResearchApiService>(services->get<HttpClient>(), parseErrors);
+  });
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.
   const QString flavor = flavorName(config.flavor);
