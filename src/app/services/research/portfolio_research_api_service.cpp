@@ -38,12 +38,11 @@ HttpQuery keywordListQuery(const TrackedKeywordQueryDto& query) {
   return values;
 }
 
-// The request is made inside the call, so a uuid that cannot be a path segment fails the returned
-// task like any other failure instead of throwing at the caller. An answer without a body reads as
-// null, which is neither an object nor a list: the call fails with the reader's error.
+// Free of the client object, so a call needs nothing of it once it waits. An answer without a body
+// reads as null, which is neither an object nor a list: the call fails with the reader's error.
 template <typename Answer>
-Task<Answer> answerOf(std::shared_ptr<HttpClient> client, std::function<HttpRequest()> makeRequest) {
-  const HttpResponse response = co_await client->send(makeRequest());
+Task<Answer> answerOf(std::shared_ptr<HttpClient> client, HttpRequest request) {
+  const HttpResponse response = co_await client->send(std::move(request));
   co_return fromJsonValue<Answer>(response.json());
 }
 
@@ -53,20 +52,15 @@ PortfolioResearchApiService::PortfolioResearchApiService(std::shared_ptr<HttpCli
                                                          std::shared_ptr<const ConsoleParseErrorLogger> parseErrors)
     : m_client(std::move(client)), m_parseErrors(std::move(parseErrors)) {}
 
-template <typename Answer>
-Task<Answer> PortfolioResearchApiService::answer(std::function<HttpRequest()> makeRequest) const {
-  return answerOf<Answer>(m_client, std::move(makeRequest));
-}
-
 Task<TrackedKeywordPageDto> PortfolioResearchApiService::keywords(TrackedKeywordQueryDto query) {
-  return answer<TrackedKeywordPageDto>([=] { return read(endpoint("keywords/"), keywordListQuery(query)); });
+  co_return co_await answerOf<TrackedKeywordPageDto>(m_client, read(endpoint("keywords/"), keywordListQuery(query)));
 }
 
 Task<DiscoveredKeywordPageDto> PortfolioResearchApiService::discoveredKeywords(QString marketContextUuid, int page) {
   HttpQuery query;
   query.add(QStringLiteral("market_context_uuid"), marketContextUuid);
   query.add(QStringLiteral("page"), QString::number(page));
-  return answer<DiscoveredKeywordPageDto>([=] { return read(endpoint("keywords/discovered/"), query); });
+  co_return co_await answerOf<DiscoveredKeywordPageDto>(m_client, read(endpoint("keywords/discovered/"), query));
 }
 
 Task<KeywordSearchPageDto> PortfolioResearchApiService::searchKeywords(QString marketContextUuid, QString query,
@@ -76,89 +70,90 @@ Task<KeywordSearchPageDto> PortfolioResearchApiService::searchKeywords(QString m
   values.add(QStringLiteral("query"), query);
   values.add(QStringLiteral("page"), QString::number(page));
   values.add(QStringLiteral("ordering"), ordering);
-  return answer<KeywordSearchPageDto>([=] { return read(endpoint("keywords/search/"), values); });
+  co_return co_await answerOf<KeywordSearchPageDto>(m_client, read(endpoint("keywords/search/"), values));
 }
 
 Task<BatchKeywordResultDto> PortfolioResearchApiService::addKeywords(KeywordBatchWriteDto body, CallContext context) {
-  return answer<BatchKeywordResultDto>([=] { return write("POST", endpoint("keywords/"), body.toJson(), context); });
+  co_return co_await answerOf<BatchKeywordResultDto>(m_client,
+                                                     write("POST", endpoint("keywords/"), body.toJson(), context));
 }
 
 Task<TrackedKeywordDto> PortfolioResearchApiService::updateKeyword(QString uuid, TrackedKeywordUpdateDto body,
                                                                    CallContext context) {
-  return answer<TrackedKeywordDto>(
-      [=] { return write("PATCH", endpointOf("keywords/{}/", uuid), body.toJson(), context); });
+  co_return co_await answerOf<TrackedKeywordDto>(
+      m_client, write("PATCH", endpointOf("keywords/{}/", uuid), body.toJson(), context));
 }
 
 Task<BatchKeywordResultDto> PortfolioResearchApiService::deleteKeywords(KeywordSelectionDto body, CallContext context) {
-  return answer<BatchKeywordResultDto>(
-      [=] { return write("POST", endpoint("keywords/bulk-delete/"), body.toJson(), context); });
+  co_return co_await answerOf<BatchKeywordResultDto>(
+      m_client, write("POST", endpoint("keywords/bulk-delete/"), body.toJson(), context));
 }
 
 Task<KeywordDeleteImpactDto> PortfolioResearchApiService::keywordDeleteImpact(KeywordSelectionDto body,
                                                                               CallContext context) {
-  return answer<KeywordDeleteImpactDto>(
-      [=] { return write("POST", endpoint("keywords/delete-impact/"), body.toJson(), context); });
+  co_return co_await answerOf<KeywordDeleteImpactDto>(
+      m_client, write("POST", endpoint("keywords/delete-impact/"), body.toJson(), context));
 }
 
 Task<AffectedDto> PortfolioResearchApiService::clearKeywordNotes(IdentifierBatchDto body, CallContext context) {
-  return answer<AffectedDto>(
-      [=] { return write("PATCH", endpoint("keywords/notes/bulk-clear/"), body.toJson(), context); });
+  co_return co_await answerOf<AffectedDto>(
+      m_client, write("PATCH", endpoint("keywords/notes/bulk-clear/"), body.toJson(), context));
 }
 
 Task<KeywordCopyResultDto> PortfolioResearchApiService::copyKeywords(KeywordCopyWriteDto body, CallContext context) {
-  return answer<KeywordCopyResultDto>(
-      [=] { return write("POST", endpoint("keywords/copy/"), body.toJson(), context); });
+  co_return co_await answerOf<KeywordCopyResultDto>(m_client,
+                                                    write("POST", endpoint("keywords/copy/"), body.toJson(), context));
 }
 
 Task<KeywordMigrationPreviewDto> PortfolioResearchApiService::previewKeywordMigration(
     KeywordMigrationPreviewRequestDto body, CallContext context) {
-  return answer<KeywordMigrationPreviewDto>(
-      [=] { return write("POST", endpoint("keywords/migration/preview/"), body.toJson(), context); });
+  co_return co_await answerOf<KeywordMigrationPreviewDto>(
+      m_client, write("POST", endpoint("keywords/migration/preview/"), body.toJson(), context));
 }
 
 Task<KeywordMigrationResultDto> PortfolioResearchApiService::migrateKeywords(KeywordMigrationRequestDto body,
                                                                              CallContext context) {
-  return answer<KeywordMigrationResultDto>(
-      [=] { return write("POST", endpoint("keywords/migration/"), body.toJson(), context); });
+  co_return co_await answerOf<KeywordMigrationResultDto>(
+      m_client, write("POST", endpoint("keywords/migration/"), body.toJson(), context));
 }
 
 Task<QList<MarketContextDto>> PortfolioResearchApiService::contexts(QString ownerType, QString ownerUuid) {
   HttpQuery query;
   query.add(QStringLiteral("owner_type"), ownerType);
   query.add(QStringLiteral("owner_uuid"), ownerUuid);
-  return answer<QList<MarketContextDto>>([=] { return read(endpoint("contexts/"), query); });
+  co_return co_await answerOf<QList<MarketContextDto>>(m_client, read(endpoint("contexts/"), query));
 }
 
 Task<MarketContextDto> PortfolioResearchApiService::createContext(MarketContextWriteDto body, CallContext context) {
-  return answer<MarketContextDto>([=] { return write("POST", endpoint("contexts/"), body.toJson(), context); });
+  co_return co_await answerOf<MarketContextDto>(m_client, write("POST", endpoint("contexts/"), body.toJson(), context));
 }
 
 Task<MarketContextDto> PortfolioResearchApiService::selectContext(QString uuid, CallContext context) {
-  return answer<MarketContextDto>(
-      [=] { return write("POST", endpointOf("contexts/{}/select/", uuid), std::nullopt, context); });
+  co_return co_await answerOf<MarketContextDto>(
+      m_client, write("POST", endpointOf("contexts/{}/select/", uuid), std::nullopt, context));
 }
 
 Task<QList<UserTagDto>> PortfolioResearchApiService::tags() {
-  return answer<QList<UserTagDto>>([=] { return read(endpoint("tags/")); });
+  co_return co_await answerOf<QList<UserTagDto>>(m_client, read(endpoint("tags/")));
 }
 
 Task<UserTagDto> PortfolioResearchApiService::createTag(TagWriteDto body, CallContext context) {
-  return answer<UserTagDto>([=] { return write("POST", endpoint("tags/"), body.toJson(), context); });
+  co_return co_await answerOf<UserTagDto>(m_client, write("POST", endpoint("tags/"), body.toJson(), context));
 }
 
 Task<UserTagDto> PortfolioResearchApiService::updateTag(QString uuid, TagWriteDto body, CallContext context) {
-  return answer<UserTagDto>([=] { return write("PUT", endpointOf("tags/{}/", uuid), body.toJson(), context); });
+  co_return co_await answerOf<UserTagDto>(m_client, write("PUT", endpointOf("tags/{}/", uuid), body.toJson(), context));
 }
 
 Task<TagDeleteResultDto> PortfolioResearchApiService::deleteTag(QString uuid, CallContext context) {
-  return answer<TagDeleteResultDto>(
-      [=] { return write("DELETE", endpointOf("tags/{}/", uuid), std::nullopt, context); });
+  co_return co_await answerOf<TagDeleteResultDto>(m_client,
+                                                  write("DELETE", endpointOf("tags/{}/", uuid), std::nullopt, context));
 }
 
 Task<BatchKeywordResultDto> PortfolioResearchApiService::updateTagRelations(TagRelationWriteDto body,
                                                                             CallContext context) {
-  return answer<BatchKeywordResultDto>(
-      [=] { return write("PUT", endpoint("tags/relations/"), body.toJson(), context); });
+  co_return co_await answerOf<BatchKeywordResultDto>(m_client,
+                                                     write("PUT", endpoint("tags/relations/"), body.toJson(), context));
 }
 
 }  // namespace qv

@@ -20,7 +20,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace qv {
@@ -73,9 +72,6 @@ class PortfolioResearchApiService {
   Task<BatchKeywordResultDto> updateTagRelations(TagRelationWriteDto body, CallContext context = {});
 
  private:
-  template <typename Answer>
-  Task<Answer> answer(std::function<HttpRequest()> makeRequest) const;
-
   std::shared_ptr<HttpClient> m_client;
   // Held like every REST client's; this one hands a decoding error on without logging it.
   std::shared_ptr<const ConsoleParseErrorLogger> m_parseErrors;
