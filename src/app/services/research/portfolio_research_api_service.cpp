@@ -22,7 +22,7 @@ HttpRequest write(const char* method, QString path, std::optional<Json> body, co
   return withCallContext(std::move(request), context);
 }
 
-QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 HttpQuery keywordListQuery(const TrackedKeywordQueryDto& query) {
   HttpQuery values;
@@ -34,7 +34,7 @@ HttpQuery keywordListQuery(const TrackedKeywordQueryDto& query) {
   if (query.filters) values.add(QStringLiteral("filters"), *query.filters);
   if (query.includeTags) values.add(QStringLiteral("include_tags"), *query.includeTags);
   if (query.excludeTags) values.add(QStringLiteral("exclude_tags"), *query.excludeTags);
-  if (query.isFavorite) values.add(QStringLiteral("is_favorite"), text(*query.isFavorite));
+  if (query.isFavorite) values.add(QStringLiteral("is_favorite"), boolText(*query.isFavorite));
   return values;
 }
 

@@ -29,7 +29,8 @@ class PortfolioResearchApiService {
   PortfolioResearchApiService(std::shared_ptr<HttpClient> client,
                               std::shared_ptr<const ConsoleParseErrorLogger> parseErrors);
 
-  // Paths below are under /api/v1/desktop/portfolio/; every uuid goes in as one encoded segment.
+  // Paths below are under /api/v1/desktop/portfolio/; every uuid goes in as one encoded segment,
+  // and one that cannot be a segment ("", ".", "..") fails the call before anything is sent.
 
   // GET keywords/ with the query's values in order; absent ones are left out.
   Task<TrackedKeywordPageDto> keywords(TrackedKeywordQueryDto query);
