@@ -34,6 +34,7 @@
 #include "services/storage/object_box_local_database_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
+#include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -208,7 +209,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                     services->get<ClientBuildService>(), flavor, sessionGeneration);
   });
   // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService,
-  //       SettingsApiService, SettingsService, UpdateService, DataPortabilityService.
+  //       SettingsApiService, SettingsService.
+  locator.registerLazySingleton<UpdateService>([services, preferences] {
+    return std::make_shared<SecureDesktopUpdateService>(
+        services->get<HttpClient>(), services->get<ClientBuildService>(), *services->get<AppConfig>(),
+        services->get<HttpClient>(kUpdatesHttpClient), services->get<FileService>(),
+        services->get<ExternalLinkService>(), preferences);
+  });
+  // Slot: DataPortabilityService.
   // The session state holder is shared by the views for the life of the process; start-up looks
   // it up right after this.
   locator.registerLazySingleton<GlobalCubit>(
