@@ -2,7 +2,6 @@
 // PowerShell: the signer's certificate must be valid and have the thumbprint the manifest names.
 #pragma once
 
-#include "core/clock.h"
 #include "core/task.h"
 #include "services/files/process_runner.h"
 
