@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -162,6 +163,13 @@ void discardPartial(const QString& path) noexcept {
   }
 }
 
+// Gives `from` the name `to` in one rename(2), replacing what `to` held. Throws FileSystemError.
+void replaceWith(const QString& from, const QString& to) {
+  std::error_code renamed;
+  std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), renamed);
+  if (renamed) throw FileSystemError(QStringLiteral("rename"), renamed);
+}
+
 // SHA-256 of the file as 64 lower-case hexadecimal digits. Throws FileSystemError.
 QString sha256Of(const QString& path) {
   QFile file(path);
@@ -277,8 +285,7 @@ Task<Result<DownloadedUpdateBo>> SecureDesktopUpdateService::download(UpdateMani
     const bool signatureValid = co_await authenticode->verify(partial, manifest.codeSigningIdentity);
     if (!signatureValid) throw kSignatureInvalid;
 
-    removeEntry(target);
-    renameFileEntry(partial, target);
+    replaceWith(partial, target);
     co_return Success{DownloadedUpdateBo{manifest}};
   } catch (...) {
     discardPartial(partial);
