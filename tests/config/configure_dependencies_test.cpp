@@ -12,6 +12,8 @@
 #include "services/catalog/product_api_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/data/data_portability_api_service.h"
+#include "services/data/data_portability_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/files/file_service.h"
@@ -90,6 +92,8 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_TRUE(locator.get<DataPortabilityApiService>());
+  EXPECT_TRUE(locator.get<DataPortabilityService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<SecureDesktopUpdateService>(locator.get<UpdateService>()));
   EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
