@@ -1,3 +1,4 @@
+// Strict reader of the discovered-keyword page.
 #include "entities/research/discovered_keyword_dtos.h"
 
 #include "core/utc_time.h"

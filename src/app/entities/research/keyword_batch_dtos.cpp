@@ -1,3 +1,4 @@
+// Bodies and strict readers of the batch keyword writes.
 #include "entities/research/keyword_batch_dtos.h"
 
 namespace qv {

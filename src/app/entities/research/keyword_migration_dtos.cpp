@@ -1,3 +1,4 @@
+// Bodies and strict readers of the keyword migration preview and run.
 #include "entities/research/keyword_migration_dtos.h"
 
 namespace qv {

@@ -1,3 +1,4 @@
+// Strict reader of the keyword search page.
 #include "entities/research/keyword_search_dtos.h"
 
 namespace qv {

@@ -1,3 +1,4 @@
+// Strict reader of a market context and the body that creates one.
 #include "entities/research/market_context_dtos.h"
 
 #include "core/utc_time.h"

@@ -1,3 +1,4 @@
+// Tracked keywords and their competitor previews from the wire to the business objects.
 #include "entities/research/tracked_keyword_dto_mapper.h"
 
 #include "core/mapped_list.h"

@@ -1,3 +1,4 @@
+// Readers and writers of tracked keywords; the page writer feeds the keyword-page cache.
 #include "entities/research/tracked_keyword_dtos.h"
 
 #include "core/utc_time.h"

@@ -1,3 +1,4 @@
+// Builds the tracked-keyword list's query values from the list's choices.
 #include "entities/research/tracked_keyword_query_dto.h"
 
 namespace qv {

@@ -1,3 +1,4 @@
+// Strict readers and bodies of the user's keyword tags.
 #include "entities/research/user_tag_dtos.h"
 
 namespace qv {
