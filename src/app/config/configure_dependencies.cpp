@@ -31,12 +31,14 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/portfolio_research_api_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
+#include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -198,8 +200,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<PortfolioService>([services] {
     return std::make_shared<DjangoPortfolioService>(services->get<PortfolioApiService>(), services->get<LocalCacheService>());
   });
-  // Slot: PortfolioResearchApiService,
-  //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
+  locator.registerLazySingleton<PortfolioResearchApiService>([services, parseErrors] {
+    return std::make_shared<PortfolioResearchApiService>(services->get<HttpClient>(), parseErrors);
+  });
+  // Slot: PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.
@@ -226,7 +230,13 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<DataPortabilityApiService>([services, parseErrors] {
     return std::make_shared<DataPortabilityApiService>(services->get<HttpClient>(), parseErrors);
   });
-  // Slot: SettingsApiService, SettingsService, UpdateService.
+  // Slot: SettingsApiService, SettingsService.
+  locator.registerLazySingleton<UpdateService>([services, preferences] {
+    return std::make_shared<SecureDesktopUpdateService>(
+        services->get<HttpClient>(), services->get<ClientBuildService>(), *services->get<AppConfig>(),
+        services->get<HttpClient>(kUpdatesHttpClient), services->get<FileService>(),
+        services->get<ExternalLinkService>(), preferences);
+  });
   locator.registerLazySingleton<DataPortabilityService>([services] {
     return std::make_shared<DesktopDataPortabilityService>(services->get<DataPortabilityApiService>(),
                                                            services->get<FileService>(), services->get<LocalCacheService>());
