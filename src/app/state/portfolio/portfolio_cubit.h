@@ -169,7 +169,7 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   bool canStartEdit() const { return isActive() && state().operationStatus != PortfolioOperationStatus::loading; }
 
   // The app search's steps.
-  // Cancels the debounce, fires the running search's cancellation and moves the generation on.
+  // Moves the search generation on, then cancels the debounce and fires the running cancellation.
   void stopRunningSearch();
   // Fires the running search's cancellation and makes a new one current.
   AppSearchCancellation renewSearchCancellation();
