@@ -2,6 +2,8 @@
 // is kept as a comment at its place, so each lands where the order needs it.
 #include "config/configure_dependencies.h"
 
+#include "config/global_error_reporter.h"
+#include "entities/storage/storage_errors.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
@@ -229,6 +231,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
 
   // Last: building the queue flushes the stored error reports once and starts their 30 s timer.
   locator.get<DiagnosticQueueService>();
+
+  // A local database that could not be read was set aside and replaced (its warning is logged
+  // already); reported now that the report can be queued.
+  if (const auto& setAside = database->setAside()) {
+    GlobalErrorReporter(locator, std::make_shared<QtDeveloperLogSink>())
+        .report(QStringLiteral("local_database"), std::make_exception_ptr(LocalDatabaseReplaced(setAside->reason)),
+                StackTrace::capture());
+  }
 }
 
 }  // namespace qv
