@@ -11,7 +11,8 @@ namespace qv {
 
 // Calls `action` from the event loop right after `widget`'s first paint has been handed to the
 // window system, or after `fallback` when no paint comes (a window that is never exposed must not
-// hold start-up back forever). Nothing runs once the widget is gone.
+// hold start-up back forever). Nothing runs once the widget is gone. `widget` must paint itself:
+// Qt sends no paint event to a widget that opaque children cover completely.
 void runAfterFirstFrame(QWidget* widget, std::function<void()> action,
                         std::chrono::milliseconds fallback = std::chrono::seconds(1));
 

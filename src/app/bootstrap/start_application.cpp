@@ -2,6 +2,7 @@
 #include "bootstrap/start_application.h"
 
 #include "bootstrap/after_first_frame.h"
+#include "bootstrap/bootstrap_app.h"
 #include "bootstrap/application_shutdown.h"
 #include "bootstrap/bootstrap_initialization_failure.h"
 #include "bootstrap/image_cache_limits.h"
@@ -68,7 +69,8 @@ QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* regist
 QuorvantaBootstrap* showStartupView(QMainWindow* window, BootstrapCubit* cubit, ServiceLocator& locator) {
   auto* view = new QuorvantaBootstrap(cubit, nullptr, locator);
   window->setCentralWidget(view);
-  runAfterFirstFrame(view, [cubit = QPointer<BootstrapCubit>(cubit)] {
+  // The start-up screen, not the view: the view is covered by it and never painted itself.
+  runAfterFirstFrame(view->startupScreen(), [cubit = QPointer<BootstrapCubit>(cubit)] {
     if (cubit) detach(cubit->initialize());
   });
   return view;

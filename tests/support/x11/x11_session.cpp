@@ -133,6 +133,9 @@ VirtualDisplay::~VirtualDisplay() {
 
 Connection::Connection(const std::string& displayName) : m_display(XOpenDisplay(displayName.c_str())) {
   if (!m_display) throw std::runtime_error("cannot open display " + displayName);
+  // Xlib's default handler ends the process; a window that went away between two requests is
+  // an ordinary event here, and each call reports it by its own result.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 Connection::~Connection() { XCloseDisplay(m_display); }
@@ -165,6 +168,21 @@ std::optional<WindowId> waitForTopLevelWindow(Display* display, pid_t pid, std::
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+WindowImage captureWindow(Display* display, WindowId window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return {};
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+                            ZPixmap);
+  if (!image) return {};
+  WindowImage captured{attributes.width, attributes.height, {}};
+  captured.pixels.reserve(std::size_t(attributes.width) * std::size_t(attributes.height));
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) captured.pixels.push_back(std::uint32_t(XGetPixel(image, x, y)) & 0xffffffu);
+  }
+  XDestroyImage(image);
+  return captured;
 }
 
 bool sendDeleteWindow(Display* display, WindowId window) {

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -54,6 +56,18 @@ std::optional<WindowId> findTopLevelWindow(Display* display, pid_t pid, const st
 // Polls findTopLevelWindow until the window appears or `timeout` passes.
 std::optional<WindowId> waitForTopLevelWindow(Display* display, pid_t pid, std::chrono::milliseconds timeout,
                                               const std::string& title = {});
+
+// A window's pixels as the X server holds them, 0xRRGGBB per pixel, row by row.
+struct WindowImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  bool operator==(const WindowImage&) const = default;
+};
+
+// The window's current content; empty when the window is gone or not viewable.
+WindowImage captureWindow(Display* display, WindowId window);
 
 // Sends the WM_PROTOCOLS / WM_DELETE_WINDOW client message a window manager sends when the user
 // closes a window. False when the window does not take part in that protocol.
