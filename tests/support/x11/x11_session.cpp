@@ -140,20 +140,24 @@ Connection::Connection(const std::string& displayName) : m_display(XOpenDisplay(
 
 Connection::~Connection() { XCloseDisplay(m_display); }
 
+std::optional<pid_t> windowProcess(Display* display, WindowId window) {
+  const std::optional<unsigned long> pid = cardinalProperty(display, window, atom(display, "_NET_WM_PID"));
+  if (!pid) return std::nullopt;
+  return pid_t(*pid);
+}
+
 std::optional<WindowId> findTopLevelWindow(Display* display, pid_t pid, const std::string& title) {
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return std::nullopt;
-  const Atom pidAtom = atom(display, "_NET_WM_PID");
   std::optional<WindowId> found;
   // Topmost first: the newest window of the process wins.
   for (unsigned int i = count; i-- > 0 && !found;) {
     const Window window = children[i];
     if (!isViewable(display, window)) continue;
-    const bool matches = pid > 0 ? cardinalProperty(display, window, pidAtom) == static_cast<unsigned long>(pid)
-                                 : windowTitle(display, window) == title;
+    const bool matches = pid > 0 ? windowProcess(display, window) == pid : windowTitle(display, window) == title;
     if (matches) found = window;
   }
   if (children) XFree(children);

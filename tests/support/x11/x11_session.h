@@ -49,6 +49,9 @@ class Connection {
   Display* m_display;
 };
 
+// The process a window says it belongs to (_NET_WM_PID), if it says.
+std::optional<pid_t> windowProcess(Display* display, WindowId window);
+
 // The viewable top-level window whose _NET_WM_PID is `pid`, or whose WM_NAME is `title` when
 // `pid` is 0; none when there is no such window.
 std::optional<WindowId> findTopLevelWindow(Display* display, pid_t pid, const std::string& title = {});
