@@ -1,15 +1,17 @@
 // Start-up of the real host program against a bare Qt Widgets window (a QLabel in a QApplication,
 // qv_bare_window), both started the same way on one private Xvfb with a fresh HOME per run, in
-// interleaved pairs. Per run: the first frame, the sign-in card fully shown (nothing inside the
-// largest white region of the settled window changes any more), the window settled (nothing but
-// a caret changes for 1.5 s) and the memory at rest (resident and proportional set size once
-// settled). Prints the medians and the three ratios the start-up goal is stated in: first frame,
+// interleaved pairs. Per run: the first frame; the sign-in card fully shown (the card is the
+// largest white region of the settled window; it is fully shown once its outline has its final
+// pixels, whatever its content still does); the window settled (nothing but a caret changes for
+// 1.5 s); and the memory at rest (resident and proportional set size once settled). Prints the medians and the three ratios the start-up goal is stated in: first frame,
 // card against the bare first frame, and memory. Build it in Release for figures.
 //
-//   startup_bench [--pairs=N] [--host=PATH] [--bare=PATH] [--save=DIR] [Google Benchmark flags]
+//   startup_bench [--pairs=N] [--host=PATH] [--bare=PATH] [--save=DIR] [--timeline]
+//                 [Google Benchmark flags]
 //
-// --host and --bare default to quorvanta and qv_bare_window next to this program; --save writes
-// the first and the settled frame of the last pair as PNG files.
+// --host and --bare default to quorvanta and qv_bare_window next to this program (any two
+// programs can be compared); --save writes the first and the settled frame of the last pair as
+// PNG files; --timeline lists every change of the last host run.
 #include "frame_recorder.h"
 #include "x11_session.h"
 
@@ -51,6 +53,7 @@ struct Options {
   std::string host;
   std::string bare;
   std::string saveTo;
+  bool timeline = false;
 };
 
 Options g_options;
@@ -65,6 +68,7 @@ struct Run {
   qv::x11::Rectangle card;
   qv::x11::WindowImage firstImage;
   qv::x11::WindowImage finalImage;
+  std::vector<qv::x11::FrameChange> changes;
 };
 
 std::string programDirectory() {
@@ -160,12 +164,12 @@ Run runOnce(const std::string& program, const std::string& display, Display* con
   run.residentMb = memoryFigure(pid, "status", "VmRSS:");
   run.proportionalMb = memoryFigure(pid, "smaps_rollup", "Pss:");
   run.card = qv::x11::largestRegionOf(timeline.finalImage, 0xffffff);
-  run.cardShown =
-      std::max(run.firstFrame, timeline.lastChangeWithin(run.card.x, run.card.y, run.card.width, run.card.height));
+  run.cardShown = std::max(run.firstFrame, timeline.lastChangeOnOutline(run.card));
   const std::optional<qv::x11::WindowId> window = qv::x11::findTopLevelWindow(connection, pid);
   const bool closed = window && qv::x11::sendDeleteWindow(connection, *window);
   const int status = waitForExit(pid, 20s);
   run.clean = timeline.firstFrame && !timeline.timedOut && closed && status == 0;
+  run.changes = std::move(timeline.changes);
   run.firstImage = std::move(timeline.firstImage);
   run.finalImage = std::move(timeline.finalImage);
   return run;
@@ -252,6 +256,11 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
       bareSettled, hostSettled / bareSettled, hostResident, bareResident, hostResident / bareResident,
       hostProportional, bareProportional, hostProportional / bareProportional, card.x, card.y, card.width, card.height,
       unclean);
+  if (g_options.timeline) {
+    std::printf("changes of the last host run (ms: x,y wxh):\n");
+    for (const qv::x11::FrameChange& change : host.back().changes)
+      std::printf("  %7.1f: %d,%d %dx%d\n", change.at, change.area.x, change.area.y, change.area.width, change.area.height);
+  }
   if (!g_options.saveTo.empty()) {
     std::filesystem::create_directories(g_options.saveTo);
     save(host.back().firstImage, g_options.saveTo + "/host_first_frame.png");
@@ -279,6 +288,8 @@ void parseOptions(int* argc, char** argv) {
       g_options.bare = *bare;
     } else if (auto saveTo = value("--save=")) {
       g_options.saveTo = *saveTo;
+    } else if (argument == "--timeline") {
+      g_options.timeline = true;
     } else {
       argv[kept++] = argv[i];
     }

@@ -67,11 +67,21 @@ Area refresh(Display* display, WindowId window, WindowImage& mirror, Area area, 
 
 }  // namespace
 
-double FrameTimeline::lastChangeWithin(int x, int y, int width, int height) const {
+double FrameTimeline::lastChangeOnOutline(const Rectangle& area) const {
   double latest = -1;
-  for (int row = std::max(0, y); row < std::min(finalImage.height, y + height); ++row) {
-    for (int column = std::max(0, x); column < std::min(finalImage.width, x + width); ++column)
-      latest = std::max(latest, double(lastChange[std::size_t(row) * std::size_t(finalImage.width) + std::size_t(column)]));
+  const auto visit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= finalImage.width || y >= finalImage.height) return;
+    latest = std::max(latest, double(lastChange[std::size_t(y) * std::size_t(finalImage.width) + std::size_t(x)]));
+  };
+  const int right = area.x + area.width - 1;
+  const int bottom = area.y + area.height - 1;
+  for (int x = area.x; x <= right; ++x) {
+    visit(x, area.y);
+    visit(x, bottom);
+  }
+  for (int y = area.y; y <= bottom; ++y) {
+    visit(area.x, y);
+    visit(right, y);
   }
   return latest;
 }
@@ -203,6 +213,7 @@ FrameTimeline FrameRecorder::record(pid_t pid, Clock::time_point start, std::chr
       mirror = captureWindow(m_display, *target);
       if (timeline.firstImage.pixels.empty()) timeline.firstImage = mirror;
       timeline.lastChange.assign(mirror.pixels.size(), timeline.lastChange.empty() ? -1.0f : at);
+      timeline.changes.push_back({at, {0, 0, mirror.width, mirror.height}});
       lastCounted = seen;
       timeline.settled = at;
       continue;
@@ -211,6 +222,7 @@ FrameTimeline FrameRecorder::record(pid_t pid, Clock::time_point start, std::chr
     const Area touched = refresh(m_display, *target, mirror, damaged, &changed);
     if (touched.empty() || touched.right - touched.left <= ignoredWidth) continue;
     for (const std::size_t index : changed) timeline.lastChange[index] = at;
+    timeline.changes.push_back({at, {touched.left, touched.top, touched.right - touched.left, touched.bottom - touched.top}});
     lastCounted = seen;
     timeline.settled = at;
   }

@@ -15,6 +15,19 @@
 
 namespace qv::x11 {
 
+struct Rectangle {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// One change that counted: when, and the box of the pixels it changed.
+struct FrameChange {
+  double at = 0;
+  Rectangle area;
+};
+
 // Times in milliseconds after the program was started.
 struct FrameTimeline {
   std::optional<double> firstFrame;  // the first content drawn into the window
@@ -25,16 +38,11 @@ struct FrameTimeline {
   // Per pixel of finalImage: when it last changed in a way that counts; -1 when it never did
   // after the first frame.
   std::vector<float> lastChange;
+  std::vector<FrameChange> changes;
 
-  // The latest change inside a rectangle of the window.
-  double lastChangeWithin(int x, int y, int width, int height) const;
-};
-
-struct Rectangle {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+  // The latest change on the one-pixel outline of a rectangle of the window: when what is drawn
+  // there took its final shape (changes inside it, to its content, do not count).
+  double lastChangeOnOutline(const Rectangle& area) const;
 };
 
 // The bounding box of the largest region of connected pixels of exactly `colour` (a white card
