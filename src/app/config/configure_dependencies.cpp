@@ -82,6 +82,10 @@ Task<void> disposeDiagnosticQueue(std::shared_ptr<DiagnosticQueueService> queue)
 Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   co_await locator.reset();
   ServiceLocator* services = &locator;
+  // The local database's file work (folder, check, schema) starts at once on a worker, beside the
+  // preference file's; the database is registered and its opening awaited at its place below.
+  auto database = std::make_shared<ObjectBoxLocalDatabaseService>();
+  Task<void> databaseOpening = database->open();
 
   // Configuration and the console log.
   locator.registerSingleton<AppConfig>(std::make_shared<AppConfig>(config));
@@ -118,9 +122,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   // Build information, the update gate, and the local database, opened here.
   locator.registerSingleton<ClientBuildService>(std::make_shared<PackageClientBuildService>());
   locator.registerSingleton<UpdateGateService>(std::make_shared<DesktopUpdateGateService>(), disposeUpdateGate);
-  auto database = std::make_shared<ObjectBoxLocalDatabaseService>();
   locator.registerSingleton<LocalDatabaseService>(database, closeLocalDatabase);
-  co_await database->open();
+  co_await std::move(databaseOpening);
   locator.registerLazySingleton<LocalCacheService>(
       [services] { return std::make_shared<ObjectBoxLocalCacheService>(services->get<LocalDatabaseService>()); });
 
