@@ -3,13 +3,13 @@
 
 #include "platform/platform_plugins.h"
 #include "platform/preferences_plugin.h"
+#include "services/files/atomic_write.h"
+#include "services/files/file_system_error.h"
 #include "services/storage/set_aside_file.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -57,15 +57,16 @@ Loaded loadOrSetAside(QString path, Instant now) {
 
 }  // namespace
 
-JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues initial)
-    : PreferenceStore(std::move(initial)), m_path(std::move(path)) {}
+JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues initial, const Clock& clock)
+    : PreferenceStore(std::move(initial)), m_path(std::move(path)), m_clock(&clock) {}
 
 Task<std::shared_ptr<JsonFilePreferenceStore>> JsonFilePreferenceStore::open(QString path, const Clock& clock) {
   // The file is read off the GUI thread, so a slow disk never stalls the window at start-up. A
   // named future: GCC 12 mishandles temporaries inside a co_await operand.
   QFuture<Loaded> reading = QtConcurrent::run(&loadOrSetAside, path, clock.now());
   Loaded loaded = co_await reading;
-  co_return std::shared_ptr<JsonFilePreferenceStore>(new JsonFilePreferenceStore(std::move(path), std::move(loaded.values)));
+  co_return std::shared_ptr<JsonFilePreferenceStore>(
+      new JsonFilePreferenceStore(std::move(path), std::move(loaded.values), clock));
 }
 
 Task<bool> JsonFilePreferenceStore::persist(const PreferenceValues& next) {
@@ -74,15 +75,11 @@ Task<bool> JsonFilePreferenceStore::persist(const PreferenceValues& next) {
     qCWarning(lcPreferences).noquote() << "refused to write preferences through the symbolic link" << m_path;
     co_return false;
   }
-  if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-    qCWarning(lcPreferences).noquote() << "cannot create the folder of" << m_path;
-    co_return false;
-  }
-  QSaveFile file(m_path);
   const std::string text = next.json().dump(2) + "\n";
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-      !file.commit()) {
-    qCWarning(lcPreferences).noquote() << "cannot write" << m_path << ":" << file.errorString();
+  try {
+    atomicWrite(m_path, QByteArray::fromStdString(text), m_clock->now());
+  } catch (const FileSystemError& error) {
+    qCWarning(lcPreferences).noquote() << "cannot write" << m_path << ":" << error.what();
     co_return false;
   }
   co_return true;
