@@ -23,16 +23,18 @@ struct Prepared {
 };
 
 // Moves the file with its write-ahead log and shared-memory files, so the kept copy still opens
-// as it was and no stale log is replayed into the fresh database.
+// as it was and no stale log is replayed into the fresh database. The log goes first: a file left
+// behind without its log is checked and set aside again on the next attempt, while a log left
+// behind without its file would be replayed into the new one.
 LocalDatabaseSetAside setAsideDatabase(const QString& file, const QString& reason, Instant now) {
   const QString aside = setAsidePath(file, now);
-  if (!renameEntry(file, aside))
-    throw StorageEngineError(QStringLiteral("The unreadable local database cannot be set aside."));
   for (const char* suffix : {"-wal", "-shm"}) {
     const QFileInfo companion(file + suffix);
     if ((companion.exists() || companion.isSymLink()) && !renameEntry(file + suffix, aside + suffix))
       throw StorageEngineError(QStringLiteral("The log of the unreadable local database cannot be set aside."));
   }
+  if (!renameEntry(file, aside))
+    throw StorageEngineError(QStringLiteral("The unreadable local database cannot be set aside."));
   qCWarning(lcLocalDatabase).noquote() << "local database" << file << "set aside as" << aside << "because" << reason
                                        << "- starting with an empty one";
   return {aside, reason};
