@@ -10,6 +10,9 @@
 #include "bootstrap/start_application.h"
 #include "core/service_locator.h"
 #include "platform/ui_framework_error_hook.h"
+#include "services/auth/authentication_service.h"
+#include "services/http/http_client.h"
+#include "services/observability/observability_service.h"
 #include "services/storage/local_cache_service.h"
 #include "services/storage/local_database_service.h"
 #include "services/storage/local_store.h"
@@ -271,6 +274,9 @@ TEST(EntryPoint, returnsBeforeLoadingEndsOnTheRootAndShutsTheServicesDownWhenThe
   test::FakePlatform platform;
   const QStringList connectionsBefore = QSqlDatabase::connectionNames();
   std::shared_ptr<LocalDatabaseService> database;
+  std::weak_ptr<HttpClient> mainClient;
+  std::weak_ptr<ObservabilityService> observability;
+  std::weak_ptr<AuthenticationService> authentication;
   {
     QMainWindow window;
     auto preferences = std::make_shared<WatchingPreferencesPlugin>(&window);
@@ -290,6 +296,9 @@ TEST(EntryPoint, returnsBeforeLoadingEndsOnTheRootAndShutsTheServicesDownWhenThe
     database = serviceLocator().get<LocalDatabaseService>();
     ASSERT_TRUE(database->isOpen());
     ASSERT_TRUE(test::pumpUntil([&] { return !view->cubit()->isRunning(); }));
+    mainClient = serviceLocator().get<HttpClient>();
+    observability = serviceLocator().get<ObservabilityService>();
+    authentication = serviceLocator().get<AuthenticationService>();
 
     // The application quits as it does when its last window closes.
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -298,6 +307,10 @@ TEST(EntryPoint, returnsBeforeLoadingEndsOnTheRootAndShutsTheServicesDownWhenThe
     EXPECT_FALSE(database->isOpen());
     EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
   }
+  // With the window gone nothing is left of the services, though some hold one another.
+  EXPECT_TRUE(mainClient.expired());
+  EXPECT_TRUE(observability.expired());
+  EXPECT_TRUE(authentication.expired());
   test::await(serviceLocator().reset());
 }
 
