@@ -60,6 +60,9 @@ class HostProcessTest : public ::testing::Test {
     environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(s_display->name()));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The program itself is checked for leaks at its exit, which the test programs are not: in a
+    // sanitizer build, whatever its services leave behind would show on its error output.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:abort_on_error=0"));
     m_host.setProcessEnvironment(environment);
   }
 
