@@ -316,6 +316,17 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{8, 13.5}, {8.5, 11.5}, {13.5, 6.5}, {15.5, 8.5}, {10.5, 13.5}});
       p.closeSubpath();
       break;
+    case QvIcon::addCircle:
+      ring(p);
+      stroke(p, {{12, 8}, {12, 16}});
+      stroke(p, {{8, 12}, {16, 12}});
+      break;
+    case QvIcon::apps:
+      p.addRoundedRect(QRectF(3, 3, 18, 18), 5, 5);
+      stroke(p, {{12, 7.5}, {8.5, 16}});
+      stroke(p, {{12, 7.5}, {15.5, 16}});
+      stroke(p, {{7.5, 13.5}, {16.5, 13.5}});
+      break;
   }
   return g;
 }

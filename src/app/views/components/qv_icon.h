@@ -49,6 +49,8 @@ enum class QvIcon {
   book,           // an open book
   help,           // a question mark in a circle outline
   review,         // a speech bubble with a pencil in it
+  addCircle,      // a plus sign in a circle outline
+  apps,           // a rounded app tile with a spark, standing in for missing artwork
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
