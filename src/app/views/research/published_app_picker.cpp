@@ -10,12 +10,12 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
+#include "views/research/research_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,6 +106,7 @@ bool portfolioBusy(const PortfolioCubit& cubit) {
 PublishedAppPicker::PublishedAppPicker(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_cubit(&read<PortfolioCubit>(parent)) {
   setObjectName(QStringLiteral("publishedAppPicker"));
+  setFixedHeight(kHeight);
   QLabel* title = plainLabel(tokens::headlineMedium, QStringLiteral("Elegir app publicada"), this);
   QLabel* market = plainLabel(
       tokens::bodySmall, QStringLiteral("Mercado: ") + m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this);
@@ -125,16 +126,13 @@ PublishedAppPicker::PublishedAppPicker(Params params, QWidget* parent)
   m_error->setTextFormat(Qt::PlainText);
   m_error->setWordWrap(true);
   m_progress = new QvProgressBar({}, this);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
   m_list = new QWidget();
   m_list->setObjectName(QStringLiteral("pickerList"));
   m_rows = new QVBoxLayout(m_list);
   m_rows->setContentsMargins(0, 0, 0, 0);
   m_rows->setSpacing(2);
   m_rows->addStretch(1);
-  scroll->setWidget(m_list);
+  auto* scroll = new ResearchScrollArea(m_list, this);
   m_cancel = new QvButton({.label = QStringLiteral("Cancelar"),
                            .tone = QvButtonTone::ghost,
                            .size = QvButtonSize::medium,

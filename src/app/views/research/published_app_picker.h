@@ -47,8 +47,6 @@ class PublishedAppPicker final : public QWidget {
   QWidget* list() const { return m_list; }
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int) const override { return kHeight; }
 
  private:
   void render();

@@ -12,13 +12,13 @@
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
 #include "views/research/published_app_picker.h"
+#include "views/research/research_scroll_area.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -268,10 +268,6 @@ QvModalPresenter* presentSheet(QWidget* context, PortfolioCubit* cubit, const Co
   auto* scope = new QWidget();
   provideBorrowed<PortfolioCubit>(scope, cubit);
   if (ArtworkLoader* loader = lookup<ArtworkLoader>(context)) provideBorrowed<ArtworkLoader>(scope, loader);
-  auto* scroll = new QScrollArea();
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* layout = new QHBoxLayout(scope);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* dialog = new TrackCompetitorDialog({.competitor = competitor,
@@ -286,7 +282,7 @@ QvModalPresenter* presentSheet(QWidget* context, PortfolioCubit* cubit, const Co
   layout->addStretch(1);
   layout->addWidget(dialog);
   layout->addStretch(1);
-  scroll->setWidget(scope);
+  auto* scroll = new ResearchScrollArea(scope);
   auto* sheet = new QvBottomSheet({.title = QStringLiteral("Añadir a Mis apps"),
                                    .child = scroll,
                                    .actions = dialog->takeActions(),
