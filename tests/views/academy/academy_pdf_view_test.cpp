@@ -374,6 +374,27 @@ TEST_F(AcademyPdfViewTest, unreadableBytesShowTheLessonTextAndLeaveTheButtonsIne
   shoot(QStringLiteral("unreadable"));
 }
 
+TEST_F(AcademyPdfViewTest, emptyOrCutOffBytesNeverLeaveTheViewerLoading) {
+  const QByteArray whole = twelvePages();
+  for (const QByteArray& bytes : {QByteArray(), whole.left(whole.size() / 2), whole.left(40)}) {
+    open(bytes);
+    waitUntilOpened();
+    EXPECT_NE(view->status(), AcademyPdfStatus::loading) << bytes.size();
+    delete view;
+  }
+}
+
+TEST_F(AcademyPdfViewTest, textTypedWhileTheDocumentOpensIsSearchedOnceItIsReady) {
+  open(twelvePages());
+  typeSearch(QStringLiteral("quorum"));
+  env.clock.advance(500ms);
+  EXPECT_EQ(view->searcher()->pattern(), QStringLiteral("quorum"));
+  EXPECT_EQ(view->status(), AcademyPdfStatus::loading);
+  waitUntilOpened();
+  waitForSearch();
+  EXPECT_EQ(counter(), QStringLiteral("1/3"));
+}
+
 TEST_F(AcademyPdfViewTest, longDocumentAtTheLargestZoomStaysWithinTheImageBudgetAndRendersOffTheWindowThread) {
   QStringList texts;
   for (int i = 1; i <= 200; ++i) texts << QStringLiteral("Página %1").arg(i);

@@ -10,6 +10,9 @@ namespace qv {
 PdfTextSearcher::PdfTextSearcher(QPdfDocument* document, QObject* parent) : QObject(parent), m_document(document) {
   m_steps.setInterval(0);
   connect(&m_steps, &QTimer::timeout, this, [this] { step(); });
+  connect(document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+    if (status == QPdfDocument::Status::Ready && !m_pattern.isEmpty()) search();
+  });
 }
 
 PdfTextSearcher::~PdfTextSearcher() = default;
@@ -17,14 +20,20 @@ PdfTextSearcher::~PdfTextSearcher() = default;
 void PdfTextSearcher::start(const QString& pattern) {
   if (pattern == m_pattern) return;
   m_pattern = pattern;
+  search();
+}
+
+void PdfTextSearcher::search() {
   m_current = -1;
   m_nextPage = 0;
-  if (!m_model && !pattern.isEmpty()) {
+  // The model sizes its results by the page count it sees first, so it waits for the document.
+  const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
+  if (!m_model && ready && !m_pattern.isEmpty()) {
     m_model = new QPdfSearchModel(this);
     m_model->setDocument(m_document);
   }
-  if (m_model) m_model->setSearchString(pattern);
-  m_running = !pattern.isEmpty() && m_document && m_document->pageCount() > 0;
+  if (m_model) m_model->setSearchString(m_pattern);
+  m_running = ready && !m_pattern.isEmpty() && m_document->pageCount() > 0;
   if (m_running) {
     m_steps.start();
   } else {

@@ -23,7 +23,8 @@ class PdfTextSearcher final : public QObject {
   // The pattern of the search in force ("" when none).
   const QString& pattern() const { return m_pattern; }
   // Replaces the search in force, case-insensitively; "" clears the matches. The same pattern
-  // again changes nothing. The first match found becomes the current one.
+  // again changes nothing. The first match found becomes the current one. A pattern given
+  // before the document is ready is searched once it is.
   void start(const QString& pattern);
 
   bool isRunning() const { return m_running; }
@@ -45,6 +46,7 @@ class PdfTextSearcher final : public QObject {
   void currentMatchMoved(const QPdfLink& match);
 
  private:
+  void search();
   void step();
   void setCurrent(int index);
 
