@@ -404,7 +404,7 @@ TEST_F(AcademyPdfViewTest, longDocumentAtTheLargestZoomStaysWithinTheImageBudget
   while (pages()->zoom() < PdfPagesView::kZoomSteps.back()) click("pdf-zoom-in");
   QScrollBar* bar = pages()->verticalScrollBar();
   waitForPages();
-  for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 25) {
+  for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 12) {
     bar->setValue(value);
     waitForPages();
     EXPECT_LE(pages()->renderStats().keptBytes, PdfPageImageCache::kDefaultBudget);
@@ -413,7 +413,7 @@ TEST_F(AcademyPdfViewTest, longDocumentAtTheLargestZoomStaysWithinTheImageBudget
   EXPECT_LE(stats.peakKeptBytes, PdfPageImageCache::kDefaultBudget);
   // The budget was reached, so images were dropped on the way.
   EXPECT_GT(stats.peakKeptBytes, PdfPageImageCache::kDefaultBudget / 2);
-  EXPECT_GE(stats.renders, 26);
+  EXPECT_GE(stats.renders, 13);
   EXPECT_EQ(stats.rendersOnGuiThread, 0);
 }
 

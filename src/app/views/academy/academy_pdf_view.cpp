@@ -115,7 +115,9 @@ AcademyPdfView::AcademyPdfView(Params params, QWidget* parent)
   column->addWidget(m_toolbar);
   column->addWidget(m_body, 1);
   refreshToolbar();
-  detach(open());
+  // From the next turn of the event loop, so the window shows "Cargando PDF" first even when
+  // the bytes open at once; a viewer gone by then opens nothing.
+  QMetaObject::invokeMethod(this, [this] { detach(open()); }, Qt::QueuedConnection);
 }
 
 AcademyPdfView::~AcademyPdfView() {

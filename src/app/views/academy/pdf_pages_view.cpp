@@ -357,7 +357,10 @@ void PdfPagesView::scheduleRender() {
 }
 
 PdfPagesView::RenderedPage PdfPagesView::renderOnWorker(QPdfDocument* document, int page, QSize size) {
-  return {.image = document->render(page, size), .onGuiThread = QThread::currentThread() == qApp->thread()};
+  // Annotations and form fields are part of the page as its author meant it.
+  QPdfDocumentRenderOptions options;
+  options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+  return {.image = document->render(page, size, options), .onGuiThread = QThread::currentThread() == qApp->thread()};
 }
 
 Task<void> PdfPagesView::render(int page, QSize size) {
