@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFont>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -12,12 +11,12 @@
 
 namespace qv::test {
 
-QByteArray textPdf(const QStringList& pages) {
+QByteArray textPdf(const QStringList& pages, const QPageSize& size) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
-  writer.setPageSize(QPageSize(QPageSize::Letter));
+  writer.setPageSize(size);
   writer.setResolution(72);
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter painter(&writer);
@@ -26,7 +25,7 @@ QByteArray textPdf(const QStringList& pages) {
   painter.setFont(font);
   for (int i = 0; i < pages.size(); ++i) {
     if (i > 0) writer.newPage();
-    painter.drawText(QRectF(72, 72, 468, 600), Qt::TextWordWrap, pages[i]);
+    painter.drawText(QRectF(QPointF(72, 72), size.sizePoints() - QSizeF(144, 144)), Qt::TextWordWrap, pages[i]);
   }
   painter.end();
   return bytes;

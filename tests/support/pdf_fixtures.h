@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPageSize>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 namespace qv::test {
 
 // One page per entry, each with its text in large type near the top-left corner.
-QByteArray textPdf(const QStringList& pages);
+QByteArray textPdf(const QStringList& pages, const QPageSize& size = QPageSize(QPageSize::Letter));
 
 // Two US Letter pages. Page 1 holds a link to `url` and a link to page 2 at these rectangles
 // (in points from the page's top-left corner).

@@ -399,21 +399,22 @@ TEST_F(AcademyPdfViewTest, longDocumentAtTheLargestZoomStaysWithinTheImageBudget
   QStringList texts;
   for (int i = 1; i <= 200; ++i) texts << QStringLiteral("Página %1").arg(i);
   window.resize(700, 600);
-  open(test::textPdf(texts));
+  // Small pages render fast, and a few dozen of them at the largest zoom still fill the budget.
+  open(test::textPdf(texts, QPageSize(QPageSize::A6)));
   waitUntilOpened();
   while (pages()->zoom() < PdfPagesView::kZoomSteps.back()) click("pdf-zoom-in");
   QScrollBar* bar = pages()->verticalScrollBar();
   waitForPages();
-  for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 12) {
+  for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 16) {
     bar->setValue(value);
     waitForPages();
     EXPECT_LE(pages()->renderStats().keptBytes, PdfPageImageCache::kDefaultBudget);
   }
   const PdfPagesView::RenderStats stats = pages()->renderStats();
   EXPECT_LE(stats.peakKeptBytes, PdfPageImageCache::kDefaultBudget);
-  // The budget was reached, so images were dropped on the way.
-  EXPECT_GT(stats.peakKeptBytes, PdfPageImageCache::kDefaultBudget / 2);
-  EXPECT_GE(stats.renders, 13);
+  // The budget was nearly reached, so images were dropped on the way.
+  EXPECT_GT(stats.peakKeptBytes, PdfPageImageCache::kDefaultBudget * 3 / 4);
+  EXPECT_GE(stats.renders, 20);
   EXPECT_EQ(stats.rendersOnGuiThread, 0);
 }
 
