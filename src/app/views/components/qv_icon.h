@@ -49,6 +49,11 @@ enum class QvIcon {
   book,           // an open book
   help,           // a question mark in a circle outline
   review,         // a speech bubble with a pencil in it
+  zoomIn,         // a magnifier with a plus sign
+  zoomOut,        // a magnifier with a minus sign
+  fitScreen,      // a page between four corner marks
+  arrowUp,
+  arrowDown,
   addCircle,      // a plus sign in a circle outline
   apps,           // a rounded app tile with a spark, standing in for missing artwork
 };
