@@ -2,11 +2,11 @@
 #include "bootstrap/start_application.h"
 
 #include "bootstrap/bootstrap_initialization_failure.h"
+#include "bootstrap/configure_dependencies.h"
+#include "bootstrap/global_error_handlers.h"
+#include "bootstrap/global_error_reporter.h"
 #include "bootstrap/image_cache_limits.h"
 #include "bootstrap/quorvanta_bootstrap.h"
-#include "config/configure_dependencies.h"
-#include "config/global_error_handlers.h"
-#include "config/global_error_reporter.h"
 #include "core/app_error_mapper.h"
 #include "state/auth/global_cubit.h"
 
