@@ -37,6 +37,7 @@
 #include "services/storage/object_box_local_database_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
+#include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -226,7 +227,13 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<DataPortabilityApiService>([services, parseErrors] {
     return std::make_shared<DataPortabilityApiService>(services->get<HttpClient>(), parseErrors);
   });
-  // Slot: SettingsApiService, SettingsService, UpdateService.
+  // Slot: SettingsApiService, SettingsService.
+  locator.registerLazySingleton<UpdateService>([services, preferences] {
+    return std::make_shared<SecureDesktopUpdateService>(
+        services->get<HttpClient>(), services->get<ClientBuildService>(), *services->get<AppConfig>(),
+        services->get<HttpClient>(kUpdatesHttpClient), services->get<FileService>(),
+        services->get<ExternalLinkService>(), preferences);
+  });
   locator.registerLazySingleton<DataPortabilityService>([services] {
     return std::make_shared<DesktopDataPortabilityService>(services->get<DataPortabilityApiService>(),
                                                            services->get<FileService>(), services->get<LocalCacheService>());
