@@ -2,8 +2,8 @@
 // transport evidence.
 #include "core/app_error_dtos.h"
 #include "core/app_error_mapper.h"
-#include "services/http/http_error_mapper.h"
 #include "core/format_error.h"
+#include "services/http/http_error_mapper.h"
 #include "services/http/http_failure.h"
 #include "services/http/request_stopwatch.h"
 #include "support/qt_printers.h"
