@@ -8,12 +8,15 @@
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
+#include "services/catalog/product_catalog_service.h"
 #include "services/reporting/reporting_service.h"
+#include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
@@ -211,7 +214,16 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
   //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
   //         mode, and scope; then initialize() unawaited.
-  // Slot 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use.
+  // Slot 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use;
+  //         in demo mode once the demo research and catalog services exist.
+  ServiceLocator* services = &m_locator;
+  if (mode == ExperienceMode::normal && services->isRegistered<PortfolioResearchService>() &&
+      services->isRegistered<ProductCatalogService>() && services->isRegistered<DesktopPreferencesService>()) {
+    provideLazy<AppContextCubit>(root, [services, scope] {
+      return new AppContextCubit(services->get<PortfolioResearchService>(), services->get<ProductCatalogService>(),
+                                 services->get<DesktopPreferencesService>(), scope);
+    });
+  }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // Slot 5: AppOverviewCubit (analytics, scope), at first use.
