@@ -11,6 +11,7 @@
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
@@ -18,6 +19,7 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
+#include "state/research/research_state_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -232,6 +234,36 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   EXPECT_EQ(experienceClosed.count(), 1);
   EXPECT_FALSE(shell);
   EXPECT_FALSE(experience);
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheRegisteredServicesAndTheScope) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<AppContextCubit>(modeWorkspace()));  // no research service registered
+
+  const auto research = test::ScriptedResearchService::create();
+  locator.registerSingleton<PortfolioResearchService>(research);
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(AppContextCubit)));
+  QPointer<AppContextCubit> appContext = lookup<AppContextCubit>(normal);
+  ASSERT_TRUE(appContext);
+  EXPECT_EQ(appContext->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<AppContextCubit>(normal), appContext.data());
+  test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
+  EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
+
+  // Demo mode has no research services of its own yet: the holder goes with the normal part and
+  // none takes its place.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_FALSE(appContext);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<AppContextCubit>(demo));
 }
 
 TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClosesOnlyThoseItCreated) {
