@@ -124,6 +124,7 @@ TEST_F(ResearchServiceTest, anUnfilteredPageIsCachedFor900SecondsAndReadBackStal
   EXPECT_EQ(loaded.value().count, 120);
   EXPECT_EQ(backend.requests().first().query, "market_context_uuid=c1&ordering=-created_at&page=2&page_size=50");
   EXPECT_EQ(Service::keywordPageKey("c1", KeywordSortBo::createdDesc, 2, 50), "v1:c1:-created_at:2:50");
+  EXPECT_EQ(Service::keywordPageKey("c%3", KeywordSortBo::rankDesc, 1, 25), "v1:c%3:-rank:1:25");
   const LocalCacheReadBo entry = cachedEntry("v1:c1:-created_at:2:50");
   ASSERT_EQ(entry.status, LocalCacheReadStatus::fresh);
   EXPECT_EQ(entry.entry->cachedAt, loadedAt);

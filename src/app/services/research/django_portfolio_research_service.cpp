@@ -125,7 +125,9 @@ const QList<Ns> kDroppedAfterMigrating{Ns::trackedKeywords, Ns::appContexts};
 
 QString DjangoPortfolioResearchService::keywordPageKey(const QString& contextUuid, KeywordSortBo ordering, int page,
                                                        int pageSize) {
-  return QStringLiteral("v1:%1:%2:%3:%4").arg(contextUuid, wireText(ordering)).arg(page).arg(pageSize);
+  // Joined, not formatted: a uuid holding "%3" must not take the page number's place.
+  return QStringLiteral("v1:") + contextUuid + QLatin1Char(':') + wireText(ordering) + QLatin1Char(':') +
+         QString::number(page) + QLatin1Char(':') + QString::number(pageSize);
 }
 
 DjangoPortfolioResearchService::DjangoPortfolioResearchService(std::shared_ptr<PortfolioResearchApiService> api,

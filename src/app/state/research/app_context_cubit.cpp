@@ -84,7 +84,8 @@ Task<void> AppContextCubit::loadFor(PortfolioItemBo item) {
     co_return;
   }
   emit(state().copyWith({.storefronts = offered}));
-  co_await activate(ticket, contexts.value(), chooseContext(enabled, item.uuid));
+  Task<void> activating = activate(ticket, contexts.value(), chooseContext(enabled, item.uuid));
+  co_await std::move(activating);
 }
 
 MarketContextBo AppContextCubit::chooseContext(const QList<MarketContextBo>& enabled, const QString& itemUuid) const {
@@ -103,7 +104,10 @@ MarketContextBo AppContextCubit::chooseContext(const QList<MarketContextBo>& ena
 Task<void> AppContextCubit::activate(Generation::Ticket ticket, QList<MarketContextBo> contexts, MarketContextBo chosen) {
   QPointer<AppContextCubit> self(this);
   const auto research = m_research;
-  const Result<MarketContextBo> selected = co_await research->selectContext(chosen.uuid);
+  // Tasks are named before they are awaited: GCC 12 destroys the default CallContext of a call
+  // inside a co_await expression twice.
+  Task<Result<MarketContextBo>> selecting = research->selectContext(chosen.uuid);
+  const Result<MarketContextBo> selected = co_await std::move(selecting);
   if (!self || isClosed() || !m_generation.isCurrent(ticket)) co_return;
 
   if (selected.isFailure()) {
@@ -159,7 +163,8 @@ Task<void> AppContextCubit::addContext(QString storefront) {
 
   QPointer<AppContextCubit> self(this);
   const auto research = m_research;
-  const Result<MarketContextBo> created = co_await research->createContext(valueName(item.type), item.uuid, storefront);
+  Task<Result<MarketContextBo>> creating = research->createContext(valueName(item.type), item.uuid, storefront);
+  const Result<MarketContextBo> created = co_await std::move(creating);
   if (!self || isClosed() || !m_generation.isCurrent(ticket)) co_return;
 
   if (created.isFailure()) {
@@ -189,7 +194,8 @@ Task<void> AppContextCubit::recordSelection(QPointer<AppContextCubit> self,
                                             Generation::Ticket ticket, QString contextUuid) {
   std::optional<Result<MarketContextBo>> selected;
   try {
-    selected.emplace(co_await research->selectContext(contextUuid));
+    Task<Result<MarketContextBo>> selecting = research->selectContext(contextUuid);
+    selected.emplace(co_await std::move(selecting));
   } catch (...) {
     co_return;  // the context is shown already; the server's timestamp can wait for the next load
   }
