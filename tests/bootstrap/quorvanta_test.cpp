@@ -13,6 +13,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
@@ -21,6 +22,7 @@
 
 #include "session_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/research_state_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -238,6 +240,36 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   EXPECT_EQ(experienceClosed.count(), 1);
   EXPECT_FALSE(shell);
   EXPECT_FALSE(experience);
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheRegisteredServicesAndTheScope) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<AppContextCubit>(modeWorkspace()));  // no research service registered
+
+  const auto research = test::ScriptedResearchService::create();
+  locator.registerSingleton<PortfolioResearchService>(research);
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(AppContextCubit)));
+  QPointer<AppContextCubit> appContext = lookup<AppContextCubit>(normal);
+  ASSERT_TRUE(appContext);
+  EXPECT_EQ(appContext->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<AppContextCubit>(normal), appContext.data());
+  test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
+  EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
+
+  // Demo mode has no research services of its own yet: the holder goes with the normal part and
+  // none takes its place.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_FALSE(appContext);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<AppContextCubit>(demo));
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {

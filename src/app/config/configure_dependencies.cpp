@@ -33,6 +33,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/django_portfolio_research_service.h"
 #include "services/research/portfolio_research_api_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
@@ -208,7 +209,11 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<PortfolioResearchApiService>([services, parseErrors] {
     return std::make_shared<PortfolioResearchApiService>(services->get<HttpClient>(), parseErrors);
   });
-  // Slot: PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
+  locator.registerLazySingleton<PortfolioResearchService>([services] {
+    return std::make_shared<DjangoPortfolioResearchService>(services->get<PortfolioResearchApiService>(),
+                                                            services->get<LocalCacheService>());
+  });
+  // Slot: KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.
