@@ -2,7 +2,7 @@
 // is kept as a comment at its place, so each lands where the order needs it.
 #include "bootstrap/configure_dependencies.h"
 
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 #include "entities/storage/storage_errors.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
