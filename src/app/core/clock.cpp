@@ -1,6 +1,6 @@
 #include "core/clock.h"
 
-#include "core/async_event.h"
+#include "core/await_until.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,18 +34,9 @@ void TimerHandle::cancel() {
 }
 
 Task<bool> Scheduler::sleep(Duration delay, CancelToken cancel) {
-  if (cancel.isCancelled()) co_return false;
-  auto event = std::make_shared<AsyncEvent>();
-  auto elapsed = std::make_shared<bool>(true);
-  TimerHandle timer = singleShot(delay, [event] { event->set(); });
-  const auto subscription = cancel.onCancel([event, elapsed](const QString&) {
-    *elapsed = false;
-    event->set();
-  });
-  co_await event->wait();
-  cancel.unsubscribe(subscription);
-  timer.cancel();
-  co_return *elapsed;
+  Task<WaitOutcome> waiting = awaitUntil(nullptr, Deadline::in(*this, delay), std::move(cancel));
+  const WaitOutcome outcome = co_await std::move(waiting);
+  co_return outcome == WaitOutcome::timedOut;
 }
 
 Instant SystemClock::now() const {

@@ -50,7 +50,8 @@ class Scheduler {
   // Runs `callback` every `interval` until the handle is cancelled.
   [[nodiscard]] virtual TimerHandle repeating(Duration interval, std::function<void()> callback) = 0;
 
-  // Completes after `delay`; returns false instead when `cancel` fires first.
+  // Completes after `delay`; returns false instead when `cancel` fires first. awaitUntil with no
+  // event (core/await_until.h).
   Task<bool> sleep(Duration delay, CancelToken cancel = CancelToken());
 };
 

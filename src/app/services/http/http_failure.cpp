@@ -1,5 +1,7 @@
 #include "services/http/http_failure.h"
 
+#include "services/http/http_error_mapper.h"
+
 namespace qv {
 
 QString valueName(HttpFailureKind kind) {
@@ -44,6 +46,10 @@ HttpFailure HttpFailure::fromException(const std::exception_ptr& thrown, const H
   } catch (...) {
     return HttpFailure(HttpFailureKind::unknown, request, std::nullopt, thrown, {}, where);
   }
+}
+
+AppError HttpFailure::toAppError(const StackTrace& stackTrace) const {
+  return HttpErrorMapper::fromHttpFailure(*this, stackTrace);
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 // What an HTTP client and its interceptors raise for a failed call: the request, the response
-// when one arrived, the kind of failure and what it wraps. AppErrorMapper is its only reader.
+// when one arrived, the kind of failure and what it wraps. It maps itself to its AppError through
+// HttpErrorMapper, which is how AppErrorMapper reads it without knowing this layer.
 #pragma once
 
+#include "core/maps_to_app_error.h"
 #include "core/stack_trace.h"
 #include "services/http/http_request.h"
 #include "services/http/http_response.h"
@@ -28,7 +30,7 @@ enum class HttpFailureKind {
 // "connectionTimeout": recorded as the transport type of error diagnostics.
 QString valueName(HttpFailureKind kind);
 
-class HttpFailure : public std::exception, public HasStackTrace {
+class HttpFailure : public std::exception, public HasStackTrace, public MapsToAppError {
  public:
   // `cause` is what the failure wraps: an AppError an interceptor refused the call with, the
   // exception a step threw, a decoding error.
@@ -51,6 +53,8 @@ class HttpFailure : public std::exception, public HasStackTrace {
   const QString& reason() const { return m_reason; }
 
   StackTrace stackTrace() const override { return m_trace; }
+  // HttpErrorMapper::fromHttpFailure.
+  AppError toAppError(const StackTrace& stackTrace) const override;
   const char* what() const noexcept override { return m_what.c_str(); }
 
  private:

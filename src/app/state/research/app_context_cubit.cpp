@@ -1,6 +1,8 @@
 // Loading, choosing, activating and adding the market contexts of the selected portfolio item.
 #include "state/research/app_context_cubit.h"
 
+#include "entities/auth/normalized_email.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -38,7 +40,7 @@ AppContextCubit::AppContextCubit(std::shared_ptr<PortfolioResearchService> resea
       m_research(std::move(research)),
       m_catalog(std::move(catalog)),
       m_preferences(std::move(preferences)),
-      m_owner(ownerUserId.trimmed().toLower()),
+      m_owner(normalizedEmail(ownerUserId)),
       m_clock(clock) {}
 
 Task<void> AppContextCubit::loadFor(PortfolioItemBo item) {

@@ -1,5 +1,5 @@
 // Occurrences per thrown object: AppErrors by identity while alive, other exceptions by pointer.
-#include "config/global_occurrences.h"
+#include "bootstrap/global_occurrences.h"
 
 #include "core/app_error.h"
 

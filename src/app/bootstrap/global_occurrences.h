@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/clock.h"
-#include "state/reporting/error_object_table.h"
+#include "core/error_object_table.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The installed hooks: the UI-framework hook published for the host, escaped asynchronous work
 // and std::terminate, each reaching the global reporter with its source key.
-#include "config/global_error_handlers.h"
+#include "bootstrap/global_error_handlers.h"
 
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 #include "core/service_locator.h"
 #include "core/task.h"
 #include "platform/plugin_registry.h"

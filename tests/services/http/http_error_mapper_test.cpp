@@ -3,6 +3,7 @@
 #include "core/app_error_dtos.h"
 #include "core/app_error_mapper.h"
 #include "core/format_error.h"
+#include "services/http/http_error_mapper.h"
 #include "services/http/http_failure.h"
 #include "services/http/request_stopwatch.h"
 #include "support/qt_printers.h"
@@ -119,7 +120,7 @@ std::vector<Case> decisionTable() {
 
 TEST(AppErrorMapperHttp, followsTheDecisionTable) {
   for (const Case& c : decisionTable()) {
-    const AppError error = AppErrorMapper::mapHttpFailure(c.failure);
+    const AppError error = HttpErrorMapper::mapHttpFailure(c.failure);
     EXPECT_EQ(error.code(), c.expected.code) << c.name;
     EXPECT_EQ(error.message(), c.expected.message) << c.name;
     EXPECT_EQ(error.retryable(), c.expected.retryable) << c.name;
@@ -130,7 +131,7 @@ TEST(AppErrorMapperHttp, followsTheDecisionTable) {
 }
 
 TEST(AppErrorMapperHttp, updateRequiredCarriesItsDetail) {
-  const AppError error = AppErrorMapper::mapHttpFailure(badResponse({426}));
+  const AppError error = HttpErrorMapper::mapHttpFailure(badResponse({426}));
   ASSERT_EQ(error.details().size(), 1);
   EXPECT_EQ(error.details().first().code, QStringLiteral("APP_UPDATE_REQUIRED"));
   EXPECT_EQ(error.details().first().message, QStringLiteral("Se requiere una actualización de la aplicación."));
@@ -151,7 +152,7 @@ TEST(AppErrorMapperHttp, aReadableBodyGivesEveryServerField) {
                        {"details",
                         {{{"code", "portfolio_limit"}, {"message", "Máximo 5."}, {"field", "apps"}, {"item", 3.9}}}}}}};
   const AppError error =
-      AppErrorMapper::mapHttpFailure(badResponse({403, {{"X-Correlation-ID", "header-corr-1"}}, body}));
+      HttpErrorMapper::mapHttpFailure(badResponse({403, {{"X-Correlation-ID", "header-corr-1"}}, body}));
   EXPECT_EQ(error.code(), AppErrorCode::permission);
   EXPECT_EQ(error.correlationId(), QStringLiteral("srv-corr-1"));
   EXPECT_EQ(error.reportId(), 41);
@@ -167,10 +168,10 @@ TEST(AppErrorMapperHttp, aWrappedAppErrorAndTheBearerRefusalComeBackWithoutEvide
   const AppError refusal(AppErrorCode::conflict, QStringLiteral("La sesión ha cambiado. Vuelve a intentar la operación."),
                          true);
   const HttpFailure wrapped(HttpFailureKind::unknown, kGet, std::nullopt, std::make_exception_ptr(refusal));
-  EXPECT_EQ(AppErrorMapper::fromHttpFailure(wrapped), refusal);
-  EXPECT_EQ(AppErrorMapper::mapHttpFailure(wrapped), refusal);
+  EXPECT_EQ(HttpErrorMapper::fromHttpFailure(wrapped), refusal);
+  EXPECT_EQ(HttpErrorMapper::mapHttpFailure(wrapped), refusal);
 
-  const AppError expired = AppErrorMapper::fromHttpFailure(HttpFailure::cancelled(kGet, "authentication_required"));
+  const AppError expired = HttpErrorMapper::fromHttpFailure(HttpFailure::cancelled(kGet, "authentication_required"));
   EXPECT_EQ(expired.code(), AppErrorCode::authentication);
   EXPECT_EQ(expired.message(), QStringLiteral("Tu sesión no es válida o ha caducado."));
   EXPECT_FALSE(expired.retryable());
@@ -178,7 +179,7 @@ TEST(AppErrorMapperHttp, aWrappedAppErrorAndTheBearerRefusalComeBackWithoutEvide
   EXPECT_TRUE(expired.isExpectedInterruption());
 
   // Another cancellation reason is an ordinary failure without response.
-  const AppError other = AppErrorMapper::fromHttpFailure(HttpFailure::cancelled(kGet, "superseded"));
+  const AppError other = HttpErrorMapper::fromHttpFailure(HttpFailure::cancelled(kGet, "superseded"));
   EXPECT_EQ(other.code(), AppErrorCode::unknown);
   EXPECT_EQ(other.diagnostics()->causeType, QStringLiteral("QString"));
 }
@@ -212,7 +213,7 @@ TEST(AppErrorMapperHttp, recordsTheTransportEvidence) {
   EXPECT_EQ(evidence.context, context.withExceptionEvidence());
 
   // Without a response, a stopwatch or a correlation header those stay absent.
-  const AppError bare = AppErrorMapper::fromHttpFailure(HttpFailure(HttpFailureKind::unknown, kGet));
+  const AppError bare = HttpErrorMapper::fromHttpFailure(HttpFailure(HttpFailureKind::unknown, kGet));
   EXPECT_FALSE(bare.diagnostics()->status);
   EXPECT_FALSE(bare.diagnostics()->durationMs);
   EXPECT_FALSE(bare.diagnostics()->requestId);
@@ -227,18 +228,18 @@ TEST(AppErrorMapperHttp, requestIdsRetryAfterAndWireCodes) {
   for (const auto& id : ids) {
     HttpRequest request = kGet;
     request.headers.set("X-Correlation-ID", id.header);
-    EXPECT_EQ(AppErrorMapper::requestId(request).has_value(), id.kept) << id.header;
+    EXPECT_EQ(HttpErrorMapper::requestId(request).has_value(), id.kept) << id.header;
   }
   HttpRequest longest = kGet;
   longest.headers.set("X-Correlation-ID", QString(64, 'a'));
-  EXPECT_TRUE(AppErrorMapper::requestId(longest));
+  EXPECT_TRUE(HttpErrorMapper::requestId(longest));
   longest.headers.set("X-Correlation-ID", QString(65, 'a'));
-  EXPECT_FALSE(AppErrorMapper::requestId(longest));
+  EXPECT_FALSE(HttpErrorMapper::requestId(longest));
 
-  EXPECT_EQ(AppErrorMapper::retryAfter({{"Retry-After", "120"}}), 120s);
-  EXPECT_EQ(AppErrorMapper::retryAfter({{"retry-after", " 7 "}}), 7s);
-  EXPECT_FALSE(AppErrorMapper::retryAfter({{"Retry-After", "1.5"}}));
-  EXPECT_FALSE(AppErrorMapper::retryAfter({}));
+  EXPECT_EQ(HttpErrorMapper::retryAfter({{"Retry-After", "120"}}), 120s);
+  EXPECT_EQ(HttpErrorMapper::retryAfter({{"retry-after", " 7 "}}), 7s);
+  EXPECT_FALSE(HttpErrorMapper::retryAfter({{"Retry-After", "1.5"}}));
+  EXPECT_FALSE(HttpErrorMapper::retryAfter({}));
 
   EXPECT_EQ(AppErrorMapper::codeFromWire("rate_limit"), AppErrorCode::rateLimit);
   EXPECT_EQ(AppErrorMapper::codeFromWire("service_unavailable"), AppErrorCode::serviceUnavailable);

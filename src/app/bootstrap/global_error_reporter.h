@@ -3,7 +3,7 @@
 // never throws, and works before the service locator is filled.
 #pragma once
 
-#include "config/global_occurrences.h"
+#include "bootstrap/global_occurrences.h"
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "core/diagnostic_context.h"

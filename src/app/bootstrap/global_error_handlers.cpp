@@ -1,7 +1,7 @@
 // The hook objects and the terminate handler that lead uncaught errors to the global reporter.
-#include "config/global_error_handlers.h"
+#include "bootstrap/global_error_handlers.h"
 
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 #include "core/app_error_mapper.h"
 #include "core/task.h"
 #include "platform/plugin_registry.h"

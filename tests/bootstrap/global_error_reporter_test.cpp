@@ -1,7 +1,7 @@
 // The global error reporter: what it builds from any thrown object, which collaborators take part
 // depending on what is registered, incident ids per thrown object, and the quiet handling of
 // expected interruptions.
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"

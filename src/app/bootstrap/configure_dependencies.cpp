@@ -1,8 +1,8 @@
 // Registrations in the client's fixed order. A slot whose service is not part of the client yet
 // is kept as a comment at its place, so each lands where the order needs it.
-#include "config/configure_dependencies.h"
+#include "bootstrap/configure_dependencies.h"
 
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 #include "entities/storage/storage_errors.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"

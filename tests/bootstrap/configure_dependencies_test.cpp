@@ -1,6 +1,6 @@
 // Filling the service locator: what is registered and built, the three HTTP clients with their
 // interceptors, and what a reset or a start-up retry disposes.
-#include "config/configure_dependencies.h"
+#include "bootstrap/configure_dependencies.h"
 
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"

@@ -1,5 +1,5 @@
 // The global reporter's steps: describe, remember the occurrence, then log, report and record.
-#include "config/global_error_reporter.h"
+#include "bootstrap/global_error_reporter.h"
 
 #include "core/json.h"
 #include "core/task.h"
