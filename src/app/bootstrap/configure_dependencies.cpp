@@ -27,6 +27,7 @@
 #include "services/observability/qt_developer_log_sink.h"
 #include "services/observability/safe_observability_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
+#include "services/insights/django_market_insights_service.h"
 #include "services/portfolio/django_portfolio_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/access_token_user_id.h"
@@ -201,6 +202,13 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
   // Slot: ProductAnalyticsApiService,
   //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService.
+  locator.registerLazySingleton<MarketInsightsApiService>([services, parseErrors] {
+    return std::make_shared<MarketInsightsApiService>(services->get<HttpClient>(), parseErrors);
+  });
+  locator.registerLazySingleton<MarketInsightsService>([services] {
+    return std::make_shared<DjangoMarketInsightsService>(services->get<MarketInsightsApiService>(),
+                                                         services->get<LocalCacheService>());
+  });
   locator.registerLazySingleton<PortfolioApiService>(
       [services, parseErrors] { return std::make_shared<PortfolioApiService>(services->get<HttpClient>(), parseErrors); });
   locator.registerLazySingleton<PortfolioService>([services] {
