@@ -11,7 +11,15 @@ class QtAudioPlayer final : public AudioPlayer {
   QtAudioPlayer() {
     m_player.setAudioOutput(&m_output);
     QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+      // The first report while playing: the pipeline runs, and only now does a seek take hold.
+      if (m_starting && m_player.playbackState() == QMediaPlayer::PlayingState) {
+        m_starting = false;
+        if (onStarted) onStarted();
+      }
       if (onPosition) onPosition(std::chrono::milliseconds(ms));
+    });
+    QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player, [this](QMediaPlayer::PlaybackState s) {
+      if (onPlayingChanged) onPlayingChanged(s == QMediaPlayer::PlayingState);
     });
     QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
       if (s == QMediaPlayer::EndOfMedia && onCompleted) onCompleted();
@@ -22,8 +30,15 @@ class QtAudioPlayer final : public AudioPlayer {
                      });
   }
 
-  void setSource(const QUrl& url) override { m_player.setSource(url); }
-  void play() override { m_player.play(); }
+  void setSource(const QUrl& url) override {
+    // Setting the same source again is ignored by QMediaPlayer, also after it failed to load.
+    if (m_player.source() == url) m_player.setSource(QUrl());
+    m_player.setSource(url);
+  }
+  void play() override {
+    m_starting = true;
+    m_player.play();
+  }
   void pause() override { m_player.pause(); }
   void stop() override { m_player.stop(); }
   void seek(std::chrono::milliseconds position) override { m_player.setPosition(position.count()); }
@@ -35,6 +50,7 @@ class QtAudioPlayer final : public AudioPlayer {
  private:
   QAudioOutput m_output;
   QMediaPlayer m_player;
+  bool m_starting = false;
 };
 
 }  // namespace
