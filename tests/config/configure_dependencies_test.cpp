@@ -2,6 +2,9 @@
 // interceptors, and what a reset or a start-up retry disposes.
 #include "config/configure_dependencies.h"
 
+#include "services/academy/academy_api_service.h"
+#include "services/academy/academy_progress_queue_service.h"
+#include "services/academy/academy_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
@@ -81,6 +84,9 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_TRUE(locator.get<AcademyApiService>());
+  EXPECT_EQ(locator.get<AcademyService>(), locator.get<AcademyService>());
+  EXPECT_EQ(locator.get<AcademyProgressQueueService>(), locator.get<AcademyProgressQueueService>());
   EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
   // The shell state holder is a factory: one per lookup, owned by whoever asked.

@@ -3,10 +3,10 @@
 // but starts only when the test says so (start()) or fails (fail()); stop() rewinds, reporting
 // position 0, and both stop() and pause() end "playing".
 //
-//   test::FakeAudioPlaybackPlugin audio;
-//   AcademyAudioService service(audio.shared());
-//   auto play = service.play(url, 0ms);
-//   audio.player()->start();
+//   auto audio = std::make_shared<test::FakeAudioPlaybackPlugin>();
+//   AcademyAudioService service(audio, clock);
+//   auto play = service.play(url, 0ms);   // waits…
+//   audio->player()->start();             // …until the player says it runs
 #pragma once
 
 #include "platform/audio_playback_plugin.h"
