@@ -11,6 +11,7 @@
 #include "services/auth/preferences_session_storage_service.h"
 #include "services/auth/session_expiration_notifier.h"
 #include "services/auth/twitch_auth_service.h"
+#include "services/catalog/django_product_catalog_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
@@ -25,6 +26,7 @@
 #include "services/observability/qt_developer_log_sink.h"
 #include "services/observability/safe_observability_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
+#include "services/portfolio/django_portfolio_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/access_token_user_id.h"
 #include "services/reporting/diagnostic_queue_service.h"
@@ -193,9 +195,18 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   addUpdatesInterceptors(*updatesClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*updatesClient, console);
 
-  // Slot: ProductApiService, ProductCatalogService, ProductAnalyticsApiService,
-  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService,
-  //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
+  locator.registerLazySingleton<ProductApiService>(
+      [services, parseErrors] { return std::make_shared<ProductApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<ProductCatalogService>(
+      [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
+  // Slot: ProductAnalyticsApiService,
+  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService.
+  locator.registerLazySingleton<PortfolioApiService>(
+      [services, parseErrors] { return std::make_shared<PortfolioApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<PortfolioService>([services] {
+    return std::make_shared<DjangoPortfolioService>(services->get<PortfolioApiService>(), services->get<LocalCacheService>());
+  });
+  // Slot: PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
   // Error reports: the queue and the service share the session's generation and, for the queue,
