@@ -12,17 +12,17 @@ class QtAudioPlayer final : public AudioPlayer {
     m_player.setAudioOutput(&m_output);
     QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
       // The first report while playing: the pipeline runs, and only now does a seek take hold.
-      if (m_starting && m_player.playbackState() == QMediaPlayer::PlayingState) {
-        m_starting = false;
-        if (onStarted) onStarted();
-      }
+      if (m_player.playbackState() == QMediaPlayer::PlayingState) started();
       if (onPosition) onPosition(std::chrono::milliseconds(ms));
     });
     QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player, [this](QMediaPlayer::PlaybackState s) {
       if (onPlayingChanged) onPlayingChanged(s == QMediaPlayer::PlayingState);
     });
     QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia && onCompleted) onCompleted();
+      if (s != QMediaPlayer::EndOfMedia) return;
+      // A source shorter than the first position report ends before it; it did play.
+      started();
+      if (onCompleted) onCompleted();
     });
     QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
                      [this](QMediaPlayer::Error, const QString& message) {
@@ -48,6 +48,12 @@ class QtAudioPlayer final : public AudioPlayer {
   std::chrono::milliseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
 
  private:
+  void started() {
+    if (!m_starting) return;
+    m_starting = false;
+    if (onStarted) onStarted();
+  }
+
   QAudioOutput m_output;
   QMediaPlayer m_player;
   bool m_starting = false;
