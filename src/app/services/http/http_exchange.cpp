@@ -168,18 +168,14 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
     if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->written);
     return;
   }
-  QByteArray chunk;
-  if (exchange->maxBody) {
-    // One byte past the room left is enough to know the body is too large.
-    const qint64 room = *exchange->maxBody - exchange->body.size();
-    chunk = reply->read(room + 1);
-    if (chunk.size() > room) {
-      refuseBody(exchange);
-      return;
-    }
-  } else {
-    chunk = reply->readAll();
+  // What has arrived is already bounded by the read buffer; a limited body that would not fit is
+  // refused without reading it. (Reading "room + 1" instead would allocate the whole room on
+  // every chunk.)
+  if (exchange->maxBody && reply->bytesAvailable() > *exchange->maxBody - exchange->body.size()) {
+    refuseBody(exchange);
+    return;
   }
+  const QByteArray chunk = reply->readAll();
   exchange->body += chunk;
   if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->body.size());
 }
