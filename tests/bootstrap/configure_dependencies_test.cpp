@@ -2,6 +2,9 @@
 // interceptors, and what a reset or a start-up retry disposes.
 #include "bootstrap/configure_dependencies.h"
 
+#include "services/academy/academy_api_service.h"
+#include "services/academy/academy_progress_queue_service.h"
+#include "services/academy/academy_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
@@ -96,6 +99,9 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_TRUE(locator.get<AcademyApiService>());
+  EXPECT_EQ(locator.get<AcademyService>(), locator.get<AcademyService>());
+  EXPECT_EQ(locator.get<AcademyProgressQueueService>(), locator.get<AcademyProgressQueueService>());
   EXPECT_TRUE(locator.get<DataPortabilityApiService>());
   EXPECT_TRUE(locator.get<DataPortabilityService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<SecureDesktopUpdateService>(locator.get<UpdateService>()));

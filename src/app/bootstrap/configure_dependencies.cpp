@@ -4,6 +4,8 @@
 
 #include "bootstrap/global_error_reporter.h"
 #include "entities/storage/storage_errors.h"
+#include "services/academy/academy_progress_queue_service.h"
+#include "services/academy/django_academy_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
@@ -185,7 +187,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                        locator.get<SessionExpirationService>()));
   HttpConsoleLogging::attach(*mainClient, console);
 
-  // Slot: AcademyApiService, AcademyService, AcademyProgressQueueService.
+  // The academy; each opening of it makes its own audio player.
+  locator.registerLazySingleton<AcademyApiService>(
+      [services, parseErrors] { return std::make_shared<AcademyApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<AcademyService>([services] {
+    return std::make_shared<DjangoAcademyService>(services->get<AcademyApiService>(), services->get<HttpClient>());
+  });
+  locator.registerLazySingleton<AcademyProgressQueueService>(
+      [services] { return std::make_shared<AcademyProgressQueueService>(services->get<LocalCacheService>()); });
 
   // Telemetry goes out through the main client from now on.
   if (auto observability = std::dynamic_pointer_cast<SafeObservabilityService>(locator.get<ObservabilityService>()))

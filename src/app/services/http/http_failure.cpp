@@ -52,4 +52,18 @@ AppError HttpFailure::toAppError(const StackTrace& stackTrace) const {
   return HttpErrorMapper::fromHttpFailure(*this, stackTrace);
 }
 
+ResponseTooLargeError::ResponseTooLargeError(qint64 limit)
+    : std::runtime_error("the response body is larger than " + std::to_string(limit) + " bytes"), m_limit(limit) {}
+
+bool isResponseTooLarge(const HttpFailure& failure) {
+  if (!failure.cause()) return false;
+  try {
+    std::rethrow_exception(failure.cause());
+  } catch (const ResponseTooLargeError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 
 namespace qv {
@@ -66,5 +67,18 @@ class HttpFailure : public std::exception, public HasStackTrace, public MapsToAp
   StackTrace m_trace;
   std::string m_what;
 };
+
+// What a call wraps when the answer's body is larger than the request's maxResponseBytes.
+class ResponseTooLargeError : public std::runtime_error {
+ public:
+  explicit ResponseTooLargeError(qint64 limit);
+  qint64 limit() const { return m_limit; }
+
+ private:
+  qint64 m_limit;
+};
+
+// True when the call failed because its answer's body passed the request's byte limit.
+bool isResponseTooLarge(const HttpFailure& failure);
 
 }  // namespace qv
