@@ -110,14 +110,17 @@ TEST_F(PortfolioCubitTest, aFolderDroppedAfterTheLastGoesLastAndFoldersAreRenumb
   for (const auto& folder : now().overview.folders) orders << folder.sortOrder;
   EXPECT_EQ(orders, (QList<int>{0, 1, 2}));
   EXPECT_EQ(folderUuids(service->savedLayouts.at(0)), (QStringList{"f1", "f2", "f0"}));
-  service->writeGate.hold(false);
+  service->writeGate.releaseNext();
   await(std::move(moving));  // refused: the order of before returns
+  EXPECT_EQ(folderUuids(now().overview), (QStringList{"f0", "f1", "f2"}));
 
   auto before = cubit->reorderFolderRelative("f2", "f0", false);
   EXPECT_EQ(folderUuids(now().overview), (QStringList{"f2", "f0", "f1"}));
+  service->writeGate.releaseNext();
   await(std::move(before));
   auto clamped = cubit->reorderFolders(0, 40);
   EXPECT_EQ(folderUuids(now().overview), (QStringList{"f1", "f2", "f0"}));
+  service->writeGate.hold(false);
   await(std::move(clamped));
 }
 

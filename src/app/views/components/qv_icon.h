@@ -49,6 +49,11 @@ enum class QvIcon {
   book,           // an open book
   help,           // a question mark in a circle outline
   review,         // a speech bubble with a pencil in it
+  flask,          // a laboratory flask with liquid in it, for research ideas
+  appGrid,        // four rounded squares in a grid
+  folder,         // a closed folder
+  folderOpen,     // a folder with its front flap tipped open
+  dragHandle,     // two columns of three dots
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
