@@ -3,6 +3,7 @@
 
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "l10n/toolkit_translations.h"
 #include "services/auth/authentication_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
@@ -40,7 +41,10 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
   setObjectName(QStringLiteral("rootView"));
   // Slot: the language of SettingsCubit's locale, rebuilding the shell on every settings state;
   // until settings exist the settings always hold "es".
-  AppLocalizations::setScope(this, AppLocale(QStringLiteral("es")));
+  const AppLocale locale(QStringLiteral("es"));
+  AppLocalizations::setScope(this, locale);
+  // The toolkit's own texts (the text fields' menus, dialogs, standard buttons) speak it too.
+  installToolkitTranslations(locale);
   applyTheme();
   connect(&QvAccessibilitySettings::instance(), &QvAccessibilitySettings::changed, this, &Quorvanta::applyTheme);
 

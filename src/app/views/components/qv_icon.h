@@ -49,6 +49,11 @@ enum class QvIcon {
   book,           // an open book
   help,           // a question mark in a circle outline
   review,         // a speech bubble with a pencil in it
+  zoomIn,         // a magnifier with a plus sign
+  zoomOut,        // a magnifier with a minus sign
+  fitScreen,      // a page between four corner marks
+  arrowUp,
+  arrowDown,
   flask,          // a laboratory flask with liquid in it, for research ideas
   appGrid,        // four rounded squares in a grid
   folder,         // a closed folder
