@@ -17,6 +17,7 @@ class QLabel;
 
 namespace qv {
 
+class AppLocalizations;
 class PortfolioState;
 class QvButton;
 class QvProgressBar;
@@ -68,7 +69,7 @@ class PortfolioHome final : public QWidget {
   void showState(const PortfolioState& state);
 
   // The status line of an entry's card.
-  static QString subtitleFor(const PortfolioItemBo& item, const class AppLocalizations& texts);
+  static QString subtitleFor(const PortfolioItemBo& item, const AppLocalizations& texts);
 
   QLabel* introLabel() const { return m_intro; }
   QvProgressBar* progressBar() const { return m_progress; }
