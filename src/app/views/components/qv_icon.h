@@ -54,6 +54,11 @@ enum class QvIcon {
   fitScreen,      // a page between four corner marks
   arrowUp,
   arrowDown,
+  flask,          // a laboratory flask with liquid in it, for research ideas
+  appGrid,        // four rounded squares in a grid
+  folder,         // a closed folder
+  folderOpen,     // a folder with its front flap tipped open
+  dragHandle,     // two columns of three dots
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
