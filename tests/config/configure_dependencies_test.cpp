@@ -2,6 +2,7 @@
 // interceptors, and what a reset or a start-up retry disposes.
 #include "config/configure_dependencies.h"
 
+#include "services/analytics/product_analytics_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
@@ -81,6 +82,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_EQ(locator.get<ProductAnalyticsService>(), locator.get<ProductAnalyticsService>());
   EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
   // The shell state holder is a factory: one per lookup, owned by whoever asked.

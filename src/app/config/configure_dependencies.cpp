@@ -2,6 +2,7 @@
 // is kept as a comment at its place, so each lands where the order needs it.
 #include "config/configure_dependencies.h"
 
+#include "services/analytics/django_product_analytics_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
@@ -181,8 +182,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   addUpdatesInterceptors(*updatesClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*updatesClient, console);
 
-  // Slot: ProductApiService, ProductCatalogService, ProductAnalyticsApiService,
-  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService,
+  // Slot: ProductApiService, ProductCatalogService.
+  locator.registerLazySingleton<ProductAnalyticsApiService>(
+      [services, parseErrors] { return std::make_shared<ProductAnalyticsApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<ProductAnalyticsService>([services] {
+    return std::make_shared<DjangoProductAnalyticsService>(services->get<ProductAnalyticsApiService>(),
+                                                           services->get<LocalCacheService>());
+  });
+  // Slot: MarketInsightsApiService, MarketInsightsService,
   //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
