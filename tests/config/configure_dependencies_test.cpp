@@ -10,6 +10,8 @@
 #include "services/auth/session_recovery_service.h"
 #include "services/auth/session_storage_service.h"
 #include "services/auth/twitch_auth_service.h"
+#include "services/catalog/product_api_service.h"
+#include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
@@ -78,6 +80,8 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ConditionalHttpCacheService>());
   EXPECT_TRUE(locator.get<TwitchAuthService>());
   EXPECT_TRUE(locator.get<SessionRecoveryService>());
+  EXPECT_TRUE(locator.get<ProductApiService>());
+  EXPECT_TRUE(locator.get<ProductCatalogService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());

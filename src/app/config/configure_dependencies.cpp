@@ -10,6 +10,7 @@
 #include "services/auth/preferences_session_storage_service.h"
 #include "services/auth/session_expiration_notifier.h"
 #include "services/auth/twitch_auth_service.h"
+#include "services/catalog/django_product_catalog_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
@@ -128,8 +129,9 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   auto authenticationClient = clients.registerAuthenticationClient(locator);
   addAuthenticationInterceptors(*authenticationClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*authenticationClient, console);
-  locator.registerLazySingleton<AuthApiService>(
-      [services] { return std::make_shared<AuthApiService>(services->get<HttpClient>(kAuthenticationHttpClient)); });
+  locator.registerLazySingleton<AuthApiService>([services, parseErrors] {
+    return std::make_shared<AuthApiService>(services->get<HttpClient>(kAuthenticationHttpClient), parseErrors);
+  });
   locator.registerLazySingleton<SessionStorageService>([services, preferences] {
     return std::make_shared<PreferencesSessionStorageService>(preferences, services->get<SecureCredentialStore>());
   });
@@ -140,9 +142,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
     return std::make_shared<DjangoAuthenticationService>(services->get<AuthApiService>(),
                                                          services->get<SessionStorageService>());
   });
-  locator.registerLazySingleton<TwitchAuthService>([services] {
+  locator.registerLazySingleton<TwitchAuthService>([services, parseErrors] {
     return std::make_shared<TwitchAuthService>(services->get<AuthApiService>(),
-                                               std::make_shared<AuthApiService>(services->get<HttpClient>()),
+                                               std::make_shared<AuthApiService>(services->get<HttpClient>(),
+                                                                                parseErrors),
                                                services->get<AuthenticationService>(),
                                                services->get<ExternalLinkService>());
   });
@@ -151,7 +154,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
 
   locator.registerLazySingleton<ConditionalHttpCacheService>([] { return std::make_shared<ConditionalHttpCacheService>(); });
   locator.registerSingleton<ConnectivityService>(
-      std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), console), disposeConnectivity);
+      std::make_shared<DesktopConnectivityService>(QUrl(config.apiBaseUrl), clients.network(), console),
+      disposeConnectivity);
 
   // Signing out, or another user after an expiry, empties the ETag cache, then the local cache.
   locator.registerLazySingleton<SessionRecoveryService>([services] {
@@ -182,7 +186,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   addUpdatesInterceptors(*updatesClient, interceptorServices(locator));
   HttpConsoleLogging::attach(*updatesClient, console);
 
-  // Slot: ProductApiService, ProductCatalogService.
+  locator.registerLazySingleton<ProductApiService>(
+      [services, parseErrors] { return std::make_shared<ProductApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<ProductCatalogService>(
+      [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
   locator.registerLazySingleton<ProductAnalyticsApiService>(
       [services, parseErrors] { return std::make_shared<ProductAnalyticsApiService>(services->get<HttpClient>(), parseErrors); });
   locator.registerLazySingleton<ProductAnalyticsService>([services] {

@@ -4,6 +4,7 @@
 
 #include "core/format_error.h"
 #include "services/http/http_failure.h"
+#include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -36,7 +38,17 @@ class AuthApiServiceTest : public ::testing::Test {
   test::FakeBackend backend{clock};
   std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>(
       std::make_shared<QNetworkAccessManager>(), HttpClientOptions::backend(backend.baseUrl()), clock);
-  AuthApiService api{client};
+  std::shared_ptr<test::RecordingConsoleLogService> console = std::make_shared<test::RecordingConsoleLogService>();
+  AuthApiService api{client, std::make_shared<const ConsoleParseErrorLogger>(console)};
+
+  // The console entries of unreadable answers.
+  std::vector<Json> parseErrors() const {
+    std::vector<Json> logged;
+    for (const auto& entry : console->entries) {
+      if (entry.event == QStringLiteral("response_parse_error")) logged.push_back(entry.data);
+    }
+    return logged;
+  }
 
   // The exception `call` ended with (a logic_error when it succeeded).
   template <typename T>
@@ -165,6 +177,11 @@ TEST_F(AuthApiServiceTest, failuresReachTheCallerUnchanged) {
   const QString me = QStringLiteral("/api/v1/desktop/auth/session/me/");
   backend.once("GET", me, FakeAnswer::json({{"email", "e"}, {"permissions", Json::array()}, {"authorization_version", "1"}}));
   EXPECT_EQ(formatMessage(failureOf(api.sessionMe(QStringLiteral("Bearer acc")))), "groups: Required key is missing.");
+
+  // Every unreadable answer was logged before it reached the caller; the error answer was not.
+  const Json unreadablePost = {{"method", "POST"}, {"error_type", "FormatError"}};
+  const Json unreadableGet = {{"method", "GET"}, {"error_type", "FormatError"}};
+  EXPECT_EQ(parseErrors(), (std::vector<Json>{unreadablePost, unreadablePost, unreadablePost, unreadableGet}));
 
   const QString logout = QStringLiteral("/api/v1/desktop/auth/logout/");
   backend.once("POST", logout, FakeAnswer::empty(204));

@@ -6,6 +6,7 @@
 #include "services/auth/django_authentication_service.h"
 #include "services/auth/mac_os_keychain_credential_store.h"
 #include "services/auth/preferences_session_storage_service.h"
+#include "services/observability/recording_sinks.h"
 
 #include "core/json.h"
 #include "support/async_wait.h"
@@ -67,7 +68,8 @@ class AuthServiceFixture : public ::testing::Test {
 
   std::shared_ptr<AuthApiService> apiAt(const QString& baseUrl) {
     return std::make_shared<AuthApiService>(
-        std::make_shared<HttpClient>(network, HttpClientOptions::backend(baseUrl), clock));
+        std::make_shared<HttpClient>(network, HttpClientOptions::backend(baseUrl), clock),
+        std::make_shared<const ConsoleParseErrorLogger>(std::make_shared<RecordingConsoleLogService>()));
   }
 
   // What a previous run left in storage.

@@ -22,13 +22,9 @@ class ConnectivityTest : public test::HttpFixture {
   std::shared_ptr<DesktopConnectivityService> service = monitor(backend.baseUrl());
   QSignalSpy changes{service.get(), &ConnectivityService::statusChanges};
 
+  // Over the fixture's manager, as the clients' manager in the application.
   std::shared_ptr<DesktopConnectivityService> monitor(const QString& endpoint) {
-    return std::make_shared<DesktopConnectivityService>(QUrl(endpoint), console, clock, clock);
-  }
-
-  // The probe has a network manager of its own, so only the backend can say the request arrived.
-  void waitForRequestsSeen(int count) {
-    ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() >= count; }));
+    return std::make_shared<DesktopConnectivityService>(QUrl(endpoint), network, console, clock, clock);
   }
 
   // The events delivered so far, once the event loop has run.
@@ -73,7 +69,7 @@ TEST_F(ConnectivityTest, aProbeReadsAnyAnswerAsReachableExceptOverloadAndServerE
 TEST_F(ConnectivityTest, aProbeWritesItsRequestAndResponseToTheConsole) {
   backend.on("HEAD", "/", FakeAnswer::empty(204).after(250ms));
   auto probe = service->probe();
-  waitForRequestsSeen(1);
+  waitForRequests(1);
   clock.advance(250ms);
   EXPECT_EQ(test::await(std::move(probe)), ConnectivityStatusBo::online);
 
@@ -102,7 +98,7 @@ TEST_F(ConnectivityTest, aRefusedConnectionIsOfflineAndTwoProbesAtOnceSendOneReq
   backend.on("HEAD", "/", FakeAnswer::empty(200).after(1s));
   auto first = service->probe();
   auto second = service->probe();
-  waitForRequestsSeen(1);
+  waitForRequests(1);
   clock.advance(1s);
   EXPECT_EQ(test::await(std::move(first)), ConnectivityStatusBo::online);
   EXPECT_EQ(test::await(std::move(second)), ConnectivityStatusBo::online);
@@ -110,15 +106,24 @@ TEST_F(ConnectivityTest, aRefusedConnectionIsOfflineAndTwoProbesAtOnceSendOneReq
 
   // The next probe is a new request.
   auto next = service->probe();
-  waitForRequestsSeen(2);
+  waitForRequests(2);
   clock.advance(1s);
   test::await(std::move(next));
+}
+
+// One connection pool, proxy and TLS configuration: no manager of the probe's own.
+TEST_F(ConnectivityTest, probesGoThroughTheNetworkManagerTheClientsShare) {
+  backend.on("HEAD", "/", FakeAnswer::empty(200));
+  EXPECT_EQ(test::await(service->probe()), ConnectivityStatusBo::online);
+  EXPECT_EQ(test::await(service->probe()), ConnectivityStatusBo::online);
+  EXPECT_EQ(backend.requests().size(), 2);
+  EXPECT_EQ(network->requestsSent, 2);
 }
 
 TEST_F(ConnectivityTest, aBackendThatNeverAnswersIsOfflineAfterFiveSeconds) {
   backend.on("HEAD", "/", FakeAnswer::empty(200).after(1h));
   auto probe = service->probe();
-  waitForRequestsSeen(1);
+  waitForRequests(1);
   clock.advance(5s);
   EXPECT_EQ(test::await(std::move(probe)), ConnectivityStatusBo::offline);
 }
@@ -139,7 +144,7 @@ TEST_F(ConnectivityTest, afterDisposeTheStatusIsFrozenAndNothingIsSent) {
   QCoreApplication::processEvents();
   backend.on("HEAD", "/", FakeAnswer::empty(200).after(10s));
   auto inFlight = service->probe();
-  waitForRequestsSeen(1);
+  waitForRequests(1);
 
   test::await(service->dispose());
   // The probe in flight is dropped and changes nothing.

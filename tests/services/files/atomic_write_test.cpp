@@ -1,7 +1,9 @@
-// Atomic file replacement: what is left on disk after success and after each kind of failure.
+// Atomic file replacement: what is on disk between the steps, after success and after each kind
+// of failure.
 #include "services/files/atomic_write.h"
 
 #include "services/files/file_system_error.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "files_test_support.h"
 
@@ -12,43 +14,71 @@ namespace {
 
 const Instant kStamp{std::chrono::microseconds(1'700'000'000'123'456)};
 
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
 TEST(AtomicWrite, createsMissingFoldersAndLeavesOnlyTheTarget) {
   const QString target = test::scratchPath(QStringLiteral("exports/2026/keywords.csv"));
   atomicWrite(target, "a,b\n", kStamp);
   EXPECT_EQ(test::readFile(target), QByteArray("a,b\n"));
-  EXPECT_EQ(test::entriesOf(QFileInfo(target).absolutePath()), QStringList{QStringLiteral("keywords.csv")});
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("keywords.csv")});
 }
 
-TEST(AtomicWrite, replacesAnExistingFileWithoutLeftovers) {
+// At every step the target holds a whole file, the old one until the replace and the new one
+// from then on; the partial file is there only before the replace.
+TEST(AtomicWrite, theTargetIsNeverAbsentNorPartialBetweenTheSteps) {
   const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
   test::writeFile(target, "old content that is longer");
+  QList<AtomicWriteStep> seen;
+  const AtomicWriteHook look = [&](AtomicWriteStep step) {
+    seen << step;
+    const bool replaced = step != AtomicWriteStep::written;
+    EXPECT_EQ(test::readFile(target), replaced ? QByteArray("new") : QByteArray("old content that is longer"))
+        << int(step);
+    EXPECT_EQ(test::entriesOf(folderOf(target)).size(), replaced ? 1 : 2) << int(step);
+  };
+  atomicWrite(target, "new", kStamp, look);
+  EXPECT_EQ(seen, (QList<AtomicWriteStep>{AtomicWriteStep::written, AtomicWriteStep::replaced,
+                                          AtomicWriteStep::flushed}));
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("keywords.csv")});
+}
+
+TEST(AtomicWrite, aFailureBeforeTheReplaceKeepsTheOldFileAndRemovesThePartialOne) {
+  const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
+  test::writeFile(target, "old");
+  const AtomicWriteHook failBeforeReplace = [](AtomicWriteStep step) {
+    if (step == AtomicWriteStep::written) throw FileSystemError(QStringLiteral("rename"), QStringLiteral("disk unplugged"));
+  };
+  EXPECT_THROW(atomicWrite(target, "new", kStamp, failBeforeReplace), FileSystemError);
+  EXPECT_EQ(test::readFile(target), QByteArray("old"));
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("keywords.csv")});
+}
+
+TEST(AtomicWrite, aCleanUpThatFailsAfterTheReplaceIsLoggedAndTheSaveSucceeds) {
+  const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
+  test::writeFile(target, "old");
+  const AtomicWriteHook failCleanUp = [](AtomicWriteStep step) {
+    if (step == AtomicWriteStep::replaced) throw FileSystemError(QStringLiteral("sync folder"), QStringLiteral("I/O error"));
+  };
+  test::LogCapture log;
+  EXPECT_NO_THROW(atomicWrite(target, "new", kStamp, failCleanUp));
+  EXPECT_EQ(test::readFile(target), QByteArray("new"));
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("keywords.csv")});
+  ASSERT_EQ(log.warnings().size(), 1);
+  EXPECT_TRUE(log.warnings().first().startsWith(QStringLiteral("quorvanta.files:")));
+  EXPECT_FALSE(log.warnings().first().contains(QStringLiteral("keywords"))) << "no path in the log";
+}
+
+TEST(AtomicWrite, anEntryAtThePartialNameIsNeitherReusedNorWrittenThrough) {
+  const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
+  const QString taken = target + QStringLiteral(".partial-") + QString::number(kStamp.time_since_epoch().count());
+  const QString elsewhere = test::scratchPath(QStringLiteral("elsewhere.txt"));
+  test::writeFile(elsewhere, "keep");
+  ASSERT_TRUE(QFile::link(elsewhere, taken));
+
   atomicWrite(target, "new", kStamp);
   EXPECT_EQ(test::readFile(target), QByteArray("new"));
-  EXPECT_EQ(test::entriesOf(QFileInfo(target).absolutePath()), QStringList{QStringLiteral("keywords.csv")});
-}
-
-TEST(AtomicWrite, aFailedMoveIntoPlacePutsThePreviousFileBackAndRemovesThePartialOne) {
-  const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
-  test::writeFile(target, "old");
-  const FileRename failingIntoPlace = [&](const QString& from, const QString& to) {
-    if (to == target && from.contains(QStringLiteral(".partial-")))
-      throw FileSystemError(QStringLiteral("rename"), QStringLiteral("disk unplugged"));
-    renameFileEntry(from, to);
-  };
-  EXPECT_THROW(atomicWrite(target, "new", kStamp, failingIntoPlace), FileSystemError);
-  EXPECT_EQ(test::readFile(target), QByteArray("old"));
-  EXPECT_EQ(test::entriesOf(QFileInfo(target).absolutePath()), QStringList{QStringLiteral("keywords.csv")});
-}
-
-TEST(AtomicWrite, aFailedSetAsideLeavesTheTargetUntouched) {
-  const QString target = test::scratchPath(QStringLiteral("keywords.csv"));
-  test::writeFile(target, "old");
-  const FileRename failing = [](const QString&, const QString&) {
-    throw FileSystemError(QStringLiteral("rename"), QStringLiteral("busy"));
-  };
-  EXPECT_THROW(atomicWrite(target, "new", kStamp, failing), FileSystemError);
-  EXPECT_EQ(test::readFile(target), QByteArray("old"));
-  EXPECT_EQ(test::entriesOf(QFileInfo(target).absolutePath()), QStringList{QStringLiteral("keywords.csv")});
+  EXPECT_EQ(test::readFile(elsewhere), QByteArray("keep"));
+  EXPECT_TRUE(QFileInfo(taken).isSymLink());
 }
 
 TEST(AtomicWrite, aFolderAtTheTargetIsNeitherMovedNorReplaced) {
@@ -64,6 +94,26 @@ TEST(AtomicWrite, aParentThatIsAFileFailsWithoutWritingAnything) {
   test::writeFile(blocker, "file");
   EXPECT_THROW(atomicWrite(blocker + QStringLiteral("/keywords.csv"), "new", kStamp), FileSystemError);
   EXPECT_EQ(test::readFile(blocker), QByteArray("file"));
+}
+
+// A stream written in pieces (a download) that is dropped before its commit.
+TEST(AtomicFile, aFileDroppedBeforeItsCommitLeavesTheTargetAsItWas) {
+  const QString target = test::scratchPath(QStringLiteral("artifact.pkg"));
+  test::writeFile(target, "release 1");
+  {
+    AtomicFile file(target, kStamp);
+    file.write("release");
+    EXPECT_TRUE(QFile::exists(file.partialPath()));
+  }
+  EXPECT_EQ(test::readFile(target), QByteArray("release 1"));
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("artifact.pkg")});
+
+  AtomicFile file(target, kStamp);
+  file.write("release");
+  file.write(" 2");
+  file.commit();
+  EXPECT_EQ(test::readFile(target), QByteArray("release 2"));
+  EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("artifact.pkg")});
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "services/http/response_decoding.h"
 #include "http_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@ TEST_F(HttpClientTest, statusesFrom200To399SucceedAndOthersFailWithTheResponseKe
     if (c.succeeds) {
       const HttpResponse response = test::await(client.get(path));
       EXPECT_EQ(response.statusCode, c.status);
+      EXPECT_EQ(response.url, QUrl(backend.baseUrl() + path));
     } else {
       const HttpFailure failure = failureOf(client.get(path));
       EXPECT_EQ(failure.kind(), HttpFailureKind::badResponse) << c.status;
@@ -67,7 +70,10 @@ TEST_F(HttpClientTest, credentialsNeverFollowARedirectToAnotherOrigin) {
   backend.on("GET", "/ticket/", FakeAnswer::empty(302).withHeader("Location", elsewhere.baseUrl() + "/media.pdf"));
   backend.on("GET", "/moved/", FakeAnswer::empty(301).withHeader("Location", "/ticket/"));
 
-  test::await(client.send({.path = "/moved/", .headers = {{"Authorization", "Bearer secret"}}}));
+  const HttpResponse answered =
+      test::await(client.send({.path = "/moved/", .headers = {{"Authorization", "Bearer secret"}}}));
+  EXPECT_EQ(answered.url, QUrl(elsewhere.baseUrl() + "/media.pdf")) << "the answer names where it came from";
+  EXPECT_EQ(answered.request.path, QStringLiteral("/moved/"));
 
   ASSERT_EQ(backend.requestsTo("GET", "/ticket/").size(), 1);
   EXPECT_EQ(backend.requestsTo("GET", "/ticket/").first().headers.value("Authorization"),
@@ -254,15 +260,43 @@ TEST_F(HttpClientTest, aClosedPortAndADroppedConnectionAreConnectionErrorsThatMa
 class HttpDownloadTest : public test::HttpFixture {
  protected:
   QTemporaryDir folder;
-  QString target = folder.filePath(QStringLiteral("artifact.partial"));
+  QString target = folder.filePath(QStringLiteral("artifact.pkg"));
+  const QByteArray oldRelease = "release 1, complete";
+
+  void SetUp() override {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(oldRelease);
+  }
 
   static QByteArray fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
+  QStringList folderEntries() const {
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
 };
 
-TEST_F(HttpDownloadTest, writesTheBodyToTheFileReportingProgress) {
+// A server that promises 1000 bytes, sends the head and the first ten, then closes the
+// connection or keeps it open without sending more.
+class TruncatingServer {
+ public:
+  explicit TruncatingServer(bool close) {
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [this, close] {
+      QTcpSocket* peer = server.nextPendingConnection();
+      peer->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
+      if (close) peer->disconnectFromHost();
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/a.pkg").arg(server.serverPort()); }
+
+ private:
+  QTcpServer server;
+};
+
+TEST_F(HttpDownloadTest, aCompleteDownloadReplacesTheFileReportingProgress) {
   QByteArray artifact(300 * 1024, '\0');
   for (qsizetype i = 0; i < artifact.size(); ++i) artifact[i] = static_cast<char>(i % 251);
   FakeAnswer answer = FakeAnswer::text(artifact);
@@ -277,38 +311,59 @@ TEST_F(HttpDownloadTest, writesTheBodyToTheFileReportingProgress) {
   EXPECT_EQ(response.statusCode, 200);
   EXPECT_TRUE(response.bytes.isEmpty());
   EXPECT_EQ(fileText(target), artifact);
+  EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("artifact.pkg")});
   ASSERT_FALSE(reports.isEmpty());
   EXPECT_EQ(reports.last(), std::make_pair(artifact.size(), artifact.size()));
   for (qsizetype i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+
+  backend.on("GET", "/empty.pkg", FakeAnswer::empty(200));
+  test::await(client.download({.path = "/empty.pkg"}, target));
+  EXPECT_TRUE(QFileInfo::exists(target));
+  EXPECT_EQ(fileText(target), QByteArray());
 }
 
-TEST_F(HttpDownloadTest, anErrorAnswerWritesNothingAndAnInterruptedDownloadIsDeleted) {
+TEST_F(HttpDownloadTest, aFailedDownloadLeavesTheFileAlreadyThereByteForByte) {
+  const auto expectOldReleaseKept = [&](const char* how) {
+    EXPECT_EQ(fileText(target), oldRelease) << how;
+    EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("artifact.pkg")}) << how << ": no partial file left";
+  };
+
   backend.on("GET", "/missing.pkg", FakeAnswer::json({{"detail", "gone"}}, 404));
   const HttpFailure missing = failureOf(client.download({.path = "/missing.pkg"}, target));
   EXPECT_EQ(missing.kind(), HttpFailureKind::badResponse);
   EXPECT_EQ(missing.response()->json(), Json({{"detail", "gone"}}));
-  EXPECT_FALSE(QFile::exists(target));
+  expectOldReleaseKept("error answer");
 
-  // A server that sends the head and the first bytes, then stalls.
-  QTcpServer stalling;
-  ASSERT_TRUE(stalling.listen(QHostAddress::LocalHost));
-  QObject::connect(&stalling, &QTcpServer::newConnection, [&] {
-    QTcpSocket* peer = stalling.nextPendingConnection();
-    peer->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst-bytes");
-  });
+  TruncatingServer closing(true);
+  const HttpFailure cut = failureOf(client.download({.path = closing.url()}, target));
+  EXPECT_EQ(cut.kind(), HttpFailureKind::connectionError);
+  expectOldReleaseKept("connection closed after 10 of 1000 bytes");
+
+  TruncatingServer stalling(false);
   qint64 received = 0;
-  auto interrupted = client.download({.path = QStringLiteral("http://127.0.0.1:%1/a.pkg").arg(stalling.serverPort())},
-                                     target, [&](qint64 bytes, qint64) { received = bytes; });
-  ASSERT_TRUE(test::pumpUntil([&] { return received > 0 && QFile::exists(target); }));
+  auto stalled = client.download({.path = stalling.url()}, target, [&](qint64 bytes, qint64) { received = bytes; });
+  ASSERT_TRUE(test::pumpUntil([&] { return received == 10; }));
+  EXPECT_EQ(folderEntries().size(), 2) << "the bytes so far go to a partial file beside the target";
+  EXPECT_EQ(fileText(target), oldRelease);
   clock.advance(60s);
-  EXPECT_EQ(failureOf(std::move(interrupted)).kind(), HttpFailureKind::receiveTimeout);
-  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(failureOf(std::move(stalled)).kind(), HttpFailureKind::receiveTimeout);
+  expectOldReleaseKept("stalled");
+
+  TruncatingServer waiting(false);
+  CancelToken cancel;
+  received = 0;
+  auto cancelled = client.download({.path = waiting.url(), .cancelToken = cancel}, target,
+                                   [&](qint64 bytes, qint64) { received = bytes; });
+  ASSERT_TRUE(test::pumpUntil([&] { return received == 10; }));
+  cancel.cancel(QStringLiteral("user"));
+  EXPECT_EQ(failureOf(std::move(cancelled)).kind(), HttpFailureKind::cancel);
+  expectOldReleaseKept("cancelled");
 }
 
 TEST_F(HttpDownloadTest, aSymbolicLinkIsNeverWrittenThrough) {
   const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
   QFile(elsewhere).open(QIODevice::WriteOnly);
-  const QString link = folder.filePath(QStringLiteral("link.partial"));
+  const QString link = folder.filePath(QStringLiteral("link.pkg"));
   ASSERT_TRUE(QFile::link(elsewhere, link));
   backend.on("GET", "/artifact.pkg", FakeAnswer::text("payload"));
 

@@ -80,6 +80,9 @@ TEST(JsonFilePreferenceStore, writesCalledBackToBackAreAllStoredInCallOrder) {
   EXPECT_TRUE(test::await(std::move(first)));
   EXPECT_TRUE(test::await(std::move(other)));
   EXPECT_TRUE(test::await(std::move(last)));
+  // Each rewrite replaced the file in one rename: no partial file is left beside it.
+  EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("preferences.json")});
 
   auto reopened = openStore(path);
   EXPECT_EQ(reopened->getString(QStringLiteral("k")), QStringLiteral("last"));

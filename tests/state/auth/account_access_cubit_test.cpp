@@ -25,7 +25,10 @@ struct InvalidCase {
 
 TEST_F(AccountAccessCubitTest, InvalidInputIsRefusedWithoutARequest) {
   const InvalidCase cases[] = {{"ana@x", std::nullopt},    {"ana @x.com", std::nullopt}, {"", std::nullopt},
-                               {"@x.com", std::nullopt},   {"ana@x.com", ""},            {"ana@@x.com", std::nullopt}};
+                               {"@x.com", std::nullopt},   {"ana@x.com", ""},            {"ana@@x.com", std::nullopt},
+                               // Blanks beyond ASCII: no-break, em and ideographic spaces.
+                               {"ana\u00A0lopez@x.com", std::nullopt}, {"ana@x\u2003y.com", std::nullopt},
+                               {"ana@x.c\u3000m", std::nullopt}};
   for (const InvalidCase& c : cases) {
     SCOPED_TRACE(c.email);
     std::optional<QString> password;

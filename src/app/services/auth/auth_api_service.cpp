@@ -17,64 +17,72 @@ HttpRequest post(const char* endpoint, Json body, std::optional<QString> authori
 }
 
 template <typename Answer>
-Task<Answer> answerOf(std::shared_ptr<HttpClient> client, HttpRequest request) {
+Task<Answer> answerOf(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors,
+                      HttpRequest request) {
   const HttpResponse response = co_await client->send(std::move(request));
   // An answer without a body reads as null, which is not an object: the call fails here.
-  co_return Answer::fromJson(response.json());
+  co_return parseErrors->read<Answer>(response);
 }
 
 Task<void> sent(std::shared_ptr<HttpClient> client, HttpRequest request) { co_await client->send(std::move(request)); }
 
 }  // namespace
 
-AuthApiService::AuthApiService(std::shared_ptr<HttpClient> client) : m_client(std::move(client)) {}
+AuthApiService::AuthApiService(std::shared_ptr<HttpClient> client,
+                               std::shared_ptr<const ConsoleParseErrorLogger> parseErrors)
+    : m_client(std::move(client)), m_parseErrors(std::move(parseErrors)) {}
+
+template <typename Answer>
+Task<Answer> AuthApiService::answer(HttpRequest request) const {
+  return answerOf<Answer>(m_client, m_parseErrors, std::move(request));
+}
 
 Task<AuthResponseDto> AuthApiService::login(LoginRequestDto body) {
-  return answerOf<AuthResponseDto>(m_client, post("login/", body.toJson()));
+  return answer<AuthResponseDto>(post("login/", body.toJson()));
 }
 
 Task<AuthResponseDto> AuthApiService::verifyTwoFactor(TwoFactorRequestDto body) {
-  return answerOf<AuthResponseDto>(m_client, post("login/verify/", body.toJson()));
+  return answer<AuthResponseDto>(post("login/verify/", body.toJson()));
 }
 
 Task<AuthResponseDto> AuthApiService::resendTwoFactor(ResendTwoFactorRequestDto body) {
-  return answerOf<AuthResponseDto>(m_client, post("login/resend/", body.toJson()));
+  return answer<AuthResponseDto>(post("login/resend/", body.toJson()));
 }
 
 Task<MessageResponseDto> AuthApiService::register_(RegisterRequestDto body) {
-  return answerOf<MessageResponseDto>(m_client, post("register/", body.toJson()));
+  return answer<MessageResponseDto>(post("register/", body.toJson()));
 }
 
 Task<MessageResponseDto> AuthApiService::recoverPassword(AccountAccessRequestDto body) {
-  return answerOf<MessageResponseDto>(m_client, post("password/recovery/", body.toJson()));
+  return answer<MessageResponseDto>(post("password/recovery/", body.toJson()));
 }
 
 Task<RefreshResponseDto> AuthApiService::refresh(RefreshRequestDto body) {
-  return answerOf<RefreshResponseDto>(m_client, post("token/refresh/", body.toJson()));
+  return answer<RefreshResponseDto>(post("token/refresh/", body.toJson()));
 }
 
 Task<AuthResponseDto> AuthApiService::relogin(ReloginRequestDto body) {
-  return answerOf<AuthResponseDto>(m_client, post("relogin/", body.toJson()));
+  return answer<AuthResponseDto>(post("relogin/", body.toJson()));
 }
 
 Task<AuthResponseDto> AuthApiService::twitchRelogin(TrustedDeviceRequestDto body) {
-  return answerOf<AuthResponseDto>(m_client, post("twitch/relogin/", body.toJson()));
+  return answer<AuthResponseDto>(post("twitch/relogin/", body.toJson()));
 }
 
 Task<TwitchClaimResponseDto> AuthApiService::twitchEmail(QString claimToken, QString email) {
-  return answerOf<TwitchClaimResponseDto>(
-      m_client, post("twitch/email/", JsonOut().put("claim_token", claimToken).put("email", email).json()));
+  return answer<TwitchClaimResponseDto>(
+      post("twitch/email/", JsonOut().put("claim_token", claimToken).put("email", email).json()));
 }
 
 Task<void> AuthApiService::logout(LogoutRequestDto body) { return sent(m_client, post("logout/", body.toJson())); }
 
 Task<MessageResponseDto> AuthApiService::changeEmail(std::optional<QString> authorization, AccountAccessRequestDto body) {
-  return answerOf<MessageResponseDto>(m_client, post("email/change/", body.toJson(), std::move(authorization)));
+  return answer<MessageResponseDto>(post("email/change/", body.toJson(), std::move(authorization)));
 }
 
 Task<SessionProfileDto> AuthApiService::sessionMe(std::optional<QString> authorization) {
-  return answerOf<SessionProfileDto>(m_client,
-                                     authCall(QStringLiteral("GET"), "session/me/", std::nullopt, std::move(authorization)));
+  return answer<SessionProfileDto>(
+      authCall(QStringLiteral("GET"), "session/me/", std::nullopt, std::move(authorization)));
 }
 
 Task<void> AuthApiService::revokeTrustedDevice(std::optional<QString> authorization, TrustedDeviceRequestDto body) {
@@ -84,12 +92,12 @@ Task<void> AuthApiService::revokeTrustedDevice(std::optional<QString> authorizat
 Task<TwitchStartResponseDto> AuthApiService::twitchStart(bool acceptedTerms, bool acceptedEmailContact,
                                                          std::optional<QString> authorization) {
   const Json body = JsonOut().put("accepted_terms", acceptedTerms).put("accepted_email_contact", acceptedEmailContact).json();
-  return answerOf<TwitchStartResponseDto>(m_client, post("twitch/start/", body, std::move(authorization)));
+  return answer<TwitchStartResponseDto>(post("twitch/start/", body, std::move(authorization)));
 }
 
 Task<TwitchClaimResponseDto> AuthApiService::twitchClaim(QString claimToken, std::optional<QString> authorization) {
-  return answerOf<TwitchClaimResponseDto>(
-      m_client, post("twitch/claim/", JsonOut().put("claim_token", claimToken).json(), std::move(authorization)));
+  return answer<TwitchClaimResponseDto>(
+      post("twitch/claim/", JsonOut().put("claim_token", claimToken).json(), std::move(authorization)));
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include "core/task.h"
 #include "entities/auth/auth_dtos.h"
 #include "services/http/http_client.h"
+#include "services/observability/console_parse_error_logger.h"
 
 #include <QString>
 
@@ -17,8 +18,8 @@ namespace qv {
 class AuthApiService {
  public:
   // The "authentication" client in the application; the Twitch sign-in builds a second one over
-  // the main client.
-  explicit AuthApiService(std::shared_ptr<HttpClient> client);
+  // the main client. Unreadable answers are recorded through the shared parse-error logger.
+  AuthApiService(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors);
 
   Task<AuthResponseDto> login(LoginRequestDto body);
   Task<AuthResponseDto> verifyTwoFactor(TwoFactorRequestDto body);
@@ -42,7 +43,12 @@ class AuthApiService {
   Task<TwitchClaimResponseDto> twitchClaim(QString claimToken, std::optional<QString> authorization = std::nullopt);
 
  private:
+  // One call whose answer is read as `Answer` (defined with the calls).
+  template <typename Answer>
+  Task<Answer> answer(HttpRequest request) const;
+
   std::shared_ptr<HttpClient> m_client;
+  std::shared_ptr<const ConsoleParseErrorLogger> m_parseErrors;
 };
 
 }  // namespace qv

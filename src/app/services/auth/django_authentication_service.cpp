@@ -343,7 +343,12 @@ Task<Result<std::optional<AuthSessionBo>>> DjangoAuthenticationService::restoreS
 Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(Ticket generation) {
   const std::optional<AuthSessionBo> session = co_await restoreUnder(generation);
   requireGeneration(generation);
-  if (session) rememberSession(*session);
+  if (session) {
+    rememberSession(*session);
+  } else {
+    // Nothing usable is stored: requests until the next sign-in need not ask the keychain again.
+    m_storageMayHoldSession = false;
+  }
   co_return session;
 }
 

@@ -88,8 +88,8 @@ class DjangoAuthenticationService final : public AuthenticationService {
   SingleFlight<Result<AuthSessionBo>> m_renewal;
   Generation m_generation;
   SerialChain m_storageQueue;
-  // False from a session change until a session is remembered: the tokens a previous run stored
-  // must not come back for a user who has just signed out.
+  // False from a session change, or a restore that found nothing, until a session is remembered:
+  // the tokens a previous run stored must not come back for a user who has just signed out.
   bool m_storageMayHoldSession = true;
   std::optional<RememberedLoginBo> m_pendingTwoFactorLogin;
   std::optional<QString> m_pendingChallengeToken;

@@ -1,10 +1,8 @@
 #include "services/connectivity/desktop_connectivity_service.h"
 
 #include "core/type_name.h"
-#include "services/http/http_client.h"
 
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 
 #include <chrono>
 #include <utility>
@@ -39,13 +37,14 @@ std::int64_t millisecondsSince(const Clock& clock, Instant start) {
 
 }  // namespace
 
-DesktopConnectivityService::DesktopConnectivityService(QUrl endpoint, std::shared_ptr<ConsoleLogService> console,
-                                                       const Clock& clock, Scheduler& scheduler, QObject* parent)
+DesktopConnectivityService::DesktopConnectivityService(QUrl endpoint, std::shared_ptr<QNetworkAccessManager> network,
+                                                       std::shared_ptr<ConsoleLogService> console, const Clock& clock,
+                                                       Scheduler& scheduler, QObject* parent)
     : ConnectivityService(parent),
       m_endpoint(std::move(endpoint)),
+      m_probes(std::move(network), probeOptions(), scheduler),
       m_console(std::move(console)),
-      m_clock(&clock),
-      m_scheduler(&scheduler) {}
+      m_clock(&clock) {}
 
 Task<ConnectivityStatusBo> DesktopConnectivityService::probe() {
   if (m_disposed) return ready(m_status);
@@ -78,7 +77,6 @@ Task<ConnectivityStatusBo> DesktopConnectivityService::runProbe(QPointer<Desktop
   self->m_probeConnection = connection;
   const Clock& clock = *self->m_clock;
   const std::shared_ptr<ConsoleLogService> console = self->m_console;
-  HttpClient client(std::make_shared<QNetworkAccessManager>(), probeOptions(), *self->m_scheduler);
   const HttpRequest request = probeRequest(self->m_endpoint, connection);
 
   const Instant started = clock.now();
@@ -92,7 +90,9 @@ Task<ConnectivityStatusBo> DesktopConnectivityService::runProbe(QPointer<Desktop
   std::optional<int> status;
   QString errorType;
   try {
-    const HttpResponse response = co_await client.send(request);
+    // The call needs nothing of the service once started, which may be gone when it ends.
+    Task<HttpResponse> sending = self->m_probes.send(request);
+    const HttpResponse response = co_await std::move(sending);
     status = response.statusCode;
   } catch (const HttpFailure& failure) {
     // Any status is an answer of the backend; only a transport failure means unreachable.

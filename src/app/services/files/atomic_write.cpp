@@ -1,19 +1,29 @@
-// The partial-file, set-aside and rename steps of an atomic write, and their undoing.
+// The partial file, the one-rename replace and the flushes that make it survive a power cut.
 #include "services/files/atomic_write.h"
 
 #include "services/files/file_system_error.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qv {
+
+Q_LOGGING_CATEGORY(lcFiles, "quorvanta.files")
+
 namespace {
 
+// How many names after the stamp are tried before giving up on finding a free partial name.
+constexpr int kPartialNameAttempts = 100;
+
 std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 // Without following links: a dangling link still exists.
 bool entryExists(const QString& path) {
@@ -22,30 +32,17 @@ bool entryExists(const QString& path) {
          !error;
 }
 
-void removeFileEntry(const QString& path) {
-  std::error_code error;
-  if (!std::filesystem::remove(nativePath(path), error) && error) throw FileSystemError(QStringLiteral("remove"), error);
-}
-
-void writeDurably(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  // NewOnly: never reuse, or write through, something already at the partial path.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    throw FileSystemError(QStringLiteral("create"), file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.flush())
-    throw FileSystemError(QStringLiteral("write"), file.errorString());
-  if (::fsync(file.handle()) != 0)
-    throw FileSystemError(QStringLiteral("sync"), std::error_code(errno, std::generic_category()));
-  file.close();
+// The folder's list of entries on disk: without it, a renamed file may be gone after a power cut.
+void syncFolder(const QString& folder) {
+  const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) throw FileSystemError(QStringLiteral("open folder"), lastError());
+  const int synced = ::fsync(handle);
+  const std::error_code error = lastError();
+  ::close(handle);
+  if (synced != 0) throw FileSystemError(QStringLiteral("sync folder"), error);
 }
 
 }  // namespace
-
-void renameFileEntry(const QString& from, const QString& to) {
-  std::error_code error;
-  std::filesystem::rename(nativePath(from), nativePath(to), error);
-  if (error) throw FileSystemError(QStringLiteral("rename"), error);
-}
 
 void createFolders(const QString& path) {
   std::error_code error;
@@ -53,35 +50,71 @@ void createFolders(const QString& path) {
   if (error) throw FileSystemError(QStringLiteral("create folder"), error);
 }
 
-void atomicWrite(const QString& target, const QByteArray& bytes, Instant stamp, const FileRename& rename) {
-  // Setting a folder aside would move the user's folder away and could not be undone cleanly.
-  if (QFileInfo(target).isDir()) throw FileSystemError(QStringLiteral("write"), QStringLiteral("the target is a folder"));
-  createFolders(QFileInfo(target).absolutePath());
+AtomicFile::AtomicFile(QString target, Instant stamp, AtomicWriteHook hook)
+    : m_target(std::move(target)), m_hook(std::move(hook)) {
+  // Renaming over a folder would fail late, or replace an empty one the user made.
+  if (QFileInfo(m_target).isDir()) throw FileSystemError(QStringLiteral("write"), QStringLiteral("the target is a folder"));
+  createFolders(QFileInfo(m_target).absolutePath());
+  const auto first = stamp.time_since_epoch().count();
+  for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
+    m_partial = m_target + QStringLiteral(".partial-") + QString::number(first + attempt);
+    m_file.setFileName(m_partial);
+    // NewOnly: never reuse, or write through, something already at the partial path.
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    if (!entryExists(m_partial)) break;
+  }
+  m_finished = true;  // nothing of ours to remove
+  throw FileSystemError(QStringLiteral("create"), m_file.errorString());
+}
 
-  const QString suffix = QString::number(stamp.time_since_epoch().count());
-  const QString partial = target + QStringLiteral(".partial-") + suffix;
-  const QString previous = target + QStringLiteral(".previous-") + suffix;
-  bool previousSetAside = false;
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::write(const QByteArray& bytes) {
+  if (m_file.write(bytes) != bytes.size()) throw FileSystemError(QStringLiteral("write"), m_file.errorString());
+}
+
+void AtomicFile::commit() {
   try {
-    writeDurably(partial, bytes);
-    if (entryExists(target)) {
-      rename(target, previous);
-      previousSetAside = true;
-    }
-    rename(partial, target);
-    if (previousSetAside && entryExists(previous)) removeFileEntry(previous);
+    if (!m_file.flush()) throw FileSystemError(QStringLiteral("write"), m_file.errorString());
+    if (::fsync(m_file.handle()) != 0) throw FileSystemError(QStringLiteral("sync"), lastError());
+    m_file.close();
+    reach(AtomicWriteStep::written);
+    // One rename(2): the target is the old file up to this call and the new one after it.
+    std::error_code renamed;
+    std::filesystem::rename(nativePath(m_partial), nativePath(m_target), renamed);
+    if (renamed) throw FileSystemError(QStringLiteral("rename"), renamed);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(partial), ignored);
-    if (previousSetAside && entryExists(previous) && !entryExists(target)) {
-      try {
-        rename(previous, target);
-      } catch (...) {
-        // The failure being reported is the write's; the old content stays at the previous path.
-      }
-    }
+    discard();
     throw;
   }
+  m_finished = true;
+  try {
+    reach(AtomicWriteStep::replaced);
+    syncFolder(QFileInfo(m_target).absolutePath());
+    reach(AtomicWriteStep::flushed);
+  } catch (const std::exception& error) {
+    qCWarning(lcFiles).noquote() << "a file was replaced but its folder could not be flushed:" << error.what();
+  } catch (...) {
+    qCWarning(lcFiles).noquote() << "a file was replaced but its folder could not be flushed";
+  }
+}
+
+void AtomicFile::discard() noexcept {
+  if (m_finished) return;
+  m_finished = true;
+  m_file.close();
+  std::error_code ignored;
+  std::filesystem::remove(nativePath(m_partial), ignored);
+}
+
+void AtomicFile::reach(AtomicWriteStep step) const {
+  if (m_hook) m_hook(step);
+}
+
+void atomicWrite(const QString& target, const QByteArray& bytes, Instant stamp, const AtomicWriteHook& hook) {
+  AtomicFile file(target, stamp, hook);
+  file.write(bytes);
+  file.commit();
 }
 
 }  // namespace qv

@@ -52,8 +52,10 @@ class HttpClient {
   Task<HttpResponse> patch(QString path, std::optional<Json> body = std::nullopt);
   Task<HttpResponse> remove(QString path);
 
-  // Streams the body of a successful answer into `filePath` (created or truncated; a symbolic
-  // link is refused), reporting progress; the file is deleted again when the call fails.
+  // Streams the body of a successful answer into a partial file beside `filePath`, reporting
+  // progress, and replaces `filePath` with it (atomically) once the answer is complete. A failed
+  // call removes only the partial file: what `filePath` held before stays. A symbolic link at
+  // `filePath` is refused before anything is sent.
   Task<HttpResponse> download(HttpRequest request, QString filePath, ReceiveProgress onProgress = {});
 
  private:

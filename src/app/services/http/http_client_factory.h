@@ -28,6 +28,10 @@ class HttpClientFactory {
   // Absolute URLs only, 300 s to receive; looked up with get<HttpClient>("updates").
   std::shared_ptr<HttpClient> registerUpdatesClient(ServiceLocator& locator) const;
 
+  // The manager the clients share, for anything else that talks to the network (the
+  // connectivity probe), so there is one connection pool, one proxy and TLS configuration.
+  const std::shared_ptr<QNetworkAccessManager>& network() const { return m_network; }
+
  private:
   std::shared_ptr<HttpClient> registerClient(ServiceLocator& locator, const HttpClientOptions& options,
                                              const QString& name) const;

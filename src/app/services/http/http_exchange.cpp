@@ -1,9 +1,9 @@
 #include "services/http/http_exchange.h"
 
 #include "core/async_event.h"
+#include "services/files/atomic_write.h"
 #include "services/http/http_failure.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QNetworkReply>
@@ -33,8 +33,9 @@ struct Exchange {
 
   QByteArray body;
   QString savePath;
-  std::unique_ptr<QFile> file;
-  bool fileTouched = false;
+  // The download's partial file beside savePath; it replaces savePath only once the answer is
+  // complete, so a failed download leaves whatever was there before.
+  std::unique_ptr<AtomicFile> file;
   qint64 written = 0;
   std::exception_ptr fileError;
   ReceiveProgress progress;
@@ -100,15 +101,17 @@ HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
   return HttpFailureKind::unknown;
 }
 
-std::exception_ptr downloadWriteError(const QFile& file) {
-  return std::make_exception_ptr(std::runtime_error("cannot write the download: " + file.errorString().toStdString()));
-}
-
-void openDownload(const std::shared_ptr<Exchange>& exchange) {
-  exchange->file = std::make_unique<QFile>(exchange->savePath);
-  exchange->fileTouched = true;
-  if (!exchange->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    exchange->fileError = downloadWriteError(*exchange->file);
+// Runs a step on the download's file; a failure is kept to end the call with.
+template <typename Step>
+void onDownload(const std::shared_ptr<Exchange>& exchange, Step step) {
+  if (exchange->fileError) return;
+  try {
+    if (!exchange->file) {
+      exchange->file = std::make_unique<AtomicFile>(exchange->savePath, systemClock().now());
+    }
+    step(*exchange->file);
+  } catch (...) {
+    exchange->fileError = std::current_exception();
   }
 }
 
@@ -119,10 +122,7 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   // Only a successful final answer goes to the file; an error body is kept for the failure.
   const int status = statusOf(reply);
   if (!exchange->savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply)) {
-    if (!exchange->file) openDownload(exchange);
-    if (!exchange->fileError && exchange->file->write(chunk) != chunk.size()) {
-      exchange->fileError = downloadWriteError(*exchange->file);
-    }
+    onDownload(exchange, [&chunk](AtomicFile& file) { file.write(chunk); });
     if (exchange->fileError) {
       stop(exchange, HttpFailureKind::unknown);
       return;
@@ -138,10 +138,9 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   exchange->body += chunk;
 }
 
+// Only the partial file goes: the target keeps what it held before the call.
 void discardDownload(const std::shared_ptr<Exchange>& exchange) {
-  if (!exchange->fileTouched) return;
-  if (exchange->file) exchange->file->close();
-  QFile::remove(exchange->savePath);
+  if (exchange->file) exchange->file->discard();
 }
 
 QNetworkRequest networkRequest(const HttpHeaders& headers, const QUrl& url) {
@@ -288,11 +287,8 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
   }
 
   if (!call.saveTo.isEmpty() && isSuccessStatus(status)) {
-    if (!state->file) openDownload(state);
-    if (!state->fileError && !state->file->flush()) {
-      state->fileError = downloadWriteError(*state->file);
-    }
-    if (state->file) state->file->close();
+    // An empty body still replaces the target with an empty file.
+    onDownload(state, [](AtomicFile& file) { file.commit(); });
     if (state->fileError) {
       discardDownload(state);
       throw HttpFailure(HttpFailureKind::unknown, call, std::nullopt, state->fileError);
@@ -326,6 +322,7 @@ Task<HttpResponse> exchange(std::shared_ptr<QNetworkAccessManager> network, Sche
       response.headers = std::move(hop.headers);
       response.bytes = std::move(hop.body);
       response.request = std::move(request);
+      response.url = url;
       co_return response;
     }
     const QUrl next = *hop.location;

@@ -1,7 +1,8 @@
 // One round trip over the network for a request that has passed the request steps: sends it,
 // applies the connection, send and receive time-outs and the cancellation handle, and collects
-// the answer. Every answer with a status comes back as a response with its raw body (judging the
-// status is the client's); anything else is thrown as an HttpFailure.
+// the answer. Every answer with a status comes back as a response with its raw body and the URL
+// it came from after redirects (judging the status is the client's); anything else is thrown as
+// an HttpFailure.
 #pragma once
 
 #include "core/clock.h"

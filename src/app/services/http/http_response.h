@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -26,7 +27,12 @@ struct HttpResponse {
   std::shared_ptr<const Json> data{};
   // The body of a byte response.
   QByteArray bytes{};
+  // The request as the caller and the interceptors made it; after redirects it still names the
+  // first address, which `url` does not.
   HttpRequest request{};
+  // Where the answer came from: the request's URL, or the last redirect's target. Empty for an
+  // answer an interceptor made up without the network.
+  QUrl url{};
 
   // The decoded body, or null.
   const Json& json() const;

@@ -2,7 +2,9 @@
 // failure again afterwards, so the caller's error mapping still sees it.
 #pragma once
 
+#include "core/json.h"
 #include "services/http/http_request.h"
+#include "services/http/http_response.h"
 #include "services/observability/console_log_service.h"
 
 #include <exception>
@@ -16,6 +18,18 @@ class ConsoleParseErrorLogger {
 
   // "response_parse_error" (error) with {"method", "error_type"}.
   void logError(const std::exception_ptr& error, const HttpRequest& request) const;
+
+  // The answer's body read as T (a wire object, or a list of them); an answer without a body
+  // reads as null and so fails like any unreadable one: logged, then raised again.
+  template <typename T>
+  T read(const HttpResponse& response) const {
+    try {
+      return fromJsonValue<T>(response.json());
+    } catch (...) {
+      logError(std::current_exception(), response.request);
+      throw;
+    }
+  }
 
  private:
   std::shared_ptr<ConsoleLogService> m_console;

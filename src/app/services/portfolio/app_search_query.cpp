@@ -68,7 +68,9 @@ AppSearchQuery parseLink(QString text) {
   }
 
   if (!segments.isEmpty() && segments.first() == QLatin1String("developer")) {
-    static const QRegularExpression separators(QStringLiteral("[-\\s]+"));
+    // Unicode properties: a no-break space in the name is a blank like any other.
+    static const QRegularExpression separators(QStringLiteral("[-\\s]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     const QString name = segments.size() >= 3 ? QString(segments[1]).replace(separators, QStringLiteral(" ")).trimmed() : QString();
     static const QRegularExpression idSegment(QRegularExpression::anchoredPattern(QStringLiteral("id[0-9]{5,18}")));
     if (name.isEmpty() || !idSegment.match(segments[2]).hasMatch()) invalidUrl();

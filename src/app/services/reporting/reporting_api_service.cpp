@@ -13,17 +13,6 @@ QString errorReportPath(std::int64_t id) {
   return encodedPath(QStringLiteral("/api/v1/desktop/reports/errors/{}/"), {QString::number(id)});
 }
 
-// An answer without a body reads as null and fails here, as it must for a create.
-template <typename Dto>
-Dto readAnswer(const HttpResponse& response, const ConsoleParseErrorLogger& parseErrors) {
-  try {
-    return Dto::fromJson(response.json());
-  } catch (...) {
-    parseErrors.logError(std::current_exception(), response.request);
-    throw;
-  }
-}
-
 }  // namespace
 
 ReportingApiService::ReportingApiService(std::shared_ptr<HttpClient> client,
@@ -40,14 +29,14 @@ Task<FeedbackResponseDto> ReportingApiService::createFeedback(FeedbackCreateDto 
   const auto parseErrors = m_parseErrors;  // the call needs nothing of this object once it waits
   const HttpResponse response = co_await m_client->send(
       jsonCall(QStringLiteral("POST"), QStringLiteral("/api/v1/desktop/reports/feedback/"), body.toJson(), std::move(extra)));
-  co_return readAnswer<FeedbackResponseDto>(response, *parseErrors);
+  co_return parseErrors->read<FeedbackResponseDto>(response);
 }
 
 Task<ErrorReportResponseDto> ReportingApiService::createError(ErrorReportCreateDto body, QVariantMap extra) {
   const auto parseErrors = m_parseErrors;
   const HttpResponse response = co_await m_client->send(
       jsonCall(QStringLiteral("POST"), QStringLiteral("/api/v1/desktop/reports/errors/"), body.toJson(), std::move(extra)));
-  co_return readAnswer<ErrorReportResponseDto>(response, *parseErrors);
+  co_return parseErrors->read<ErrorReportResponseDto>(response);
 }
 
 Task<void> ReportingApiService::updateError(std::int64_t id, ErrorReportUpdateDto body, QVariantMap extra) {

@@ -3,12 +3,12 @@
 
 #include "platform/platform_plugins.h"
 #include "platform/preferences_plugin.h"
+#include "services/files/atomic_write.h"
+#include "services/files/file_system_error.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <stdexcept>
@@ -59,8 +59,8 @@ bool renameEntry(const QString& from, const QString& to) {
 
 }  // namespace
 
-JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues initial)
-    : PreferenceStore(std::move(initial)), m_path(std::move(path)) {}
+JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues initial, const Clock& clock)
+    : PreferenceStore(std::move(initial)), m_path(std::move(path)), m_clock(&clock) {}
 
 Task<std::shared_ptr<JsonFilePreferenceStore>> JsonFilePreferenceStore::open(QString path, const Clock& clock) {
   Loaded loaded = load(path);
@@ -74,7 +74,8 @@ Task<std::shared_ptr<JsonFilePreferenceStore>> JsonFilePreferenceStore::open(QSt
                                   << "and could not be set aside - starting with empty preferences";
     }
   }
-  co_return std::shared_ptr<JsonFilePreferenceStore>(new JsonFilePreferenceStore(std::move(path), std::move(loaded.values)));
+  co_return std::shared_ptr<JsonFilePreferenceStore>(
+      new JsonFilePreferenceStore(std::move(path), std::move(loaded.values), clock));
 }
 
 Task<bool> JsonFilePreferenceStore::persist(const PreferenceValues& next) {
@@ -83,15 +84,11 @@ Task<bool> JsonFilePreferenceStore::persist(const PreferenceValues& next) {
     qCWarning(lcPreferences).noquote() << "refused to write preferences through the symbolic link" << m_path;
     co_return false;
   }
-  if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-    qCWarning(lcPreferences).noquote() << "cannot create the folder of" << m_path;
-    co_return false;
-  }
-  QSaveFile file(m_path);
   const std::string text = next.json().dump(2) + "\n";
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-      !file.commit()) {
-    qCWarning(lcPreferences).noquote() << "cannot write" << m_path << ":" << file.errorString();
+  try {
+    atomicWrite(m_path, QByteArray::fromStdString(text), m_clock->now());
+  } catch (const FileSystemError& error) {
+    qCWarning(lcPreferences).noquote() << "cannot write" << m_path << ":" << error.what();
     co_return false;
   }
   co_return true;

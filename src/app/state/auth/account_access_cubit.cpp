@@ -7,7 +7,9 @@
 namespace qv {
 namespace {
 bool isEmailShaped(const QString& email) {
-  static const QRegularExpression pattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+  // Unicode properties: without them \s is only the ASCII blanks, and a no-break space would pass.
+  static const QRegularExpression pattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
   return pattern.match(email).hasMatch();
 }
 }  // namespace

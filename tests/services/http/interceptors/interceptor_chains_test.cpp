@@ -64,7 +64,7 @@ class InterceptorChainsTest : public test::HttpFixture {
   std::shared_ptr<DesktopUpdateGateService> gate = std::make_shared<DesktopUpdateGateService>();
   std::shared_ptr<ConditionalHttpCacheService> cache = std::make_shared<ConditionalHttpCacheService>();
   std::shared_ptr<DesktopConnectivityService> connectivity = std::make_shared<DesktopConnectivityService>(
-      QUrl(backend.baseUrl()), std::make_shared<test::RecordingConsoleLogService>(), clock, clock);
+      QUrl(backend.baseUrl()), network, std::make_shared<test::RecordingConsoleLogService>(), clock, clock);
   HttpInterceptorServices services{
       .observability = observability,
       .clientBuild = std::make_shared<PackageClientBuildService>(std::make_shared<test::FakePackageInfo>()),

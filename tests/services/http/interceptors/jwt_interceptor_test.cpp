@@ -17,6 +17,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -86,7 +88,7 @@ class JwtInterceptorTest : public test::AuthServiceFixture {
       .updateGate = std::make_shared<DesktopUpdateGateService>(),
       .httpCache = std::make_shared<ConditionalHttpCacheService>(),
       .connectivity = std::make_shared<DesktopConnectivityService>(
-          QUrl(backend.baseUrl()), std::make_shared<test::RecordingConsoleLogService>(), clock, clock),
+          QUrl(backend.baseUrl()), network, std::make_shared<test::RecordingConsoleLogService>(), clock, clock),
       .clock = &clock,
       .scheduler = &clock,
   };
@@ -282,10 +284,12 @@ TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
   backend.on("POST", authPath("token/refresh/"), FakeAnswer::json({{"access", str(freshToken)}}));
 
   seedSession(oldToken, "ref-1");
+  const qsizetype keychainCalls = keychain->calls().size();
   const HttpFailure foreign = failureOf(client.get(elsewhere.baseUrl() + "/feed.json"));
   EXPECT_EQ(foreign.response()->statusCode, 401);
   EXPECT_FALSE(elsewhere.requests()[0].headers.contains("Authorization"));
   EXPECT_FALSE(foreign.request().cancelToken) << "nor the shared handle";
+  EXPECT_EQ(keychain->calls().size(), keychainCalls) << "a token that is not sent is not read either";
 
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
   test::await(service->logout());
@@ -295,6 +299,49 @@ TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
 
   EXPECT_EQ(refreshes(), 0);
   EXPECT_FALSE(expiration->isExpired());
+}
+
+// The backend redirects the call to another server, which refuses it: that says nothing about
+// our token, so the session is neither renewed nor expired.
+TEST_F(JwtInterceptorTest, a401FromWhereARedirectLedElsewhereIsTheCallersNotTheSessions) {
+  signIn();
+  test::FakeBackend elsewhere{clock};
+  const QString foreign = elsewhere.baseUrl() + "/media/lesson.pdf";
+  elsewhere.on("GET", "/media/lesson.pdf", FakeAnswer::empty(401));
+  backend.on("GET", kPortfolio, FakeAnswer::empty(302).withHeader("Location", foreign));
+
+  const HttpFailure refused = failureOf(client.get(kPortfolio));
+  ASSERT_TRUE(refused.response());
+  EXPECT_EQ(refused.response()->statusCode, 401);
+  EXPECT_EQ(refused.response()->url, QUrl(foreign));
+  EXPECT_EQ(AppErrorMapper::fromObject(std::make_exception_ptr(refused)).code(), AppErrorCode::authentication);
+
+  EXPECT_EQ(backend.requestsTo("GET", kPortfolio).size(), 1) << "not replayed";
+  ASSERT_EQ(elsewhere.requests().size(), 1);
+  EXPECT_FALSE(elsewhere.requests()[0].headers.contains("Authorization"));
+  EXPECT_EQ(refreshes(), 0);
+  EXPECT_EQ(expirations, 0);
+  EXPECT_FALSE(expiration->isExpired());
+  backend.on("GET", kKeywords, FakeAnswer::json({{"ok", true}}));
+  test::await(client.get(kKeywords));
+  EXPECT_EQ(bearerOf(backend.requestsTo("GET", kKeywords)[0]), "Bearer " + oldToken) << "the session goes on";
+}
+
+TEST_F(JwtInterceptorTest, afterARestoreThatFoundNothingRequestsDoNotAskTheKeychain) {
+  backend.on("GET", kPortfolio, FakeAnswer::json({{"ok", true}}));
+  ASSERT_TRUE(test::await(service->restoreSession()).isSuccess());
+  const auto tokenReads = [this] {
+    return std::count_if(keychain->calls().begin(), keychain->calls().end(), [](const auto& call) {
+      return call.operation == test::FakeSecureStoragePlugin::Operation::read && call.account == test::kAccessItem;
+    });
+  };
+  const auto readsAfterRestore = tokenReads();
+
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(test::await(client.get(kPortfolio)).statusCode, 200);
+  EXPECT_LE(tokenReads() - readsAfterRestore, 1);
+  for (const FakeRequest& request : backend.requestsTo("GET", kPortfolio)) {
+    EXPECT_FALSE(request.headers.contains("Authorization"));
+  }
 }
 
 TEST(JwtInterceptorOrigin, onlyTheBaseUrlsSchemeHostAndPortCount) {

@@ -47,6 +47,18 @@ const AppError& signInToContinue() {
 
 QString bearer(const QString& token) { return QStringLiteral("Bearer ") + token; }
 
+bool onBackendOrigin(const QString& baseUrl, const QUrl& url) {
+  const QUrl base(baseUrl);
+  return base.isValid() && !base.host().isEmpty() && url.isValid() && sameOrigin(base, url);
+}
+
+// A 401 refuses our token only when the backend gave it: a redirect may have led the call to
+// another origin, whose refusal says nothing about the session.
+bool refusedByBackend(const HttpFailure& failure) {
+  const std::optional<HttpResponse>& response = failure.response();
+  return response && response->statusCode == 401 && onBackendOrigin(failure.request().baseUrl, response->url);
+}
+
 }  // namespace
 
 JwtInterceptor::JwtInterceptor(std::shared_ptr<AuthenticationService> authentication, HttpClient& client,
@@ -68,9 +80,7 @@ bool JwtInterceptor::isSafeToRepeat(const HttpRequest& request) {
 }
 
 bool JwtInterceptor::goesToBackend(const HttpRequest& request) {
-  const QUrl base(request.baseUrl);
-  const QUrl target = request.url();
-  return base.isValid() && !base.host().isEmpty() && target.isValid() && sameOrigin(base, target);
+  return onBackendOrigin(request.baseUrl, request.url());
 }
 
 HttpFailure JwtInterceptor::controlledFailure(const std::exception_ptr& error, const HttpRequest& request) {
@@ -107,6 +117,8 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
   }
   request.extra.insert(kJwtSessionGenerationKey, QVariant::fromValue(qulonglong(generation)));
   if (m_expiration->isExpired()) co_return RequestStep::reject(unauthorizedWithoutSending(request));
+  // The token goes nowhere else, so a call to another origin needs no keychain read and no wait.
+  if (!goesToBackend(request)) co_return RequestStep::next(std::move(request));
 
   // A call prepared while its session is being renewed goes out with the new token instead of
   // provoking another 401.
@@ -124,7 +136,7 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
   if (m_expiration->isExpired()) {
     co_return RequestStep::reject(controlledFailure(std::make_exception_ptr(signInToContinue()), request));
   }
-  if (token && !token->isEmpty() && goesToBackend(request)) {
+  if (token && !token->isEmpty()) {
     if (!request.cancelToken) request.cancelToken = m_sharedCancel;
     request.extra.insert(kJwtAccessTokenUsedKey, *token);
     request.headers.set(kAuthorization, bearer(*token));
@@ -133,7 +145,7 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
 }
 
 Task<ErrorStep> JwtInterceptor::onError(HttpFailure failure) {
-  if (!failure.response() || failure.response()->statusCode != 401) co_return ErrorStep::next(std::move(failure));
+  if (!refusedByBackend(failure)) co_return ErrorStep::next(std::move(failure));
   const HttpRequest request = failure.request();
   try {
     Task<ErrorStep> handling = handleUnauthorized(failure);

@@ -1,7 +1,8 @@
 // The last interceptor of the main client: attaches the signed-in user's access token to calls
-// for the backend, renews the session once for every call a 401 answered together (one renewal
-// per session generation) and replays those safe to repeat, refuses calls that belong to an older
-// session, and cancels every authenticated call in flight when the session expires.
+// for the backend, renews the session once for every call the backend answered 401 together (one
+// renewal per session generation; a 401 from where a redirect led elsewhere does not count) and
+// replays those safe to repeat, refuses calls that belong to an older session, and cancels every
+// authenticated call in flight when the session expires.
 #pragma once
 
 #include "core/generation.h"
