@@ -34,6 +34,8 @@ QCoro::Task<SecureStorageOutcome> FakeSecureStoragePlugin::perform(Operation ope
     outcome.errorCode = failure->second;
   } else if (!m_failEvery.isEmpty()) {
     outcome.errorCode = m_failEvery;
+  } else if (operation == Operation::remove) {
+    outcome.errorCode = m_failDeletes;
   }
   if (!outcome.errorCode.isEmpty()) {
     outcome.errorMessage = QStringLiteral("scripted failure");

@@ -35,6 +35,8 @@ class FakeSecureStoragePlugin final : public SecureStoragePlugin {
   void failCall(int index, QString code) { m_failures[index] = std::move(code); }
   // Every call from now on fails with `code` (an empty code stops it).
   void failEveryCall(QString code) { m_failEvery = std::move(code); }
+  // Every delete from now on fails with `code` (an empty code stops it).
+  void failDeletes(QString code) { m_failDeletes = std::move(code); }
   // The call with this number throws `error` instead of answering.
   void throwOnCall(int index, std::exception_ptr error) { m_throws[index] = std::move(error); }
 
@@ -54,6 +56,7 @@ class FakeSecureStoragePlugin final : public SecureStoragePlugin {
   std::map<int, QString> m_failures;
   std::map<int, std::exception_ptr> m_throws;
   QString m_failEvery;
+  QString m_failDeletes;
   CallGate m_gate;
   int m_inFlight = 0;
   int m_mostInFlight = 0;

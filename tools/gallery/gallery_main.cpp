@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   ok = qv::gallery::renderIconPage(folder) && ok;
   ok = qv::gallery::renderOverlayPages(folder) && ok;
   ok = qv::gallery::renderSearchFieldPage(folder) && ok;
+  ok = qv::gallery::renderShellPages(folder) && ok;
   ok = qv::gallery::renderSmallComponentPages(folder) && ok;
   ok = qv::gallery::renderStatePanelPages(folder) && ok;
   ok = qv::gallery::renderThemePages(folder) && ok;

@@ -11,6 +11,7 @@ bool renderDropdownPages(const QString& folder);
 bool renderIconPage(const QString& folder);
 bool renderOverlayPages(const QString& folder);
 bool renderSearchFieldPage(const QString& folder);
+bool renderShellPages(const QString& folder);
 bool renderSmallComponentPages(const QString& folder);
 bool renderStatePanelPages(const QString& folder);
 bool renderThemePages(const QString& folder);

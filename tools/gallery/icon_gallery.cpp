@@ -62,7 +62,13 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::trash, QStringLiteral("trash")},
       {QvIcon::trendingUp, QStringLiteral("trendingUp")},
       {QvIcon::warning, QStringLiteral("warning")},
-      {QvIcon::warningFilled, QStringLiteral("warningFilled")}};
+      {QvIcon::warningFilled, QStringLiteral("warningFilled")},
+      {QvIcon::person, QStringLiteral("person")},
+      {QvIcon::school, QStringLiteral("school")},
+      {QvIcon::settings, QStringLiteral("settings")},
+      {QvIcon::book, QStringLiteral("book")},
+      {QvIcon::help, QStringLiteral("help")},
+      {QvIcon::review, QStringLiteral("review")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

@@ -13,22 +13,28 @@
 
 #include <QVBoxLayout>
 
+#include <functional>
+#include <optional>
+
 namespace qv::gallery {
 
 namespace {
 
-// A fixed room on the page background, so frames show how they use the room they get.
-QWidget* room(QWidget* panel, QSize size) {
+// A room on the page background holding `panel` at its top, so frames show how they use the
+// room they get. `size` fixes the room; without one it is `width` wide and as high as the panel
+// asks for at that width.
+QWidget* room(QWidget* panel, std::optional<QSize> size, int width = 0) {
   auto* holder = new QWidget();
   holder->setAutoFillBackground(true);
   QPalette p = holder->palette();
   p.setColor(QPalette::Window, tokens::pageBackground);
   holder->setPalette(p);
-  holder->setFixedSize(size);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel);
   layout->addStretch(0);
+  // The sheet's grid sizes cells by their hints, which know nothing of the height for a width.
+  holder->setFixedSize(size.value_or(QSize(width, layout->totalHeightForWidth(width))));
   return holder;
 }
 
@@ -106,11 +112,48 @@ bool errorsAndWaitPage(const QString& folder) {
   return sheet.save(folder, QStringLiteral("state_panels_errors"));
 }
 
+// Long titles and messages, where wrapping decides how tall a panel must be.
+bool longTextsPage(const QString& folder) {
+  const int widths[] = {340, 500, 900};
+  GallerySheet sheet(QStringLiteral("AsyncStatePanel and CalculationWaitPanel — long texts in rooms of 340, 500, 900"),
+                     {QStringLiteral("340"), QStringLiteral("500"), QStringLiteral("900")});
+  const auto row = [&](const QString& caption, const std::function<QWidget*()>& make) {
+    std::vector<QWidget*> cells;
+    for (const int width : widths) cells.push_back(room(make(), std::nullopt, width));
+    sheet.addRow(caption, cells);
+  };
+  const auto longPanel = [](AsyncStatePanelVariant variant) {
+    return new AsyncStatePanel(
+        {.state = QvAsyncState::error,
+         .title = QStringLiteral("No se pudieron cargar las keywords"),
+         .message = QStringLiteral("El servidor no ha respondido a tiempo. Comprueba tu conexión y vuelve a "
+                                   "intentarlo dentro de unos minutos; tus datos guardados siguen disponibles."),
+         .action = QvAction::retry(),
+         .variant = variant,
+         .onAction = [] {}});
+  };
+  row(QStringLiteral("card"), [&] { return longPanel(AsyncStatePanelVariant::card); });
+  row(QStringLiteral("fullPage"), [&] { return longPanel(AsyncStatePanelVariant::fullPage); });
+  row(QStringLiteral("inline"), [&] { return longPanel(AsyncStatePanelVariant::inline_); });
+  row(QStringLiteral("wait, busy 61 s"), [] {
+    return new CalculationWaitPanel({.busy = true, .etaSeconds = 61, .onRetry = [] {}});
+  });
+  row(QStringLiteral("wait, busy, long name"), [] {
+    return new CalculationWaitPanel({.busy = true,
+                                     .otherAppName = QStringLiteral("Planificador de comidas saludables y recetas"),
+                                     .etaSeconds = 600,
+                                     .onRetry = [] {}});
+  });
+  row(QStringLiteral("wait, done"), [] { return new CalculationWaitPanel({.busy = false, .onRetry = [] {}}); });
+  return sheet.save(folder, QStringLiteral("state_panels_long_texts"));
+}
+
 }  // namespace
 
 bool renderStatePanelPages(const QString& folder) {
   bool ok = statesPage(folder);
   ok = errorsAndWaitPage(folder) && ok;
+  ok = longTextsPage(folder) && ok;
   return ok;
 }
 

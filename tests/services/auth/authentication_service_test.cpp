@@ -38,7 +38,7 @@ class AuthenticationServiceTest : public test::AuthServiceFixture {
   AuthSessionBo signIn(const QString& access, const QString& refresh = "ref-1") {
     backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(access, refresh)));
     answerProfile();
-    const Result<AuthResultBo> result = test::await(service->login("ana@example.com", "pw"));
+    const Result<AuthResultBo> result = test::await(service->login(service->beginOperation(), "ana@example.com", "pw"));
     EXPECT_TRUE(result.isSuccess());
     return *result.value().session();
   }
@@ -86,7 +86,7 @@ TEST_F(AuthenticationServiceTest, aLogoutDuringARefreshEndsTheRefreshWithSession
   auto renewal = service->renewSession();
   ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "token/refresh/") == 1; }));
   const Generation::Ticket before = service->sessionGeneration();
-  auto logout = service->logout();
+  auto logout = service->logout(service->beginOperation());
   EXPECT_EQ(service->sessionGeneration(), before + 1);
   EXPECT_TRUE(test::await(std::move(logout)).isSuccess());
   clock.advance(1s);
@@ -255,7 +255,7 @@ TEST_F(AuthenticationServiceTest, aPasswordSignInIsKeptOnlyWhenTheProfileMatches
     backend.once("GET", authPath("session/me/"), c.profile);
     const Generation::Ticket before = service->sessionGeneration();
 
-    const Result<AuthResultBo> result = test::await(service->login(" Ana@Example.com ", "pw"));
+    const Result<AuthResultBo> result = test::await(service->login(service->beginOperation(), " Ana@Example.com ", "pw"));
 
     EXPECT_EQ(service->sessionGeneration(), before + 1);
     EXPECT_EQ(lastSent("POST", "login/").json(), Json({{"email", " Ana@Example.com "}, {"password", "pw"}}));
@@ -278,7 +278,7 @@ TEST_F(AuthenticationServiceTest, aPasswordSignInIsKeptOnlyWhenTheProfileMatches
 TEST_F(AuthenticationServiceTest, aTwoFactorSignInRemembersTheLoginOnlyForItsOwnChallenge) {
   seedSession(tokenValidFor(-1h), "old-ref", "dev-1");
   backend.on("POST", authPath("login/"), FakeAnswer::json(test::challengeAnswer("ch-1")));
-  const Result<AuthResultBo> challenged = test::await(service->login("Ana@Example.com", "pw"));
+  const Result<AuthResultBo> challenged = test::await(service->login(service->beginOperation(), "Ana@Example.com", "pw"));
   ASSERT_TRUE(challenged.isSuccess());
   ASSERT_TRUE(challenged.value().challenge().has_value());
   EXPECT_EQ(challenged.value().challenge()->challengeToken, QStringLiteral("ch-1"));
@@ -301,8 +301,8 @@ TEST_F(AuthenticationServiceTest, aTwoFactorSignInRemembersTheLoginOnlyForItsOwn
   backend.on("POST", authPath("login/verify/"), FakeAnswer::json(test::sessionAnswer(access, "ref-1")));
   answerProfile();
   // A wrong code leaves the challenge, and the credentials that go with it, pending.
-  EXPECT_TRUE(test::await(service->verifyTwoFactor("ch-2", "000000")).isFailure());
-  const Result<AuthSessionBo> verified = test::await(service->verifyTwoFactor("ch-2", "123456"));
+  EXPECT_TRUE(test::await(service->verifyTwoFactor(service->beginOperation(), "ch-2", "000000")).isFailure());
+  const Result<AuthSessionBo> verified = test::await(service->verifyTwoFactor(service->beginOperation(), "ch-2", "123456"));
   ASSERT_TRUE(verified.isSuccess());
   EXPECT_EQ(lastSent("POST", "login/verify/").json(), Json({{"challenge_token", "ch-2"}, {"code", "123456"}}));
   EXPECT_EQ(parseJson(keychain->items.value(kRememberedItem).toUtf8()),
@@ -311,7 +311,7 @@ TEST_F(AuthenticationServiceTest, aTwoFactorSignInRemembersTheLoginOnlyForItsOwn
 
   // Once verified, the challenge is gone: verifying it again remembers no credentials.
   test::await(storage->clear());
-  ASSERT_TRUE(test::await(service->verifyTwoFactor("ch-2", "123456")).isSuccess());
+  ASSERT_TRUE(test::await(service->verifyTwoFactor(service->beginOperation(), "ch-2", "123456")).isSuccess());
   EXPECT_FALSE(keychain->items.contains(kRememberedItem));
 }
 
@@ -321,14 +321,14 @@ TEST_F(AuthenticationServiceTest, logoutRevokesTheRefreshTokenEvenWhenTheLocalCl
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(500));
 
   // Nothing anywhere: storage is cleared and nothing is sent.
-  Result<void> result = test::await(service->logout());
+  Result<void> result = test::await(service->logout(service->beginOperation()));
   EXPECT_TRUE(result.isSuccess());
   EXPECT_EQ(sent("POST", "logout/"), 0);
 
   // Signed in, then the keychain becomes unusable.
   signIn(tokenValidFor(1h), "ref-1");
   keychain->failEveryCall(QStringLiteral("no_backend_available"));
-  result = test::await(service->logout());
+  result = test::await(service->logout(service->beginOperation()));
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().code(), AppErrorCode::serviceUnavailable);
   EXPECT_EQ(result.error().message(), QStringLiteral("El almacén seguro no está disponible. Vuelve a intentarlo."));
@@ -341,10 +341,43 @@ TEST_F(AuthenticationServiceTest, logoutRevokesTheRefreshTokenEvenWhenTheLocalCl
   // Signed in again: a refused server sign-out does not fail the local one.
   keychain->failEveryCall(QString());
   signIn(tokenValidFor(1h), "ref-2");
-  result = test::await(service->logout());
+  result = test::await(service->logout(service->beginOperation()));
   EXPECT_TRUE(result.isSuccess());
   EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-2"}, {"trusted_device_token", "dev-9"}}));
   EXPECT_TRUE(keychain->items.isEmpty()) << keychain->items.keys().join(", ").toStdString();
+}
+
+// A sign-in whose caller moved on is refused before it changes anything; one that was already
+// writing its session when the caller moved on takes it back out, so it is not there at the next start.
+TEST_F(AuthenticationServiceTest, aSignInForACallerWhoMovedOnLeavesNoSessionBehind) {
+  const SessionTicket stale = service->beginOperation();
+  service->beginOperation();
+  const Generation::Ticket before = service->sessionGeneration();
+  const Result<AuthResultBo> refused = test::await(service->login(stale, "ana@example.com", "pw"));
+  ASSERT_TRUE(refused.isFailure());
+  EXPECT_EQ(refused.error().message(), kSessionChanged);
+  EXPECT_EQ(service->sessionGeneration(), before);
+  EXPECT_TRUE(backend.requests().isEmpty());
+
+  backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(tokenValidFor(1h), "ref-1")));
+  backend.on("GET", authPath("session/me/"), FakeAnswer::json(test::profileAnswer("ana@example.com")).after(1s));
+  const SessionTicket ticket = service->beginOperation();
+  auto running = service->login(ticket, "ana@example.com", "pw");
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("GET", "session/me/") == 1; }));
+  keychain->holdCalls(true);
+  clock.advance(1s);
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));  // the session is being written
+  service->beginOperation();
+  keychain->holdCalls(false);
+
+  const Result<AuthResultBo> abandoned = test::await(std::move(running));
+  ASSERT_TRUE(abandoned.isFailure());
+  EXPECT_EQ(abandoned.error().message(), kSessionChanged);
+  EXPECT_FALSE(keychain->items.contains(kAccessItem));
+  EXPECT_FALSE(keychain->items.contains(kRefreshItem));
+  EXPECT_FALSE(keychain->items.contains(kRememberedItem));
+  EXPECT_FALSE(test::await(storage->hasRememberedSession()));
+  EXPECT_EQ(test::await(service->readAccessToken()), std::nullopt);
 }
 
 TEST_F(AuthenticationServiceTest, onlyOperationsThatStartOrEndASessionAdvanceTheGenerationAndBeforeTheyWait) {
@@ -355,13 +388,13 @@ TEST_F(AuthenticationServiceTest, onlyOperationsThatStartOrEndASessionAdvanceThe
   };
   const auto dropped = [](auto task) -> Task<void> { co_await std::move(task); };
   const Case cases[] = {
-      {"login", [&](AuthenticationService& s) { return dropped(s.login("a@b.c", "pw")); }, true},
-      {"verifyTwoFactor", [&](AuthenticationService& s) { return dropped(s.verifyTwoFactor("ch", "1")); }, true},
-      {"logout", [&](AuthenticationService& s) { return dropped(s.logout()); }, true},
-      {"clearLocalSession", [&](AuthenticationService& s) { return s.clearLocalSession(); }, true},
+      {"login", [&](AuthenticationService& s) { return dropped(s.login(s.beginOperation(), "a@b.c", "pw")); }, true},
+      {"verifyTwoFactor", [&](AuthenticationService& s) { return dropped(s.verifyTwoFactor(s.beginOperation(), "ch", "1")); }, true},
+      {"logout", [&](AuthenticationService& s) { return dropped(s.logout(s.beginOperation())); }, true},
+      {"clearLocalSession", [&](AuthenticationService& s) { return s.clearLocalSession(s.beginOperation()); }, true},
       {"acceptExternalSession",
        [&](AuthenticationService& s) {
-         return dropped(s.acceptExternalSession(AuthResponseDto::fromJson(test::challengeAnswer("c"))));
+         return dropped(s.acceptExternalSession(s.beginOperation(), AuthResponseDto::fromJson(test::challengeAnswer("c"))));
        },
        true},
       {"register", [&](AuthenticationService& s) { return dropped(s.register_("a@b.c", "pw", "pw")); }, false},

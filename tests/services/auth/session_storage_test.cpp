@@ -24,6 +24,7 @@ const QString kTrusted = QStringLiteral("auth.trusted_device");
 const QString kLegacy = QStringLiteral("auth.password");
 const QString kRemembered = QStringLiteral("auth.remembered_login");
 const QString kExternal = QStringLiteral("auth.external_login");
+const QString kPending = QStringLiteral("auth.pending_deletions");
 
 const AuthSessionBo kSession{.accessToken = "acc-1",
                              .refreshToken = "ref-1",
@@ -214,10 +215,69 @@ TEST_F(SessionStorageTest, aKeychainFailurePassesUnchangedAndLeavesEarlierStepsD
   EXPECT_EQ(takeCalls(), (QStringList{"delete " + kAccess, "delete " + kRefresh, "delete " + kLegacy}));
   EXPECT_FALSE(keychain->items.contains(kAccess));
   EXPECT_TRUE(keychain->items.contains(kRemembered));
-  EXPECT_TRUE(preferenceKeys().isEmpty());
+  // The session's preferences are gone; what is left is the list of items still to be deleted.
+  EXPECT_EQ(preferenceKeys(), QSet<QString>{kPending});
 
   keychain->failEveryCall(QStringLiteral("no_backend_available"));
   EXPECT_THROW(test::await(storage.hasRememberedSession()), SecureCredentialStoreException);
+}
+
+// A sign-out whose keychain refuses a delete must still stick: what could not be deleted reads as
+// absent until a retry deletes it or a new session writes over it.
+TEST_F(SessionStorageTest, itemsAClearCouldNotDeleteReadAsAbsentUntilDeletedOrWrittenAgain) {
+  test::await(storage.saveRememberedLogin({QStringLiteral("ana@example.com"), QStringLiteral("pw")}));
+  test::await(storage.saveSession(kSession));
+  takeCalls();
+  keychain->failCall(static_cast<int>(keychain->calls().size()), QStringLiteral("interaction_not_allowed"));
+  test::LogCapture log;
+  EXPECT_THROW(test::await(storage.clear()), SecureCredentialStoreException);
+  EXPECT_EQ(takeCalls(), QStringList{"delete " + kAccess});
+  EXPECT_EQ(preferences->getString(kPending), kAccess + ' ' + kRefresh + ' ' + kLegacy + ' ' + kRemembered + ' ' +
+                                                  kExternal + ' ' + kTrusted);
+  ASSERT_EQ(log.warnings().size(), 1);
+  EXPECT_FALSE(log.warnings().first().contains(QStringLiteral("acc-1")));
+
+  EXPECT_EQ(test::await(storage.readAccessToken()), std::nullopt);
+  EXPECT_EQ(test::await(storage.readRefreshToken()), std::nullopt);
+  EXPECT_EQ(test::await(storage.readTrustedDeviceToken()), std::nullopt);
+  EXPECT_EQ(test::await(storage.readRememberedLogin()), std::nullopt);
+  EXPECT_EQ(test::await(storage.readEmail()), std::nullopt);
+  EXPECT_FALSE(test::await(storage.hasRememberedSession()));
+  EXPECT_FALSE(test::await(storage.hasExternalLogin()));
+  EXPECT_TRUE(takeCalls().isEmpty()) << "nothing marked is even read";
+  EXPECT_TRUE(keychain->items.contains(kRefresh));
+
+  // The retry deletes what it can; a delete refused again stays marked.
+  keychain->failCall(static_cast<int>(keychain->calls().size()), QStringLiteral("interaction_not_allowed"));
+  test::await(storage.retryPendingDeletions());
+  EXPECT_EQ(keychain->items.keys(), QStringList{kAccess});
+  EXPECT_EQ(preferences->getString(kPending), kAccess);
+  EXPECT_EQ(test::await(storage.readAccessToken()), std::nullopt);
+
+  // A new session's token takes the place of the old one.
+  test::await(storage.saveSession(kSession));
+  EXPECT_FALSE(preferenceKeys().contains(kPending));
+  EXPECT_EQ(test::await(storage.readAccessToken()), QStringLiteral("acc-1"));
+}
+
+// A preference store that refuses a change is a failure, reported by key name only; forgetting a
+// session still deletes every secret.
+TEST_F(SessionStorageTest, aRefusingPreferenceStoreFailsTheOperationAndIsLogged) {
+  for (const auto failure : {test::FakePreferenceStore::WriteFailure::rejected, test::FakePreferenceStore::WriteFailure::thrown}) {
+    SCOPED_TRACE(static_cast<int>(failure));
+    test::await(storage.saveSession(kSession));
+    preferences->failWrites(failure);
+    test::LogCapture log;
+    EXPECT_THROW(test::await(storage.clearSessionTokens()), SessionPreferenceError);
+    EXPECT_EQ(keychain->items.keys(), QStringList{kTrusted});
+    EXPECT_EQ(log.warnings(), (QStringList{QStringLiteral("quorvanta.session: The preference store refused to change auth.remember_session"),
+                                           QStringLiteral("quorvanta.session: The preference store refused to change auth.email")}));
+
+    AuthSessionBo another = kSession;
+    another.email = QStringLiteral("bea@example.com");
+    EXPECT_THROW(test::await(storage.saveSession(another)), SessionPreferenceError);
+    preferences->failWrites(test::FakePreferenceStore::WriteFailure::none);
+  }
 }
 
 }  // namespace

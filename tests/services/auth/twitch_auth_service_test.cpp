@@ -94,7 +94,7 @@ TEST_F(TwitchAuthServiceTest, aClaimWithoutASessionReturnsItsStatusAndChangesNot
   backend.on("POST", authPath("twitch/claim/"), FakeAnswer::json({{"status", "pending"}, {"session", nullptr}}));
   const Generation::Ticket before = service->sessionGeneration();
 
-  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}));
+  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}, service->beginOperation()));
 
   ASSERT_TRUE(claim.isSuccess());
   EXPECT_EQ(claim.value(), (TwitchClaim{"pending", std::nullopt}));
@@ -114,7 +114,7 @@ TEST_F(TwitchAuthServiceTest, aClaimWithASessionSignsInAndTheSessionLaterReLogsI
   answerProfile();
   const Generation::Ticket before = service->sessionGeneration();
 
-  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}));
+  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}, service->beginOperation()));
 
   ASSERT_TRUE(claim.isSuccess());
   EXPECT_EQ(claim.value().status, QStringLiteral("processing"));
@@ -142,7 +142,7 @@ TEST_F(TwitchAuthServiceTest, aSessionTheAuthenticationServiceCannotAcceptEndsTh
              FakeAnswer::json({{"status", "authenticated"}, {"session", test::sessionAnswer(tokenValidFor(1h), "ref-t")}}));
   answerProfile("eve@example.com");
 
-  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}));
+  const Result<TwitchClaim> claim = test::await(twitch.claim({"cl-1"}, service->beginOperation()));
 
   ASSERT_TRUE(claim.isFailure());
   EXPECT_EQ(claim.error().diagnostics()->context->area, DiagnosticArea::authentication);

@@ -29,17 +29,19 @@ inline AuthSessionBo sessionFor(const QString& email) {
 // Answers are returned through std::as_const: co_return of a plain member would move it out.
 class ScriptedAuthenticationService final : public AuthenticationService {
  public:
-  Generation::Ticket sessionGeneration() const override { return generation.current(); }
+  Generation::Ticket sessionGeneration() const override { return tickets.generation(); }
+  SessionTicket beginOperation() override { return tickets.beginAttempt(); }
+  bool isCurrent(SessionTicket ticket) const override { return tickets.isCurrent(ticket); }
   Task<std::optional<QString>> readAccessToken() override { co_return std::nullopt; }
 
-  Task<Result<AuthResultBo>> login(QString email, QString password) override {
-    generation.next();
+  Task<Result<AuthResultBo>> login(SessionTicket ticket, QString email, QString password) override {
+    tickets.changeSession(ticket);
     calls << QStringLiteral("login %1 [%2]").arg(email, password);
     co_await gate.pass();
     co_return std::as_const(loginAnswer);
   }
-  Task<Result<AuthSessionBo>> verifyTwoFactor(QString challengeToken, QString code) override {
-    generation.next();
+  Task<Result<AuthSessionBo>> verifyTwoFactor(SessionTicket ticket, QString challengeToken, QString code) override {
+    tickets.changeSession(ticket);
     calls << QStringLiteral("verify %1 %2").arg(challengeToken, code);
     co_await gate.pass();
     co_return std::as_const(verifyAnswer);
@@ -70,14 +72,14 @@ class ScriptedAuthenticationService final : public AuthenticationService {
     co_return std::as_const(restoreAnswer);
   }
   Task<Result<AuthSessionBo>> renewSession() override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<void>> logout() override {
-    generation.next();
+  Task<Result<void>> logout(SessionTicket ticket) override {
+    tickets.changeSession(ticket);
     calls << QStringLiteral("logout");
     co_await gate.pass();
     co_return std::as_const(logoutAnswer);
   }
-  Task<void> clearLocalSession() override {
-    generation.next();
+  Task<void> clearLocalSession(SessionTicket ticket) override {
+    tickets.changeSession(ticket);
     calls << QStringLiteral("clearLocalSession");
     co_await gate.pass();
     if (clearLocalFails) throw std::runtime_error("keychain refused");
@@ -87,12 +89,12 @@ class ScriptedAuthenticationService final : public AuthenticationService {
     co_await gate.pass();
     co_return std::as_const(revokeAnswer);
   }
-  Task<Result<AuthSessionBo>> acceptExternalSession(AuthResponseDto) override {
-    generation.next();
+  Task<Result<AuthSessionBo>> acceptExternalSession(SessionTicket ticket, AuthResponseDto) override {
+    tickets.changeSession(ticket);
     co_return Failure{AppError::genericFailure()};
   }
 
-  Generation generation;
+  SessionTickets tickets;
   CallGate gate;
   QStringList calls;
   Result<AuthResultBo> loginAnswer = Success{AuthResultBo(sessionFor(QStringLiteral("ana@x.com")))};
@@ -114,7 +116,7 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
     ++starts;
     co_return std::as_const(startAnswer);
   }
-  Task<Result<TwitchClaim>> claim(TwitchAttempt attempt) override {
+  Task<Result<TwitchClaim>> claim(TwitchAttempt attempt, SessionTicket) override {
     ++claims;
     lastClaimToken = attempt.claimToken;
     if (!claimAnswers.empty()) {
@@ -126,6 +128,7 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
   }
   Task<Result<void>> provideEmail(TwitchAttempt, QString email) override {
     providedEmails << email;
+    co_await gate.pass();
     co_return std::as_const(provideAnswer);
   }
 
@@ -137,6 +140,7 @@ class ScriptedTwitchAuthService final : public TwitchAuthService {
   std::deque<Result<TwitchClaim>> claimAnswers;
   QStringList providedEmails;
   Result<void> provideAnswer = Success{};
+  CallGate gate;  // holds the e-mail step
 };
 
 class RecordingSessionRecovery final : public SessionRecoveryService {

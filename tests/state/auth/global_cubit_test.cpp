@@ -335,6 +335,34 @@ TEST_F(GlobalCubitTest, TwitchEmailRequiredWaitsForTheEmailThenPollsAgain) {
   EXPECT_EQ(twitch->lastClaimToken, QStringLiteral("claim-1"));
 }
 
+// Going back leaves the step: what it was still waiting for changes nothing when it arrives.
+TEST_F(GlobalCubitTest, AnswersForAStepTheUserWentBackFromAreDropped) {
+  challenge();
+  clock.advance(GlobalCubit::kResendCooldown);
+  auth->gate.hold(true);
+  auto resending = cubit->resendTwoFactor();
+  cubit->returnToLogin();
+  auth->gate.hold(false);
+  test::await(std::move(resending));
+  EXPECT_EQ(state(), GlobalState{.status = GlobalStatus::unauthenticated});
+  // The new challenge did not become the pending one either.
+  test::await(cubit->verifyTwoFactor(QStringLiteral("123456")));
+  EXPECT_EQ(state().error->message(), QStringLiteral("La verificación ha caducado. Inicia sesión de nuevo."));
+
+  twitch->claimAnswers.push_back(Success{TwitchClaim{QStringLiteral("email_required"), std::nullopt}});
+  startTwitch();
+  clock.advance(5s);
+  ASSERT_EQ(state().status, GlobalStatus::twitchEmailRequired);
+  twitch->gate.hold(true);
+  auto submitting = cubit->submitTwitchEmail(QStringLiteral("ana@x.com"));
+  cubit->returnToLogin();
+  twitch->gate.hold(false);
+  test::await(std::move(submitting));
+  EXPECT_EQ(state(), GlobalState{.status = GlobalStatus::unauthenticated});
+  clock.advance(60s);
+  EXPECT_EQ(twitch->claims, 1) << "no polling after going back";
+}
+
 TEST_F(GlobalCubitTest, APasswordSignInStopsTheTwitchPolling) {
   startTwitch();
   clock.advance(5s);

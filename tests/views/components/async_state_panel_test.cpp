@@ -227,8 +227,12 @@ TEST_F(StatePanelTest, cardHugsItsContentAndFullPageSpansTheWidthInsideTheSameRo
   full.variant = AsyncStatePanelVariant::fullPage;
   auto* page = add<AsyncStatePanel>(full);
 
-  EXPECT_EQ(page->boxRect(), page->rect());
+  EXPECT_EQ(page->boxRect().left(), 0);
+  EXPECT_EQ(page->boxRect().width(), 640);
   EXPECT_EQ(page->width(), 640);
+  // A room taller than the content leaves the box at its content's height, in the middle.
+  EXPECT_EQ(card->boxRect().height(), card->heightForWidth(card->width()));
+  EXPECT_EQ(card->boxRect().center().y(), card->rect().center().y());
   EXPECT_LT(card->boxRect().width(), 640);
   EXPECT_EQ(card->boxRect().center().x(), card->rect().center().x()) << "the card stands in the middle";
 
@@ -246,6 +250,106 @@ TEST_F(StatePanelTest, cardHugsItsContentAndFullPageSpansTheWidthInsideTheSameRo
   EXPECT_TRUE(page->boxRect().isEmpty());
   EXPECT_EQ(page->titleLabel()->mapTo(page, QPoint(0, 0)).x(), 20);
 }
+
+enum class PanelKind { card, fullPage, inline_, tableBody, calculationWait };
+enum class Texts { short_, long_ };
+
+struct RoomCase {
+  PanelKind kind;
+  int roomWidth;
+  Texts texts;
+};
+
+std::string roomCaseName(const ::testing::TestParamInfo<RoomCase>& info) {
+  static const char* const kinds[] = {"card", "fullPage", "inline", "tableBody", "calculationWait"};
+  return std::string(kinds[int(info.param.kind)]) + "In" + std::to_string(info.param.roomWidth) +
+         (info.param.texts == Texts::long_ ? "Long" : "Short");
+}
+
+AsyncStatePanel* makePanel(const RoomCase& c) {
+  const bool long_ = c.texts == Texts::long_;
+  if (c.kind == PanelKind::calculationWait) {
+    return new CalculationWaitPanel({.busy = true,
+                                     .otherAppName = long_ ? std::optional(QStringLiteral("Planificador de comidas "
+                                                                                          "saludables y recetas"))
+                                                           : std::nullopt,
+                                     .etaSeconds = 61,
+                                     .onRetry = [] {}});
+  }
+  static const AsyncStatePanelVariant variants[] = {AsyncStatePanelVariant::card, AsyncStatePanelVariant::fullPage,
+                                                    AsyncStatePanelVariant::inline_,
+                                                    AsyncStatePanelVariant::tableBody};
+  return new AsyncStatePanel({.state = QvAsyncState::error,
+                              .title = long_ ? QStringLiteral("No se pudieron cargar las keywords")
+                                             : QStringLiteral("Sin datos"),
+                              .message = long_ ? QStringLiteral("El servidor no ha respondido a tiempo. Comprueba tu "
+                                                                "conexión y vuelve a intentarlo dentro de unos "
+                                                                "minutos; tus datos guardados siguen disponibles.")
+                                               : QStringLiteral("Inténtalo de nuevo."),
+                              .action = QvAction::retry(),
+                              .variant = variants[int(c.kind)],
+                              .onAction = [] {}});
+}
+
+class StatePanelRoomTest : public ::testing::TestWithParam<RoomCase> {
+ protected:
+  test::ComponentEnvironment env;
+};
+
+// A room as wide as the case says and taller than any panel, the panel at its top.
+TEST_P(StatePanelRoomTest, everyLineFitsItsLabelAndTheActionStandsInsideTheFrame) {
+  const RoomCase& c = GetParam();
+  QWidget room;
+  auto* layout = new QVBoxLayout(&room);
+  layout->setContentsMargins(0, 0, 0, 0);
+  AsyncStatePanel* panel = makePanel(c);
+  layout->addWidget(panel);
+  layout->addStretch(1);
+  room.resize(c.roomWidth, 900);
+  room.show();
+  layout->activate();
+
+  const QRect frame = panel->boxRect().isEmpty() ? panel->rect() : panel->boxRect();
+  EXPECT_LE(panel->width(), c.roomWidth);
+  EXPECT_LE(frame.width(), c.roomWidth);
+  for (QLabel* label : {panel->titleLabel(), panel->messageLabel()}) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the last lines are cut off";
+    const QRect inPanel(label->mapTo(panel, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(frame.contains(inPanel)) << "the label leaves the frame";
+  }
+
+  // The title keeps to one line whenever the room leaves it that much width.
+  QLabel* title = panel->titleLabel();
+  const int oneLine = title->heightForWidth(100000);
+  const int titleRoom = c.roomWidth - 2 * (panel->boxRect().isEmpty() ? 20 : 29);
+  if (QFontMetrics(title->font()).horizontalAdvance(title->text()) < titleRoom) {
+    EXPECT_EQ(title->height(), oneLine) << "the title wraps although it fits";
+  }
+
+  QvButton* action = panel->actionButton();
+  ASSERT_NE(action, nullptr);
+  const QRect button(action->mapTo(panel, QPoint(0, 0)), action->size());
+  EXPECT_TRUE(frame.contains(button)) << "the action is cut off";
+  EXPECT_GE(action->height(), action->sizeHint().height()) << "the action is squashed";
+  EXPECT_GE(action->width(), action->sizeHint().width());
+  if (!panel->boxRect().isEmpty()) {
+    EXPECT_EQ(panel->boxRect().bottom() - button.bottom(), 29) << "the box ends its padding below the action";
+  }
+}
+
+std::vector<RoomCase> everyRoom() {
+  std::vector<RoomCase> cases;
+  for (const auto kind : {PanelKind::card, PanelKind::fullPage, PanelKind::inline_, PanelKind::tableBody,
+                          PanelKind::calculationWait}) {
+    for (const int width : {340, 500, 900}) {
+      for (const auto texts : {Texts::short_, Texts::long_}) cases.push_back({kind, width, texts});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, StatePanelRoomTest, ::testing::ValuesIn(everyRoom()), roomCaseName);
 
 struct BadgeCase {
   QvConnectionState state;

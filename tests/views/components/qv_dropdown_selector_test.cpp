@@ -85,6 +85,18 @@ class QvDropdownSelectorTest : public ::testing::Test {
     QTest::mouseClick(selector, Qt::LeftButton, {}, selector->fieldRect().center());
   }
 
+  // The cursor the window shows once the pointer has come from the window's corner to `point`;
+  // the pointer's first move into a window only enters it. The pointer goes back to the corner,
+  // so later tests start with nothing hovered.
+  Qt::CursorShape cursorOver(QPoint point) {
+    const QPoint corner(window.width() - 1, window.height() - 1);
+    QTest::mouseMove(window.windowHandle(), corner);
+    QTest::mouseMove(window.windowHandle(), point);
+    const Qt::CursorShape shape = window.windowHandle()->cursor().shape();
+    QTest::mouseMove(window.windowHandle(), corner);
+    return shape;
+  }
+
   // Runs what the selector left for the next turn of the event loop.
   static void nextTurn() { QCoreApplication::sendPostedEvents(); }
 
@@ -235,7 +247,9 @@ TEST_P(QvDropdownInertTest, isGreyShowsTheNotAllowedCursorAndOpensNothing) {
   if (!c.withCallback) params.onChanged = nullptr;
   auto* selector = add(params);
   EXPECT_FALSE(selector->isInteractive());
-  EXPECT_EQ(selector->cursor().shape(), Qt::ForbiddenCursor);
+  // The cursor the pointer really gets: Qt shows the parent's over a disabled widget.
+  EXPECT_EQ(cursorOver(fieldInWindow(selector).center()), Qt::ForbiddenCursor);
+  EXPECT_EQ(selector->focusPolicy(), Qt::NoFocus);
   const QImage image = test::snapshot(*selector);
   EXPECT_TRUE(colourIs(image.pixelColor(4, selector->fieldRect().center().y()), tokens::disabledFill));
   EXPECT_TRUE(test::containsColour(image, tokens::faintText)) << "the value in the faint colour";
@@ -250,6 +264,21 @@ TEST_P(QvDropdownInertTest, isGreyShowsTheNotAllowedCursorAndOpensNothing) {
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_FALSE(selector->isOpen());
   EXPECT_EQ(window.findChild<QvDropdownMenu*>(), nullptr);
+}
+
+TEST_F(QvDropdownSelectorTest, thePointerMeetsTheHandOverAnActiveFieldAndTheNotAllowedCursorOnceItTurnsInert) {
+  Selector::Params params = greekParams();
+  auto* selector = add(params);
+  EXPECT_EQ(cursorOver(fieldInWindow(selector).center()), Qt::PointingHandCursor);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(selector);
+  EXPECT_FALSE(a->state().disabled);
+
+  selector->setFocus(Qt::TabFocusReason);
+  params.disabled = true;
+  selector->setParams(params);
+  EXPECT_FALSE(selector->hasFocus()) << "an inert field gives the focus up";
+  EXPECT_EQ(cursorOver(fieldInWindow(selector).center()), Qt::ForbiddenCursor);
+  EXPECT_TRUE(a->state().disabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, QvDropdownInertTest,

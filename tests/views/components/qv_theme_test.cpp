@@ -3,12 +3,14 @@
 #include "views/components/qv_theme.h"
 
 #include "support/component_environment.h"
+#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -60,6 +62,60 @@ INSTANTIATE_TEST_SUITE_P(
                       ThemeCase{"highContrast", QvTheme::highContrastMaterialTheme(), QColor(0x15, 0x3F, 0xB8),
                                 QColor(0x6B, 0x72, 0x80)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The box around every pixel of `area` that is not the field's white.
+QRect ink(const QImage& image, const QRect& area) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (!test::near(image.pixelColor(x, y), tokens::white, 8)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// Antialiased strokes of small text seldom reach their colour exactly.
+bool hasNear(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (test::near(image.pixelColor(x, y), colour, 12)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(QvThemeInputs, aThemedLineEditPaintsItsHintInTheBodySmallStyleAndItsTextInItsOwnSize) {
+  test::ComponentEnvironment env;
+  QvTheme::materialTheme().applyTo(*qApp);
+  QWidget page;
+  auto* layout = new QVBoxLayout(&page);
+  auto* edit = new QLineEdit(&page);
+  const QString hint = QStringLiteral("MMMMMMMMMMMM");
+  edit->setPlaceholderText(hint);
+  layout->addWidget(edit);
+  page.resize(420, 80);
+  page.show();
+
+  const int small = QFontMetrics(QvTheme::font(tokens::bodySmall)).horizontalAdvance(hint);
+  const int own = QFontMetrics(edit->font()).horizontalAdvance(hint);
+  ASSERT_GT(own - small, 10) << "the field writes in a larger size than the hint";
+  // Inside the border and its rounded corners.
+  const QRect inside = edit->rect().adjusted(4, 4, -4, -4);
+  QImage image = test::snapshot(*edit);
+  QRect painted = ink(image, inside);
+  EXPECT_NEAR(painted.width(), small, 3) << "Qt's own hint, in the field's size, would be " << own;
+  EXPECT_NEAR(painted.center().y(), edit->rect().center().y(), 2);
+  EXPECT_TRUE(hasNear(image.copy(painted), tokens::bodySmall.color)) << "the hint colour";
+  EXPECT_FALSE(hasNear(image.copy(painted), tokens::text));
+  const int hintLeft = painted.left();
+
+  edit->setText(hint);
+  image = test::snapshot(*edit);
+  painted = ink(image, inside);
+  EXPECT_NEAR(painted.width(), own, 3) << "typed text keeps the field's size";
+  EXPECT_NEAR(painted.left(), hintLeft, 1) << "the hint starts where the text does";
+  EXPECT_TRUE(hasNear(image.copy(painted), tokens::text));
+}
 
 TEST(QvThemeFont, fallsBackToThePlatformInterfaceFontWithTheScaleSizeAndWeight) {
   const QFont font = QvTheme::font(tokens::labelLarge);

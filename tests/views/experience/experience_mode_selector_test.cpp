@@ -104,16 +104,20 @@ TEST_F(ExperienceModeSelectorTest, screenReadersHearTheCurrentModeAndSelectedBut
   ASSERT_NE(normal, nullptr);
   EXPECT_EQ(normal->role(), QAccessible::Button);
   EXPECT_EQ(normal->text(QAccessible::Name), QStringLiteral("NORMAL"));
-  EXPECT_TRUE(normal->state().checkable);
-  EXPECT_FALSE(normal->state().checked);
-  EXPECT_TRUE(QAccessible::queryAccessibleInterface(selector->option(ExperienceMode::demo))->state().checked);
+  QAccessibleInterface* demo = QAccessible::queryAccessibleInterface(selector->option(ExperienceMode::demo));
+  EXPECT_TRUE(demo->state().selected);
+  EXPECT_FALSE(normal->state().selected);
+  // An option is not a toggle: it never reads as "checked".
+  EXPECT_FALSE(demo->state().checkable);
+  EXPECT_FALSE(demo->state().checked);
   ASSERT_NE(normal->actionInterface(), nullptr);
   normal->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(chosen, std::vector{ExperienceMode::normal});
 
   showMode(ExperienceMode::normal);
   EXPECT_EQ(pill->text(QAccessible::Name), QStringLiteral("Modo actual: Normal"));
-  EXPECT_TRUE(normal->state().checked);
+  EXPECT_TRUE(normal->state().selected);
+  EXPECT_FALSE(demo->state().selected);
 }
 
 TEST_F(ExperienceModeSelectorTest, theHighlightFadesOverOneHundredMillisecondsWhenAnimationsAreOn) {

@@ -1,7 +1,8 @@
 // The user's session on the client: sign-in (password, two-factor, Twitch), restore at start,
 // silent renewal, sign-out and local clearing after an expiry. Every operation that starts or ends
-// a session advances the session generation before its first suspension, so a caller that reads
-// `sessionGeneration()` right after starting one gets the generation that belongs to it.
+// a session advances the session generation before its first suspension. Those operations run
+// under a ticket their caller takes when the operation starts: they refuse a ticket that is no
+// longer current, and store nothing once it stops being current.
 #pragma once
 
 #include "core/generation.h"
@@ -11,6 +12,7 @@
 #include "entities/auth/auth_dtos.h"
 #include "entities/auth/auth_result_bo.h"
 #include "entities/auth/auth_session_bo.h"
+#include "services/auth/session_ticket.h"
 
 #include <QString>
 
@@ -24,13 +26,18 @@ class AuthenticationService {
 
   // Advanced by login, verifyTwoFactor, logout, clearLocalSession and acceptExternalSession only.
   virtual Generation::Ticket sessionGeneration() const = 0;
+  // Starts a session operation: the tickets of every operation begun before stop being current.
+  virtual SessionTicket beginOperation() = 0;
+  // Whether neither a newer operation nor another session has replaced the ticket's operation. An
+  // operation's own session change leaves its ticket current.
+  virtual bool isCurrent(SessionTicket ticket) const = 0;
 
   // The access token in memory, else the stored one while storage may still hold the session.
   // Throws a SecureCredentialStoreException when the keychain cannot be read.
   virtual Task<std::optional<QString>> readAccessToken() = 0;
 
-  virtual Task<Result<AuthResultBo>> login(QString email, QString password) = 0;
-  virtual Task<Result<AuthSessionBo>> verifyTwoFactor(QString challengeToken, QString code) = 0;
+  virtual Task<Result<AuthResultBo>> login(SessionTicket ticket, QString email, QString password) = 0;
+  virtual Task<Result<AuthSessionBo>> verifyTwoFactor(SessionTicket ticket, QString challengeToken, QString code) = 0;
   virtual Task<Result<AuthChallengeBo>> resendTwoFactor(QString challengeToken) = 0;
   // The server's message.
   virtual Task<Result<QString>> register_(QString email, QString password, QString passwordConfirmation) = 0;
@@ -43,13 +50,16 @@ class AuthenticationService {
   // Concurrent callers share one renewal and its result.
   virtual Task<Result<AuthSessionBo>> renewSession() = 0;
 
-  virtual Task<Result<void>> logout() = 0;
-  // Session expiry: forgets the tokens and the remembered login but keeps the trusted device.
-  // Throws the storage failure.
-  virtual Task<void> clearLocalSession() = 0;
+  // Once begun, its clearing of the stored session is never refused: a sign-out sticks.
+  virtual Task<Result<void>> logout(SessionTicket ticket) = 0;
+  // Session expiry: forgets the tokens and the remembered login but keeps the trusted device, like
+  // logout never refused once begun. Throws the storage failure.
+  virtual Task<void> clearLocalSession(SessionTicket ticket) = 0;
+  // Forgets the stored trusted-device token once the backend has stopped trusting it, unless
+  // another session has begun meanwhile.
   virtual Task<Result<void>> revokeCurrentTrustedDevice() = 0;
   // A sign-in answer obtained through Twitch.
-  virtual Task<Result<AuthSessionBo>> acceptExternalSession(AuthResponseDto response) = 0;
+  virtual Task<Result<AuthSessionBo>> acceptExternalSession(SessionTicket ticket, AuthResponseDto response) = 0;
 };
 
 }  // namespace qv

@@ -80,10 +80,59 @@ Task<QString> messageOf(Task<MessageResponseDto> call) {
   co_return answer.message;
 }
 
-Task<void> saveLoginAndSession(std::shared_ptr<SessionStorageService> storage, std::optional<RememberedLoginBo> login,
-                               AuthSessionBo session) {
-  if (login) co_await storage->saveRememberedLogin(*login);
-  co_await storage->saveSession(session);
+// The refusal of an operation whose ticket was already stale when it was called: it does nothing.
+template <typename T>
+Task<Result<T>> refusedAsStale(DiagnosticContext context) {
+  co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
+}
+
+Task<void> throwSessionChanged() {
+  throw sessionChangedError();
+  co_return;
+}
+
+// What a sign-out sends to the backend, read in the same storage turn that clears it.
+struct SignedOut {
+  std::optional<QString> refreshToken;
+  std::optional<QString> trustedDevice;
+  std::exception_ptr clearFailure;
+};
+
+Task<SignedOut> forgetForSignOut(std::shared_ptr<SessionStorageService> storage, std::optional<QString> refreshToken) {
+  SignedOut signedOut{.refreshToken = std::move(refreshToken), .trustedDevice = std::nullopt, .clearFailure = nullptr};
+  if (!signedOut.refreshToken) {
+    try {
+      signedOut.refreshToken = co_await storage->readRefreshToken();
+    } catch (...) {
+      // Unreadable: nothing to revoke on the server, the local clear below still runs.
+    }
+  }
+  try {
+    signedOut.trustedDevice = co_await storage->readTrustedDeviceToken();
+  } catch (...) {
+  }
+  try {
+    co_await storage->clear();
+  } catch (...) {
+    signedOut.clearFailure = std::current_exception();
+  }
+  co_return signedOut;
+}
+
+Task<Result<void>> signOut(std::shared_ptr<AuthApiService> api, Task<SignedOut> forgetting, DiagnosticContext context) {
+  const SignedOut signedOut = co_await std::move(forgetting);
+  // Sent even when the local clear failed: otherwise the server session would stay valid while
+  // the user believes they signed out.
+  if (signedOut.refreshToken) {
+    try {
+      auto call = api->logout(LogoutRequestDto{*signedOut.refreshToken, signedOut.trustedDevice});
+      co_await std::move(call);
+    } catch (...) {
+      // The server session ends on its own; the local sign-out does not depend on it.
+    }
+  }
+  if (signedOut.clearFailure) co_return sessionFailure(signedOut.clearFailure, context);
+  co_return Success{};
 }
 
 }  // namespace
@@ -95,11 +144,11 @@ DjangoAuthenticationService::DjangoAuthenticationService(std::shared_ptr<AuthApi
 
 // ---- shared steps ----
 
-DjangoAuthenticationService::Ticket DjangoAuthenticationService::beginSessionChange() {
+SessionTicket DjangoAuthenticationService::beginSessionChange(SessionTicket ticket) {
   // A renewal of the old session must never be joined by a caller of the new one.
   m_renewal.forget();
   forgetSessionInMemory();
-  return m_generation.next();
+  return m_tickets.changeSession(ticket);
 }
 
 void DjangoAuthenticationService::forgetSessionInMemory() {
@@ -119,53 +168,63 @@ void DjangoAuthenticationService::rememberSession(const AuthSessionBo& session) 
   m_refreshToken = session.refreshToken;
 }
 
-void DjangoAuthenticationService::requireGeneration(Ticket generation) const {
-  if (!m_generation.isCurrent(generation)) throw sessionChangedError();
+void DjangoAuthenticationService::require(SessionTicket ticket) const {
+  if (!isCurrent(ticket)) throw sessionChangedError();
 }
 
-Task<void> DjangoAuthenticationService::storageWrite(Ticket generation, StorageAction action) {
-  return m_storageQueue.run([this, generation, action = std::move(action)] { return writeStep(generation, action); });
+Task<void> DjangoAuthenticationService::storageWrite(SessionTicket ticket, StorageAction action) {
+  return m_storageQueue.run([this, ticket, action = std::move(action)] { return writeStep(ticket, action); });
 }
 
-Task<void> DjangoAuthenticationService::storageWrite(Ticket generation,
+Task<void> DjangoAuthenticationService::storageWrite(SessionTicket ticket,
                                                      Task<void> (SessionStorageService::*action)()) {
-  return storageWrite(generation, [storage = m_storage, action] { return ((*storage).*action)(); });
+  return storageWrite(ticket, [storage = m_storage, action] { return ((*storage).*action)(); });
 }
 
-Task<void> DjangoAuthenticationService::writeTokens(Ticket generation, QString accessToken, QString refreshToken) {
-  return storageWrite(generation, [storage = m_storage, accessToken, refreshToken] {
+Task<void> DjangoAuthenticationService::writeTokens(SessionTicket ticket, QString accessToken, QString refreshToken) {
+  return storageWrite(ticket, [storage = m_storage, accessToken, refreshToken] {
     return storage->updateTokens(accessToken, refreshToken);
   });
 }
 
-Task<void> DjangoAuthenticationService::writeLoginAndSession(Ticket generation, AuthSessionBo session,
+Task<void> DjangoAuthenticationService::writeLoginAndSession(SessionTicket ticket, AuthSessionBo session,
                                                              std::optional<RememberedLoginBo> login) {
-  return storageWrite(generation, [storage = m_storage, session, login] {
-    return saveLoginAndSession(storage, login, session);
-  });
+  return storageWrite(ticket, [this, ticket, session, login] { return saveLoginAndSession(ticket, session, login); });
 }
 
-Task<void> DjangoAuthenticationService::writeStep(Ticket generation, StorageAction action) {
+Task<void> DjangoAuthenticationService::saveLoginAndSession(SessionTicket ticket, AuthSessionBo session,
+                                                            std::optional<RememberedLoginBo> login) {
+  auto storage = m_storage;
+  if (login) co_await storage->saveRememberedLogin(*login);
+  co_await storage->saveSession(session);
+  if (isCurrent(ticket)) co_return;
+  // Whoever asked for this session moved on while it was being written, so it must not be found
+  // at the next start. Still this write's turn: nothing a newer operation stores is touched.
+  co_await storage->clearSessionTokens();
+  throw sessionChangedError();
+}
+
+Task<void> DjangoAuthenticationService::writeStep(SessionTicket ticket, StorageAction action) {
   // Checked when the write's turn comes, not when it was queued.
-  requireGeneration(generation);
+  require(ticket);
   co_await action();
 }
 
-Task<void> DjangoAuthenticationService::storeSession(Ticket generation, AuthSessionBo session,
+Task<void> DjangoAuthenticationService::storeSession(SessionTicket ticket, AuthSessionBo session,
                                                      std::optional<RememberedLoginBo> login) {
-  co_await writeLoginAndSession(generation, session, login);
-  requireGeneration(generation);
+  co_await writeLoginAndSession(ticket, session, login);
+  require(ticket);
   rememberSession(session);
 }
 
-Task<void> DjangoAuthenticationService::clearBestEffort(Ticket generation) {
-  if (!m_generation.isCurrent(generation)) co_return;
+Task<void> DjangoAuthenticationService::clearBestEffort(SessionTicket ticket) {
+  if (!isCurrent(ticket)) co_return;
   forgetSessionInMemory();
   try {
-    co_await storageWrite(generation, &SessionStorageService::clearSessionTokens);
+    co_await storageWrite(ticket, &SessionStorageService::clearSessionTokens);
   } catch (...) {
-    // The session is already unusable in memory; a keychain that refuses now will be cleared by
-    // the next sign-in or sign-out.
+    // The session is already unusable in memory, and what the keychain refuses to delete now reads
+    // as absent until the next start deletes it.
   }
 }
 
@@ -193,7 +252,7 @@ Task<AuthSessionBo> DjangoAuthenticationService::hydrate(AuthSessionBo session) 
   co_return session.copyWith(false, profile);
 }
 
-Task<AuthSessionBo> DjangoAuthenticationService::persistLogin(Ticket generation, AuthSessionBo session,
+Task<AuthSessionBo> DjangoAuthenticationService::persistLogin(SessionTicket ticket, AuthSessionBo session,
                                                               std::optional<RememberedLoginBo> login) {
   if (login && normalizedEmail(session.email) != login->email)
     throw FormatError(QStringLiteral("Session identity mismatch."));
@@ -209,11 +268,11 @@ Task<AuthSessionBo> DjangoAuthenticationService::persistLogin(Ticket generation,
   if (hydrationFailure) {
     // Signed in, but the profile could not be checked: the session is kept so it can be restored
     // offline, and the caller still learns that the backend was out of reach.
-    if (keepAnyway) co_await storeSession(generation, session, login);
+    if (keepAnyway) co_await storeSession(ticket, session, login);
     std::rethrow_exception(hydrationFailure);
   }
-  requireGeneration(generation);
-  co_await storeSession(generation, session, login);
+  require(ticket);
+  co_await storeSession(ticket, session, login);
   co_return *hydrated;
 }
 
@@ -227,14 +286,15 @@ Task<std::optional<QString>> DjangoAuthenticationService::readAccessToken() {
   co_return co_await storage->readAccessToken();
 }
 
-Task<Result<AuthResultBo>> DjangoAuthenticationService::login(QString email, QString password) {
-  const Ticket generation = beginSessionChange();
+Task<Result<AuthResultBo>> DjangoAuthenticationService::login(SessionTicket ticket, QString email, QString password) {
+  const DiagnosticContext context = contextFor(DiagnosticAction::login, credentialsPresent(email, password));
+  if (!isCurrent(ticket)) return refusedAsStale<AuthResultBo>(context);
+  const SessionTicket own = beginSessionChange(ticket);
   forgetPendingTwoFactor();
-  return guardedSession<AuthResultBo>(contextFor(DiagnosticAction::login, credentialsPresent(email, password)),
-                                      [this, generation, email, password] { return loginBody(generation, email, password); });
+  return guardedSession<AuthResultBo>(context, [this, own, email, password] { return loginBody(own, email, password); });
 }
 
-Task<AuthResultBo> DjangoAuthenticationService::loginBody(Ticket generation, QString email, QString password) {
+Task<AuthResultBo> DjangoAuthenticationService::loginBody(SessionTicket ticket, QString email, QString password) {
   std::optional<QString> trustedDevice;
   try {
     trustedDevice = co_await m_storage->readTrustedDeviceToken();
@@ -244,42 +304,44 @@ Task<AuthResultBo> DjangoAuthenticationService::loginBody(Ticket generation, QSt
   auto call = m_api->login(LoginRequestDto{email, password, trustedDevice});
   const AuthResponseDto answer = co_await std::move(call);
   const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
-  requireGeneration(generation);
+  require(ticket);
   if (const std::optional<AuthChallengeBo> challenge = result.challenge()) {
     m_pendingTwoFactorLogin = RememberedLoginBo{normalizedEmail(email), password};
     m_pendingChallengeToken = challenge->challengeToken;
     co_return result;
   }
-  auto persisted = persistLogin(generation, *result.session(), RememberedLoginBo{normalizedEmail(email), password});
+  auto persisted = persistLogin(ticket, *result.session(), RememberedLoginBo{normalizedEmail(email), password});
   const AuthSessionBo hydrated = co_await std::move(persisted);
-  requireGeneration(generation);
+  require(ticket);
   rememberSession(hydrated);
   co_return AuthResultBo(hydrated);
 }
 
-Task<Result<AuthSessionBo>> DjangoAuthenticationService::verifyTwoFactor(QString challengeToken, QString code) {
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::verifyTwoFactor(SessionTicket ticket, QString challengeToken,
+                                                                         QString code) {
+  const DiagnosticContext context =
+      contextFor(DiagnosticAction::verifyTwoFactor, {{DiagnosticVariableName::codePresent, !code.isEmpty()}});
+  if (!isCurrent(ticket)) return refusedAsStale<AuthSessionBo>(context);
   // Read before anything changes: the credentials belong to this challenge only.
   std::optional<RememberedLoginBo> login;
   if (m_pendingChallengeToken == challengeToken) login = m_pendingTwoFactorLogin;
-  const Ticket generation = beginSessionChange();
-  const DiagnosticContext context =
-      contextFor(DiagnosticAction::verifyTwoFactor, {{DiagnosticVariableName::codePresent, !code.isEmpty()}});
-  return guardedSession<AuthSessionBo>(context, [this, generation, challengeToken, code, login] {
-    return verifyTwoFactorBody(generation, challengeToken, code, login);
+  const SessionTicket own = beginSessionChange(ticket);
+  return guardedSession<AuthSessionBo>(context, [this, own, challengeToken, code, login] {
+    return verifyTwoFactorBody(own, challengeToken, code, login);
   });
 }
 
-Task<AuthSessionBo> DjangoAuthenticationService::verifyTwoFactorBody(Ticket generation, QString challengeToken,
+Task<AuthSessionBo> DjangoAuthenticationService::verifyTwoFactorBody(SessionTicket ticket, QString challengeToken,
                                                                      QString code,
                                                                      std::optional<RememberedLoginBo> login) {
   auto call = m_api->verifyTwoFactor(TwoFactorRequestDto{challengeToken, code});
   const AuthResponseDto answer = co_await std::move(call);
   const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
-  requireGeneration(generation);
+  require(ticket);
   if (!result.session()) throw FormatError(QStringLiteral("The server returned another two-factor challenge."));
-  auto persisted = persistLogin(generation, *result.session(), login);
+  auto persisted = persistLogin(ticket, *result.session(), login);
   const AuthSessionBo hydrated = co_await std::move(persisted);
-  requireGeneration(generation);
+  require(ticket);
   // Only now: a wrong code leaves the challenge open for another try.
   forgetPendingTwoFactor();
   rememberSession(hydrated);
@@ -287,18 +349,18 @@ Task<AuthSessionBo> DjangoAuthenticationService::verifyTwoFactorBody(Ticket gene
 }
 
 Task<Result<AuthChallengeBo>> DjangoAuthenticationService::resendTwoFactor(QString challengeToken) {
-  const Ticket generation = m_generation.current();
-  return guardedSession<AuthChallengeBo>(contextFor(DiagnosticAction::resendTwoFactor), [this, generation, challengeToken] {
-    return resendTwoFactorBody(generation, challengeToken);
+  const SessionTicket ticket = m_tickets.unbound();
+  return guardedSession<AuthChallengeBo>(contextFor(DiagnosticAction::resendTwoFactor), [this, ticket, challengeToken] {
+    return resendTwoFactorBody(ticket, challengeToken);
   });
 }
 
-Task<AuthChallengeBo> DjangoAuthenticationService::resendTwoFactorBody(Ticket generation, QString challengeToken) {
+Task<AuthChallengeBo> DjangoAuthenticationService::resendTwoFactorBody(SessionTicket ticket, QString challengeToken) {
   auto call = m_api->resendTwoFactor(ResendTwoFactorRequestDto{challengeToken});
   const AuthResponseDto answer = co_await std::move(call);
   const std::optional<AuthChallengeBo> challenge = AuthResponseDtoMapper::toBo(answer).challenge();
   if (!challenge) throw FormatError(QStringLiteral("The server did not return a two-factor challenge."));
-  requireGeneration(generation);
+  require(ticket);
   if (m_pendingChallengeToken == challengeToken) m_pendingChallengeToken = challenge->challengeToken;
   co_return *challenge;
 }
@@ -335,14 +397,14 @@ Task<QString> DjangoAuthenticationService::changeEmailBody(QString email, QStrin
 }
 
 Task<Result<std::optional<AuthSessionBo>>> DjangoAuthenticationService::restoreSession() {
-  const Ticket generation = m_generation.current();
+  const SessionTicket ticket = m_tickets.unbound();
   return guardedSession<std::optional<AuthSessionBo>>(contextFor(DiagnosticAction::restoreSession),
-                                                      [this, generation] { return restoreBody(generation); });
+                                                      [this, ticket] { return restoreBody(ticket); });
 }
 
-Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(Ticket generation) {
-  const std::optional<AuthSessionBo> session = co_await restoreUnder(generation);
-  requireGeneration(generation);
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(SessionTicket ticket) {
+  const std::optional<AuthSessionBo> session = co_await restoreUnder(ticket);
+  require(ticket);
   if (session) {
     rememberSession(*session);
   } else {
@@ -352,47 +414,49 @@ Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(Tick
   co_return session;
 }
 
-Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreUnder(Ticket generation) {
-  co_await storageWrite(generation, &SessionStorageService::purgeLegacyCredentials);
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreUnder(SessionTicket ticket) {
+  co_await storageWrite(ticket, &SessionStorageService::purgeLegacyCredentials);
+  // A session whose clearing was cut short goes before anything is read back.
+  co_await storageWrite(ticket, &SessionStorageService::retryPendingDeletions);
   if (!co_await m_storage->hasRememberedSession()) co_return std::nullopt;
   const std::optional<QString> storedRefresh = co_await m_storage->readRefreshToken();
-  requireGeneration(generation);
+  require(ticket);
   const std::optional<QString> accessToken = co_await readAccessToken();
   auto reading = storedSession(accessToken, storedRefresh.value_or(QString()));
   const std::optional<AuthSessionBo> stored = co_await std::move(reading);
-  requireGeneration(generation);
+  require(ticket);
   if (stored) {
-    auto confirming = confirmStoredSession(generation, *stored);
+    auto confirming = confirmStoredSession(ticket, *stored);
     const std::optional<AuthSessionBo> confirmed = co_await std::move(confirming);
     if (confirmed) co_return confirmed;
   }
-  auto renewing = restoreByRenewal(generation, storedRefresh);
+  auto renewing = restoreByRenewal(ticket, storedRefresh);
   co_return co_await std::move(renewing);
 }
 
-Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::confirmStoredSession(Ticket generation,
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::confirmStoredSession(SessionTicket ticket,
                                                                                      AuthSessionBo stored) {
   CaughtFailure failure;
   try {
     auto hydrating = hydrate(stored);
     const AuthSessionBo hydrated = co_await std::move(hydrating);
-    requireGeneration(generation);
+    require(ticket);
     co_return hydrated;
   } catch (...) {
     failure = CaughtFailure::of(std::current_exception());
   }
-  requireGeneration(generation);
+  require(ticket);
   if (failure.refused) co_return std::nullopt;
   // Out of reach: the stored session stays usable until the backend can be asked again.
   if (isUnreachable(AppErrorMapper::mapObject(failure.error))) co_return stored.copyWith(true);
   std::rethrow_exception(failure.error);
 }
 
-Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreByRenewal(Ticket generation,
+Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreByRenewal(SessionTicket ticket,
                                                                                  std::optional<QString> storedRefresh) {
   Task<Result<AuthSessionBo>> renewal = renewSession();
   const Result<AuthSessionBo> renewed = co_await std::move(renewal);
-  requireGeneration(generation);
+  require(ticket);
   if (renewed.isSuccess()) co_return renewed.value();
   if (renewed.error().code() == AppErrorCode::authentication) co_return std::nullopt;
 
@@ -408,48 +472,48 @@ Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreByRenewal
 }
 
 Task<Result<AuthSessionBo>> DjangoAuthenticationService::renewSession() {
-  const Ticket generation = m_generation.current();
-  return m_renewal.run([this, generation] { return performRenewal(generation); });
+  const SessionTicket ticket = m_tickets.unbound();
+  return m_renewal.run([this, ticket] { return performRenewal(ticket); });
 }
 
-Task<Result<AuthSessionBo>> DjangoAuthenticationService::performRenewal(Ticket generation) {
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::performRenewal(SessionTicket ticket) {
   const DiagnosticContext context = contextFor(DiagnosticAction::performSessionRenewal);
   CaughtFailure failure;
   try {
     std::optional<QString> refreshToken = m_refreshToken;
     if (!refreshToken && m_storageMayHoldSession) refreshToken = co_await m_storage->readRefreshToken();
-    requireGeneration(generation);
-    if (!refreshToken || refreshToken->isEmpty()) co_return co_await relogin(generation);
+    require(ticket);
+    if (!refreshToken || refreshToken->isEmpty()) co_return co_await relogin(ticket);
 
     auto refreshCall = m_api->refresh(RefreshRequestDto{*refreshToken});
     const RefreshResponseDto answer = co_await std::move(refreshCall);
-    requireGeneration(generation);
+    require(ticket);
     const QString newRefreshToken = answer.refresh.value_or(*refreshToken);
     m_accessToken = answer.access;
     m_refreshToken = newRefreshToken;
-    co_await writeTokens(generation, answer.access, newRefreshToken);
-    requireGeneration(generation);
+    co_await writeTokens(ticket, answer.access, newRefreshToken);
+    require(ticket);
 
     auto readStored = storedSession(answer.access, newRefreshToken);
     const std::optional<AuthSessionBo> stored = co_await std::move(readStored);
-    requireGeneration(generation);
+    require(ticket);
     if (!stored) {
-      co_await clearBestEffort(generation);
+      co_await clearBestEffort(ticket);
       co_return diagnosticFailure(sessionExpiredError(), context);
     }
     const AuthSessionBo hydrated = co_await hydrate(*stored);
-    requireGeneration(generation);
+    require(ticket);
     rememberSession(hydrated);
     co_return Success{hydrated};
   } catch (...) {
     failure = CaughtFailure::of(std::current_exception());
   }
-  if (!m_generation.isCurrent(generation)) co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
-  if (failure.refused) co_return co_await relogin(generation);
+  if (!isCurrent(ticket)) co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
+  if (failure.refused) co_return co_await relogin(ticket);
   co_return sessionFailure(failure.error, context);
 }
 
-Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(Ticket generation) {
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(SessionTicket ticket) {
   const DiagnosticContext context = contextFor(DiagnosticAction::reloginFromSecureStorage);
   CaughtFailure failure;
   try {
@@ -458,7 +522,7 @@ Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(Ticket generati
     const std::optional<QString> trustedDevice = co_await storage->readTrustedDeviceToken();
     bool twitch = false;
     if (!login) twitch = co_await storage->hasExternalLogin();
-    requireGeneration(generation);
+    require(ticket);
     if (trustedDevice && !trustedDevice->isEmpty() && (login || twitch)) {
       AuthResponseDto answer;
       if (login) {
@@ -469,103 +533,84 @@ Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(Ticket generati
         answer = co_await std::move(call);
       }
       const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
-      requireGeneration(generation);
+      require(ticket);
       // Nobody is there to answer a second factor during a silent re-login.
       if (!result.session()) co_return diagnosticFailure(sessionExpiredError(), context);
-      auto persisted = persistLogin(generation, *result.session(), login);
+      auto persisted = persistLogin(ticket, *result.session(), login);
       const AuthSessionBo hydrated = co_await std::move(persisted);
       co_return Success{hydrated};
     }
   } catch (...) {
     failure = CaughtFailure::of(std::current_exception());
   }
-  if (failure && !m_generation.isCurrent(generation))
+  if (failure && !isCurrent(ticket))
     co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
   // Nothing to sign in with, or the remembered credentials were refused: the stored session is
   // of no further use, but the trusted device stays for the next sign-in.
   if (!failure || failure.refused) {
-    co_await clearBestEffort(generation);
+    co_await clearBestEffort(ticket);
     co_return diagnosticFailure(sessionExpiredError(), context);
   }
   co_return sessionFailure(failure.error, context);
 }
 
-Task<Result<void>> DjangoAuthenticationService::logout() {
+Task<Result<void>> DjangoAuthenticationService::logout(SessionTicket ticket) {
+  const DiagnosticContext context = contextFor(DiagnosticAction::logout);
+  if (!isCurrent(ticket)) return refusedAsStale<void>(context);
   const std::optional<QString> refreshToken = m_refreshToken;
-  const Ticket generation = beginSessionChange();
+  beginSessionChange(ticket);
   forgetPendingTwoFactor();
-  return logoutBody(generation, refreshToken);
+  // Queued before anything a later operation can store, so it is never refused: a sign-out has to
+  // stick even when the user moves on before it ends.
+  auto forgetting =
+      m_storageQueue.run([storage = m_storage, refreshToken] { return forgetForSignOut(storage, refreshToken); });
+  return signOut(m_api, std::move(forgetting), context);
 }
 
-Task<Result<void>> DjangoAuthenticationService::logoutBody(Ticket generation, std::optional<QString> refreshToken) {
-  auto storage = m_storage;
-  if (!refreshToken) {
-    try {
-      refreshToken = co_await storage->readRefreshToken();
-    } catch (...) {
-      // Unreadable: nothing to revoke on the server, the local clear below still runs.
-    }
-  }
-  std::optional<QString> trustedDevice;
-  try {
-    trustedDevice = co_await storage->readTrustedDeviceToken();
-  } catch (...) {
-  }
-  std::exception_ptr clearFailure;
-  try {
-    co_await storageWrite(generation, &SessionStorageService::clear);
-  } catch (...) {
-    clearFailure = std::current_exception();
-  }
-  // Sent even when the local clear failed: otherwise the server session would stay valid while
-  // the user believes they signed out.
-  if (refreshToken) {
-    try {
-      auto call = m_api->logout(LogoutRequestDto{*refreshToken, trustedDevice});
-      co_await std::move(call);
-    } catch (...) {
-      // The server session ends on its own; the local sign-out does not depend on it.
-    }
-  }
-  if (clearFailure) co_return sessionFailure(clearFailure, contextFor(DiagnosticAction::logout));
-  co_return Success{};
-}
-
-Task<void> DjangoAuthenticationService::clearLocalSession() {
-  const Ticket generation = beginSessionChange();
+Task<void> DjangoAuthenticationService::clearLocalSession(SessionTicket ticket) {
+  if (!isCurrent(ticket)) return throwSessionChanged();
+  beginSessionChange(ticket);
   forgetPendingTwoFactor();
-  return storageWrite(generation, &SessionStorageService::clearSessionTokens);
+  // Never refused, for the same reason as the sign-out's clear.
+  return m_storageQueue.run([storage = m_storage] { return storage->clearSessionTokens(); });
 }
 
 Task<Result<void>> DjangoAuthenticationService::revokeCurrentTrustedDevice() {
-  return guardedSession<void>(contextFor(DiagnosticAction::revokeCurrentTrustedDevice), [this] { return revokeBody(); });
+  // Taken now: the token to forget is this session's, never one of a session begun meanwhile.
+  const SessionTicket ticket = m_tickets.unbound();
+  return guardedSession<void>(contextFor(DiagnosticAction::revokeCurrentTrustedDevice),
+                              [this, ticket] { return revokeBody(ticket); });
 }
 
-Task<void> DjangoAuthenticationService::revokeBody() {
+Task<void> DjangoAuthenticationService::revokeBody(SessionTicket ticket) {
   const std::optional<QString> accessToken = co_await readAccessToken();
   const std::optional<QString> trustedDevice = co_await m_storage->readTrustedDeviceToken();
+  require(ticket);
   if (!trustedDevice || trustedDevice->isEmpty()) co_return;
   if (!accessToken || accessToken->isEmpty()) throw sessionExpiredError();
   auto call = m_api->revokeTrustedDevice(kBearer + *accessToken, TrustedDeviceRequestDto{*trustedDevice});
   co_await std::move(call);
-  co_await storageWrite(m_generation.current(), &SessionStorageService::deleteTrustedDeviceToken);
+  co_await storageWrite(ticket, &SessionStorageService::deleteTrustedDeviceToken);
 }
 
-Task<Result<AuthSessionBo>> DjangoAuthenticationService::acceptExternalSession(AuthResponseDto response) {
-  const Ticket generation = beginSessionChange();
-  return guardedSession<AuthSessionBo>(contextFor(DiagnosticAction::acceptExternalSession),
-                                       [this, generation, response] { return acceptExternalBody(generation, response); });
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::acceptExternalSession(SessionTicket ticket,
+                                                                               AuthResponseDto response) {
+  const DiagnosticContext context = contextFor(DiagnosticAction::acceptExternalSession);
+  // Checked before the session changes: a claim answered after the user moved on signs nobody in.
+  if (!isCurrent(ticket)) return refusedAsStale<AuthSessionBo>(context);
+  const SessionTicket own = beginSessionChange(ticket);
+  return guardedSession<AuthSessionBo>(context, [this, own, response] { return acceptExternalBody(own, response); });
 }
 
-Task<AuthSessionBo> DjangoAuthenticationService::acceptExternalBody(Ticket generation, AuthResponseDto response) {
+Task<AuthSessionBo> DjangoAuthenticationService::acceptExternalBody(SessionTicket ticket, AuthResponseDto response) {
   const std::optional<AuthSessionBo> session = AuthResponseDtoMapper::toBo(response).session();
   if (!session) throw FormatError(QStringLiteral("Incomplete Twitch session."));
-  co_await storageWrite(generation, &SessionStorageService::clearSessionTokens);
+  co_await storageWrite(ticket, &SessionStorageService::clearSessionTokens);
   // Marks the session as a Twitch one, so a silent re-login takes the Twitch route.
-  co_await storageWrite(generation, &SessionStorageService::markExternalLogin);
-  auto persisted = persistLogin(generation, *session, std::nullopt);
+  co_await storageWrite(ticket, &SessionStorageService::markExternalLogin);
+  auto persisted = persistLogin(ticket, *session, std::nullopt);
   const AuthSessionBo hydrated = co_await std::move(persisted);
-  requireGeneration(generation);
+  require(ticket);
   rememberSession(hydrated);
   co_return hydrated;
 }

@@ -1,7 +1,7 @@
 // The authentication service over the "auth/" REST client and the session storage. Two guards keep
-// overlapping work from mixing sessions: the session generation, re-checked after every await,
-// and the storage queue, which runs writes one at a time and only while the generation they were
-// issued under is current.
+// overlapping work from mixing sessions: the operation's ticket, re-checked after every await, and
+// the storage queue, which runs writes one at a time and only while the ticket they were issued
+// under is current.
 #pragma once
 
 #include "core/clock.h"
@@ -22,11 +22,13 @@ class DjangoAuthenticationService final : public AuthenticationService {
   DjangoAuthenticationService(std::shared_ptr<AuthApiService> api, std::shared_ptr<SessionStorageService> storage,
                               const Clock& clock = systemClock());
 
-  Generation::Ticket sessionGeneration() const override { return m_generation.current(); }
+  Generation::Ticket sessionGeneration() const override { return m_tickets.generation(); }
+  SessionTicket beginOperation() override { return m_tickets.beginAttempt(); }
+  bool isCurrent(SessionTicket ticket) const override { return m_tickets.isCurrent(ticket); }
   Task<std::optional<QString>> readAccessToken() override;
 
-  Task<Result<AuthResultBo>> login(QString email, QString password) override;
-  Task<Result<AuthSessionBo>> verifyTwoFactor(QString challengeToken, QString code) override;
+  Task<Result<AuthResultBo>> login(SessionTicket ticket, QString email, QString password) override;
+  Task<Result<AuthSessionBo>> verifyTwoFactor(SessionTicket ticket, QString challengeToken, QString code) override;
   Task<Result<AuthChallengeBo>> resendTwoFactor(QString challengeToken) override;
   Task<Result<QString>> register_(QString email, QString password, QString passwordConfirmation) override;
   Task<Result<QString>> recoverPassword(QString email) override;
@@ -35,50 +37,50 @@ class DjangoAuthenticationService final : public AuthenticationService {
   Task<Result<AuthSessionBo>> renewSession() override;
   // A failing local clear does not keep the refresh token alive on the server: the backend
   // sign-out is still sent, and the clear's failure is returned afterwards.
-  Task<Result<void>> logout() override;
-  Task<void> clearLocalSession() override;
+  Task<Result<void>> logout(SessionTicket ticket) override;
+  Task<void> clearLocalSession(SessionTicket ticket) override;
   Task<Result<void>> revokeCurrentTrustedDevice() override;
-  Task<Result<AuthSessionBo>> acceptExternalSession(AuthResponseDto response) override;
+  Task<Result<AuthSessionBo>> acceptExternalSession(SessionTicket ticket, AuthResponseDto response) override;
 
  private:
-  using Ticket = Generation::Ticket;
   using StorageAction = std::function<Task<void>()>;
 
-  Ticket beginSessionChange();
+  // Gives the ticket the operation goes on under.
+  SessionTicket beginSessionChange(SessionTicket ticket);
   void forgetSessionInMemory();
   void forgetPendingTwoFactor();
   void rememberSession(const AuthSessionBo& session);
-  void requireGeneration(Ticket generation) const;
+  void require(SessionTicket ticket) const;
 
-  Task<void> storageWrite(Ticket generation, StorageAction action);
-  Task<void> storageWrite(Ticket generation, Task<void> (SessionStorageService::*action)());
+  Task<void> storageWrite(SessionTicket ticket, StorageAction action);
+  Task<void> storageWrite(SessionTicket ticket, Task<void> (SessionStorageService::*action)());
   // Plain functions, so no coroutine holds the lambdas they build across a suspension.
-  Task<void> writeTokens(Ticket generation, QString accessToken, QString refreshToken);
-  Task<void> writeLoginAndSession(Ticket generation, AuthSessionBo session, std::optional<RememberedLoginBo> login);
-  Task<void> writeStep(Ticket generation, StorageAction action);
-  Task<void> storeSession(Ticket generation, AuthSessionBo session, std::optional<RememberedLoginBo> login);
-  Task<void> clearBestEffort(Ticket generation);
+  Task<void> writeTokens(SessionTicket ticket, QString accessToken, QString refreshToken);
+  Task<void> writeLoginAndSession(SessionTicket ticket, AuthSessionBo session, std::optional<RememberedLoginBo> login);
+  Task<void> saveLoginAndSession(SessionTicket ticket, AuthSessionBo session, std::optional<RememberedLoginBo> login);
+  Task<void> writeStep(SessionTicket ticket, StorageAction action);
+  Task<void> storeSession(SessionTicket ticket, AuthSessionBo session, std::optional<RememberedLoginBo> login);
+  Task<void> clearBestEffort(SessionTicket ticket);
 
   Task<std::optional<AuthSessionBo>> storedSession(std::optional<QString> accessToken, QString refreshToken);
   Task<AuthSessionBo> hydrate(AuthSessionBo session);
-  Task<AuthSessionBo> persistLogin(Ticket generation, AuthSessionBo session, std::optional<RememberedLoginBo> login);
+  Task<AuthSessionBo> persistLogin(SessionTicket ticket, AuthSessionBo session, std::optional<RememberedLoginBo> login);
 
-  Task<AuthResultBo> loginBody(Ticket generation, QString email, QString password);
-  Task<AuthSessionBo> verifyTwoFactorBody(Ticket generation, QString challengeToken, QString code,
+  Task<AuthResultBo> loginBody(SessionTicket ticket, QString email, QString password);
+  Task<AuthSessionBo> verifyTwoFactorBody(SessionTicket ticket, QString challengeToken, QString code,
                                           std::optional<RememberedLoginBo> login);
-  Task<AuthChallengeBo> resendTwoFactorBody(Ticket generation, QString challengeToken);
+  Task<AuthChallengeBo> resendTwoFactorBody(SessionTicket ticket, QString challengeToken);
   Task<QString> changeEmailBody(QString email, QString password);
-  Task<std::optional<AuthSessionBo>> restoreBody(Ticket generation);
-  Task<std::optional<AuthSessionBo>> restoreUnder(Ticket generation);
+  Task<std::optional<AuthSessionBo>> restoreBody(SessionTicket ticket);
+  Task<std::optional<AuthSessionBo>> restoreUnder(SessionTicket ticket);
   // The stored session confirmed by the backend, or kept offline when it cannot be reached; none
   // when its token was refused and has to be renewed.
-  Task<std::optional<AuthSessionBo>> confirmStoredSession(Ticket generation, AuthSessionBo stored);
-  Task<std::optional<AuthSessionBo>> restoreByRenewal(Ticket generation, std::optional<QString> storedRefresh);
-  Task<Result<AuthSessionBo>> performRenewal(Ticket generation);
-  Task<Result<AuthSessionBo>> relogin(Ticket generation);
-  Task<Result<void>> logoutBody(Ticket generation, std::optional<QString> refreshToken);
-  Task<void> revokeBody();
-  Task<AuthSessionBo> acceptExternalBody(Ticket generation, AuthResponseDto response);
+  Task<std::optional<AuthSessionBo>> confirmStoredSession(SessionTicket ticket, AuthSessionBo stored);
+  Task<std::optional<AuthSessionBo>> restoreByRenewal(SessionTicket ticket, std::optional<QString> storedRefresh);
+  Task<Result<AuthSessionBo>> performRenewal(SessionTicket ticket);
+  Task<Result<AuthSessionBo>> relogin(SessionTicket ticket);
+  Task<void> revokeBody(SessionTicket ticket);
+  Task<AuthSessionBo> acceptExternalBody(SessionTicket ticket, AuthResponseDto response);
 
   std::shared_ptr<AuthApiService> m_api;
   std::shared_ptr<SessionStorageService> m_storage;
@@ -86,7 +88,7 @@ class DjangoAuthenticationService final : public AuthenticationService {
   std::optional<QString> m_accessToken;
   std::optional<QString> m_refreshToken;
   SingleFlight<Result<AuthSessionBo>> m_renewal;
-  Generation m_generation;
+  SessionTickets m_tickets;
   SerialChain m_storageQueue;
   // False from a session change, or a restore that found nothing, until a session is remembered:
   // the tokens a previous run stored must not come back for a user who has just signed out.

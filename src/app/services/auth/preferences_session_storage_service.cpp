@@ -11,20 +11,94 @@ namespace qv {
 
 Q_LOGGING_CATEGORY(lcSessionStorage, "quorvanta.session")
 
+SessionPreferenceError::SessionPreferenceError(const QString& key)
+    : std::runtime_error(QStringLiteral("The preference store refused to change %1.").arg(key).toStdString()) {}
+
 namespace {
 
 using Credentials = std::shared_ptr<SecureCredentialStore>;
 using Preferences = std::shared_ptr<PreferenceStore>;
+using Items = QList<SecureCredentialKey>;
+using Key = SecureCredentialKey;
 
 const QString kEmailKey = QStringLiteral("auth.email");
 const QString kRememberSessionKey = QStringLiteral("auth.remember_session");
+// The keychain items a clear could not delete, by their keychain keys separated by spaces. Until
+// they are deleted (or written again) they read as absent, so a session the user signed out of
+// cannot come back at the next start. Only names are kept here, never a secret.
+const QString kPendingDeletionsKey = QStringLiteral("auth.pending_deletions");
 const QString kExternalLoginMarker = QStringLiteral("twitch");
 // Where an older release kept credentials in the clear; only ever removed.
 const QStringList kLegacyPreferenceKeys{QStringLiteral("auth.access_token"), QStringLiteral("auth.refresh_token"),
                                         QStringLiteral("auth.trusted_device"), QStringLiteral("auth.password")};
 
+// In the order a clear deletes them; the trusted device goes last, and only with everything else.
+const Items kSessionItems{Key::accessToken, Key::refreshToken, Key::legacyPassword, Key::rememberedLogin,
+                          Key::externalLogin};
+const Items kEveryItem = kSessionItems + Items{Key::trustedDevice};
+
+Items inClearOrder(const Items& items) {
+  Items ordered;
+  for (const Key key : kEveryItem)
+    if (items.contains(key)) ordered << key;
+  return ordered;
+}
+
+Items pendingDeletions(const PreferenceStore& preferences) {
+  std::optional<QString> text;
+  try {
+    text = preferences.getString(kPendingDeletionsKey);
+  } catch (const PreferenceTypeError&) {
+    // Not written by this program.
+  }
+  Items pending;
+  if (!text) return pending;
+  const QStringList names = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (const Key key : kEveryItem)
+    if (names.contains(storedKey(key))) pending << key;
+  return pending;
+}
+
+// Whether the preference store took the change; a refusal, or a store that fails, is logged by key
+// name alone.
+Task<bool> preferenceChanged(Task<bool> change, QString key) {
+  bool changed = false;
+  try {
+    changed = co_await std::move(change);
+  } catch (...) {
+  }
+  if (!changed) qCWarning(lcSessionStorage).noquote() << "The preference store refused to change" << key;
+  co_return changed;
+}
+
+Task<void> requirePreference(Task<bool> change, QString key) {
+  auto changing = preferenceChanged(std::move(change), key);
+  if (!co_await std::move(changing)) throw SessionPreferenceError(key);
+}
+
+// A refusal is only logged: the items then stay in the keychain unmarked, which is no worse than
+// before the clear was tried.
+Task<void> recordPending(Preferences preferences, Items pending) {
+  pending = inClearOrder(pending);
+  if (pending == pendingDeletions(*preferences)) co_return;
+  QStringList names;
+  for (const Key key : pending) names << storedKey(key);
+  Task<bool> change = pending.isEmpty() ? preferences->remove(kPendingDeletionsKey)
+                                        : preferences->setString(kPendingDeletionsKey, names.join(QLatin1Char(' ')));
+  auto recording = preferenceChanged(std::move(change), kPendingDeletionsKey);
+  co_await std::move(recording);
+}
+
+// Items that now hold new content, or are gone, no longer wait to be deleted.
+Task<void> settle(Preferences preferences, Items done) {
+  Items pending = pendingDeletions(*preferences);
+  for (const Key key : done) pending.removeAll(key);
+  co_await recordPending(preferences, pending);
+}
+
 // A blank item is as good as none, and is removed so it cannot pass for a session again.
-Task<std::optional<QString>> readSecret(Credentials credentials, SecureCredentialKey key) {
+Task<std::optional<QString>> readSecret(Credentials credentials, Preferences preferences, Key key) {
+  if (pendingDeletions(*preferences).contains(key)) co_return std::nullopt;
   std::optional<QString> value = co_await credentials->read(key);
   if (!value) co_return std::nullopt;
   if (value->trimmed().isEmpty()) {
@@ -47,31 +121,53 @@ std::optional<RememberedLoginBo> decodeRememberedLogin(const QString& text) {
   }
 }
 
-Task<std::optional<RememberedLoginBo>> readLogin(Credentials credentials) {
-  const std::optional<QString> text = co_await readSecret(credentials, SecureCredentialKey::rememberedLogin);
+Task<std::optional<RememberedLoginBo>> readLogin(Credentials credentials, Preferences preferences) {
+  const std::optional<QString> text = co_await readSecret(credentials, preferences, Key::rememberedLogin);
   if (!text) co_return std::nullopt;
   if (auto login = decodeRememberedLogin(*text)) co_return login;
   // Reporting it as corrupted would fail every later restore, and the start-up failure screen only
   // offers a retry: the user could never get back in. Dropping it only costs the silent re-sign-in.
   qCWarning(lcSessionStorage) << "The remembered sign-in is damaged; removing it.";
-  co_await credentials->delete_(SecureCredentialKey::rememberedLogin);
+  co_await credentials->delete_(Key::rememberedLogin);
   co_return std::nullopt;
 }
 
 Task<void> storeTokens(Credentials credentials, QString accessToken, QString refreshToken) {
-  co_await credentials->write(SecureCredentialKey::refreshToken, refreshToken);
-  co_await credentials->write(SecureCredentialKey::accessToken, accessToken);
-  co_await credentials->delete_(SecureCredentialKey::legacyPassword);
+  co_await credentials->write(Key::refreshToken, refreshToken);
+  co_await credentials->write(Key::accessToken, accessToken);
+  co_await credentials->delete_(Key::legacyPassword);
 }
 
-Task<void> forgetSession(Preferences preferences, Credentials credentials) {
-  co_await preferences->remove(kRememberSessionKey);
-  co_await preferences->remove(kEmailKey);
-  for (const auto key : {SecureCredentialKey::accessToken, SecureCredentialKey::refreshToken,
-                         SecureCredentialKey::legacyPassword, SecureCredentialKey::rememberedLogin,
-                         SecureCredentialKey::externalLogin}) {
-    co_await credentials->delete_(key);
+// Goes on past a preference the store refuses, so the secrets still go. The first item the
+// keychain refuses, and every one after it, is remembered as still to be deleted; then the
+// keychain's failure (else the preference store's) is thrown.
+Task<void> forget(Preferences preferences, Credentials credentials, Items items) {
+  std::optional<QString> refused;
+  const QStringList sessionKeys{kRememberSessionKey, kEmailKey};
+  for (const QString& key : sessionKeys) {
+    auto removing = preferenceChanged(preferences->remove(key), key);
+    if (!co_await std::move(removing) && !refused) refused = key;
   }
+  Items left = items;
+  std::exception_ptr keychainFailure;
+  while (!left.isEmpty()) {
+    try {
+      co_await credentials->delete_(left.first());
+    } catch (...) {
+      keychainFailure = std::current_exception();
+      break;
+    }
+    left.removeFirst();
+  }
+  Items pending = pendingDeletions(*preferences);
+  for (const Key key : items) pending.removeAll(key);
+  if (!left.isEmpty()) {
+    qCWarning(lcSessionStorage) << "Could not delete" << left.size() << "session items; they are deleted at the next start.";
+    pending += left;
+  }
+  co_await recordPending(preferences, pending);
+  if (keychainFailure) std::rethrow_exception(keychainFailure);
+  if (refused) throw SessionPreferenceError(*refused);
 }
 
 }  // namespace
@@ -83,79 +179,117 @@ PreferencesSessionStorageService::PreferencesSessionStorageService(std::shared_p
 Task<void> PreferencesSessionStorageService::saveSession(AuthSessionBo session) {
   auto preferences = m_preferences;
   auto credentials = m_credentials;
-  co_await credentials->write(SecureCredentialKey::trustedDevice, session.trustedDeviceToken);
+  co_await credentials->write(Key::trustedDevice, session.trustedDeviceToken);
   co_await storeTokens(credentials, session.accessToken, session.refreshToken);
-  co_await preferences->setString(kEmailKey, session.email);
-  co_await preferences->setBool(kRememberSessionKey, true);
+  const Items done{Key::trustedDevice, Key::refreshToken, Key::accessToken, Key::legacyPassword};
+  co_await settle(preferences, done);
+  co_await requirePreference(preferences->setString(kEmailKey, session.email), kEmailKey);
+  co_await requirePreference(preferences->setBool(kRememberSessionKey, true), kRememberSessionKey);
 }
 
 Task<void> PreferencesSessionStorageService::updateTokens(QString accessToken, QString refreshToken) {
-  return storeTokens(m_credentials, std::move(accessToken), std::move(refreshToken));
+  auto preferences = m_preferences;
+  co_await storeTokens(m_credentials, accessToken, refreshToken);
+  const Items done{Key::refreshToken, Key::accessToken, Key::legacyPassword};
+  co_await settle(preferences, done);
 }
 
 Task<void> PreferencesSessionStorageService::saveRememberedLogin(RememberedLoginBo login) {
+  auto preferences = m_preferences;
   auto credentials = m_credentials;
-  co_await credentials->delete_(SecureCredentialKey::externalLogin);
+  co_await credentials->delete_(Key::externalLogin);
   const Json item = JsonOut().put("email", login.email).put("password", login.password).json();
-  co_await credentials->write(SecureCredentialKey::rememberedLogin, QString::fromUtf8(jsonText(item)));
+  co_await credentials->write(Key::rememberedLogin, QString::fromUtf8(jsonText(item)));
+  const Items done{Key::externalLogin, Key::rememberedLogin};
+  co_await settle(preferences, done);
 }
 
 Task<std::optional<RememberedLoginBo>> PreferencesSessionStorageService::readRememberedLogin() {
-  return readLogin(m_credentials);
+  return readLogin(m_credentials, m_preferences);
 }
 
 Task<std::optional<QString>> PreferencesSessionStorageService::readEmail() {
   auto preferences = m_preferences;
-  if (auto login = co_await readLogin(m_credentials)) co_return login->email;
+  if (auto login = co_await readLogin(m_credentials, preferences)) co_return login->email;
   co_return preferences->getString(kEmailKey);
 }
 
 Task<std::optional<QString>> PreferencesSessionStorageService::readAccessToken() {
-  return readSecret(m_credentials, SecureCredentialKey::accessToken);
+  return readSecret(m_credentials, m_preferences, Key::accessToken);
 }
 
 Task<std::optional<QString>> PreferencesSessionStorageService::readRefreshToken() {
-  return readSecret(m_credentials, SecureCredentialKey::refreshToken);
+  return readSecret(m_credentials, m_preferences, Key::refreshToken);
 }
 
 Task<std::optional<QString>> PreferencesSessionStorageService::readTrustedDeviceToken() {
-  return readSecret(m_credentials, SecureCredentialKey::trustedDevice);
+  return readSecret(m_credentials, m_preferences, Key::trustedDevice);
 }
 
 Task<void> PreferencesSessionStorageService::deleteTrustedDeviceToken() {
-  return m_credentials->delete_(SecureCredentialKey::trustedDevice);
+  auto preferences = m_preferences;
+  auto credentials = m_credentials;
+  co_await credentials->delete_(Key::trustedDevice);
+  const Items done{Key::trustedDevice};
+  co_await settle(preferences, done);
 }
 
 Task<bool> PreferencesSessionStorageService::hasRememberedSession() {
   auto credentials = m_credentials;
-  if (co_await readSecret(credentials, SecureCredentialKey::refreshToken)) co_return true;
-  if (co_await readSecret(credentials, SecureCredentialKey::accessToken)) co_return true;
-  co_return (co_await readLogin(credentials)).has_value();
+  auto preferences = m_preferences;
+  if (co_await readSecret(credentials, preferences, Key::refreshToken)) co_return true;
+  if (co_await readSecret(credentials, preferences, Key::accessToken)) co_return true;
+  co_return (co_await readLogin(credentials, preferences)).has_value();
 }
 
 Task<void> PreferencesSessionStorageService::markExternalLogin() {
-  return m_credentials->write(SecureCredentialKey::externalLogin, kExternalLoginMarker);
+  auto preferences = m_preferences;
+  auto credentials = m_credentials;
+  co_await credentials->write(Key::externalLogin, kExternalLoginMarker);
+  const Items done{Key::externalLogin};
+  co_await settle(preferences, done);
 }
 
 Task<bool> PreferencesSessionStorageService::hasExternalLogin() {
   auto credentials = m_credentials;
-  co_return co_await credentials->read(SecureCredentialKey::externalLogin) == kExternalLoginMarker;
+  if (pendingDeletions(*m_preferences).contains(Key::externalLogin)) co_return false;
+  co_return co_await credentials->read(Key::externalLogin) == kExternalLoginMarker;
 }
 
-Task<void> PreferencesSessionStorageService::clearSessionTokens() { return forgetSession(m_preferences, m_credentials); }
-
-Task<void> PreferencesSessionStorageService::clear() {
-  auto preferences = m_preferences;
-  auto credentials = m_credentials;
-  co_await forgetSession(preferences, credentials);
-  co_await credentials->delete_(SecureCredentialKey::trustedDevice);
+Task<void> PreferencesSessionStorageService::clearSessionTokens() {
+  return forget(m_preferences, m_credentials, kSessionItems);
 }
+
+Task<void> PreferencesSessionStorageService::clear() { return forget(m_preferences, m_credentials, kEveryItem); }
 
 Task<void> PreferencesSessionStorageService::purgeLegacyCredentials() {
   auto preferences = m_preferences;
   auto credentials = m_credentials;
-  for (const QString& key : kLegacyPreferenceKeys) co_await preferences->remove(key);
-  co_await credentials->delete_(SecureCredentialKey::legacyPassword);
+  // A refusal is logged and left: nothing reads these keys, and failing here would fail every start.
+  for (const QString& key : kLegacyPreferenceKeys) {
+    auto removing = preferenceChanged(preferences->remove(key), key);
+    co_await std::move(removing);
+  }
+  co_await credentials->delete_(Key::legacyPassword);
+  const Items done{Key::legacyPassword};
+  co_await settle(preferences, done);
+}
+
+Task<void> PreferencesSessionStorageService::retryPendingDeletions() {
+  auto preferences = m_preferences;
+  auto credentials = m_credentials;
+  const Items pending = pendingDeletions(*preferences);
+  Items left;
+  for (const Key key : pending) {
+    try {
+      co_await credentials->delete_(key);
+    } catch (...) {
+      left << key;
+    }
+  }
+  if (!left.isEmpty())
+    qCWarning(lcSessionStorage) << "Could still not delete" << left.size() << "session items; they keep reading as absent.";
+  co_await recordPending(preferences, left);
 }
 
 }  // namespace qv

@@ -8,11 +8,19 @@
 #include <QLoggingCategory>
 
 #include <memory>
+#include <stdexcept>
 
 namespace qv {
 
-// Stored session data that was damaged and has been removed.
+// Stored session data that was damaged and has been removed, and session data that could not be
+// stored or removed. Only key names are written, never their values.
 Q_DECLARE_LOGGING_CATEGORY(lcSessionStorage)
+
+// The preference store refused to store or remove one of the session's keys.
+class SessionPreferenceError : public std::runtime_error {
+ public:
+  explicit SessionPreferenceError(const QString& key);
+};
 
 class PreferencesSessionStorageService final : public SessionStorageService {
  public:
@@ -35,7 +43,9 @@ class PreferencesSessionStorageService final : public SessionStorageService {
   Task<bool> hasExternalLogin() override;
   Task<void> clearSessionTokens() override;
   Task<void> clear() override;
+  // A legacy key the preference store refuses to remove is logged; the restore goes on.
   Task<void> purgeLegacyCredentials() override;
+  Task<void> retryPendingDeletions() override;
 
  private:
   std::shared_ptr<PreferenceStore> m_preferences;

@@ -54,17 +54,18 @@ Task<Result<TwitchAttempt>> TwitchAuthService::startBody() {
   co_return Success{attempt};
 }
 
-Task<Result<TwitchClaim>> TwitchAuthService::claim(TwitchAttempt attempt) {
-  return guarded(twitchContext(DiagnosticAction::claim, kNoLink), [this, attempt] { return claimBody(attempt); });
+Task<Result<TwitchClaim>> TwitchAuthService::claim(TwitchAttempt attempt, SessionTicket ticket) {
+  return guarded(twitchContext(DiagnosticAction::claim, kNoLink),
+                 [this, attempt, ticket] { return claimBody(attempt, ticket); });
 }
 
-Task<Result<TwitchClaim>> TwitchAuthService::claimBody(TwitchAttempt attempt) {
+Task<Result<TwitchClaim>> TwitchAuthService::claimBody(TwitchAttempt attempt, SessionTicket ticket) {
   auto call = m_api->twitchClaim(attempt.claimToken);
   const TwitchClaimResponseDto answer = co_await std::move(call);
   TwitchClaim outcome;
   outcome.status = answer.status;
   if (!answer.session) co_return Success{outcome};
-  auto accepting = m_authentication->acceptExternalSession(*answer.session);
+  auto accepting = m_authentication->acceptExternalSession(ticket, *answer.session);
   const Result<AuthSessionBo> accepted = co_await std::move(accepting);
   if (accepted.isFailure()) co_return Failure{accepted.error()};
   outcome.session = accepted.value();

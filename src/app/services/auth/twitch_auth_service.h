@@ -29,8 +29,9 @@ class TwitchAuthService {
   // Opens the authorisation page; an answer whose page is not https on Twitch's authorisation
   // host, or that has no claim token, opens nothing and fails.
   virtual Task<Result<TwitchAttempt>> start();
-  // A claim that carries a session hands it to the authentication service, which signs the user in.
-  virtual Task<Result<TwitchClaim>> claim(TwitchAttempt attempt);
+  // A claim that carries a session hands it to the authentication service, which signs the user in
+  // only while `ticket`, the ticket of the sign-in operation that polls, is still current.
+  virtual Task<Result<TwitchClaim>> claim(TwitchAttempt attempt, SessionTicket ticket);
   virtual Task<Result<void>> provideEmail(TwitchAttempt attempt, QString email);
 
   // The page to open for a start answer; raises FormatError "Invalid Twitch authorization
@@ -39,7 +40,7 @@ class TwitchAuthService {
 
  private:
   Task<Result<TwitchAttempt>> startBody();
-  Task<Result<TwitchClaim>> claimBody(TwitchAttempt attempt);
+  Task<Result<TwitchClaim>> claimBody(TwitchAttempt attempt, SessionTicket ticket);
 
   std::shared_ptr<AuthApiService> m_api;
   std::shared_ptr<AuthApiService> m_mainApi;

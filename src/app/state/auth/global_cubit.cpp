@@ -1,6 +1,6 @@
 // Sign-in, two-factor, registration, Twitch polling, expiry and sign-out as steps of the one
-// session state. Late answers are dropped by three checks: the holder is closed, the session
-// generation moved on, or the Twitch attempt is no longer the current one.
+// session state. Each operation runs under its own session ticket; whatever arrives once the
+// ticket is stale, or the holder closed, is dropped.
 #include "state/auth/global_cubit.h"
 
 #include <QPointer>
@@ -96,19 +96,22 @@ void GlobalCubit::close() {
   CubitBase::close();
 }
 
+bool GlobalCubit::current(const QPointer<GlobalCubit>& self, SessionTicket ticket) {
+  return self && !self->isClosed() && self->m_authentication->isCurrent(ticket);
+}
+
 Task<void> GlobalCubit::initializeSession() {
   if (m_restoring || isClosed()) co_return;
   m_restoring = true;
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
   try {
+    const SessionTicket ticket = authentication->beginOperation();
     emit(fresh(GlobalStatus::initializing));
-    const Ticket generation = authentication->sessionGeneration();
     auto call = authentication->restoreSession();
     const Result<std::optional<AuthSessionBo>> restored = co_await std::move(call);
-    if (!self) co_return;
-    if (isClosed() || !holds(generation)) {
-      m_restoring = false;
+    if (!current(self, ticket)) {
+      if (self) m_restoring = false;
       co_return;
     }
     if (restored.isFailure()) {
@@ -118,7 +121,7 @@ Task<void> GlobalCubit::initializeSession() {
     } else {
       record(AppProductEvent::sessionRestored);
       const AuthSessionBo restoredSession = *session;
-      co_await completeAuthenticatedSession(restoredSession);
+      co_await completeAuthenticatedSession(ticket, restoredSession);
     }
   } catch (...) {
     if (self) m_restoring = false;
@@ -128,7 +131,9 @@ Task<void> GlobalCubit::initializeSession() {
 }
 
 Task<void> GlobalCubit::login(QString email, QString password) {
-  setTwitchAttempt(std::nullopt);
+  if (isClosed()) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
+  m_twitchAttempt.reset();
   const QString normalized = normalizedEmail(email);
   // The password is sent as typed: spaces may be part of it.
   if (normalized.isEmpty() || password.isEmpty()) {
@@ -138,23 +143,22 @@ Task<void> GlobalCubit::login(QString email, QString password) {
   emit(freshWithEmail(GlobalStatus::submitting, normalized));
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
-  auto call = authentication->login(normalized, password);
-  const Ticket generation = authentication->sessionGeneration();
+  auto call = authentication->login(ticket, normalized, password);
   const Result<AuthResultBo> result = co_await std::move(call);
-  if (!self || isClosed() || !holds(generation)) co_return;
+  if (!current(self, ticket)) co_return;
   if (result.isFailure()) {
     emit(freshWithError(GlobalStatus::failure, result.error(), normalized));
     co_return;
   }
   const AuthResultBo answer = result.value();
-  co_await completeLoginResult(answer, normalized);
+  co_await completeLoginResult(ticket, answer, normalized);
 }
 
-Task<void> GlobalCubit::completeLoginResult(AuthResultBo result, QString email) {
+Task<void> GlobalCubit::completeLoginResult(SessionTicket ticket, AuthResultBo result, QString email) {
   if (const std::optional<AuthSessionBo> session = result.session()) {
     record(AppProductEvent::loginSucceeded);
     const AuthSessionBo signedIn = *session;
-    co_await completeAuthenticatedSession(signedIn);
+    co_await completeAuthenticatedSession(ticket, signedIn);
     co_return;
   }
   if (const std::optional<AuthChallengeBo> challenge = result.challenge()) {
@@ -193,6 +197,7 @@ Task<void> GlobalCubit::resendTwoFactor() {
     returnToLogin();
     co_return;
   }
+  const SessionTicket ticket = m_authentication->beginOperation();
   const QString email = *m_pendingEmail;
   const QString token = *m_challengeToken;
   emit(twoFactorState(GlobalStatus::submitting, state(), email));
@@ -200,7 +205,7 @@ Task<void> GlobalCubit::resendTwoFactor() {
   const auto authentication = m_authentication;
   auto call = authentication->resendTwoFactor(token);
   const Result<AuthChallengeBo> result = co_await std::move(call);
-  if (!self || isClosed()) co_return;
+  if (!current(self, ticket)) co_return;
   if (result.isFailure()) {
     GlobalState failed = twoFactorState(GlobalStatus::awaitingTwoFactor, state(), m_pendingEmail);
     failed.error = result.error();
@@ -215,6 +220,7 @@ Task<void> GlobalCubit::resendTwoFactor() {
 
 Task<void> GlobalCubit::verifyTwoFactor(QString code) {
   if (isClosed() || state().status == GlobalStatus::submitting) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
   if (!m_challengeToken || !m_pendingEmail) {
     emit(freshWithError(GlobalStatus::unauthenticated,
                         AppError::validation(QStringLiteral("La verificación ha caducado. Inicia sesión de nuevo."))));
@@ -231,10 +237,9 @@ Task<void> GlobalCubit::verifyTwoFactor(QString code) {
   emit(twoFactorState(GlobalStatus::submitting, state(), email));
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
-  auto call = authentication->verifyTwoFactor(*m_challengeToken, trimmed);
-  const Ticket generation = authentication->sessionGeneration();
+  auto call = authentication->verifyTwoFactor(ticket, *m_challengeToken, trimmed);
   const Result<AuthSessionBo> result = co_await std::move(call);
-  if (!self || isClosed() || !holds(generation)) co_return;
+  if (!current(self, ticket)) co_return;
   if (result.isFailure()) {
     GlobalState failed = twoFactorState(GlobalStatus::awaitingTwoFactor, state(), m_pendingEmail);
     failed.error = result.error();
@@ -243,11 +248,13 @@ Task<void> GlobalCubit::verifyTwoFactor(QString code) {
   }
   record(AppProductEvent::loginSucceeded);
   const AuthSessionBo session = result.value();
-  co_await completeAuthenticatedSession(session);
+  co_await completeAuthenticatedSession(ticket, session);
 }
 
 void GlobalCubit::returnToLogin() {
-  setTwitchAttempt(std::nullopt);
+  // Whatever the left step was still waiting for is dropped when it arrives.
+  m_authentication->beginOperation();
+  m_twitchAttempt.reset();
   clearPendingLogin();
   emit(fresh(GlobalStatus::unauthenticated));
 }
@@ -260,6 +267,8 @@ void GlobalCubit::clearPendingLogin() {
 
 Task<void> GlobalCubit::register_(bool acceptedEmailContact, bool acceptedTerms, QString email, QString password,
                                   QString passwordConfirmation) {
+  if (isClosed()) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
   const QString normalized = normalizedEmail(email);
   std::optional<QString> broken;
   if (normalized.isEmpty() || password.isEmpty() || passwordConfirmation.isEmpty())
@@ -278,7 +287,7 @@ Task<void> GlobalCubit::register_(bool acceptedEmailContact, bool acceptedTerms,
   // The acceptances only gate the request; the backend is not told about them.
   auto call = authentication->register_(normalized, password, passwordConfirmation);
   const Result<QString> result = co_await std::move(call);
-  if (!self || isClosed()) co_return;
+  if (!current(self, ticket)) co_return;
   if (result.isFailure()) {
     emit(freshWithError(GlobalStatus::failure, result.error(), normalized));
     co_return;
@@ -289,62 +298,60 @@ Task<void> GlobalCubit::register_(bool acceptedEmailContact, bool acceptedTerms,
   emit(complete);
 }
 
-std::uint64_t GlobalCubit::setTwitchAttempt(std::optional<TwitchAttempt> attempt) {
-  m_twitchAttempt = std::move(attempt);
-  return ++m_twitchSerial;
-}
-
 Task<void> GlobalCubit::loginWithTwitch() {
   if (isClosed()) co_return;
   if (state().status == GlobalStatus::submitting || state().status == GlobalStatus::awaitingTwitch) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
+  m_twitchAttempt.reset();
   emit(fresh(GlobalStatus::submitting));
   QPointer<GlobalCubit> self(this);
   const auto twitch = m_twitch;
   auto call = twitch->start();
   const Result<TwitchAttempt> started = co_await std::move(call);
-  if (!self || isClosed()) co_return;
+  if (!current(self, ticket)) co_return;
   if (started.isFailure()) {
     emit(freshWithError(GlobalStatus::failure, started.error()));
     co_return;
   }
   const TwitchAttempt attempt = started.value();
-  const std::uint64_t serial = setTwitchAttempt(attempt);
+  m_twitchAttempt = attempt;
   emit(freshWithMessage(GlobalStatus::awaitingTwitch, QStringLiteral("Autoriza Quorvanta en Twitch y vuelve aquí.")));
-  detach(pollTwitch(attempt, serial));
+  detach(pollTwitch(attempt, ticket));
 }
 
-Task<void> GlobalCubit::pollTwitch(TwitchAttempt attempt, std::uint64_t attemptSerial) {
+Task<void> GlobalCubit::pollTwitch(TwitchAttempt attempt, SessionTicket ticket) {
   QPointer<GlobalCubit> self(this);
   const auto twitch = m_twitch;
   Scheduler& scheduler = m_scheduler;
-  const auto live = [&self] { return self && !self->isClosed(); };
   for (int polls = 0;;) {
     if (polls >= kTwitchMaxPolls) {
-      if (live() && isCurrentAttempt(attemptSerial)) {
-        setTwitchAttempt(std::nullopt);
+      if (current(self, ticket)) {
+        m_twitchAttempt.reset();
         emit(freshWithError(GlobalStatus::failure, AppError::validation(QStringLiteral(
                                                         "La autorización de Twitch ha caducado. Vuelve a intentarlo."))));
       }
       co_return;
     }
     co_await scheduler.sleep(kTwitchPollInterval);
-    if (!live() || !isCurrentAttempt(attemptSerial)) co_return;
+    if (!current(self, ticket)) co_return;
     if (const GlobalStatus status = state().status;
         status != GlobalStatus::awaitingTwitch && status != GlobalStatus::twitchEmailRequired)
       co_return;
-    auto call = twitch->claim(attempt);
+    // The ticket goes with the claim: a session it delivers is accepted only while this poll is
+    // still what the user is waiting for.
+    auto call = twitch->claim(attempt, ticket);
     const Result<TwitchClaim> claimed = co_await std::move(call);
-    if (!live() || !isCurrentAttempt(attemptSerial)) co_return;
+    if (!current(self, ticket)) co_return;
     if (claimed.isFailure()) {
-      setTwitchAttempt(std::nullopt);
+      m_twitchAttempt.reset();
       emit(freshWithError(GlobalStatus::failure, claimed.error()));
       co_return;
     }
     const TwitchClaim claim = claimed.value();
     if (claim.session) {
-      setTwitchAttempt(std::nullopt);
+      m_twitchAttempt.reset();
       const AuthSessionBo session = *claim.session;
-      co_await completeAuthenticatedSession(session);
+      co_await completeAuthenticatedSession(ticket, session);
       co_return;
     }
     if (claim.status == QLatin1String("email_required")) {
@@ -362,7 +369,7 @@ Task<void> GlobalCubit::pollTwitch(TwitchAttempt attempt, std::uint64_t attemptS
       ++polls;
       continue;
     }
-    setTwitchAttempt(std::nullopt);
+    m_twitchAttempt.reset();
     const QString text = claim.status == QLatin1String("account_conflict")
                              ? QStringLiteral("Ya existe una cuenta con ese correo. Entra con tu contraseña y vincula "
                                               "Twitch desde Ajustes.")
@@ -375,26 +382,25 @@ Task<void> GlobalCubit::pollTwitch(TwitchAttempt attempt, std::uint64_t attemptS
 Task<void> GlobalCubit::submitTwitchEmail(QString email) {
   if (isClosed() || !m_twitchAttempt) co_return;
   const TwitchAttempt attempt = *m_twitchAttempt;
-  const std::uint64_t serial = m_twitchSerial;
+  const SessionTicket ticket = m_authentication->beginOperation();
   emit(fresh(GlobalStatus::submitting));
   QPointer<GlobalCubit> self(this);
   const auto twitch = m_twitch;
   // Sent as typed.
   auto call = twitch->provideEmail(attempt, email);
   const Result<void> provided = co_await std::move(call);
-  if (!self || isClosed()) co_return;
+  if (!current(self, ticket)) co_return;
   if (provided.isFailure()) {
     emit(freshWithError(GlobalStatus::twitchEmailRequired, provided.error()));
     co_return;
   }
   emit(freshWithMessage(GlobalStatus::awaitingTwitch, QStringLiteral("Completando el acceso con Twitch…")));
-  detach(pollTwitch(attempt, serial));
+  detach(pollTwitch(attempt, ticket));
 }
 
-Task<void> GlobalCubit::completeAuthenticatedSession(AuthSessionBo session) {
+Task<void> GlobalCubit::completeAuthenticatedSession(SessionTicket ticket, AuthSessionBo session) {
   QPointer<GlobalCubit> self(this);
   const auto expiration = m_expiration;
-  const Ticket generation = m_authentication->sessionGeneration();
   std::optional<QString> route;
   if (m_expiredSessionEmail) {
     if (normalizedEmail(*m_expiredSessionEmail) == normalizedEmail(session.email)) {
@@ -402,10 +408,9 @@ Task<void> GlobalCubit::completeAuthenticatedSession(AuthSessionBo session) {
     } else {
       // Another user after an expiry: nothing of the previous one may be shown to them.
       co_await clearProtectedDataReported();
-      if (!self) co_return;
     }
   }
-  if (isClosed() || !holds(generation)) co_return;
+  if (!current(self, ticket)) co_return;
   m_lastSafeRoute.reset();
   m_expiredSessionEmail.reset();
   m_expiring = false;
@@ -433,7 +438,7 @@ Task<void> GlobalCubit::expireSession() {
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
   const auto recovery = m_recovery;
-  const Ticket generation = authentication->sessionGeneration();
+  const SessionTicket ticket = authentication->beginOperation();
   clearPendingLogin();
   m_expiredSessionEmail = state().email;
   try {
@@ -442,21 +447,19 @@ Task<void> GlobalCubit::expireSession() {
     // The expiry goes on without the drafts.
   }
   if (!self) co_return;
-  if (!holds(generation)) {
+  if (!current(self, ticket)) {
     // A sign-in or sign-out happened meanwhile and wins.
     m_expiring = false;
     co_return;
   }
-  Ticket cleared = generation;
   try {
-    auto call = authentication->clearLocalSession();
-    cleared = authentication->sessionGeneration();
+    auto call = authentication->clearLocalSession(ticket);
     co_await std::move(call);
   } catch (...) {
     // The user is asked to sign in again all the same.
   }
   if (!self) co_return;
-  if (!isClosed() && holds(cleared)) {
+  if (current(self, ticket)) {
     GlobalState expired = fresh(GlobalStatus::reauthenticationRequired);
     expired.email = m_expiredSessionEmail;
     expired.error = AppError(AppErrorCode::authentication, QStringLiteral("Tu sesión ha caducado. Inicia sesión de nuevo."));
@@ -467,21 +470,21 @@ Task<void> GlobalCubit::expireSession() {
 
 Task<void> GlobalCubit::logout() {
   if (isClosed() || state().status == GlobalStatus::loggingOut) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
   const std::optional<QString> keptEmail = state().email;
   emit(state().copyWith({.status = GlobalStatus::loggingOut, .clearError = true}));
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
-  auto call = authentication->logout();
-  const Ticket generation = authentication->sessionGeneration();
+  auto call = authentication->logout(ticket);
   const Result<void> result = co_await std::move(call);
-  if (!self || isClosed() || !holds(generation)) co_return;
+  if (!current(self, ticket)) co_return;
   // The service fails only when its local clear failed, after the server session was ended
   // anyway: staying "signed in" would leave the user in a session that no longer works, so the
   // failure is shown on the sign-in side instead.
   if (result.isSuccess()) record(AppProductEvent::logoutSucceeded);
   clearPendingLogin();
   co_await clearProtectedDataReported();
-  if (!self || isClosed() || !holds(generation)) co_return;
+  if (!current(self, ticket)) co_return;
   m_expiredSessionEmail.reset();
   if (result.isSuccess())
     emit(fresh(GlobalStatus::unauthenticated));
@@ -491,13 +494,14 @@ Task<void> GlobalCubit::logout() {
 
 Task<void> GlobalCubit::cancelReauthentication() {
   if (isClosed()) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
   QPointer<GlobalCubit> self(this);
   const auto authentication = m_authentication;
-  auto call = authentication->logout();
+  auto call = authentication->logout(ticket);
   co_await std::move(call);  // its outcome does not change where the user goes
-  if (!self) co_return;
+  if (!current(self, ticket)) co_return;
   co_await clearProtectedDataReported();
-  if (!self) co_return;
+  if (!current(self, ticket)) co_return;
   m_lastSafeRoute.reset();
   m_expiredSessionEmail.reset();
   clearPendingLogin();
@@ -515,6 +519,7 @@ Task<void> GlobalCubit::clearProtectedDataReported() {
 
 Task<void> GlobalCubit::revokeCurrentTrustedDevice() {
   if (isClosed() || state().status == GlobalStatus::revokingTrustedDevice) co_return;
+  const SessionTicket ticket = m_authentication->beginOperation();
   const std::optional<QString> keptEmail = state().email;
   emit(state().copyWith(
       {.status = GlobalStatus::revokingTrustedDevice, .email = keptEmail, .clearMessage = true, .clearError = true}));
@@ -522,7 +527,8 @@ Task<void> GlobalCubit::revokeCurrentTrustedDevice() {
   const auto authentication = m_authentication;
   auto call = authentication->revokeCurrentTrustedDevice();
   const Result<void> result = co_await std::move(call);
-  if (!self || isClosed()) co_return;
+  // A sign-out or an expiry meanwhile wins: neither outcome may put a signed-in status back.
+  if (!current(self, ticket)) co_return;
   if (result.isSuccess())
     emit(state().copyWith(
         {.status = GlobalStatus::trustedDeviceRevoked,

@@ -6,7 +6,6 @@
 
 #include "core/clock.h"
 #include "core/cubit.h"
-#include "core/generation.h"
 #include "core/task.h"
 #include "entities/auth/auth_result_bo.h"
 #include "entities/auth/auth_session_bo.h"
@@ -19,10 +18,10 @@
 #include "state/auth/global_state.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -64,20 +63,20 @@ class GlobalCubit final : public Cubit<GlobalState> {
   void close() override;
 
  private:
-  using Ticket = Generation::Ticket;
+  // Every operation takes a ticket when it starts, which makes the tickets of all earlier ones
+  // stale. This is the one gate for what arrives after an await: the holder is still alive and
+  // open, and nothing has replaced the operation (another operation, or a session it did not start).
+  static bool current(const QPointer<GlobalCubit>& self, SessionTicket ticket);
 
-  Task<void> completeLoginResult(AuthResultBo result, QString email);
-  Task<void> completeAuthenticatedSession(AuthSessionBo session);
+  Task<void> completeLoginResult(SessionTicket ticket, AuthResultBo result, QString email);
+  Task<void> completeAuthenticatedSession(SessionTicket ticket, AuthSessionBo session);
   void startTwoFactorResendCooldown();
   void onResendTick();
-  Task<void> pollTwitch(TwitchAttempt attempt, std::uint64_t attemptSerial);
+  // Polls while `ticket` stays current: any other operation stops it at its next check.
+  Task<void> pollTwitch(TwitchAttempt attempt, SessionTicket ticket);
   Task<void> expireSession();
   void applyRenewedSession(const AuthSessionBo& session);
   void clearPendingLogin();
-  // Replacing or clearing the attempt stops its polling loop at its next check.
-  std::uint64_t setTwitchAttempt(std::optional<TwitchAttempt> attempt);
-  bool isCurrentAttempt(std::uint64_t serial) const { return m_twitchAttempt && serial == m_twitchSerial; }
-  bool holds(Ticket generation) const { return m_authentication->sessionGeneration() == generation; }
   // Failures are reported, never thrown: the session change they belong to still completes.
   Task<void> clearProtectedDataReported();
   void record(AppProductEvent event);
@@ -90,7 +89,6 @@ class GlobalCubit final : public Cubit<GlobalState> {
   Scheduler& m_scheduler;
 
   std::optional<TwitchAttempt> m_twitchAttempt;
-  std::uint64_t m_twitchSerial = 0;
   QMetaObject::Connection m_expirationSubscription;
   QMetaObject::Connection m_renewalSubscription;
   std::optional<QString> m_challengeToken;

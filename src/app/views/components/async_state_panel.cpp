@@ -10,10 +10,15 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -50,6 +55,14 @@ QLabel* centredLabel(const tokens::TextStyle& style, QWidget* parent) {
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   return label;
+}
+
+// The width of the label's text with no wrapping other than its own line breaks.
+int naturalTextWidth(const QLabel* label) {
+  const QRectF room(0, 0, 1e6, 1e6);
+  const qreal text = QFontMetricsF(label->font()).boundingRect(room, Qt::AlignLeft | Qt::AlignTop, label->text()).width();
+  const QMargins m = label->contentsMargins();
+  return int(std::ceil(text)) + 2 * label->margin() + m.left() + m.right();
 }
 
 bool drawsSame(const AsyncStatePanel::Params& a, const AsyncStatePanel::Params& b) {
@@ -91,10 +104,61 @@ class AsyncStatePanel::Emblem final : public QWidget {
   QvAsyncState m_state = QvAsyncState::loading;
 };
 
+// Places the panel's one child, the box around the column: a card at its natural width, bounded
+// by the room and centred in it; every other frame across the whole room. The height follows the
+// width the box really gets, so wrapped labels always get the lines they need.
+class AsyncStatePanel::FrameLayout final : public QLayout {
+ public:
+  explicit FrameLayout(AsyncStatePanel* panel) : QLayout(panel), m_panel(panel) { setContentsMargins(0, 0, 0, 0); }
+  ~FrameLayout() override { delete m_box; }
+
+  void addItem(QLayoutItem* item) override {
+    delete m_box;
+    m_box = item;
+  }
+  int count() const override { return m_box ? 1 : 0; }
+  QLayoutItem* itemAt(int index) const override { return index == 0 ? m_box : nullptr; }
+  QLayoutItem* takeAt(int index) override { return index == 0 ? std::exchange(m_box, nullptr) : nullptr; }
+
+  Qt::Orientations expandingDirections() const override {
+    return m_box ? m_box->expandingDirections() : Qt::Orientations();
+  }
+  QSize sizeHint() const override {
+    if (!m_box) return {};
+    const int width = m_panel->naturalBoxWidth();
+    return {width, m_box->heightForWidth(width)};
+  }
+  QSize minimumSize() const override { return m_box ? m_box->minimumSize() : QSize(); }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return m_box ? m_box->heightForWidth(boxWidth(width)) : 0; }
+
+  void setGeometry(const QRect& room) override {
+    QLayout::setGeometry(room);
+    if (!m_box) return;
+    const int width = boxWidth(room.width());
+    int height = room.height();
+    int top = room.y();
+    // A box keeps to its content's height in the middle of a taller room; without a box the
+    // column centres itself in all of it.
+    if (m_panel->boxed()) {
+      height = std::min(height, m_box->heightForWidth(width));
+      top += (room.height() - height) / 2;
+    }
+    m_box->setGeometry(QRect(room.x() + (room.width() - width) / 2, top, width, height));
+  }
+
+ private:
+  int boxWidth(int roomWidth) const {
+    if (m_panel->m_params.variant != AsyncStatePanelVariant::card) return roomWidth;
+    return std::min(roomWidth, m_panel->naturalBoxWidth());
+  }
+
+  AsyncStatePanel* m_panel;
+  QLayoutItem* m_box = nullptr;
+};
+
 AsyncStatePanel::AsyncStatePanel(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
-  m_outer = new QVBoxLayout(this);
-  m_outer->setContentsMargins(0, 0, 0, 0);
-  m_outer->setSpacing(0);
+  m_outer = new FrameLayout(this);
   m_box = new QWidget(this);
   m_outer->addWidget(m_box);
 
@@ -134,6 +198,13 @@ QvButton::Params AsyncStatePanel::actionParams() const {
   return qvActionButtonParams(m_params.action, QvButtonTone::primary, QvButtonSize::medium, m_params.onAction);
 }
 
+int AsyncStatePanel::naturalBoxWidth() const {
+  int content = std::max({kEmblemSize, naturalTextWidth(m_title), naturalTextWidth(m_message)});
+  if (m_params.action) content = std::max(content, m_action->sizeHint().width());
+  const QMargins padding = m_column->contentsMargins();
+  return content + padding.left() + padding.right();
+}
+
 bool AsyncStatePanel::boxed() const {
   return m_params.variant == AsyncStatePanelVariant::card || m_params.variant == AsyncStatePanelVariant::fullPage;
 }
@@ -142,14 +213,14 @@ void AsyncStatePanel::apply() {
   const AsyncStatePanelVariant variant = m_params.variant;
   const int padding = boxed() ? kBoxBorder + kBoxPadding : kUnboxedPadding;
   m_column->setContentsMargins(padding, padding, padding, padding);
-  // A card keeps its natural width in the middle of its room; a full-page box takes all of it.
-  m_outer->setAlignment(m_box, variant == AsyncStatePanelVariant::card ? Qt::AlignHCenter : Qt::Alignment());
+  // A box's height follows its width, so no frame caps the panel at the height of its hint: that
+  // hint is the height at the natural width, short of what a narrower room needs.
   switch (variant) {
     case AsyncStatePanelVariant::card:
-      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
       break;
     case AsyncStatePanelVariant::fullPage:
-      setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+      setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
       break;
     case AsyncStatePanelVariant::inline_:
     case AsyncStatePanelVariant::tableBody:
@@ -163,6 +234,8 @@ void AsyncStatePanel::apply() {
 
   m_actionRow->setVisible(m_params.action.has_value());
   m_action->setParams(actionParams());
+  // The natural width may have changed with the texts or the frame.
+  m_outer->invalidate();
   updateGeometry();
   update();
 }

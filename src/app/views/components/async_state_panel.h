@@ -61,13 +61,16 @@ class AsyncStatePanel : public QWidget {
 
  private:
   class Emblem;
+  class FrameLayout;
 
   void apply();
   bool boxed() const;
   QvButton::Params actionParams() const;
+  // The box's width with every label on its natural lines and the padding around them.
+  int naturalBoxWidth() const;
 
   Params m_params;
-  QVBoxLayout* m_outer = nullptr;
+  FrameLayout* m_outer = nullptr;
   QWidget* m_box = nullptr;
   QVBoxLayout* m_column = nullptr;
   Emblem* m_emblem = nullptr;

@@ -72,6 +72,7 @@ class QvDropdownSelectorAccessible final : public QvPressableAccessible {
 
   QAccessible::State state() const override {
     QAccessible::State s = QvPressableAccessible::state();
+    s.disabled = s.disabled || !selector()->isInteractive();
     s.expandable = true;
     s.expanded = selector()->isOpen();
     s.collapsed = !selector()->isOpen();
@@ -121,10 +122,13 @@ void QvDropdownSelectorBase::setModel(Model model) {
 
 void QvDropdownSelectorBase::applyModel(bool animate) {
   const bool interactive = isInteractive();
-  // A disabled widget ignores pointer and keys, leaves the focus chain and tells screen readers.
-  setEnabled(interactive);
+  // An inert field stays enabled and refuses input itself: Qt shows the parent's cursor over a
+  // disabled widget, and the pointer should meet the not-allowed one. It leaves the focus chain,
+  // and screen readers hear it disabled from its accessible state.
   setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
+  if (!interactive && hasFocus() && !focusNextChild()) clearFocus();
   setCursor(interactive ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+  if (!interactive) m_hovered = false;
   setAccessibleName(hasCaption(m_model) ? m_model.fieldLabel : m_model.placeholder);
   setSizePolicy(m_model.expand ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
   updateGeometry();
@@ -377,6 +381,8 @@ void QvDropdownSelectorBase::announceExpansion() {
 }
 
 void QvDropdownSelectorBase::setHovered(bool hovered) {
+  // An inert field keeps its resting border under the pointer.
+  hovered = hovered && isInteractive();
   if (hovered == m_hovered) return;
   m_hovered = hovered;
   retarget(true);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace qv {
 
@@ -253,6 +254,68 @@ Glyph glyph(QvIcon icon) {
       g.fill = cutOut(outline.united(rounding.createStroke(outline)), mark);
       break;
     }
+    case QvIcon::person:
+      p.addEllipse(QPointF(12, 8), 4, 4);
+      p.moveTo(4.5, 20.5);
+      p.cubicTo(4.5, 12.5, 19.5, 12.5, 19.5, 20.5);
+      break;
+    case QvIcon::school:
+      // The board seen from the front, the cap under it and the tassel hanging from its right.
+      stroke(p, {{2, 9}, {12, 4}, {22, 9}, {12, 14}});
+      p.closeSubpath();
+      stroke(p, {{6, 11}, {6, 16}});
+      p.cubicTo(8, 19, 16, 19, 18, 16);
+      p.lineTo(18, 11);
+      stroke(p, {{22, 9}, {22, 15}});
+      break;
+    case QvIcon::settings: {
+      // Eight teeth with slanted flanks around a hub.
+      constexpr int kTeeth = 8;
+      for (int i = 0; i < kTeeth; ++i) {
+        const qreal middle = i * 360.0 / kTeeth;
+        for (const auto& [offset, radius] : {std::pair{-15.0, 7.2}, {-8.0, 9.8}, {8.0, 9.8}, {15.0, 7.2}}) {
+          const qreal angle = qDegreesToRadians(middle + offset);
+          const QPointF point(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+          if (i == 0 && offset < -10) {
+            p.moveTo(point);
+          } else {
+            p.lineTo(point);
+          }
+        }
+      }
+      p.closeSubpath();
+      p.addEllipse(QPointF(12, 12), 3, 3);
+      break;
+    }
+    case QvIcon::book:
+      stroke(p, {{12, 6.5}, {3, 5}, {3, 18.5}, {12, 20}, {21, 18.5}, {21, 5}, {12, 6.5}});
+      stroke(p, {{12, 6.5}, {12, 20}});
+      break;
+    case QvIcon::help:
+      ring(p);
+      p.arcMoveTo(QRectF(9.2, 6.6, 5.6, 5.6), 160);
+      p.arcTo(QRectF(9.2, 6.6, 5.6, 5.6), 160, -230);
+      p.quadTo(12, 12.6, 12, 14);
+      dot(p, {12, 17});
+      break;
+    case QvIcon::review:
+      // A bubble with its tail at the lower left, the pencil writing across it.
+      p.moveTo(5, 4);
+      p.lineTo(19, 4);
+      p.quadTo(21, 4, 21, 6);
+      p.lineTo(21, 15);
+      p.quadTo(21, 17, 19, 17);
+      p.lineTo(10, 17);
+      p.lineTo(5.5, 21);
+      p.lineTo(5.5, 17);
+      p.lineTo(5, 17);
+      p.quadTo(3, 17, 3, 15);
+      p.lineTo(3, 6);
+      p.quadTo(3, 4, 5, 4);
+      p.closeSubpath();
+      stroke(p, {{8, 13.5}, {8.5, 11.5}, {13.5, 6.5}, {15.5, 8.5}, {10.5, 13.5}});
+      p.closeSubpath();
+      break;
   }
   return g;
 }

@@ -43,6 +43,12 @@ enum class QvIcon {
   trendingUp,  // a zigzag line rising to an arrowhead
   warning,        // a warning triangle outline with an exclamation mark
   warningFilled,  // an exclamation mark cut out of a filled warning triangle
+  person,         // a head over shoulders
+  school,         // a graduation cap with its tassel
+  settings,       // a cog wheel
+  book,           // an open book
+  help,           // a question mark in a circle outline
+  review,         // a speech bubble with a pencil in it
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -66,6 +66,8 @@ void QvModalPresenter::closeModal() {
   const QPointer<QWidget> previous = m_previousFocus;
   if (auto* layer = qobject_cast<QvOverlayLayer*>(parentWidget())) layer->removeEntry(this);
   if (previous && previous->isVisible() && previous->isEnabled()) previous->setFocus(Qt::OtherFocusReason);
+  // A copy: the callback may delete this presenter.
+  if (const auto onClosed = m_params.onClosed) onClosed();
   closed->set();
 }
 

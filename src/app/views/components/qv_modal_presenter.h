@@ -1,7 +1,7 @@
 // Shows one modal dialog over a window: a translucent dark backdrop in the window's overlay
 // layer that takes every pointer event beneath it, and the dialog's frame centred on it. Focus
-// returns to where it was when the dialog closes. Small on purpose; a window-wide overlay host
-// may grow from it.
+// returns to where it was when the dialog closes. The workspace's overlay host shows its modals
+// with it.
 #pragma once
 
 #include "core/task.h"
@@ -26,6 +26,9 @@ class QvModalPresenter final : public QWidget {
     int width;
     // Asked on Escape; false keeps the dialog open. None: Escape always closes.
     std::function<bool()> canDismiss = {};
+    // Runs once when the dialog closes, however it closes, after the focus went back and before
+    // waitClosed() wakes its waiters.
+    std::function<void()> onClosed = {};
   };
 
   static constexpr int kMargin = 24;  // kept free around the frame

@@ -8,6 +8,7 @@
 #include "views/components/qv_icon.h"
 #include "views/components/qv_motion.h"
 #include "views/components/qv_rounded_box.h"
+#include "views/components/qv_shortcut_hint.h"
 #include "views/components/qv_spinner.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_theme.h"
@@ -41,20 +42,10 @@ constexpr int kSpinnerSpace = 9;
 constexpr qreal kSpinnerStroke = 2;
 constexpr int kClearGlyph = 16;
 constexpr int kClearHalo = 14;
-constexpr int kShortcutPaddingX = 5;
-constexpr int kShortcutPaddingY = 2;
 constexpr int kShortcutRight = 7;
-constexpr qreal kShortcutRadius = 4;
 constexpr qreal kCaretWidth = 2;
 
 QFont textFont() { return QvTheme::font(tokens::bodySmall); }
-QFont shortcutFont() { return QvTheme::font(tokens::labelMedium); }
-
-QSize shortcutHintSize(const QString& label) {
-  const int text = int(std::ceil(QFontMetricsF(shortcutFont()).horizontalAdvance(label)));
-  return QSize(1 + kShortcutPaddingX + text + kShortcutPaddingX + 1,
-               1 + kShortcutPaddingY + tokens::labelMedium.lineHeight + kShortcutPaddingY + 1);
-}
 
 // Qt draws the caret in the text colour; this box draws its own, so Qt's is made zero wide.
 class NoCaretStyle final : public QProxyStyle {
@@ -197,7 +188,7 @@ int QvSearchField::trailingWidth() const {
     case Trailing::clearButton:
       return kTrailingMinWidth;
     case Trailing::shortcutHint:
-      return std::max(kTrailingMinWidth, shortcutHintSize(m_params.shortcutLabel).width() + kShortcutRight);
+      return std::max(kTrailingMinWidth, qvShortcutHintSize(m_params.shortcutLabel).width() + kShortcutRight);
     case Trailing::nothing:
       return 0;
   }
@@ -211,7 +202,7 @@ QRect QvSearchField::trailingBox() const {
 
 QRect QvSearchField::shortcutHintRect() const {
   if (trailing() != Trailing::shortcutHint) return {};
-  const QSize size = shortcutHintSize(m_params.shortcutLabel);
+  const QSize size = qvShortcutHintSize(m_params.shortcutLabel);
   return QRect(QPoint(width() - kShortcutRight - size.width(), (height() - size.height()) / 2), size);
 }
 
@@ -297,12 +288,7 @@ void QvSearchField::paintEvent(QPaintEvent*) {
                      kSpinnerStroke, tokens::primary);
       break;
     case Trailing::shortcutHint: {
-      const QRectF hint(shortcutHintRect());
-      painter.setPen(QPen(tokens::strongBorder, 1));
-      painter.drawRoundedRect(hint.adjusted(0.5, 0.5, -0.5, -0.5), kShortcutRadius, kShortcutRadius);
-      painter.setFont(shortcutFont());
-      painter.setPen(tokens::labelMedium.color);
-      painter.drawText(hint, Qt::AlignCenter | Qt::TextSingleLine, m_params.shortcutLabel);
+      paintQvShortcutHint(painter, QRectF(shortcutHintRect()), m_params.shortcutLabel);
       break;
     }
     case Trailing::clearButton:

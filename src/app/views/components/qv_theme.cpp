@@ -1,6 +1,7 @@
 // Theme values and their translation into a palette, a style sheet and the tooltip delay.
 #include "views/components/qv_theme.h"
 
+#include "views/components/qv_input_hint.h"
 #include "views/components/qv_style_sheet.h"
 
 #include <QApplication>
@@ -137,6 +138,8 @@ void QvTheme::applyTo(QApplication& app) const {
   QApplication::setPalette(palette());
   QApplication::setFont(font(tokens::bodyMedium));
   app.setStyleSheet(styleSheet());
+  // Qt paints a placeholder in its field's font; the theme's hints are in the body-small style.
+  installQvInputHints(app);
 }
 
 }  // namespace qv

@@ -47,9 +47,9 @@ struct QvTheme {
   QPalette palette() const;
   // Cards are QFrames with the dynamic property qvCard=true; dividers are QFrame lines.
   QString styleSheet() const;
-  // Themes every widget of the application: palette, font, style sheet and tooltip delay. The
-  // palette goes to the application because a style sheet hides a widget's palette from its
-  // children. Applying the other theme later restyles everything.
+  // Themes every widget of the application: palette, font, style sheet, input hints and tooltip
+  // delay. The palette goes to the application because a style sheet hides a widget's palette
+  // from its children. Applying the other theme later restyles everything.
   void applyTo(QApplication& app) const;
 };
 

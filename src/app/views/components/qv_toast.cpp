@@ -5,9 +5,11 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_glyph_button.h"
+#include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_progress_bar.h"
 #include "views/components/qv_text_label.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,10 +39,24 @@ QvOverlayCard::Style toastStyle(QvToastTone tone) {
           .shadow = tokens::shadowMedium};
 }
 
+// Screen readers meet a toast as a notification named by its message: they speak it when it
+// appears, and again when a toast shown under the same id takes a new message. This is what makes
+// the overlay host's column of toasts a live region.
+class QvToastAccessible final : public QAccessibleWidget {
+ public:
+  explicit QvToastAccessible(QWidget* toast) : QAccessibleWidget(toast, QAccessible::Notification) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return static_cast<QvToast*>(widget())->params().message;
+    return QAccessibleWidget::text(t);
+  }
+};
+
 }  // namespace
 
 QvToast::QvToast(Params params, QWidget* parent)
     : QvOverlayCard(toastStyle(params.tone), kMaxWidth, parent), m_params(std::move(params)) {
+  installQvAccessibleFactory<QvToast, QvToastAccessible>();
   setMaximumWidth(kMaxWidth);
   auto* content = new QWidget();
   auto* column = new QVBoxLayout(content);
@@ -88,13 +104,18 @@ QvToast::QvToast(Params params, QWidget* parent)
 }
 
 void QvToast::setParams(Params params) {
-  const bool same = params.message == m_params.message && params.tone == m_params.tone &&
-                    params.action == m_params.action && params.progress == m_params.progress;
+  const bool newMessage = params.message != m_params.message;
+  const bool same = !newMessage && params.tone == m_params.tone && params.action == m_params.action &&
+                    params.progress == m_params.progress;
   m_params = std::move(params);
   // The button takes the new command even when nothing drawn changed.
   m_action->setParams(actionParams());
   if (same) return;
   apply();
+  if (newMessage) {
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 QvButton::Params QvToast::actionParams() const {

@@ -18,9 +18,9 @@ struct QvToastRequest {
   QString message;
   QvToastTone tone = QvToastTone::info;
   bool persistent = false;          // stays until the user closes it
-  std::optional<double> progress;   // 0 to 1, a bar under the message
-  std::optional<QvAction> action;   // a button in the toast
-  std::function<void()> onAction;   // run when that button is pressed
+  std::optional<double> progress = {};  // 0 to 1, a bar under the message
+  std::optional<QvAction> action = {};  // a button in the toast
+  std::function<void()> onAction = {};  // run when that button is pressed
 };
 
 }  // namespace qv

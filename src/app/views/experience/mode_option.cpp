@@ -101,10 +101,11 @@ void ModeOption::press() {
   command();
 }
 
-// Screen readers see a checkable button that tells whether it is the current mode.
+// Screen readers see a button that is selected while it is the current mode, as tabs and menu
+// rows announce theirs; "checked" would describe a toggle the user switches on and off.
 void ModeOption::describeState(QAccessible::State& state) const {
-  state.checkable = true;
-  state.checked = m_params.selected;
+  state.selectable = true;
+  state.selected = m_params.selected;
 }
 
 void ModeOption::mousePressEvent(QMouseEvent* event) {

@@ -251,7 +251,7 @@ TEST_F(JwtInterceptorTest, aSignOutDuringARenewalEndsEveryWaitingCallWithSession
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == 1; }));
   calls.push_back(client.get(kPortfolio));  // prepared while the renewal runs: waits for it
-  EXPECT_TRUE(test::await(service->logout()).isSuccess());
+  EXPECT_TRUE(test::await(service->logout(service->beginOperation())).isSuccess());
   clock.advance(5s);
 
   for (auto& call : calls) EXPECT_EQ(errorMessageOf(failureOf(std::move(call))), kSessionChanged);
@@ -292,7 +292,7 @@ TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
   EXPECT_EQ(keychain->calls().size(), keychainCalls) << "a token that is not sent is not read either";
 
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
-  test::await(service->logout());
+  test::await(service->logout(service->beginOperation()));
   const HttpFailure signedOut = failureOf(client.get(kPortfolio));
   EXPECT_EQ(signedOut.response()->statusCode, 401);
   EXPECT_FALSE(backend.requestsTo("GET", kPortfolio)[0].headers.contains("Authorization"));
