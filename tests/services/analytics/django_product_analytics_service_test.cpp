@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace qv {
@@ -57,6 +58,14 @@ class FlakyCache final : public LocalCacheService {
  private:
   std::shared_ptr<LocalCacheService> m_inner;
 };
+
+// The error of a call that must fail; a success fails the test.
+template <typename T>
+Task<AppError> errorOf(Task<Result<T>> call) {
+  Result<T> result = co_await std::move(call);
+  if (result.isSuccess()) throw std::logic_error("the call succeeded");
+  co_return result.error();
+}
 
 class ProductAnalyticsTest : public ::testing::Test {
  protected:
@@ -369,6 +378,55 @@ TEST_F(ProductAnalyticsTest, keywordDashboardFailuresReachTheCaller) {
   const Result<KeywordDashboardBo> outOfRange = keywordDashboard(kOwner, kContext, Instant(std::chrono::seconds(-1)));
   EXPECT_TRUE(outOfRange.isFailure());
   EXPECT_EQ(backend.requests().size(), 4);
+}
+
+// ---- failures ----
+
+// Each operation, made to fail (the server answering 500, or the cache refusing a blank owner),
+// names itself in the failure, with only the variables that say nothing about the user.
+TEST_F(ProductAnalyticsTest, everyOperationFailsWithItsOwnDiagnosticContext) {
+  backend.on(kGet, kJobsPath + QStringLiteral("o-1/"), FakeAnswer::empty(500));
+  backend.on(kGet, kUpdatePath + QStringLiteral("j-1/"), FakeAnswer::empty(500));
+  backend.on(kGet, kDashboardPath, FakeAnswer::empty(500));
+  backend.on(kPost, kUpdatePath, FakeAnswer::empty(500));
+  using Variables = QList<DiagnosticVariable>;
+  const auto present = [](bool value) { return Variables{{DiagnosticVariableName::contextPresent, value}}; };
+  const struct {
+    const char* name;
+    std::function<Task<AppError>()> fail;
+    DiagnosticAction action;
+    Variables variables;
+  } cases[] = {
+      {"requestOverview", [this] { return errorOf(service.requestOverview(QString(), kApp, QStringLiteral("us"))); },
+       DiagnosticAction::appVisibilityOverview, {}},
+      {"overviewJob", [this] { return errorOf(service.overviewJob(kOwner, QStringLiteral("o-1"))); },
+       DiagnosticAction::appVisibilityOverview, {}},
+      {"cachedKeywordDashboard", [this] { return errorOf(service.cachedKeywordDashboard(kContext, QString())); },
+       DiagnosticAction::cachedKeywordDashboard, present(true)},
+      {"cachedKeywordDashboardWithoutContext",
+       [this] { return errorOf(service.cachedKeywordDashboard(QString(), QString())); },
+       DiagnosticAction::cachedKeywordDashboard, present(false)},
+      {"requestUpdate", [this] { return errorOf(service.requestUpdate(false, QString(), {}, UpdateScopeBo::app)); },
+       DiagnosticAction::requestUpdate,
+       {{DiagnosticVariableName::contextPresent, false},
+        {DiagnosticVariableName::selectedCount, 0},
+        {DiagnosticVariableName::confirmPaused, false}}},
+      {"updateJob", [this] { return errorOf(service.updateJob(QStringLiteral("j-1"), kContext, kOwner)); },
+       DiagnosticAction::updateJob, {}},
+      {"cachedUpdateJob", [this] { return errorOf(service.cachedUpdateJob(QString(), QStringLiteral(" "))); },
+       DiagnosticAction::cachedUpdateJob, present(false)},
+      {"keywordDashboard", [this] { return errorOf(service.keywordDashboard(kContext, {}, kOwner, kApp, QStringLiteral("us"), {})); },
+       DiagnosticAction::keywordDashboard, {}},
+  };
+  for (const auto& c : cases) {
+    const AppError error = test::await(c.fail());
+    ASSERT_TRUE(error.diagnostics() && error.diagnostics()->context) << c.name;
+    const DiagnosticContext& context = *error.diagnostics()->context;
+    EXPECT_EQ(context.area, DiagnosticArea::analytics) << c.name;
+    EXPECT_EQ(context.action, c.action) << c.name;
+    EXPECT_EQ(context.phase, DiagnosticPhase::execution) << c.name;
+    EXPECT_EQ(context.variables, c.variables) << c.name;
+  }
 }
 
 // ---- measurement-update jobs ----
