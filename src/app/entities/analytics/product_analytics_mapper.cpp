@@ -2,19 +2,9 @@
 #include "entities/analytics/product_analytics_mapper.h"
 
 #include "core/format_error.h"
+#include "core/mapped_list.h"
 
 namespace qv {
-namespace {
-
-template <typename To, typename From, typename Map>
-QList<To> mapList(const QList<From>& from, Map map) {
-  QList<To> to;
-  to.reserve(from.size());
-  for (const From& element : from) to.append(map(element));
-  return to;
-}
-
-}  // namespace
 
 KeywordDashboardBo KeywordDashboardDtoMapper::toBo(const KeywordDashboardDto& dto) {
   const DashboardDistributionDto& bands = dto.distribution;
@@ -41,7 +31,7 @@ KeywordDashboardBo KeywordDashboardDtoMapper::toBo(const KeywordDashboardDto& dt
                          .popularity = lines.popularity,
                          .visibility = lines.visibility,
                          .estimatedDownloads = lines.estimatedDownloads},
-          .volumeHistory = mapList<VolumePointBo>(dto.volumeHistory, [](const VolumePointDto& point) {
+          .volumeHistory = mappedList(dto.volumeHistory, [](const VolumePointDto& point) {
             return VolumePointBo{.day = point.day, .value = point.value, .measuredKeywords = point.measuredKeywords};
           })};
 }
@@ -76,7 +66,7 @@ KeywordOpportunityBo OpportunityDtoMapper::toOpportunityBo(const KeywordOpportun
           .scannedAt = dto.scannedAt,
           .popularityRegisteredAt = dto.popularityRegisteredAt,
           .difficultyRegisteredAt = dto.difficultyRegisteredAt,
-          .competitorExamples = mapList<OpportunityCompetitorBo>(
+          .competitorExamples = mappedList(
               dto.competitorExamples,
               [](const OpportunityCompetitorDto& app) {
                 return OpportunityCompetitorBo{.storeAppId = app.storeAppId, .position = app.position};
@@ -88,23 +78,22 @@ AppVisibilityOverviewBo AppVisibilityOverviewDtoMapper::toBo(const AppVisibility
   return {.storeAppId = dto.storeAppId,
           .storefront = dto.storefront,
           .generatedAt = dto.generatedAt,
-          .points = mapList<AppVisibilityPointBo>(dto.points,
-                                                  [](const AppVisibilityPointDto& point) {
-                                                    return AppVisibilityPointBo{
-                                                        .registeredAt = point.registeredAt,
-                                                        .value = point.value,
-                                                        .keywordCount = point.keywordCount,
-                                                        .position1Count = point.position1Count,
-                                                        .positions2To3Count = point.positions2To3Count,
-                                                        .positions4To10Count = point.positions4To10Count,
-                                                        .beyond10Count = point.beyond10Count};
-                                                  }),
-          .metadataChanges = mapList<MetadataChangeEventBo>(
+          .points = mappedList(dto.points,
+                               [](const AppVisibilityPointDto& point) {
+                                 return AppVisibilityPointBo{.registeredAt = point.registeredAt,
+                                                             .value = point.value,
+                                                             .keywordCount = point.keywordCount,
+                                                             .position1Count = point.position1Count,
+                                                             .positions2To3Count = point.positions2To3Count,
+                                                             .positions4To10Count = point.positions4To10Count,
+                                                             .beyond10Count = point.beyond10Count};
+                               }),
+          .metadataChanges = mappedList(
               dto.metadataChanges,
               [](const MetadataChangeEventDto& event) {
                 return MetadataChangeEventBo{
                     .registeredAt = event.registeredAt,
-                    .changes = mapList<MetadataChangeBo>(event.changes, [](const MetadataChangeDto& change) {
+                    .changes = mappedList(event.changes, [](const MetadataChangeDto& change) {
                       return MetadataChangeBo{.label = change.label,
                                               .before = change.before,
                                               .after = change.after,
@@ -113,11 +102,11 @@ AppVisibilityOverviewBo AppVisibilityOverviewDtoMapper::toBo(const AppVisibility
                     })};
               }),
           .opportunityCount = dto.opportunityCount,
-          .opportunities = mapList<KeywordOpportunityBo>(dto.opportunities, &OpportunityDtoMapper::toOpportunityBo),
-          .opportunityDays = mapList<OpportunityDayBo>(dto.opportunityDays, [](const OpportunityDayDto& day) {
+          .opportunities = mappedList(dto.opportunities, &OpportunityDtoMapper::toOpportunityBo),
+          .opportunityDays = mappedList(dto.opportunityDays, [](const OpportunityDayDto& day) {
             return OpportunityDayBo{.day = day.day,
                                     .analyzedCount = day.analyzedCount,
-                                    .items = mapList<KeywordOpportunityBo>(day.items, &OpportunityDtoMapper::toOpportunityBo)};
+                                    .items = mappedList(day.items, &OpportunityDtoMapper::toOpportunityBo)};
           })};
 }
 
