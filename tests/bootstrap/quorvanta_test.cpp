@@ -13,6 +13,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
@@ -21,6 +22,7 @@
 
 #include "session_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/research_state_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -31,8 +33,11 @@
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -237,6 +242,36 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   EXPECT_FALSE(experience);
 }
 
+TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheRegisteredServicesAndTheScope) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<AppContextCubit>(modeWorkspace()));  // no research service registered
+
+  const auto research = test::ScriptedResearchService::create();
+  locator.registerSingleton<PortfolioResearchService>(research);
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(AppContextCubit)));
+  QPointer<AppContextCubit> appContext = lookup<AppContextCubit>(normal);
+  ASSERT_TRUE(appContext);
+  EXPECT_EQ(appContext->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<AppContextCubit>(normal), appContext.data());
+  test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
+  EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
+
+  // Demo mode has no research services of its own yet: the holder goes with the normal part and
+  // none takes its place.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_FALSE(appContext);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {
   auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
   auto connectivity = std::make_shared<test::FakeConnectivityService>();
@@ -354,6 +389,31 @@ TEST(SignInListenerTest, handsOnEachTransitionIntoASignedInStateOnce) {
   SignInListener late(global.get(), [&](const GlobalState& state) { owners << Quorvanta::ownerUserId(state); });
   global->clearMessage();
   EXPECT_EQ(owners.size(), 2);
+}
+
+TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
+  const QLocale systemLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  mount();
+  auto* field = root->findChild<QWidget*>(QStringLiteral("authEmail"));
+  ASSERT_TRUE(field);
+  auto* email = field->findChild<QLineEdit*>();
+  ASSERT_TRUE(email);
+  email->setText(QStringLiteral("ana@example.com"));
+
+  // The e-mail field's own context menu, as a right click opens it.
+  std::unique_ptr<QMenu> menu(email->createStandardContextMenu());
+  QStringList labels;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) labels << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+  }
+  for (const char* expected : {"Deshacer", "Copiar", "Pegar"})
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(expected))) << labels.join(QStringLiteral(", ")).toStdString();
+  menu->popup(email->mapToGlobal(QPoint(20, 10)));
+  QCoreApplication::processEvents();
+  test::snapshot(*menu).save(QStringLiteral("/tmp/qv_root_view_context_menu.png"));
+  menu->close();
+  QLocale::setDefault(systemLocale);
 }
 
 }  // namespace

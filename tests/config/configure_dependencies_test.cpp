@@ -32,6 +32,7 @@
 #include "services/reporting/reporting_api_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/research/portfolio_research_api_service.h"
+#include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/storage/local_cache_service.h"
 #include "services/storage/local_database_service.h"
@@ -91,6 +92,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<PortfolioApiService>());
   EXPECT_TRUE(locator.get<PortfolioService>());
   EXPECT_TRUE(locator.get<PortfolioResearchApiService>());
+  EXPECT_TRUE(locator.get<PortfolioResearchService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());

@@ -3,7 +3,9 @@
 
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "l10n/toolkit_translations.h"
 #include "services/auth/authentication_service.h"
+#include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
@@ -12,12 +14,14 @@
 #include "services/portfolio/app_search_history_service.h"
 #include "services/portfolio/portfolio_service.h"
 #include "services/reporting/reporting_service.h"
+#include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
@@ -40,7 +44,10 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
   setObjectName(QStringLiteral("rootView"));
   // Slot: the language of SettingsCubit's locale, rebuilding the shell on every settings state;
   // until settings exist the settings always hold "es".
-  AppLocalizations::setScope(this, AppLocale(QStringLiteral("es")));
+  const AppLocale locale(QStringLiteral("es"));
+  AppLocalizations::setScope(this, locale);
+  // The toolkit's own texts (the text fields' menus, dialogs, standard buttons) speak it too.
+  installToolkitTranslations(locale);
   applyTheme();
   connect(&QvAccessibilitySettings::instance(), &QvAccessibilitySettings::changed, this, &Quorvanta::applyTheme);
 
@@ -224,7 +231,17 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
   //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
   //         mode, and scope; then initialize() unawaited.
-  // Slot 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use.
+  // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
+  //    the mode's research and catalog services are registered (demo mode has none until the
+  //    demo services are).
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
+      m_locator.isRegistered<ProductCatalogService>()) {
+    ServiceLocator* services = &m_locator;
+    provideLazy<AppContextCubit>(root, [services, scope] {
+      return new AppContextCubit(services->get<PortfolioResearchService>(), services->get<ProductCatalogService>(),
+                                 services->get<DesktopPreferencesService>(), scope);
+    });
+  }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // Slot 5: AppOverviewCubit (analytics, scope), at first use.

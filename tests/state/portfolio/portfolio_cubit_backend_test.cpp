@@ -1,6 +1,7 @@
 // The portfolio state holder over the REST portfolio, a fake backend and the real local cache:
-// shared refreshes make one request, the server's Retry-After paces the retry, and the next
-// holder starts from the copy the last refresh cached.
+// shared refreshes make one request, the server's Retry-After paces the retry, the next holder
+// starts from the copy the last refresh cached, and an app search sends both phases and aborts
+// them when abandoned.
 #include "state/portfolio/portfolio_cubit.h"
 
 #include "services/http/http_test_support.h"
@@ -15,6 +16,9 @@
 #include "support/fake_preference_store.h"
 #include "support/portfolio_wire_json.h"
 
+#include <QNetworkReply>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -25,6 +29,35 @@ using test::FakeAnswer;
 
 const QString kOwner = QStringLiteral("ana@example.com");
 const QString kOverviewPath = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kLocalSearchPath = QStringLiteral("/api/v1/desktop/apps/search/local/");
+const QString kRefreshSearchPath = QStringLiteral("/api/v1/desktop/apps/search/refresh/preview/");
+
+// Also counts the requests the client aborted.
+class AbortCountingNetwork : public test::ObservedNetwork {
+ public:
+  int aborted = 0;
+
+ protected:
+  QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing) override {
+    QNetworkReply* reply = test::ObservedNetwork::createRequest(operation, request, outgoing);
+    connect(reply, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError error) {
+      if (error == QNetworkReply::OperationCanceledError) ++aborted;
+    });
+    return reply;
+  }
+};
+
+Json searchRowsJson(std::initializer_list<const char*> storeAppIds) {
+  Json rows = Json::array();
+  for (const char* id : storeAppIds) rows.push_back(test::searchRowJson(id, id));
+  return rows;
+}
+
+QStringList storeIds(const QList<AppSearchResultBo>& rows) {
+  QStringList ids;
+  for (const auto& row : rows) ids << row.storeAppId.value_or(QString());
+  return ids;
+}
 
 Json overviewJson() {
   return test::overviewJson({test::folderJson("f-1", 0)}, {test::trackedAppJson("t-0", 0), test::trackedAppJson("t-1", 1)},
@@ -53,7 +86,7 @@ class PortfolioCubitBackendTest : public ::testing::Test {
 
   VirtualClock clock;
   test::FakeBackend backend{clock};
-  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
+  std::shared_ptr<AbortCountingNetwork> network = std::make_shared<AbortCountingNetwork>();
   std::shared_ptr<HttpClient> client =
       std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
   std::shared_ptr<PortfolioApiService> api = std::make_shared<PortfolioApiService>(
@@ -113,6 +146,47 @@ TEST_F(PortfolioCubitBackendTest, aServerAskingToWaitIsAskedAgainThenAndTheNextH
   clock.advance(5s);
   test::await(std::move(loading));
   EXPECT_FALSE(next.state().refreshing);
+}
+
+TEST_F(PortfolioCubitBackendTest, aSearchSendsBothPhasesKeepsShownRowsInPlaceAndClosingAbortsItsRequests) {
+  backend.on("GET", kLocalSearchPath, FakeAnswer::json(test::searchPageJson(searchRowsJson({"111", "222", "333"}), 3, 1)));
+  backend.on("POST", kRefreshSearchPath,
+             FakeAnswer::json(test::searchPageJson(searchRowsJson({"333", "444", "111"}), 3, 1)).after(1s));
+  PortfolioCubit& holder = makeHolder();
+  holder.openSearch();
+
+  holder.searchApps(QStringLiteral("fotos"), QStringLiteral("us"));
+  clock.advance(kAppSearchDebounce);
+  ASSERT_TRUE(requested(2));
+  ASSERT_TRUE(test::pumpUntil([&] { return holder.state().localSearchStatus == PortfolioSearchStatus::loaded; }));
+  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
+  clock.advance(1s);
+  ASSERT_TRUE(test::pumpUntil([&] { return holder.state().refreshSearchStatus == PortfolioSearchStatus::loaded; }));
+
+  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "333", "444"}));
+  EXPECT_TRUE(holder.state().searchOrderingChanged);
+  const auto local = backend.requestsTo("GET", kLocalSearchPath);
+  const auto refresh = backend.requestsTo("POST", kRefreshSearchPath);
+  ASSERT_EQ(local.size(), 1);
+  ASSERT_EQ(refresh.size(), 1);
+  EXPECT_EQ(local[0].queryValues(QStringLiteral("q")), QStringList{"fotos"});
+  static const QRegularExpression sessionId(QStringLiteral("^[0-9a-f]{32}$"));
+  EXPECT_TRUE(sessionId.match(QString::fromStdString(refresh[0].json()["search_session"].get<std::string>())).hasMatch());
+
+  // The next search is closed while both its requests are out.
+  backend.on("GET", kLocalSearchPath, FakeAnswer::json(test::searchPageJson(searchRowsJson({"555"}), 1, 1)).after(30s));
+  backend.on("POST", kRefreshSearchPath, FakeAnswer::json(test::searchPageJson(searchRowsJson({"555"}), 1, 1)).after(30s));
+  holder.searchApps(QStringLiteral("juegos"), QStringLiteral("us"));
+  clock.advance(kAppSearchDebounce);
+  ASSERT_TRUE(requested(4));
+  holder.closeSearch();
+
+  ASSERT_TRUE(test::pumpUntil([&] { return network->aborted == 2; }));
+  clock.advance(30s);
+  EXPECT_TRUE(holder.state().searchResults.isEmpty());
+  EXPECT_EQ(holder.state().searchStatus, PortfolioSearchStatus::idle);
+  EXPECT_EQ(holder.state().localSearchStatus, PortfolioSearchStatus::idle);
+  EXPECT_EQ(holder.state().refreshSearchStatus, PortfolioSearchStatus::idle);
 }
 
 }  // namespace

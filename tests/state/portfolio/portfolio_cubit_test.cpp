@@ -7,7 +7,7 @@
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 
-#include "portfolio_state_fakes.h"
+#include "portfolio_cubit_fixture.h"
 #include "support/async_wait.h"
 #include "support/fake_preference_store.h"
 
@@ -21,63 +21,12 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::itemUuids;
+using test::kLastItemKey;
+using test::kOwner;
 using test::overviewOf;
-
-const QString kOwner = QStringLiteral("ana@example.com");
-const std::string kLastItemKey = "workspace.ana@example.com.portfolio-item";
-
-// Reaches the edit conventions and the state directly, as the edit and search operations do.
-class TestablePortfolioCubit final : public PortfolioCubit {
- public:
-  using PortfolioCubit::PortfolioCubit;
-  using PortfolioCubit::emitChanges;
-  using PortfolioCubit::optimisticEdit;
-  using PortfolioCubit::waitingEdit;
-};
-
-QStringList itemUuids(const PortfolioOverviewBo& overview) {
-  QStringList uuids;
-  for (const auto& item : overview.items) uuids << item.uuid;
-  return uuids;
-}
-
-class PortfolioCubitTest : public ::testing::Test {
- protected:
-  ~PortfolioCubitTest() override {
-    if (cubit) cubit->close();
-    cubit.reset();
-  }
-
-  // The holder over the fakes, recording every state it emits.
-  TestablePortfolioCubit& make(bool withConnectivity = false, const QString& owner = kOwner) {
-    if (withConnectivity) connectivity = std::make_shared<test::FakeConnectivityService>();
-    cubit = std::make_unique<TestablePortfolioCubit>(
-        service, std::make_shared<SharedPreferencesDesktopPreferencesService>(store), connectivity, owner,
-        std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
-    QObject::connect(cubit.get(), &CubitBase::changed, cubit.get(), [this] { states.push_back(cubit->state()); });
-    return *cubit;
-  }
-
-  // The holder after a first load that showed `overview`.
-  TestablePortfolioCubit& loaded(const PortfolioOverviewBo& overview, bool withConnectivity = false) {
-    service->refreshAnswer = Success{overview};
-    make(withConnectivity);
-    test::await(cubit->load());
-    EXPECT_EQ(cubit->state().loadStatus, PortfolioLoadStatus::loaded);
-    states.clear();
-    return *cubit;
-  }
-
-  const PortfolioState& now() const { return cubit->state(); }
-  std::optional<QString> storedLastItem() const { return store->getString(QString::fromStdString(kLastItemKey)); }
-
-  VirtualClock clock;
-  std::shared_ptr<test::ScriptedPortfolioService> service = std::make_shared<test::ScriptedPortfolioService>();
-  std::shared_ptr<test::FakePreferenceStore> store = test::FakePreferenceStore::create();
-  std::shared_ptr<test::FakeConnectivityService> connectivity;
-  std::unique_ptr<TestablePortfolioCubit> cubit;
-  std::vector<PortfolioState> states;
-};
+using test::PortfolioCubitTest;
+using test::TestablePortfolioCubit;
 
 // --- construction ---
 

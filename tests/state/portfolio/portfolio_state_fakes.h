@@ -13,6 +13,8 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace qv::test {
@@ -32,6 +34,18 @@ inline PortfolioOverviewBo overviewOf(const QStringList& items, const QStringLis
   for (const auto& uuid : items) overview.items << portfolioItem(uuid);
   for (const auto& uuid : folders) overview.folders << portfolioFolder(uuid, overview.folders.size());
   return overview;
+}
+
+// A store app found by a search, known by its store app id.
+inline AppSearchResultBo searchRow(const QString& storeAppId, const QString& storefront = QStringLiteral("us")) {
+  return {.storeAppId = storeAppId, .title = QStringLiteral("App ") + storeAppId, .storefront = storefront};
+}
+
+// A page of rows with the given store app ids, 50 rows a page.
+inline PageBo<AppSearchResultBo> searchPage(const QStringList& storeAppIds, int count = -1, int page = 1) {
+  PageBo<AppSearchResultBo> answer{.count = count < 0 ? int(storeAppIds.size()) : count, .page = page, .pageSize = 50};
+  for (const auto& id : storeAppIds) answer.items << searchRow(id);
+  return answer;
 }
 
 inline AppError retryableError(std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
@@ -117,15 +131,22 @@ class ScriptedPortfolioService final : public PortfolioService {
     co_await searchGate.pass();
     co_return std::as_const(searchAnswer);
   }
+  // Each phase answers what was set for it when it was called, after its own gate, so a test
+  // decides in which order the two phases of one search arrive.
   Task<Result<PageBo<AppSearchResultBo>>> searchAppsPage(AppSearchCancellation cancellation, AppSearchMode mode,
-                                                         int page, AppSearchPhase phase, QString query, QString,
-                                                         QString storefront) override {
+                                                         int page, AppSearchPhase phase, QString query,
+                                                         QString searchSessionId, QString storefront) override {
+    const bool local = phase == AppSearchPhase::local;
     calls << QStringLiteral("searchAppsPage %1 %2 %3 %4 %5")
-                 .arg(phase == AppSearchPhase::local ? QStringLiteral("local") : QStringLiteral("refresh"),
-                      appSearchModeName(mode), QString::number(page), query, storefront);
+                 .arg(local ? QStringLiteral("local") : QStringLiteral("refresh"), appSearchModeName(mode),
+                      QString::number(page), query, storefront);
     searchCancellations.push_back(cancellation);
-    co_await searchGate.pass();
-    co_return std::as_const(pageAnswer);
+    searchSessionIds << searchSessionId;
+    const Result<PageBo<AppSearchResultBo>> answer = local ? localPageAnswer : refreshPageAnswer;
+    const bool throws = throwingSearchPhase == phase;
+    co_await (local ? localSearchGate : refreshSearchGate).pass();
+    if (throws) throw std::runtime_error("search phase broke");
+    co_return answer;
   }
 
   int count(const QString& prefix) const {
@@ -138,8 +159,12 @@ class ScriptedPortfolioService final : public PortfolioService {
   CallGate cachedGate;
   CallGate refreshGate;
   CallGate writeGate;
-  CallGate searchGate;
-  std::vector<AppSearchCancellation> searchCancellations;
+  CallGate searchGate;  // the preview search
+  CallGate localSearchGate;
+  CallGate refreshSearchGate;
+  std::vector<AppSearchCancellation> searchCancellations;  // of every phase call, in call order
+  QStringList searchSessionIds;                             // likewise
+  std::optional<AppSearchPhase> throwingSearchPhase;        // that phase throws instead of answering
 
   Result<std::optional<CachedPortfolioBo>> cachedAnswer = Success{std::optional<CachedPortfolioBo>()};
   std::deque<Result<PortfolioOverviewBo>> refreshQueue;
@@ -150,7 +175,8 @@ class ScriptedPortfolioService final : public PortfolioService {
   Result<void> voidAnswer = Failure{AppError::genericFailure()};
   Result<TrackedAppDeleteImpactBo> impactAnswer = Failure{AppError::genericFailure()};
   Result<QList<AppSearchResultBo>> searchAnswer = Success{QList<AppSearchResultBo>{}};
-  Result<PageBo<AppSearchResultBo>> pageAnswer = Failure{AppError::genericFailure()};
+  Result<PageBo<AppSearchResultBo>> localPageAnswer = Failure{AppError::genericFailure()};
+  Result<PageBo<AppSearchResultBo>> refreshPageAnswer = Failure{AppError::genericFailure()};
 };
 
 // Connectivity the test drives: probes are counted and answered with the current status;

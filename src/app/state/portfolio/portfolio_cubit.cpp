@@ -59,10 +59,7 @@ PortfolioCubit::PortfolioCubit(std::shared_ptr<PortfolioService> service,
 void PortfolioCubit::close() {
   if (isClosed()) return;
   m_retryTimer.cancel();
-  // Abandon the running search before its cancellation fires, so nothing it answers applies.
-  m_searchGeneration.next();
-  m_searchDebounce.cancel();
-  if (m_searchCancellation) m_searchCancellation->cancel();
+  stopRunningSearch();
   m_probeTimer.cancel();
   disconnect(m_connectivitySubscription);
   Cubit::close();

@@ -9,6 +9,7 @@
 #include "core/single_flight.h"
 #include "core/task.h"
 #include "entities/connectivity/connectivity_status_bo.h"
+#include "entities/insights/competitor_insight_bo.h"
 #include "entities/portfolio/app_search_cancellation.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/portfolio/app_search_history_service.h"
@@ -31,6 +32,16 @@ namespace qv {
 // A failed, retryable refresh is tried again at most this many times between two successes.
 inline constexpr int kPortfolioMaxRetries = 5;
 inline constexpr std::chrono::seconds kPortfolioProbeInterval{15};
+// Typing starts a search only after this much quiet.
+inline constexpr std::chrono::milliseconds kAppSearchDebounce{350};
+
+// How a chosen search row joins the portfolio.
+struct AddTrackedAppOptions {
+  std::optional<QString> folderUuid{};  // none: top level
+  // The panel stays open for further choices; the row and folder are then checked first, since
+  // the results or the folders may have changed since the user chose.
+  bool keepSearchOpen = false;
+};
 
 class PortfolioCubit : public Cubit<PortfolioState> {
   Q_OBJECT
@@ -63,6 +74,45 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   Task<void> markOnboardingSeen();
   // Drops the error and the notice once the view has shown them.
   void clearFeedback();
+
+  // --- the add-app search ---
+  // Every search sends a local phase (apps the backend knows, fast) and a refresh phase (the
+  // store, authoritative) at once. Rows already shown keep their place when the refresh answers;
+  // the backend's own order is offered through searchOrderingChanged and applySearchOrdering.
+  // A newer search, page change, retry, closing or preparing abandons the running one: its
+  // requests are aborted and any answer still arriving is dropped.
+
+  // Opens the panel afresh (any earlier search abandoned and cleared).
+  void openSearch();
+  // Abandons the running search and clears the panel.
+  void closeSearch();
+  // Starts a search for `text` (trimmed) after 350 ms of quiet; a newer call within that time
+  // replaces it. Input the query parser refuses shows a validation error and sends nothing; an
+  // empty text clears the panel.
+  void searchApps(const QString& text, const QString& storefront, AppSearchMode mode = AppSearchMode::automatic);
+  // Loads another page of the current search with one phase: refresh once the store answered,
+  // else local. Does nothing for a page outside the results, while a phase loads, or before the
+  // retry moment a server asked for. Completes when the page is applied (or dropped).
+  Task<void> changeSearchPage(int page);
+  // Asks the store again for the shown page (not for a refused query, while a phase loads, or
+  // before the retry moment). Completes when its answer is applied (or dropped).
+  Task<void> retrySearchRefresh();
+  // Shows the rows in the store's order after they were kept in place.
+  void applySearchOrdering();
+  // Fills the panel with a remembered search without running it (for a storefront the catalog
+  // does not offer).
+  void prepareHistoricalSearch(const AppSearchHistoryEntry& entry);
+  // Forgets one remembered search, or all of them without an index; an index outside the list
+  // changes nothing.
+  void removeSearchHistory(std::optional<int> index = std::nullopt);
+  // Tracks a store app chosen from the search; a waiting edit that sets "app_added" and then
+  // refreshes the overview. None, without a request, for a banned row, one without a store app
+  // id, while another edit runs, or (keepSearchOpen) when the row or the folder is gone.
+  Task<std::optional<PortfolioItemBo>> addTrackedApp(AppSearchResultBo result, AddTrackedAppOptions options = {});
+  // Tracks a competitor. The entry already tracking it comes back without a request; none while
+  // the overview refreshes or another edit runs.
+  Task<std::optional<PortfolioItemBo>> trackCompetitor(CompetitorInsightBo competitor, std::optional<QString> folderUuid,
+                                                       QString storefront);
 
   // Nothing is emitted afterwards and no timer is left: retries, probes and the search debounce
   // are cancelled, the running search is abandoned and the connectivity status is no longer heard.
@@ -117,6 +167,20 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   void probeConnectivity();
   void onConnectivityStatus(ConnectivityStatusBo status);
   bool canStartEdit() const { return isActive() && state().operationStatus != PortfolioOperationStatus::loading; }
+
+  // The app search's steps.
+  // Moves the search generation on, then cancels the debounce and fires the running cancellation.
+  void stopRunningSearch();
+  // Fires the running search's cancellation and makes a new one current.
+  AppSearchCancellation renewSearchCancellation();
+  // A page change or a retry waits for the retry moment and for both phases to settle.
+  bool searchPhasesBusy() const;
+  void rememberSearchHistory(QList<AppSearchHistoryEntry> entries);
+  // The debounced start of search `generation`: remembers it in the history, then both phases.
+  Task<void> runSearch(Generation::Ticket generation, QString query, AppSearchMode mode, QString storefront);
+  // One phase of one page; its answer applies only while `generation` is current.
+  Task<void> runSearchPhase(Generation::Ticket generation, QString query, AppSearchMode mode, QString storefront,
+                            AppSearchPhase phase, AppSearchCancellation cancellation, int page);
 
   std::shared_ptr<PortfolioService> m_service;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
