@@ -5,6 +5,7 @@
 #include "services/academy/academy_api_service.h"
 #include "services/academy/academy_progress_queue_service.h"
 #include "services/academy/academy_service.h"
+#include "services/analytics/product_analytics_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/secure_credential_store.h"
@@ -102,6 +103,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<AcademyApiService>());
   EXPECT_EQ(locator.get<AcademyService>(), locator.get<AcademyService>());
   EXPECT_EQ(locator.get<AcademyProgressQueueService>(), locator.get<AcademyProgressQueueService>());
+  EXPECT_EQ(locator.get<ProductAnalyticsService>(), locator.get<ProductAnalyticsService>());
   EXPECT_TRUE(locator.get<DataPortabilityApiService>());
   EXPECT_TRUE(locator.get<DataPortabilityService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<SecureDesktopUpdateService>(locator.get<UpdateService>()));

@@ -6,6 +6,7 @@
 #include "entities/storage/storage_errors.h"
 #include "services/academy/academy_progress_queue_service.h"
 #include "services/academy/django_academy_service.h"
+#include "services/analytics/django_product_analytics_service.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
@@ -209,8 +210,12 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [services, parseErrors] { return std::make_shared<ProductApiService>(services->get<HttpClient>(), parseErrors); });
   locator.registerLazySingleton<ProductCatalogService>(
       [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
-  // Slot: ProductAnalyticsApiService,
-  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService.
+  locator.registerLazySingleton<ProductAnalyticsApiService>(
+      [services, parseErrors] { return std::make_shared<ProductAnalyticsApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<ProductAnalyticsService>([services] {
+    return std::make_shared<DjangoProductAnalyticsService>(services->get<ProductAnalyticsApiService>(),
+                                                           services->get<LocalCacheService>());
+  });
   locator.registerLazySingleton<MarketInsightsApiService>([services, parseErrors] {
     return std::make_shared<MarketInsightsApiService>(services->get<HttpClient>(), parseErrors);
   });

@@ -43,6 +43,10 @@ Instant SystemClock::now() const {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+Duration SystemClock::elapsed() const {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 namespace {
 int toMilliseconds(Duration d) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -82,7 +86,7 @@ VirtualClock::VirtualClock(Instant start) : m_now(start) {}
 
 TimerHandle VirtualClock::add(Duration delay, Duration interval, std::function<void()> callback) {
   const auto id = m_nextId++;
-  m_timers.emplace(id, Timer{m_now + std::max(delay, Duration::zero()), interval, std::move(callback)});
+  m_timers.emplace(id, Timer{m_elapsed + std::max(delay, Duration::zero()), interval, std::move(callback)});
   std::weak_ptr<bool> alive = m_alive;
   return TimerHandle([this, id, alive] {
     if (auto a = alive.lock(); a && *a) m_timers.erase(id);
@@ -99,14 +103,23 @@ TimerHandle VirtualClock::repeating(Duration interval, std::function<void()> cal
 }
 
 void VirtualClock::advance(Duration by) {
-  const Instant target = m_now + by;
+  if (by < Duration::zero()) {
+    m_now += by;  // the wall clock only; monotonic time and timers stay
+    return;
+  }
+  // Both readings move together, so a wall-clock change made meanwhile (setNow in a timer) is kept.
+  const auto moveTo = [this](Duration elapsed) {
+    m_now += elapsed - m_elapsed;
+    m_elapsed = elapsed;
+  };
+  const Duration target = m_elapsed + by;
   for (;;) {
     auto next = m_timers.end();
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
       if (it->second.due <= target && (next == m_timers.end() || it->second.due < next->second.due)) next = it;
     }
     if (next == m_timers.end()) break;
-    m_now = std::max(m_now, next->second.due);
+    if (next->second.due > m_elapsed) moveTo(next->second.due);
     auto callback = next->second.callback;
     if (next->second.interval > Duration::zero()) {
       next->second.due += next->second.interval;
@@ -115,7 +128,7 @@ void VirtualClock::advance(Duration by) {
     }
     callback();
   }
-  m_now = target;
+  moveTo(target);
 }
 
 void VirtualClock::setNow(Instant instant) { m_now = instant; }
