@@ -27,6 +27,8 @@
 #include "services/reporting/reporting_api_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/desktop_preferences_service.h"
+#include "services/settings/settings_api_service.h"
+#include "services/settings/settings_service.h"
 #include "services/storage/local_cache_service.h"
 #include "services/storage/local_database_service.h"
 #include "services/storage/preference_store.h"
@@ -81,6 +83,8 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<SessionRecoveryService>());
   EXPECT_TRUE(locator.get<ProductApiService>());
   EXPECT_TRUE(locator.get<ProductCatalogService>());
+  EXPECT_TRUE(locator.get<SettingsApiService>());
+  EXPECT_EQ(locator.get<SettingsService>(), locator.get<SettingsService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());

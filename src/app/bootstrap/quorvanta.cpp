@@ -4,16 +4,19 @@
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
 #include "services/auth/authentication_service.h"
+#include "services/catalog/product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/desktop_preferences_service.h"
+#include "services/settings/settings_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
@@ -34,13 +37,18 @@ namespace qv {
 Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& locator, QWidget* parent)
     : QWidget(parent), m_globalCubit(std::move(globalCubit)), m_locator(locator) {
   setObjectName(QStringLiteral("rootView"));
-  // Slot: the language of SettingsCubit's locale, rebuilding the shell on every settings state;
-  // until settings exist the settings always hold "es".
-  AppLocalizations::setScope(this, AppLocale(QStringLiteral("es")));
   applyTheme();
   connect(&QvAccessibilitySettings::instance(), &QvAccessibilitySettings::changed, this, &Quorvanta::applyTheme);
 
   provideGlobalHolders();
+  // The window speaks the language of the settings (always Spanish), read again on every
+  // settings state; this first read creates the settings holder.
+  SettingsCubit* settings = lookup<SettingsCubit>(this);
+  const auto applyLocale = [this, settings] {
+    AppLocalizations::setScope(this, AppLocale(AppLocale::fromName(settings->state().preferences.locale).languageCode()));
+  };
+  applyLocale();
+  connect(settings, &CubitBase::changed, this, applyLocale);
 
   m_navigator = new StackNavigator([this](const QString& name) { return generateRoute(name); }, this);
   m_navigator->addObserver(std::make_shared<SessionRouteObserver>(m_globalCubit.get()));
@@ -94,9 +102,15 @@ void Quorvanta::provideGlobalHolders() {
   //       owner's stored preferences (SettingsService.local(owner key)), then UpdateService,
   //       UpdateGateService and ObservabilityService, then initialize(channel, automatic checks)
   //       unawaited, where the channel is beta only when stored beta with automatic checks on.
-  // Slot: SettingsCubit, at first use: SettingsService, ProductCatalogService (or none) and the
-  //       owner key, then load() when signed in at that moment; without SettingsService, its
-  //       defaults form.
+  GlobalCubit* global = m_globalCubit.get();
+  provideLazy<SettingsCubit>(this, [services, global]() -> SettingsCubit* {
+    if (!services->isRegistered<SettingsService>()) return SettingsCubit::defaults().release();
+    std::shared_ptr<ProductCatalogService> catalog;
+    if (services->isRegistered<ProductCatalogService>()) catalog = services->get<ProductCatalogService>();
+    auto* settings = new SettingsCubit(services->get<SettingsService>(), catalog, ownerUserId(global->state()));
+    if (global->state().isAuthenticated()) detach(settings->load());
+    return settings;
+  });
 }
 
 void Quorvanta::applyTheme() {
@@ -109,13 +123,15 @@ void Quorvanta::applyTheme() {
 }
 
 Task<void> Quorvanta::activateSignedInOwner(QString ownerKey) {
-  Q_UNUSED(ownerKey);
-  // Slot: take SettingsCubit and, when UpdateService and SettingsService are registered,
-  //       UpdateCubit from this view; await SettingsCubit.activate(ownerKey); then, when there is
-  //       an UpdateCubit, neither holder is closed and the session is still signed in, await
-  //       UpdateCubit.initialize(channel, automatic checks) with beta whenever the activated
-  //       preferences say beta.
-  co_return;
+  // Everything of this view is read before the first suspension: the view may be gone after it.
+  QPointer<SettingsCubit> settings = lookup<SettingsCubit>(this);
+  // Slot: UpdateCubit from this view too, when UpdateService and SettingsService are registered,
+  //       and a copy of m_globalCubit for the session check below.
+  if (!settings) co_return;
+  co_await settings->activate(ownerKey);
+  // Slot: when there is an UpdateCubit, neither holder is closed and the session is still signed
+  //       in, await UpdateCubit.initialize(channel, automatic checks) with beta whenever the
+  //       activated preferences say beta.
 }
 
 bool Quorvanta::isAuthenticated() const { return m_globalCubit->state().isAuthenticated(); }

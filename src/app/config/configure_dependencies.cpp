@@ -29,6 +29,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/settings/quorvanta_settings_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -215,8 +216,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                     services->get<ReportingApiService>(),
                                                     services->get<ClientBuildService>(), flavor, sessionGeneration);
   });
-  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService,
-  //       SettingsApiService, SettingsService, UpdateService, DataPortabilityService.
+  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService.
+  locator.registerLazySingleton<SettingsApiService>(
+      [services, parseErrors] { return std::make_shared<SettingsApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<SettingsService>([services] {
+    return std::make_shared<QuorvantaSettingsService>(services->get<SettingsApiService>(),
+                                                      services->get<DesktopPreferencesService>());
+  });
+  // Slot: UpdateService, DataPortabilityService.
   // The session state holder is shared by the views for the life of the process; start-up looks
   // it up right after this.
   locator.registerLazySingleton<GlobalCubit>(
