@@ -278,8 +278,8 @@ TEST_F(QuorvantaTest, withoutASettingsServiceProvidesTheDefaultSettingsAndSpeaks
   EXPECT_FALSE(watched);
 }
 
-// Signed in when the view is built: one load, no activation. A later sign-in activates the new
-// owner once, and signing out and in again activates again.
+// Signed in when the view is built: one load, no activation. Signed out when it is built: nothing
+// until a sign-in, which activates the new owner once.
 TEST_F(QuorvantaTest, loadsTheSettingsOfASignedInOwnerAndActivatesThoseOfEachNewSignIn) {
   auto service = test::ScriptedSettingsService::create();
   locator.registerSingleton<SettingsService>(service);
