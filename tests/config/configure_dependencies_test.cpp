@@ -22,6 +22,8 @@
 #include "services/observability/observability_service.h"
 #include "services/onboarding/onboarding_preferences_service.h"
 #include "services/portfolio/app_search_history_service.h"
+#include "services/portfolio/portfolio_api_service.h"
+#include "services/portfolio/portfolio_service.h"
 #include "services/reporting/diagnostic_queue_error.h"
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/reporting_api_service.h"
@@ -83,6 +85,8 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<SessionRecoveryService>());
   EXPECT_TRUE(locator.get<ProductApiService>());
   EXPECT_TRUE(locator.get<ProductCatalogService>());
+  EXPECT_TRUE(locator.get<PortfolioApiService>());
+  EXPECT_TRUE(locator.get<PortfolioService>());
   EXPECT_TRUE(locator.get<SettingsApiService>());
   EXPECT_EQ(locator.get<SettingsService>(), locator.get<SettingsService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());

@@ -24,6 +24,7 @@
 #include "services/observability/qt_developer_log_sink.h"
 #include "services/observability/safe_observability_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
+#include "services/portfolio/django_portfolio_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/access_token_user_id.h"
 #include "services/reporting/diagnostic_queue_service.h"
@@ -191,8 +192,13 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<ProductCatalogService>(
       [services] { return std::make_shared<DjangoProductCatalogService>(services->get<ProductApiService>()); });
   // Slot: ProductAnalyticsApiService,
-  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService,
-  //       PortfolioApiService, PortfolioService, PortfolioResearchApiService,
+  //       ProductAnalyticsService, MarketInsightsApiService, MarketInsightsService.
+  locator.registerLazySingleton<PortfolioApiService>(
+      [services, parseErrors] { return std::make_shared<PortfolioApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<PortfolioService>([services] {
+    return std::make_shared<DjangoPortfolioService>(services->get<PortfolioApiService>(), services->get<LocalCacheService>());
+  });
+  // Slot: PortfolioResearchApiService,
   //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
   // Error reports: the queue and the service share the session's generation and, for the queue,
