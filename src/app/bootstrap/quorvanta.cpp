@@ -45,7 +45,8 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
   // settings state; this first read creates the settings holder.
   SettingsCubit* settings = lookup<SettingsCubit>(this);
   const auto applyLocale = [this, settings] {
-    AppLocalizations::setScope(this, AppLocale(AppLocale::fromName(settings->state().preferences.locale).languageCode()));
+    const AppLocale locale = AppLocale::fromName(settings->state().preferences.locale);
+    AppLocalizations::setScope(this, AppLocale(locale.languageCode()));
   };
   applyLocale();
   connect(settings, &CubitBase::changed, this, applyLocale);

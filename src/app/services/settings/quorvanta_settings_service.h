@@ -13,7 +13,8 @@ namespace qv {
 
 class QuorvantaSettingsService final : public SettingsService {
  public:
-  QuorvantaSettingsService(std::shared_ptr<SettingsApiService> api, std::shared_ptr<DesktopPreferencesService> preferences);
+  QuorvantaSettingsService(std::shared_ptr<SettingsApiService> api,
+                           std::shared_ptr<DesktopPreferencesService> preferences);
 
   Task<Result<UserPreferencesBo>> load(QString owner) override;
   // A local write that fails or is refused after the backend answered makes the whole save a
