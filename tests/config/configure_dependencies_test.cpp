@@ -12,6 +12,8 @@
 #include "services/catalog/product_api_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/data/data_portability_api_service.h"
+#include "services/data/data_portability_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/files/file_service.h"
@@ -35,6 +37,7 @@
 #include "services/storage/local_database_service.h"
 #include "services/storage/preference_store.h"
 #include "services/update/client_build_service.h"
+#include "services/update/secure_desktop_update_service.h"
 #include "services/update/update_gate_service.h"
 #include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
@@ -93,6 +96,9 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());
   EXPECT_TRUE(locator.get<DiagnosticQueueService>());
+  EXPECT_TRUE(locator.get<DataPortabilityApiService>());
+  EXPECT_TRUE(locator.get<DataPortabilityService>());
+  EXPECT_TRUE(std::dynamic_pointer_cast<SecureDesktopUpdateService>(locator.get<UpdateService>()));
   EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
   // The shell state holder is a factory: one per lookup, owned by whoever asked.
@@ -132,6 +138,22 @@ TEST_F(ConfigureDependenciesTest, eachClientSendsThroughItsOwnInterceptorsAndTel
   EXPECT_FALSE(sent[2].headers.contains(QStringLiteral("X-Quorvanta-Build")));  // updates
   EXPECT_EQ(sent[3].path, QStringLiteral("/api/v1/desktop/telemetry/"));
   EXPECT_TRUE(sent[3].headers.contains(QStringLiteral("Idempotency-Key")));  // only the main client adds one
+}
+
+TEST_F(ConfigureDependenciesTest, theVersionCheckGoesThroughTheMainClientPastAHeldUpdateGate) {
+  test::FakeBackend backend;
+  backend.on(QStringLiteral("GET"), QStringLiteral("/api/v1/desktop/versions/"),
+             test::FakeAnswer::json({{"status", "up_to_date"}, {"beta_eligible", false}, {"schema_version", 2}}));
+  config.apiBaseUrl = backend.baseUrl();
+  config.updatesUrl = backend.baseUrl() + QStringLiteral("/api/v1/desktop/versions/");
+  test::await(configureDependencies(locator, config));
+  locator.get<UpdateGateService>()->blockUntilChecked();
+
+  const Result<UpdateCheckBo> check = test::await(locator.get<UpdateService>()->check(UpdateChannelBo::production));
+  ASSERT_TRUE(check.isSuccess()) << check.error().message().toStdString();
+  EXPECT_FALSE(check.value().manifest);
+  ASSERT_EQ(backend.requests().size(), 1);
+  EXPECT_TRUE(backend.requests().first().headers.contains(QStringLiteral("X-Quorvanta-Build")));
 }
 
 TEST_F(ConfigureDependenciesTest, theMainClientCarriesTheSessionsTokenToTheBackendOnly) {

@@ -2,6 +2,7 @@
 #include "config/app_config.h"
 
 #include "config/app_config_error.h"
+#include "core/strict_base64.h"
 
 #include <QByteArray>
 #include <QUrl>
@@ -31,12 +32,9 @@ void checkReleaseUrl(const QString& label, const QString& value) {
 }
 
 bool isEd25519PublicKey(const QString& text) {
-  const QByteArray encoded = text.trimmed().toLatin1();
-  // Standard base64 is padded to whole groups of four; unpadded text is not a key written by the
-  // release process.
-  if (encoded.isEmpty() || encoded.size() % 4 != 0) return false;
-  const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-  return decoded && decoded.decoded.size() == 32;
+  // Unpadded text is not a key written by the release process.
+  const std::optional<QByteArray> key = decodeStrictBase64(text.trimmed());
+  return key && key->size() == 32;
 }
 
 }  // namespace

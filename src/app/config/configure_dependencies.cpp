@@ -11,6 +11,7 @@
 #include "services/auth/twitch_auth_service.h"
 #include "services/catalog/django_product_catalog_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
+#include "services/data/desktop_data_portability_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
 #include "services/files/platform_file_service.h"
@@ -37,6 +38,7 @@
 #include "services/storage/object_box_local_database_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
+#include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -222,14 +224,26 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                     services->get<ReportingApiService>(),
                                                     services->get<ClientBuildService>(), flavor, sessionGeneration);
   });
-  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService, DataPortabilityApiService.
+  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService.
+  locator.registerLazySingleton<DataPortabilityApiService>([services, parseErrors] {
+    return std::make_shared<DataPortabilityApiService>(services->get<HttpClient>(), parseErrors);
+  });
   locator.registerLazySingleton<SettingsApiService>(
       [services, parseErrors] { return std::make_shared<SettingsApiService>(services->get<HttpClient>(), parseErrors); });
   locator.registerLazySingleton<SettingsService>([services] {
     return std::make_shared<QuorvantaSettingsService>(services->get<SettingsApiService>(),
                                                       services->get<DesktopPreferencesService>());
   });
-  // Slot: UpdateService, DataPortabilityService.
+  locator.registerLazySingleton<UpdateService>([services, preferences] {
+    return std::make_shared<SecureDesktopUpdateService>(
+        services->get<HttpClient>(), services->get<ClientBuildService>(), *services->get<AppConfig>(),
+        services->get<HttpClient>(kUpdatesHttpClient), services->get<FileService>(),
+        services->get<ExternalLinkService>(), preferences);
+  });
+  locator.registerLazySingleton<DataPortabilityService>([services] {
+    return std::make_shared<DesktopDataPortabilityService>(services->get<DataPortabilityApiService>(),
+                                                           services->get<FileService>(), services->get<LocalCacheService>());
+  });
   // The session state holder is shared by the views for the life of the process; start-up looks
   // it up right after this.
   locator.registerLazySingleton<GlobalCubit>(

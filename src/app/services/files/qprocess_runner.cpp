@@ -4,6 +4,7 @@
 #include "core/async_event.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <memory>
 
@@ -21,17 +22,26 @@ struct DeleteLater {
 
 }  // namespace
 
-Task<ProcessOutcome> QProcessRunner::run(QString program, QStringList arguments) {
+Task<ProcessOutcome> QProcessRunner::run(ProcessRequest request) {
   std::unique_ptr<QProcess, DeleteLater> process(new QProcess);
-  process->setProgram(program);
-  process->setArguments(arguments);
+  process->setProgram(request.program);
+  process->setArguments(request.arguments);
+  if (!request.environment.isEmpty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : request.environment) environment.insert(name, value);
+    process->setProcessEnvironment(environment);
+  }
   process->setStandardInputFile(QProcess::nullDevice());
-  // Unread pipes would fill up and stall the program.
-  process->setStandardOutputFile(QProcess::nullDevice());
-  process->setStandardErrorFile(QProcess::nullDevice());
+  // QProcess drains captured pipes into its own buffers; unread pipes would fill up and stall the
+  // program, so output nobody reads goes nowhere.
+  if (!request.captureOutput) {
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+  }
 
   AsyncEvent ended;
   bool failedToStart = false;
+  bool timedOut = false;
   QObject::connect(process.get(), &QProcess::finished, [&ended] { ended.set(); });
   QObject::connect(process.get(), &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
@@ -39,11 +49,26 @@ Task<ProcessOutcome> QProcessRunner::run(QString program, QStringList arguments)
     ended.set();
   });
   process->start();
+  TimerHandle limit;
+  if (request.timeLimit) {
+    QProcess* running = process.get();
+    limit = m_scheduler->singleShot(*request.timeLimit, [running, &timedOut] {
+      if (running->state() == QProcess::NotRunning) return;  // ended, its resumption still queued
+      timedOut = true;
+      running->kill();
+    });
+  }
   co_await ended.wait();
+  limit.cancel();
 
   if (failedToStart) co_return ProcessOutcome{};
-  if (process->exitStatus() != QProcess::NormalExit) co_return ProcessOutcome{.started = true};
-  co_return ProcessOutcome{.started = true, .exitCode = process->exitCode()};
+  ProcessOutcome outcome{.started = true, .timedOut = timedOut};
+  if (process->exitStatus() == QProcess::NormalExit && !timedOut) outcome.exitCode = process->exitCode();
+  if (request.captureOutput) {
+    outcome.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
+    outcome.standardError = QString::fromUtf8(process->readAllStandardError());
+  }
+  co_return outcome;
 }
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// ProcessRunner on QProcess: no standard input, output discarded.
+// ProcessRunner on QProcess: no standard input; output discarded unless the request captures it.
 #pragma once
 
 #include "services/files/process_runner.h"
@@ -7,7 +7,14 @@ namespace qv {
 
 class QProcessRunner final : public ProcessRunner {
  public:
-  Task<ProcessOutcome> run(QString program, QStringList arguments) override;
+  // Time limits run on `scheduler`.
+  explicit QProcessRunner(Scheduler& scheduler = systemScheduler()) : m_scheduler(&scheduler) {}
+
+  using ProcessRunner::run;
+  Task<ProcessOutcome> run(ProcessRequest request) override;
+
+ private:
+  Scheduler* m_scheduler;
 };
 
 }  // namespace qv

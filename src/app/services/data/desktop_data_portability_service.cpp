@@ -1,0 +1,222 @@
+// The six data operations and the shared save step. Inside an operation's guard a file-service
+// failure is handed on as the AppError it is (keeping the file service's own context); format
+// problems (the CSV check, base64, a digest that does not match, an answer of the wrong shape)
+// leave as FormatError and reach the user as the generic failure, their messages kept out.
+#include "services/data/desktop_data_portability_service.h"
+
+#include "core/format_error.h"
+#include "core/guarded.h"
+#include "entities/data/data_portability_mappers.h"
+#include "services/data/csv_structure_check.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace qv {
+namespace {
+
+const QString kRestoreConfirmation = QStringLiteral("RESTORE");
+
+DiagnosticContext dataContext(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
+  return DiagnosticContext{.area = DiagnosticArea::dataPortability, .action = action, .variables = std::move(variables)};
+}
+
+// Answers the picked file; a cancelled dialog answers nothing and a refusal leaves as its AppError.
+Task<std::optional<PickedFileBo>> picked(std::shared_ptr<FileService> files, QString extension, QString label,
+                                         qint64 maxBytes) {
+  auto picking = files->pickFile(QStringList(extension), label, maxBytes);
+  Result<std::optional<PickedFileBo>> result = co_await std::move(picking);
+  co_return std::move(result).value();
+}
+
+QString base64Of(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
+// The check's failure, carried back from its worker thread.
+struct ScanOutcome {
+  std::exception_ptr error;
+};
+
+ScanOutcome scanOnWorker(QByteArray bytes) {
+  try {
+    scanCsv(bytes);
+    return {};
+  } catch (...) {
+    return {std::current_exception()};
+  }
+}
+
+// The record's bytes, once they match its digest exactly (lower-case hexadecimal, as sent).
+QByteArray verifiedBytes(const PortableFileBo& file) {
+  const QByteArray encoded = file.contentBase64.toLatin1();
+  // Standard base64 comes padded to whole groups of four.
+  const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+  if (encoded.size() % 4 != 0 || !decoded) throw FormatError(QStringLiteral("Invalid base64 content."));
+  const QByteArray digest = QCryptographicHash::hash(decoded.decoded, QCryptographicHash::Sha256).toHex();
+  if (QString::fromLatin1(digest) != file.sha256) throw FormatError(QStringLiteral("File checksum mismatch."));
+  return decoded.decoded;
+}
+
+SavedPortableFileBo savedFile(const QString& fileName, const QString& writtenPath) {
+  return {.fileName = fileName, .folderUri = QUrl::fromLocalFile(QFileInfo(writtenPath).absolutePath())};
+}
+
+// Checks the file and offers it under the backend's name; nothing when the user cancelled.
+Task<std::optional<SavedPortableFileBo>> save(std::shared_ptr<FileService> files, PortableFileBo file, QString extension) {
+  const QByteArray bytes = verifiedBytes(file);
+  auto saving = files->saveBytes(bytes, extension, file.fileName);
+  Result<std::optional<QString>> result = co_await std::move(saving);
+  const std::optional<QString> path = std::move(result).value();
+  if (!path) co_return std::nullopt;
+  co_return savedFile(file.fileName, *path);
+}
+
+PickedCsvPreviewBo pickedPreview(const CsvImportPreviewDto& dto, const QString& contentBase64) {
+  return {.preview = CsvImportPreviewMapper::toBo(dto), .contentBase64 = contentBase64};
+}
+
+Task<std::optional<PickedCsvPreviewBo>> previewCsvBody(std::shared_ptr<DataPortabilityApiService> api,
+                                                       std::shared_ptr<FileService> files,
+                                                       std::optional<QString> destinationContextUuid, bool includeNotes,
+                                                       bool includeTags) {
+  auto picking = picked(files, QStringLiteral("csv"), QStringLiteral("CSV"), DesktopDataPortabilityService::kMaxCsvBytes);
+  const std::optional<PickedFileBo> file = co_await std::move(picking);
+  if (!file) co_return std::nullopt;
+
+  // Off the event loop: a file of several megabytes must not hold the window. A named future and
+  // no closure (GCC 12 destroys a lambda temporary inside a co_await operand twice); the worker
+  // gets its own reference to the bytes.
+  QFuture<ScanOutcome> scanning = QtConcurrent::run(&scanOnWorker, file->bytes);
+  const ScanOutcome scanned = co_await scanning;
+  if (scanned.error) std::rethrow_exception(scanned.error);
+
+  const QString content = base64Of(file->bytes);
+  auto call = api->previewCsv(content, destinationContextUuid, includeNotes, includeTags);
+  const CsvImportPreviewDto dto = co_await std::move(call);
+  co_return pickedPreview(dto, content);
+}
+
+Task<CsvImportResultBo> importCsvBody(std::shared_ptr<DataPortabilityApiService> api, PickedCsvPreviewBo file) {
+  auto call = api->importCsv(file.contentBase64, file.preview.previewToken);
+  const CsvImportResultDto dto = co_await std::move(call);
+  co_return CsvImportResultMapper::toBo(dto);
+}
+
+Task<std::optional<BackupRestorePreviewBo>> previewBackupBody(std::shared_ptr<DataPortabilityApiService> api,
+                                                              std::shared_ptr<FileService> files, QString strategy) {
+  auto picking = picked(files, QStringLiteral("json"), QStringLiteral("Backup de Quorvanta"),
+                        DesktopDataPortabilityService::kMaxBackupBytes);
+  const std::optional<PickedFileBo> file = co_await std::move(picking);
+  if (!file) co_return std::nullopt;
+  const QString content = base64Of(file->bytes);
+  auto call = api->previewBackup(content, strategy);
+  const BackupRestorePreviewDto dto = co_await std::move(call);
+  co_return BackupRestorePreviewDtoMapper::toBo(dto, content);
+}
+
+// The warning kept for a step that failed after the backend had applied the restore.
+AppError restoreWarning(const std::exception_ptr& thrown) {
+  return AppErrorMapper::fromObject(thrown, StackTrace::capture(), dataContext(DiagnosticAction::restoreBackup));
+}
+
+Task<BackupRestoreResultBo> restoreBody(std::shared_ptr<DataPortabilityApiService> api, std::shared_ptr<FileService> files,
+                                        std::shared_ptr<LocalCacheService> cache, BackupRestorePreviewBo preview) {
+  auto call = api->restoreBackup(preview.contentBase64, preview.previewToken, kRestoreConfirmation);
+  const BackupRestoreResultDto dto = co_await std::move(call);
+  BackupRestoreResultBo result;
+  result.restored = dto.restored;
+  result.skipped = dto.skipped;
+
+  // The backend has applied the restore: from here nothing may turn it into a failure, or the
+  // user would confirm the same preview again and lose the safety backup. Local trouble is
+  // reported beside the success.
+  try {
+    auto clearing = cache->clearPrivateData();
+    co_await std::move(clearing);
+  } catch (...) {
+    result.warnings.append(restoreWarning(std::current_exception()));
+  }
+  if (dto.safetyBackup) {
+    const PortableFileBo safetyBackup = PortableFileMapper::toBo(*dto.safetyBackup);
+    try {
+      auto saving = save(files, safetyBackup, QStringLiteral("json"));
+      result.safetyBackup = co_await std::move(saving);
+    } catch (...) {
+      result.warnings.append(restoreWarning(std::current_exception()));
+      result.unsavedSafetyBackup = safetyBackup;
+    }
+  }
+  co_return result;
+}
+
+Task<std::optional<SavedPortableFileBo>> backupBody(std::shared_ptr<DataPortabilityApiService> api,
+                                                    std::shared_ptr<FileService> files) {
+  auto call = api->backup();
+  const PortableFileDto dto = co_await std::move(call);
+  auto saving = save(files, PortableFileMapper::toBo(dto), QStringLiteral("json"));
+  std::optional<SavedPortableFileBo> saved = co_await std::move(saving);
+  co_return saved;
+}
+
+Task<std::optional<SavedPortableFileBo>> exportBody(std::shared_ptr<DataPortabilityApiService> api,
+                                                    std::shared_ptr<FileService> files, std::optional<QString> appUuid,
+                                                    std::optional<QString> contextUuid, QStringList keywordUuids,
+                                                    QString scope) {
+  auto call = api->exportKeywords(scope, contextUuid, appUuid, keywordUuids);
+  const PortableFileDto dto = co_await std::move(call);
+  auto saving = save(files, PortableFileMapper::toBo(dto), QStringLiteral("csv"));
+  std::optional<SavedPortableFileBo> saved = co_await std::move(saving);
+  co_return saved;
+}
+
+}  // namespace
+
+DesktopDataPortabilityService::DesktopDataPortabilityService(std::shared_ptr<DataPortabilityApiService> api,
+                                                             std::shared_ptr<FileService> files,
+                                                             std::shared_ptr<LocalCacheService> cache)
+    : m_api(std::move(api)), m_files(std::move(files)), m_cache(std::move(cache)) {}
+
+Task<Result<std::optional<PickedCsvPreviewBo>>> DesktopDataPortabilityService::pickAndPreviewCsv(
+    std::optional<QString> destinationContextUuid, bool includeNotes, bool includeTags) {
+  return guarded(dataContext(DiagnosticAction::pickAndPreviewCsv),
+                 [api = m_api, files = m_files, destinationContextUuid, includeNotes, includeTags] {
+                   return previewCsvBody(api, files, destinationContextUuid, includeNotes, includeTags);
+                 });
+}
+
+Task<Result<CsvImportResultBo>> DesktopDataPortabilityService::importCsv(PickedCsvPreviewBo picked) {
+  return guarded(dataContext(DiagnosticAction::importCsv), [api = m_api, picked] { return importCsvBody(api, picked); });
+}
+
+Task<Result<std::optional<BackupRestorePreviewBo>>> DesktopDataPortabilityService::pickAndPreviewBackup(QString strategy) {
+  return guarded(dataContext(DiagnosticAction::pickAndPreviewBackup),
+                 [api = m_api, files = m_files, strategy] { return previewBackupBody(api, files, strategy); });
+}
+
+Task<Result<BackupRestoreResultBo>> DesktopDataPortabilityService::restoreBackup(BackupRestorePreviewBo preview) {
+  return guarded(dataContext(DiagnosticAction::restoreBackup),
+                 [api = m_api, files = m_files, cache = m_cache, preview] { return restoreBody(api, files, cache, preview); });
+}
+
+Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::createBackup() {
+  return guarded(dataContext(DiagnosticAction::createBackup), [api = m_api, files = m_files] { return backupBody(api, files); });
+}
+
+Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::exportKeywords(
+    std::optional<QString> appUuid, std::optional<QString> contextUuid, QStringList keywordUuids, QString scope) {
+  const DiagnosticVariable selected(DiagnosticVariableName::selectedCount, keywordUuids.size());
+  return guarded(dataContext(DiagnosticAction::exportKeywords, {selected}),
+                 [api = m_api, files = m_files, appUuid, contextUuid, keywordUuids, scope] {
+                   return exportBody(api, files, appUuid, contextUuid, keywordUuids, scope);
+                 });
+}
+
+Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::saveSafetyBackup(PortableFileBo file) {
+  return guarded(dataContext(DiagnosticAction::saveSafetyBackup),
+                 [files = m_files, file] { return save(files, file, QStringLiteral("json")); });
+}
+
+}  // namespace qv

@@ -1,0 +1,12 @@
+// Ed25519 signature checks (OpenSSL libcrypto) for what the release process signs.
+#pragma once
+
+#include <QByteArray>
+
+namespace qv {
+
+// True when `signature` is a valid Ed25519 signature of `message` under the raw 32-byte
+// `publicKey`; false for any other signature. A key OpenSSL cannot use throws std::runtime_error.
+bool verifyEd25519(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature);
+
+}  // namespace qv
