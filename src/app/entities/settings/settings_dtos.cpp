@@ -1,3 +1,4 @@
+// Reading the workspace-preferences answer.
 #include "entities/settings/settings_dtos.h"
 
 #include "core/utc_time.h"

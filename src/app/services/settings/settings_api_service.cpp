@@ -1,3 +1,4 @@
+// Calls of the workspace-preferences endpoint.
 #include "services/settings/settings_api_service.h"
 
 namespace qv {
