@@ -6,10 +6,12 @@
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
@@ -19,6 +21,7 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
+#include "state/portfolio/portfolio_state_fakes.h"
 #include "state/settings/settings_fakes.h"
 
 #include "services/observability/recording_sinks.h"
@@ -234,6 +237,56 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   EXPECT_EQ(experienceClosed.count(), 1);
   EXPECT_FALSE(shell);
   EXPECT_FALSE(experience);
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {
+  auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
+  auto connectivity = std::make_shared<test::FakeConnectivityService>();
+  locator.registerSingleton<PortfolioService>(portfolio);
+  locator.registerSingleton<ConnectivityService>(connectivity);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  storeMode("normal");
+  signIn();
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_EQ(connectivity->probes, 0);  // not created before it is used
+
+  QPointer<PortfolioCubit> holder = lookup<PortfolioCubit>(normal->page());
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(lookup<PortfolioCubit>(normal), holder.data());
+  EXPECT_EQ(holder->ownerKey(), kOwner);
+  EXPECT_EQ(connectivity->probes, 1);
+  EXPECT_TRUE(connectivity->heard());
+  test::await(holder->load());
+  EXPECT_EQ(portfolio->calls, (QStringList{"cached ana@example.com", "refresh ana@example.com"}));
+
+  QSignalSpy closed(holder.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(holder);
+  EXPECT_FALSE(connectivity->heard());
+  // The demo portfolio service is not registered yet: demo mode has no portfolio holder.
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<PortfolioCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, aDemoPortfolioHolderHearsNoConnectivityAndUsesTheDemoScope) {
+  auto connectivity = std::make_shared<test::FakeConnectivityService>();
+  locator.registerSingleton<ConnectivityService>(connectivity);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  mount();
+  const QString scope = Quorvanta::ownerScope(kOwner, ExperienceMode::demo);
+
+  std::unique_ptr<PortfolioCubit> holder(
+      root->createPortfolioCubit(ExperienceMode::demo, std::make_shared<test::ScriptedPortfolioService>(), scope));
+
+  EXPECT_EQ(holder->ownerKey(), QStringLiteral("ana@example.com#demo"));
+  EXPECT_EQ(connectivity->probes, 0);
+  EXPECT_FALSE(connectivity->heard());
+  holder->close();
 }
 
 TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClosesOnlyThoseItCreated) {

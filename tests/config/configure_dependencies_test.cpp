@@ -30,6 +30,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/reporting_api_service.h"
 #include "services/reporting/reporting_service.h"
+#include "services/research/portfolio_research_api_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_api_service.h"
 #include "services/settings/settings_service.h"
@@ -92,6 +93,7 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<PortfolioService>());
   EXPECT_TRUE(locator.get<SettingsApiService>());
   EXPECT_EQ(locator.get<SettingsService>(), locator.get<SettingsService>());
+  EXPECT_TRUE(locator.get<PortfolioResearchApiService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());
   EXPECT_TRUE(locator.get<ReportingApiService>());
   EXPECT_TRUE(locator.get<ReportingService>());

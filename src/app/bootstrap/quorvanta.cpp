@@ -5,16 +5,20 @@
 #include "l10n/app_localizations.h"
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
+#include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
+#include "services/portfolio/app_search_history_service.h"
+#include "services/portfolio/portfolio_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
@@ -189,6 +193,15 @@ DesktopShellCubit* Quorvanta::createDesktopShellCubit() const {
                                m_locator.get<ObservabilityService>(), ownerUserId(m_globalCubit->state()));
 }
 
+PortfolioCubit* Quorvanta::createPortfolioCubit(ExperienceMode mode, std::shared_ptr<PortfolioService> service,
+                                               const QString& scope) const {
+  std::shared_ptr<ConnectivityService> connectivity;
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<ConnectivityService>())
+    connectivity = m_locator.get<ConnectivityService>();
+  return new PortfolioCubit(std::move(service), m_locator.get<DesktopPreferencesService>(), std::move(connectivity),
+                            scope, m_locator.get<AppSearchHistoryService>());
+}
+
 QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
   auto* area = new QWidget(parent);
   area->setObjectName(QStringLiteral("workspace"));
@@ -235,8 +248,15 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
   // Slot 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use.
-  // Slot 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal
-  //         mode and none in demo mode, scope, AppSearchHistoryService), at first use.
+  // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
+  //    and none in demo mode, scope, AppSearchHistoryService), at first use, when the mode's
+  //    portfolio service is registered (demo mode has none until the demo services are).
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioService>()) {
+    ServiceLocator* services = &m_locator;
+    provideLazy<PortfolioCubit>(root, [this, services, mode, scope] {
+      return createPortfolioCubit(mode, services->get<PortfolioService>(), scope);
+    });
+  }
 
   // Slot: HomePage in place of the empty page, inside McpMutationRefresh when McpCubit was
   //       provided, with the source {McpCubit, its mutation sequence} and the steps

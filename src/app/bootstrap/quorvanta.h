@@ -18,6 +18,8 @@ namespace qv {
 
 class DesktopShellCubit;
 class GlobalCubit;
+class PortfolioCubit;
+class PortfolioService;
 class SignInListener;
 
 class Quorvanta final : public QWidget {
@@ -46,6 +48,10 @@ class Quorvanta final : public QWidget {
   QWidget* modeWorkspace(ExperienceMode mode, QWidget* parent);
   // A shell holder for the current owner.
   DesktopShellCubit* createDesktopShellCubit() const;
+  // The portfolio holder of one mode over that mode's `service`, for the mode's owner scope. It
+  // hears the connectivity monitor in normal mode only: demo data never goes stale.
+  PortfolioCubit* createPortfolioCubit(ExperienceMode mode, std::shared_ptr<PortfolioService> service,
+                                       const QString& scope) const;
 
  private:
   void provideGlobalHolders();

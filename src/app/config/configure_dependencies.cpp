@@ -31,6 +31,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/portfolio_research_api_service.h"
 #include "services/settings/quorvanta_settings_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
@@ -200,8 +201,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<PortfolioService>([services] {
     return std::make_shared<DjangoPortfolioService>(services->get<PortfolioApiService>(), services->get<LocalCacheService>());
   });
-  // Slot: PortfolioResearchApiService,
-  //       PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
+  locator.registerLazySingleton<PortfolioResearchApiService>([services, parseErrors] {
+    return std::make_shared<PortfolioResearchApiService>(services->get<HttpClient>(), parseErrors);
+  });
+  // Slot: PortfolioResearchService, KeywordSearchService, DiscoveredKeywordService, and the
   //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.

@@ -1,0 +1,247 @@
+// The state holder of the portfolio: loads the overview (cached copy first, then the backend),
+// keeps it fresh with retries and connectivity probes, chooses and remembers the selected entry,
+// and runs the portfolio's edits and its add-app search. One per mode workspace, closed with it.
+#pragma once
+
+#include "core/cubit.h"
+#include "core/generation.h"
+#include "core/result.h"
+#include "core/single_flight.h"
+#include "core/task.h"
+#include "entities/connectivity/connectivity_status_bo.h"
+#include "entities/insights/competitor_insight_bo.h"
+#include "entities/portfolio/app_search_cancellation.h"
+#include "services/connectivity/connectivity_service.h"
+#include "services/portfolio/app_search_history_service.h"
+#include "services/portfolio/portfolio_service.h"
+#include "services/settings/desktop_preferences_service.h"
+#include "state/portfolio/portfolio_state.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+// A failed, retryable refresh is tried again at most this many times between two successes.
+inline constexpr int kPortfolioMaxRetries = 5;
+inline constexpr std::chrono::seconds kPortfolioProbeInterval{15};
+// Typing starts a search only after this much quiet.
+inline constexpr std::chrono::milliseconds kAppSearchDebounce{350};
+
+// How a chosen search row joins the portfolio.
+struct AddTrackedAppOptions {
+  std::optional<QString> folderUuid{};  // none: top level
+  // The panel stays open for further choices; the row and folder are then checked first, since
+  // the results or the folders may have changed since the user chose.
+  bool keepSearchOpen = false;
+};
+
+class PortfolioCubit : public Cubit<PortfolioState> {
+  Q_OBJECT
+
+ public:
+  // `connectivity` is none in demo mode: no probes, no reactions. The initial state holds the
+  // stored onboarding flag and the owner's search history. With a connectivity service the
+  // holder listens to it, probes it at once and then every 15 s while it lives. `ownerId` is the
+  // owner scope of the mode; it is used trimmed and lower-cased.
+  PortfolioCubit(std::shared_ptr<PortfolioService> service, std::shared_ptr<DesktopPreferencesService> preferences,
+                 std::shared_ptr<ConnectivityService> connectivity, const QString& ownerId,
+                 std::shared_ptr<AppSearchHistoryService> searchHistory, Clock& clock = systemClock(),
+                 Scheduler& scheduler = systemScheduler(), QObject* parent = nullptr);
+
+  const QString& ownerKey() const { return m_owner; }
+
+  // The first load: the cached overview at once (marked stale when expired), then a refresh.
+  // Does nothing unless nothing was loaded yet. A refresh that overtakes it wins: its overview is
+  // never replaced by the cached one.
+  Task<void> load();
+  // Reloads the overview. Callers while one runs share it (one request, one outcome). A failure
+  // keeps shown data (stale) and, when retryable, is retried after the server's retry-after or
+  // 5, 10, 20, 40 and 60 s, at most 5 times between two successes.
+  Task<void> refresh();
+  // Selects an entry of the overview and remembers it for the owner; an unknown uuid does nothing.
+  void selectItem(const QString& uuid);
+  // Opens a closed folder or closes an open one.
+  void toggleFolder(const QString& uuid);
+  // Hides the portfolio onboarding hint for good (a global flag, saved before this completes).
+  Task<void> markOnboardingSeen();
+  // Drops the error and the notice once the view has shown them.
+  void clearFeedback();
+
+  // --- the add-app search ---
+  // Every search sends a local phase (apps the backend knows, fast) and a refresh phase (the
+  // store, authoritative) at once. Rows already shown keep their place when the refresh answers;
+  // the backend's own order is offered through searchOrderingChanged and applySearchOrdering.
+  // A newer search, page change, retry, closing or preparing abandons the running one: its
+  // requests are aborted and any answer still arriving is dropped.
+
+  // Opens the panel afresh (any earlier search abandoned and cleared).
+  void openSearch();
+  // Abandons the running search and clears the panel.
+  void closeSearch();
+  // Starts a search for `text` (trimmed) after 350 ms of quiet; a newer call within that time
+  // replaces it. Input the query parser refuses shows a validation error and sends nothing; an
+  // empty text clears the panel.
+  void searchApps(const QString& text, const QString& storefront, AppSearchMode mode = AppSearchMode::automatic);
+  // Loads another page of the current search with one phase: refresh once the store answered,
+  // else local. Does nothing for a page outside the results, while a phase loads, or before the
+  // retry moment a server asked for. Completes when the page is applied (or dropped).
+  Task<void> changeSearchPage(int page);
+  // Asks the store again for the shown page (not for a refused query, while a phase loads, or
+  // before the retry moment). Completes when its answer is applied (or dropped).
+  Task<void> retrySearchRefresh();
+  // Shows the rows in the store's order after they were kept in place.
+  void applySearchOrdering();
+  // Fills the panel with a remembered search without running it (for a storefront the catalog
+  // does not offer).
+  void prepareHistoricalSearch(const AppSearchHistoryEntry& entry);
+  // Forgets one remembered search, or all of them without an index; an index outside the list
+  // changes nothing.
+  void removeSearchHistory(std::optional<int> index = std::nullopt);
+  // Tracks a store app chosen from the search; a waiting edit that sets "app_added" and then
+  // refreshes the overview. None, without a request, for a banned row, one without a store app
+  // id, while another edit runs, or (keepSearchOpen) when the row or the folder is gone.
+  Task<std::optional<PortfolioItemBo>> addTrackedApp(AppSearchResultBo result, AddTrackedAppOptions options = {});
+  // Tracks a competitor. The entry already tracking it comes back without a request; none while
+  // the overview refreshes or another edit runs.
+  Task<std::optional<PortfolioItemBo>> trackCompetitor(CompetitorInsightBo competitor, std::optional<QString> folderUuid,
+                                                       QString storefront);
+
+  // Nothing is emitted afterwards and no timer is left: retries, probes and the search debounce
+  // are cancelled, the running search is abandoned and the connectivity status is no longer heard.
+  void close() override;
+
+ protected:
+  // The two conventions every portfolio edit follows. Both do nothing and answer none when the
+  // holder is inactive or another edit runs (one edit at a time: a second one is dropped, not
+  // queued); `call` is made only once the edit has started. They answer none as well when the
+  // holder went before the answer; otherwise the service's answer, which is already shown.
+  template <typename T>
+  using EditCall = std::function<Task<Result<T>>()>;
+  // The changes a successful answer brings, given the state at that moment (a success).
+  template <typename T>
+  using EditSuccess = std::function<PortfolioState::Changes(const PortfolioState& current, const Result<T>& answer)>;
+
+  // Optimistic edit with rollback: shows `shown` (the locally changed overview, and selection
+  // where the edit changes it) with operationStatus loading and the error cleared, then awaits
+  // `call`. Success: loaded with `onSuccess`'s changes (the answer is applied only where
+  // `onSuccess` applies it, as layout saves do). Failure: error, the failure's error, and exactly
+  // the overview shown before the edit (and the selection, when `shown` changed it).
+  template <typename T>
+  Task<std::optional<Result<T>>> optimisticEdit(PortfolioState::Changes shown, EditCall<T> call,
+                                                EditSuccess<T> onSuccess = {}) {
+    return runEdit<T>(std::move(shown), std::move(call), std::move(onSuccess), true);
+  }
+  // Waiting edit, for creations whose id only the backend gives: nothing changes before the
+  // answer. Shows `starting` with operationStatus loading and the error cleared (adding an app
+  // and creating a temporary app pass clearNotice too), awaits `call`, then loaded with
+  // `onSuccess`'s changes (the answered object inserted, a notice) or error with the failure's
+  // error.
+  template <typename T>
+  Task<std::optional<Result<T>>> waitingEdit(PortfolioState::Changes starting, EditCall<T> call,
+                                             EditSuccess<T> onSuccess = {}) {
+    return runEdit<T>(std::move(starting), std::move(call), std::move(onSuccess), false);
+  }
+
+  // Closed flag unset: operations run; an inactive holder does nothing and emits nothing.
+  bool isActive() const { return !isClosed(); }
+  // Emits the current state with `changes`: a new state, announced even when no field changed.
+  void emitChanges(const PortfolioState::Changes& changes) { emit(state().copyWith(changes)); }
+
+ private:
+  template <typename T>
+  Task<std::optional<Result<T>>> runEdit(PortfolioState::Changes starting, EditCall<T> call, EditSuccess<T> onSuccess,
+                                         bool rollsBack);
+  Task<void> runRefresh();
+  void scheduleRetry(const AppError& error);
+  // The current selection when the overview has it, else the owner's stored last entry when the
+  // overview has it, else the first entry; none for an empty overview.
+  std::optional<QString> chooseSelection(const PortfolioOverviewBo& overview) const;
+  void probeConnectivity();
+  void onConnectivityStatus(ConnectivityStatusBo status);
+  bool canStartEdit() const { return isActive() && state().operationStatus != PortfolioOperationStatus::loading; }
+
+  // The app search's steps.
+  // Moves the search generation on, then cancels the debounce and fires the running cancellation.
+  void stopRunningSearch();
+  // Fires the running search's cancellation and makes a new one current.
+  AppSearchCancellation renewSearchCancellation();
+  // A page change or a retry waits for the retry moment and for both phases to settle.
+  bool searchPhasesBusy() const;
+  void rememberSearchHistory(QList<AppSearchHistoryEntry> entries);
+  // The debounced start of search `generation`: remembers it in the history, then both phases.
+  Task<void> runSearch(Generation::Ticket generation, QString query, AppSearchMode mode, QString storefront);
+  // One phase of one page; its answer applies only while `generation` is current.
+  Task<void> runSearchPhase(Generation::Ticket generation, QString query, AppSearchMode mode, QString storefront,
+                            AppSearchPhase phase, AppSearchCancellation cancellation, int page);
+
+  std::shared_ptr<PortfolioService> m_service;
+  std::shared_ptr<DesktopPreferencesService> m_preferences;
+  std::shared_ptr<ConnectivityService> m_connectivity;
+  std::shared_ptr<AppSearchHistoryService> m_searchHistory;
+  QString m_owner;
+  Clock& m_clock;
+  Scheduler& m_scheduler;
+
+  QMetaObject::Connection m_connectivitySubscription;
+  TimerHandle m_probeTimer;
+  SingleFlight<void> m_refreshFlight;
+  // One more at every refresh run: tells the first load that a refresh overtook it.
+  Generation m_loadGeneration;
+  TimerHandle m_retryTimer;
+  int m_retryAttempts = 0;  // retries scheduled since the last successful refresh
+
+  // The app search's own fields. A phase applies its answer only while the search generation it
+  // started with is current; abandoning a search moves it on and fires its cancellation.
+  Generation m_searchGeneration;
+  TimerHandle m_searchDebounce;
+  std::optional<AppSearchCancellation> m_searchCancellation;
+  AppSearchMode m_searchMode = AppSearchMode::automatic;  // of the last started search
+  QString m_searchStorefront = QStringLiteral("us");      // of the last started search
+  QString m_searchSessionId;                              // sent with the refresh phase
+  QList<AppSearchResultBo> m_authoritativeOrder;          // the last applied page as answered
+};
+
+template <typename T>
+Task<std::optional<Result<T>>> PortfolioCubit::runEdit(PortfolioState::Changes starting, EditCall<T> call,
+                                                       EditSuccess<T> onSuccess, bool rollsBack) {
+  if (!canStartEdit()) co_return std::nullopt;
+  QPointer<PortfolioCubit> self(this);
+  const PortfolioOverviewBo shownBefore = state().overview;
+  const std::optional<QString> selectedBefore = state().selectedItemUuid;
+  const bool restoresSelection = starting.changesSelection();
+  starting.operationStatus = PortfolioOperationStatus::loading;
+  starting.clearError = true;
+  emitChanges(starting);
+
+  auto pending = call();
+  Result<T> answer = co_await std::move(pending);
+  if (!self || !isActive()) co_return std::nullopt;
+
+  PortfolioState::Changes outcome;
+  if (answer.isSuccess()) {
+    if (onSuccess) outcome = onSuccess(state(), answer);
+    outcome.operationStatus = PortfolioOperationStatus::loaded;
+  } else {
+    outcome.operationStatus = PortfolioOperationStatus::error;
+    outcome.error = answer.error();
+    if (rollsBack) {
+      outcome.overview = shownBefore;
+      if (restoresSelection) {
+        if (selectedBefore) outcome.selectedItemUuid = selectedBefore;
+        else outcome.clearSelectedItem = true;
+      }
+    }
+  }
+  emitChanges(outcome);
+  co_return std::optional<Result<T>>(std::move(answer));
+}
+
+}  // namespace qv
