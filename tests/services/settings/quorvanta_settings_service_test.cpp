@@ -3,6 +3,7 @@
 // the two halves kept apart, failures on either side, and the product-telemetry consent.
 #include "services/settings/quorvanta_settings_service.h"
 
+#include "services/http/interceptor.h"
 #include "services/observability/recording_sinks.h"
 #include "services/observability/safe_observability_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
@@ -351,8 +352,24 @@ TEST_F(SettingsServiceTest, aLocalWriteThatFailsAfterThePatchFailsTheSave) {
   EXPECT_EQ(service.local(kOwner), UserPreferencesBo::defaults());
 }
 
+// Counts the calls that came back, answered or failed.
+class CallsOver final : public Interceptor {
+ public:
+  int count = 0;
+  Task<ResponseStep> onResponse(HttpResponse response) override {
+    ++count;
+    co_return ResponseStep::next(std::move(response));
+  }
+  Task<ErrorStep> onError(HttpFailure failure) override {
+    ++count;
+    co_return ErrorStep::next(std::move(failure));
+  }
+};
+
 // Telemetry follows the switch of whoever saved or signed in last on this computer.
 TEST_F(SettingsServiceTest, theTelemetrySwitchBecomesTheConsentThatGatesProductEvents) {
+  auto over = std::make_shared<CallsOver>();
+  client->addInterceptor(over);
   SafeObservabilityService observability(test::validAppConfig(), store, std::make_shared<test::RecordingDeveloperLogSink>(),
                                          clock);
   observability.setHttpClient(client);
@@ -378,6 +395,8 @@ TEST_F(SettingsServiceTest, theTelemetrySwitchBecomesTheConsentThatGatesProductE
   const auto posted = backend.requestsTo("POST", "/api/v1/desktop/telemetry/");
   ASSERT_EQ(posted.size(), 1);
   EXPECT_EQ(posted.first().json()["context"], (Json{{"source", "documentation"}}));
+  // Nobody awaits the post; it must be over before the clock it times out on goes.
+  EXPECT_TRUE(test::pumpUntil([&] { return over->count >= backend.requests().size(); }));
 }
 
 TEST_F(SettingsServiceTest, aRefusedConsentWriteIsAFailure) {
