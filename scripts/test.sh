@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite twice: a normal build and
-# one with AddressSanitizer and UndefinedBehaviorSanitizer. Benchmarks are built, never timed.
+# Installs what is missing, then builds everything (application, host, tests, benchmarks, gallery)
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite in that build.
+# Benchmarks are built, never timed. `scripts/test.sh --normal` runs the suite in a plain Debug
+# build instead (faster to iterate on; the sanitizer build is the one CI trusts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+phase_start=$SECONDS
+phase() {
+  local now=$SECONDS
+  [ -n "${phase_name:-}" ] && echo "== ${phase_name}: $((now - phase_start)) s =="
+  phase_name=$1
+  phase_start=$now
+}
+
+phase install
 bash scripts/install-deps.sh
 source scripts/env.sh
 
-run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
-  cmake --build "$dir" -j"$JOBS"
-  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 300)
-}
+dir=build/asan
+flags=(-DQV_SANITIZE=ON)
+if [ "${1:-}" = "--normal" ]; then
+  dir=build/debug
+  flags=()
+fi
 
-echo "== normal build =="
-run_suite build/debug
-echo "== sanitizer build =="
-run_suite build/asan -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+phase configure
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}" >/dev/null
+phase build
+cmake --build "$dir" -j"$JOBS"
+phase test
+(cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 300)
+phase done

@@ -10,16 +10,16 @@
 namespace qv::host {
 
 EntryFunction loadApplicationLibrary(const QString& directory, QString* error) {
-  // The library stays loaded for the life of the process.
-  auto* library = new QLibrary(QDir(directory).filePath(QStringLiteral("libquorvanta_app")));
-  if (!library->load()) {
-    if (error) *error = library->errorString();
-    delete library;
+  // The library stays loaded for the life of the process; the loader object need not.
+  QLibrary library(QDir(directory).filePath(QStringLiteral("libquorvanta_app")));
+  library.setLoadHints(QLibrary::PreventUnloadHint);
+  if (!library.load()) {
+    if (error) *error = library.errorString();
     return {};
   }
-  auto entry = reinterpret_cast<QuorvantaEntryFunction>(library->resolve(QV_ENTRY_SYMBOL));
+  auto entry = reinterpret_cast<QuorvantaEntryFunction>(library.resolve(QV_ENTRY_SYMBOL));
   if (!entry) {
-    if (error) *error = library->errorString();
+    if (error) *error = library.errorString();
     return {};
   }
   return entry;

@@ -33,8 +33,11 @@
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
 
@@ -403,6 +406,31 @@ TEST(SignInListenerTest, handsOnEachTransitionIntoASignedInStateOnce) {
   SignInListener late(global.get(), [&](const GlobalState& state) { owners << Quorvanta::ownerUserId(state); });
   global->clearMessage();
   EXPECT_EQ(owners.size(), 2);
+}
+
+TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
+  const QLocale systemLocale;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  mount();
+  auto* field = root->findChild<QWidget*>(QStringLiteral("authEmail"));
+  ASSERT_TRUE(field);
+  auto* email = field->findChild<QLineEdit*>();
+  ASSERT_TRUE(email);
+  email->setText(QStringLiteral("ana@example.com"));
+
+  // The e-mail field's own context menu, as a right click opens it.
+  std::unique_ptr<QMenu> menu(email->createStandardContextMenu());
+  QStringList labels;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) labels << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+  }
+  for (const char* expected : {"Deshacer", "Copiar", "Pegar"})
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(expected))) << labels.join(QStringLiteral(", ")).toStdString();
+  menu->popup(email->mapToGlobal(QPoint(20, 10)));
+  QCoreApplication::processEvents();
+  test::snapshot(*menu).save(QStringLiteral("/tmp/qv_root_view_context_menu.png"));
+  menu->close();
+  QLocale::setDefault(systemLocale);
 }
 
 }  // namespace

@@ -68,7 +68,12 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::settings, QStringLiteral("settings")},
       {QvIcon::book, QStringLiteral("book")},
       {QvIcon::help, QStringLiteral("help")},
-      {QvIcon::review, QStringLiteral("review")}};
+      {QvIcon::review, QStringLiteral("review")},
+      {QvIcon::zoomIn, QStringLiteral("zoomIn")},
+      {QvIcon::zoomOut, QStringLiteral("zoomOut")},
+      {QvIcon::fitScreen, QStringLiteral("fitScreen")},
+      {QvIcon::arrowUp, QStringLiteral("arrowUp")},
+      {QvIcon::arrowDown, QStringLiteral("arrowDown")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

@@ -3,6 +3,7 @@
 
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "l10n/toolkit_translations.h"
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
@@ -49,8 +50,10 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
   // settings state; this first read creates the settings holder.
   SettingsCubit* settings = lookup<SettingsCubit>(this);
   const auto applyLocale = [this, settings] {
-    const AppLocale locale = AppLocale::fromName(settings->state().preferences.locale);
-    AppLocalizations::setScope(this, AppLocale(locale.languageCode()));
+    const AppLocale locale(AppLocale::fromName(settings->state().preferences.locale).languageCode());
+    AppLocalizations::setScope(this, locale);
+    // The toolkit's own texts (the text fields' menus, dialogs, standard buttons) speak it too.
+    installToolkitTranslations(locale);
   };
   applyLocale();
   connect(settings, &CubitBase::changed, this, applyLocale);

@@ -1,6 +1,9 @@
 // The entry's start sequence and the loader of the two start-up stages.
 #include "bootstrap/start_application.h"
 
+#include "bootstrap/after_first_frame.h"
+#include "bootstrap/bootstrap_app.h"
+#include "bootstrap/application_shutdown.h"
 #include "bootstrap/bootstrap_initialization_failure.h"
 #include "bootstrap/image_cache_limits.h"
 #include "bootstrap/quorvanta_bootstrap.h"
@@ -12,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QPixmapCache>
+#include <QPointer>
 
 namespace qv {
 namespace {
@@ -51,15 +55,24 @@ QuorvantaBootstrap* bootstrap(QMainWindow* window, PluginRegistry* registry) {
 
 QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* registry) {
   installGlobalErrorHandlers(registry);
+  // The services go while the application still exists, not in static destruction after it.
+  shutDownServicesOnQuit(window);
   // Lives as long as the window: the start-up view hands it to the root view, never closes it.
   auto* cubit = new BootstrapCubit(startupLoader(AppConfig::compiled()),
                                    [](const QString& source, std::exception_ptr error, const StackTrace& trace) {
                                      reportGlobalError(source, error, trace);
                                    },
                                    window);
-  auto* view = new QuorvantaBootstrap(cubit);
+  return showStartupView(window, cubit);
+}
+
+QuorvantaBootstrap* showStartupView(QMainWindow* window, BootstrapCubit* cubit, ServiceLocator& locator) {
+  auto* view = new QuorvantaBootstrap(cubit, nullptr, locator);
   window->setCentralWidget(view);
-  detach(cubit->initialize());
+  // The start-up screen, not the view: the view is covered by it and never painted itself.
+  runAfterFirstFrame(view->startupScreen(), [cubit = QPointer<BootstrapCubit>(cubit)] {
+    if (cubit) detach(cubit->initialize());
+  });
   return view;
 }
 

@@ -16,9 +16,15 @@ class QuorvantaBootstrap;
 // Limits the image caches, then startApplication. Returns once the start-up view is in `window`.
 QuorvantaBootstrap* bootstrap(QMainWindow* window, PluginRegistry* registry);
 
-// Installs the global error hooks, makes the start-up view over a new BootstrapCubit the
-// window's content and starts initialize() without awaiting it.
+// Installs the global error hooks and the shutdown at quit, then shows the start-up view over a
+// new BootstrapCubit (showStartupView).
 QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* registry);
+
+// Makes the start-up view over `cubit` the window's content and starts initialize() from the event
+// loop, without awaiting it, once the view's first frame has been painted: nothing of start-up
+// runs before "Preparando Quorvanta…" is on screen.
+QuorvantaBootstrap* showStartupView(QMainWindow* window, BootstrapCubit* cubit,
+                                    ServiceLocator& locator = serviceLocator());
 
 // The two start-up stages: `config` is validated (any error becomes the configuration failure),
 // then `locator` is filled (any error becomes the local-services failure).

@@ -2,6 +2,8 @@
 // is kept as a comment at its place, so each lands where the order needs it.
 #include "config/configure_dependencies.h"
 
+#include "config/global_error_reporter.h"
+#include "entities/storage/storage_errors.h"
 #include "services/auth/auth_api_service.h"
 #include "services/auth/default_session_recovery_service.h"
 #include "services/auth/django_authentication_service.h"
@@ -86,6 +88,10 @@ Task<void> disposeDiagnosticQueue(std::shared_ptr<DiagnosticQueueService> queue)
 Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   co_await locator.reset();
   ServiceLocator* services = &locator;
+  // The local database's file work (folder, check, schema) starts at once on a worker, beside the
+  // preference file's; the database is registered and its opening awaited at its place below.
+  auto database = std::make_shared<ObjectBoxLocalDatabaseService>();
+  Task<void> databaseOpening = database->open();
 
   // Configuration and the console log.
   locator.registerSingleton<AppConfig>(std::make_shared<AppConfig>(config));
@@ -122,9 +128,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   // Build information, the update gate, and the local database, opened here.
   locator.registerSingleton<ClientBuildService>(std::make_shared<PackageClientBuildService>());
   locator.registerSingleton<UpdateGateService>(std::make_shared<DesktopUpdateGateService>(), disposeUpdateGate);
-  auto database = std::make_shared<ObjectBoxLocalDatabaseService>();
   locator.registerSingleton<LocalDatabaseService>(database, closeLocalDatabase);
-  co_await database->open();
+  co_await std::move(databaseOpening);
   locator.registerLazySingleton<LocalCacheService>(
       [services] { return std::make_shared<ObjectBoxLocalCacheService>(services->get<LocalDatabaseService>()); });
 
@@ -267,6 +272,14 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
 
   // Last: building the queue flushes the stored error reports once and starts their 30 s timer.
   locator.get<DiagnosticQueueService>();
+
+  // A local database that could not be read was set aside and replaced (its warning is logged
+  // already); reported now that the report can be queued.
+  if (const auto& setAside = database->setAside()) {
+    GlobalErrorReporter(locator, std::make_shared<QtDeveloperLogSink>())
+        .report(QStringLiteral("local_database"), std::make_exception_ptr(LocalDatabaseReplaced(setAside->reason)),
+                StackTrace::capture());
+  }
 }
 
 }  // namespace qv

@@ -1,44 +1,33 @@
+// Loads the audio module on first use and makes players from it.
 #include "plugins/audio_playback_plugin_qt.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include <stdexcept>
 
 namespace qv::host {
 namespace {
 
-class QtAudioPlayer final : public AudioPlayer {
- public:
-  QtAudioPlayer() {
-    m_player.setAudioOutput(&m_output);
-    QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
-      if (onPosition) onPosition(std::chrono::milliseconds(ms));
-    });
-    QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia && onCompleted) onCompleted();
-    });
-    QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
-                     [this](QMediaPlayer::Error, const QString& message) {
-                       if (onError) onError(message);
-                     });
-  }
-
-  void setSource(const QUrl& url) override { m_player.setSource(url); }
-  void play() override { m_player.play(); }
-  void pause() override { m_player.pause(); }
-  void stop() override { m_player.stop(); }
-  void seek(std::chrono::milliseconds position) override { m_player.setPosition(position.count()); }
-  void setVolume(double volume) override { m_output.setVolume(static_cast<float>(qBound(0.0, volume, 1.0))); }
-  void setRate(double rate) override { m_player.setPlaybackRate(rate); }
-  std::chrono::milliseconds position() const override { return std::chrono::milliseconds(m_player.position()); }
-  std::chrono::milliseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
-
- private:
-  QAudioOutput m_output;
-  QMediaPlayer m_player;
-};
+// The module stays loaded for the life of the process once it was.
+QuorvantaCreateAudioPlayer loadModule(const QString& directory) {
+  QLibrary library(QDir(directory).filePath(QStringLiteral(QV_AUDIO_MODULE_NAME)));
+  library.setLoadHints(QLibrary::PreventUnloadHint);
+  auto create = reinterpret_cast<QuorvantaCreateAudioPlayer>(library.resolve(QV_AUDIO_MODULE_SYMBOL));
+  if (!create) throw std::runtime_error("the audio module cannot be loaded: " + library.errorString().toStdString());
+  return create;
+}
 
 }  // namespace
 
-std::unique_ptr<AudioPlayer> QtAudioPlaybackPlugin::createPlayer() { return std::make_unique<QtAudioPlayer>(); }
+QtAudioPlaybackPlugin::QtAudioPlaybackPlugin(QString moduleDirectory) : m_moduleDirectory(std::move(moduleDirectory)) {}
+
+std::unique_ptr<AudioPlayer> QtAudioPlaybackPlugin::createPlayer() {
+  if (!m_create) {
+    m_create = loadModule(m_moduleDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_moduleDirectory);
+  }
+  return std::unique_ptr<AudioPlayer>(m_create());
+}
 
 }  // namespace qv::host

@@ -1,4 +1,5 @@
-// Opening and closing the local database: the schema-version row, failures to open, and that a
+// Opening and closing the local database: the schema-version row, failures to open, damaged files
+// set aside for fresh ones, a close during the open, and that a
 // committed entry survives a process killed mid-run.
 #include "entities/storage/storage_errors.h"
 #include "raw_database.h"
@@ -6,6 +7,7 @@
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
 #include "storage_test_support.h"
+#include "support/log_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,13 +141,125 @@ INSTANTIATE_TEST_SUITE_P(
                           QDir().mkpath(QFileInfo(dir).path());
                           writeFile(dir, "not a folder");
                         }},
-        OpenFailureCase{"fileIsNotADatabase",
-                        [] {
-                          QDir().mkpath(ObjectBoxLocalDatabaseService::directory());
-                          writeFile(databaseFile(), QByteArray(4096, 'x'));
-                        }},
         OpenFailureCase{"fileIsAFolder", [] { QDir().mkpath(databaseFile()); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A database the previous run left, with enough cache rows to span several pages.
+constexpr int kSoundRows = 40;
+void writeSoundDatabaseWithRows() {
+  ObjectBoxLocalDatabaseService database;
+  test::await(database.open());
+  ObjectBoxLocalCacheService cache(std::shared_ptr<LocalDatabaseService>(&database, [](LocalDatabaseService*) {}));
+  for (int i = 0; i < kSoundRows; ++i) {
+    LocalCacheEntryBo entry;
+    entry.cacheNamespace = LocalCacheNamespace::apps;
+    entry.ownerUserId = QStringLiteral("ana@x.com");
+    entry.resourceKey = QStringLiteral("app-%1").arg(i);
+    entry.payload = QStringLiteral("{\"name\":\"%1\"}").arg(QString(1000, QLatin1Char('n')));
+    entry.cachedAt = Instant(std::chrono::seconds(1'700'000'000));
+    entry.expiresAt = entry.cachedAt + std::chrono::seconds(900);
+    test::await(cache.put(entry));
+  }
+  test::await(database.close());
+}
+
+struct DamagedFileCase {
+  const char* name;
+  void (*arrange)();
+  const char* reason;
+};
+void PrintTo(const DamagedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedLocalDatabase : public ::testing::TestWithParam<DamagedFileCase> {};
+
+TEST_P(DamagedLocalDatabase, isSetAsideWithItsLogAndAFreshDatabaseWorks) {
+  QDir().mkpath(ObjectBoxLocalDatabaseService::directory());
+  GetParam().arrange();
+  const QByteArray original = readFile(databaseFile());
+  writeFile(databaseFile() + QStringLiteral("-wal"), "log of the damaged file");
+  const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+
+  // 2023-11-14T22:13:20Z
+  VirtualClock clock(Instant(std::chrono::seconds(1'700'000'000)));
+  test::LogCapture log;
+  auto database = std::make_shared<ObjectBoxLocalDatabaseService>(clock);
+  test::await(database->open());
+
+  const QString aside = databaseFile() + QStringLiteral(".corrupt-20231114T221320Z");
+  ASSERT_TRUE(database->setAside());
+  EXPECT_EQ(*database->setAside(), (LocalDatabaseSetAside{aside, QString::fromLatin1(GetParam().reason)}));
+  EXPECT_EQ(readFile(aside), original) << "the damaged file is kept as it was";
+  EXPECT_EQ(readFile(aside + QStringLiteral("-wal")), QByteArray("log of the damaged file"));
+  ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(log.warnings().first().startsWith(QStringLiteral("quorvanta.storage: ")));
+  EXPECT_TRUE(log.warnings().first().contains(aside));
+
+  VirtualClock readClock;
+  ObjectBoxLocalCacheService cache(database, readClock);
+  LocalCacheEntryBo entry;
+  entry.cacheNamespace = LocalCacheNamespace::catalogs;
+  entry.resourceKey = QStringLiteral("storefronts");
+  entry.payload = QStringLiteral("[1,2]");
+  entry.cachedAt = readClock.now();
+  entry.expiresAt = readClock.now() + std::chrono::seconds(60);
+  test::await(cache.put(entry));
+  const LocalCacheReadBo read = test::await(cache.read(entry.cacheNamespace, std::nullopt, entry.resourceKey));
+  EXPECT_EQ(read.status, LocalCacheReadStatus::fresh);
+  EXPECT_EQ(read.entry, entry);
+  test::await(database->close());
+  EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
+
+  test::RawDatabase raw(databaseFile());
+  EXPECT_EQ(raw.rows(kSchemaRows).size(), 1u);
+  EXPECT_EQ(raw.count(QStringLiteral("local_cache_entry")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedLocalDatabase,
+    ::testing::Values(DamagedFileCase{"garbage", [] { writeFile(databaseFile(), QByteArray(4096, 'x')); },
+                                      "it cannot be opened as a database"},
+                      DamagedFileCase{"damagedPages",
+                                      [] {
+                                        writeSoundDatabaseWithRows();
+                                        // Scribbles over pages of the cache table; the header stays.
+                                        QFile file(databaseFile());
+                                        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                                        ASSERT_GT(file.size(), 8 * 4096);
+                                        file.seek(4 * 4096);
+                                        file.write(QByteArray(3 * 4096, '\xA5'));
+                                      },
+                                      "it fails SQLite's quick check"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalDatabaseService, aSoundDatabaseIsNeitherSetAsideNorReported) {
+  writeSoundDatabaseWithRows();
+  test::LogCapture log;
+  ObjectBoxLocalDatabaseService database;
+  test::await(database.open());
+  EXPECT_FALSE(database.setAside());
+  EXPECT_TRUE(log.warnings().isEmpty());
+  EXPECT_EQ(test::RawDatabase(databaseFile()).count(QStringLiteral("local_cache_entry")), kSoundRows);
+  test::await(database.close());
+}
+
+TEST(LocalDatabaseService, aCloseWhileOpeningLeavesItClosedAndFailsTheOpen) {
+  const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+  ObjectBoxLocalDatabaseService database;
+  Task<void> opening = database.open();  // its file work is under way on a worker
+  test::await(database.close());
+
+  EXPECT_THROW(test::await(std::move(opening)), StorageStateError);
+  EXPECT_FALSE(database.isOpen());
+  EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
+  test::await(database.open());  // a later open works
+  EXPECT_TRUE(database.isOpen());
+  test::await(database.close());
+}
 
 constexpr int kChildEntries = 25;
 const char* const kCommittedMarker = "QV-CHILD-COMMITTED";

@@ -182,7 +182,7 @@ class UpdateServiceTest : public ::testing::Test {
 // ---- check
 
 TEST_F(UpdateServiceTest, checkAsksWithTheClientsDescriptionAndReturnsTheVerifiedRelease) {
-  test::ReleaseSpec release;
+  test::PublishedRelease release;
   release.mandatory = true;
   backend.on("GET", kVersionsPath, test::FakeAnswer::json(release.response(key)));
 
@@ -269,13 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFailureCase{"serverError", answers([](auto&) { return test::FakeAnswer::empty(503); }),
                          AppErrorCode::offline, true},
         CheckFailureCase{"wrongSignature", answers([](UpdateServiceTest& t) {
-                           Json body = test::ReleaseSpec().response(t.key);
+                           Json body = test::PublishedRelease().response(t.key);
                            body["release"]["version"] = "1.4.1";
                            return test::FakeAnswer::json(body);
                          }),
                          AppErrorCode::unknown, false},
         CheckFailureCase{"rejectedRelease", answers([](UpdateServiceTest& t) {
-                           test::ReleaseSpec windows;
+                           test::PublishedRelease windows;
                            windows.platform = QStringLiteral("windows");
                            return test::FakeAnswer::json(windows.response(t.key));
                          }),
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                          }),
                          AppErrorCode::unknown, false},
         CheckFailureCase{"releaseOfTheWrongShape", answers([](UpdateServiceTest& t) {
-                           Json body = test::ReleaseSpec().response(t.key);
+                           Json body = test::PublishedRelease().response(t.key);
                            body["release"]["file_size"] = "48213504";
                            return test::FakeAnswer::json(body);
                          }),

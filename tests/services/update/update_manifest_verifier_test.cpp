@@ -17,7 +17,7 @@ const QSet<QString> kTrustedHosts{QStringLiteral("quorvanta.test"), QStringLiter
 struct RuleCase {
   const char* name;
   // Changes the release before it is signed: the signature stays valid.
-  std::function<void(test::ReleaseSpec&)> published;
+  std::function<void(test::PublishedRelease&)> published;
   // Changes the response after signing, as a party without the key could.
   std::function<void(Json&)> altered;
   bool accepted;
@@ -30,9 +30,9 @@ class ManifestRuleTest : public ::testing::TestWithParam<RuleCase> {
 
 TEST_P(ManifestRuleTest, acceptsOnlyASignedReleaseThatPassesEveryRule) {
   const RuleCase& c = GetParam();
-  test::ReleaseSpec spec;
-  if (c.published) c.published(spec);
-  Json body = spec.response(key);
+  test::PublishedRelease release;
+  if (c.published) c.published(release);
+  Json body = release.response(key);
   if (c.altered) c.altered(body);
 
   const UpdateManifestVerifier verifier(key.publicKey(), kTrustedHosts);
@@ -44,8 +44,8 @@ TEST_P(ManifestRuleTest, acceptsOnlyASignedReleaseThatPassesEveryRule) {
   }
 }
 
-using Spec = test::ReleaseSpec;
-auto published(std::function<void(Spec&)> change) { return change; }
+using Release = test::PublishedRelease;
+auto published(std::function<void(Release&)> change) { return change; }
 auto altered(std::function<void(Json&)> change) { return change; }
 auto releaseKey(const char* name, Json value) {
   return altered([name, value](Json& body) { body["release"][name] = value; });
@@ -55,16 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ManifestRuleTest,
     ::testing::Values(
         RuleCase{"valid", {}, {}, true},
-        RuleCase{"schemaVersionAsDecimal", published([](Spec& s) { s.schemaVersion = 2.0; }), {}, true},
-        RuleCase{"schemaVersionOne", published([](Spec& s) { s.schemaVersion = 1; }), {}, false},
-        RuleCase{"schemaVersionAbsent", published([](Spec& s) { s.schemaVersion = nullptr; }), {}, false},
+        RuleCase{"schemaVersionAsDecimal", published([](Release& s) { s.schemaVersion = 2.0; }), {}, true},
+        RuleCase{"schemaVersionOne", published([](Release& s) { s.schemaVersion = 1; }), {}, false},
+        RuleCase{"schemaVersionAbsent", published([](Release& s) { s.schemaVersion = nullptr; }), {}, false},
         RuleCase{"noRelease", {}, altered([](Json& b) { b.erase("release"); }), false},
-        RuleCase{"windows", published([](Spec& s) { s.platform = QStringLiteral("windows"); }), {}, false},
-        RuleCase{"otherArchitecture", published([](Spec& s) { s.architecture = QStringLiteral("arm64"); }), {}, false},
-        RuleCase{"buildEqualToTheClients", published([](Spec& s) { s.build = 120; }), {}, false},
-        RuleCase{"channelStable", published([](Spec& s) { s.channel = QStringLiteral("stable"); }), {}, false},
-        RuleCase{"channelBeta", published([](Spec& s) { s.channel = QStringLiteral("beta"); }), {}, true},
-        RuleCase{"mandatoryAbsentReadsFalse", published([](Spec& s) { s.mandatory = nullptr; }), {}, true},
+        RuleCase{"windows", published([](Release& s) { s.platform = QStringLiteral("windows"); }), {}, false},
+        RuleCase{"otherArchitecture", published([](Release& s) { s.architecture = QStringLiteral("arm64"); }), {}, false},
+        RuleCase{"buildEqualToTheClients", published([](Release& s) { s.build = 120; }), {}, false},
+        RuleCase{"channelStable", published([](Release& s) { s.channel = QStringLiteral("stable"); }), {}, false},
+        RuleCase{"channelBeta", published([](Release& s) { s.channel = QStringLiteral("beta"); }), {}, true},
+        RuleCase{"mandatoryAbsentReadsFalse", published([](Release& s) { s.mandatory = nullptr; }), {}, true},
         // Any signed value changed after signing.
         RuleCase{"alteredChannel", {}, releaseKey("channel", "beta"), false},
         RuleCase{"alteredVersion", {}, releaseKey("version", "1.4.1"), false},
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"alteredDigest", {}, releaseKey("artifact_sha256", std::string(64, 'b')), false},
         RuleCase{"alteredIdentity", {}, releaseKey("code_signing_identity", "Developer ID Application: Other"), false},
         RuleCase{"flippedMandatory", {}, altered([](Json& b) { b["mandatory"] = true; }), false},
-        RuleCase{"mandatoryAddedTrue", published([](Spec& s) { s.mandatory = nullptr; }),
+        RuleCase{"mandatoryAddedTrue", published([](Release& s) { s.mandatory = nullptr; }),
                  altered([](Json& b) { b["mandatory"] = true; }), false},
         // Signatures that are not the release process's.
         RuleCase{"signatureNotBase64", {}, releaseKey("signature", "not base64!"), false},
@@ -85,31 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"signatureTooShort", {}, releaseKey("signature", QByteArray(63, 'x').toBase64().toStdString()), false},
         RuleCase{"signatureOfAnotherKey", {}, altered([](Json& b) {
                    const test::TestSigningKey other;
-                   b["release"]["signature"] = other.signatureOf(Spec().signedMessage()).toBase64().toStdString();
+                   b["release"]["signature"] = other.signatureOf(Release().signedMessage()).toBase64().toStdString();
                  }), false},
         // Artifact links.
         RuleCase{"upperCaseTrustedHost",
-                 published([](Spec& s) { s.artifactUrl = QStringLiteral("https://QUORVANTA.TEST/downloads/q.dmg"); }), {},
+                 published([](Release& s) { s.artifactUrl = QStringLiteral("https://QUORVANTA.TEST/downloads/q.dmg"); }), {},
                  true},
         RuleCase{"secondTrustedHost",
-                 published([](Spec& s) { s.artifactUrl = QStringLiteral("https://downloads.quorvanta.test/q.dmg"); }), {},
+                 published([](Release& s) { s.artifactUrl = QStringLiteral("https://downloads.quorvanta.test/q.dmg"); }), {},
                  true},
-        RuleCase{"otherHost", published([](Spec& s) { s.artifactUrl = QStringLiteral("https://cdn.example.com/q.dmg"); }),
+        RuleCase{"otherHost", published([](Release& s) { s.artifactUrl = QStringLiteral("https://cdn.example.com/q.dmg"); }),
                  {}, false},
         RuleCase{"trustedHostAsSuffix",
-                 published([](Spec& s) { s.artifactUrl = QStringLiteral("https://quorvanta.test.example.com/q.dmg"); }), {},
+                 published([](Release& s) { s.artifactUrl = QStringLiteral("https://quorvanta.test.example.com/q.dmg"); }), {},
                  false},
-        RuleCase{"http", published([](Spec& s) { s.artifactUrl = QStringLiteral("http://quorvanta.test/q.dmg"); }), {},
+        RuleCase{"http", published([](Release& s) { s.artifactUrl = QStringLiteral("http://quorvanta.test/q.dmg"); }), {},
                  false},
-        RuleCase{"notALink", published([](Spec& s) { s.artifactUrl = QStringLiteral("quorvanta.test/q.dmg"); }), {}, false},
+        RuleCase{"notALink", published([](Release& s) { s.artifactUrl = QStringLiteral("quorvanta.test/q.dmg"); }), {}, false},
         // Digest, size, identity, publication time.
-        RuleCase{"upperCaseDigest", published([](Spec& s) { s.sha256 = s.sha256.toUpper(); }), {}, false},
-        RuleCase{"shortDigest", published([](Spec& s) { s.sha256.chop(1); }), {}, false},
-        RuleCase{"fileSizeZero", published([](Spec& s) { s.fileSize = 0; }), {}, false},
-        RuleCase{"blankIdentity", published([](Spec& s) { s.identity = QStringLiteral("  \t"); }), {}, false},
-        RuleCase{"unreadablePublishedAt", published([](Spec& s) { s.publishedAt = QStringLiteral("next tuesday"); }), {},
+        RuleCase{"upperCaseDigest", published([](Release& s) { s.sha256 = s.sha256.toUpper(); }), {}, false},
+        RuleCase{"shortDigest", published([](Release& s) { s.sha256.chop(1); }), {}, false},
+        RuleCase{"fileSizeZero", published([](Release& s) { s.fileSize = 0; }), {}, false},
+        RuleCase{"blankIdentity", published([](Release& s) { s.identity = QStringLiteral("  \t"); }), {}, false},
+        RuleCase{"unreadablePublishedAt", published([](Release& s) { s.publishedAt = QStringLiteral("next tuesday"); }), {},
                  false},
-        RuleCase{"publishedAtAbsent", published([](Spec& s) { s.publishedAt.reset(); }), {}, true},
+        RuleCase{"publishedAtAbsent", published([](Release& s) { s.publishedAt.reset(); }), {}, true},
         // Values that are read but play no part.
         RuleCase{"minimumOsVersion", {}, releaseKey("minimum_os_version", "99.0"), true},
         RuleCase{"currentAbsent", {}, altered([](Json& b) { b.erase("current"); }), true},
@@ -118,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UpdateManifestVerifierTest, buildsTheManifestFromTheAcceptedRelease) {
   const test::TestSigningKey key;
-  test::ReleaseSpec spec;
-  spec.channel = QStringLiteral("beta");
-  spec.mandatory = true;
-  spec.artifactUrl = QStringLiteral("https://Quorvanta.test/downloads/Quorvanta%201.4.0.dmg");
-  const Json body = spec.response(key);
+  test::PublishedRelease release;
+  release.channel = QStringLiteral("beta");
+  release.mandatory = true;
+  release.artifactUrl = QStringLiteral("https://Quorvanta.test/downloads/Quorvanta%201.4.0.dmg");
+  const Json body = release.response(key);
 
   const UpdateManifestBo manifest =
       UpdateManifestVerifier(key.publicKey(), kTrustedHosts).verify(UpdateCheckDto::fromJson(body), test::testClientBuild());
@@ -131,17 +131,17 @@ TEST(UpdateManifestVerifierTest, buildsTheManifestFromTheAcceptedRelease) {
                                         .channel = UpdateChannelBo::beta,
                                         .platform = QStringLiteral("macos"),
                                         .architecture = QStringLiteral("x64"),
-                                        .artifactUrl = QUrl(spec.artifactUrl),
-                                        .sha256 = spec.sha256,
+                                        .artifactUrl = QUrl(release.artifactUrl),
+                                        .sha256 = release.sha256,
                                         .fileSize = 48'213'504,
-                                        .codeSigningIdentity = spec.identity,
+                                        .codeSigningIdentity = release.identity,
                                         .mandatory = true,
                                         .releaseNotes = QStringLiteral("Mejoras de estabilidad.")}));
 }
 
 TEST(UpdateManifestVerifierTest, aKeyThatIsNotAnEd25519KeyRejectsEveryRelease) {
   const test::TestSigningKey key;
-  const Json body = test::ReleaseSpec().response(key);
+  const Json body = test::PublishedRelease().response(key);
   for (const QString& configured : {QStringLiteral("c2hvcnQ="), QString(), QStringLiteral("not a key")}) {
     EXPECT_THROW(UpdateManifestVerifier(configured, kTrustedHosts).verify(UpdateCheckDto::fromJson(body), test::testClientBuild()),
                  FormatError)

@@ -53,7 +53,7 @@ inline ClientBuildBo testClientBuild(int build = 120) {
 }
 
 // What the release process publishes; every field valid for testClientBuild() by default.
-struct ReleaseSpec {
+struct PublishedRelease {
   Json schemaVersion = 2;  // null: the key is left out
   Json mandatory = false;  // null: the key is left out
   QString channel = QStringLiteral("production");

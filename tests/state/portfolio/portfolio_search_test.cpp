@@ -104,13 +104,13 @@ void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
 
 class PhaseOrder : public PortfolioSearchTest, public ::testing::WithParamInterface<PhaseCase> {
  protected:
-  Result<PageBo<AppSearchResultBo>> answerOf(const QString& spec, AppSearchPhase phase) {
-    if (spec == QLatin1String("fail")) return Failure{test::retryableError()};
-    if (spec == QLatin1String("throw")) {
+  Result<PageBo<AppSearchResultBo>> answerOf(const QString& answer, AppSearchPhase phase) {
+    if (answer == QLatin1String("fail")) return Failure{test::retryableError()};
+    if (answer == QLatin1String("throw")) {
       service->throwingSearchPhase = phase;
       return Success{searchPage({})};
     }
-    return Success{searchPage(spec.isEmpty() ? QStringList() : spec.split(QLatin1Char(',')))};
+    return Success{searchPage(answer.isEmpty() ? QStringList() : answer.split(QLatin1Char(',')))};
   }
 };
 

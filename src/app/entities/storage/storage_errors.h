@@ -41,4 +41,20 @@ class StorageEngineError : public std::runtime_error {
   explicit StorageEngineError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The engine refused the database file's content: it is not a database or it is damaged (as
+// opposed to a folder or file the process may not use, which is a plain StorageEngineError).
+class StorageDamagedError : public StorageEngineError {
+ public:
+  using StorageEngineError::StorageEngineError;
+};
+
+// Not a failure: the local database file could not be read and was set aside for a fresh one.
+// Thrown only to hand the event to the error reporter.
+class LocalDatabaseReplaced : public std::runtime_error {
+ public:
+  explicit LocalDatabaseReplaced(const QString& reason)
+      : std::runtime_error("The local database could not be read and was replaced by an empty one: " +
+                           reason.toStdString()) {}
+};
+
 }  // namespace qv

@@ -51,10 +51,11 @@ void SafeObservabilityService::recordProductEvent(AppProductEvent event, const J
   if (!telemetryEnabled()) return;
   const QString name = wireName(event);
   record(context, name, AppLogLevel::info, std::nullopt);
-  if (isRecordedLocallyOnly(event) || !m_client) return;
+  const std::shared_ptr<HttpClient> client = m_client.lock();
+  if (isRecordedLocallyOnly(event) || !client) return;
   // The call needs nothing of the client once started, so the task may outlive this service.
   detach(ignoringFailures(
-      m_client->post(kTelemetryPath, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json())));
+      client->post(kTelemetryPath, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json())));
 }
 
 bool SafeObservabilityService::telemetryEnabled() const {

@@ -21,8 +21,10 @@ class SafeObservabilityService final : public ObservabilityService {
   SafeObservabilityService(AppConfig config, std::shared_ptr<PreferenceStore> preferences,
                            std::shared_ptr<DeveloperLogSink> sink, const Clock& clock = systemClock());
 
-  // The main client, set by the service locator right after building it; until then product
-  // events are recorded locally only.
+  // The main client, set by the service locator right after building it; until then, and once
+  // the client is gone, product events are recorded locally only. Held weakly: the client holds
+  // this service through its correlation-id step, and a strong hold back would keep both (and
+  // everything they hold) alive after the locator lets go of them.
   void setHttpClient(std::shared_ptr<HttpClient> client);
 
   void recordHttpStarted(const QString& correlationId, const QString& method) override;
@@ -42,7 +44,7 @@ class SafeObservabilityService final : public ObservabilityService {
   std::shared_ptr<PreferenceStore> m_preferences;
   std::shared_ptr<DeveloperLogSink> m_sink;
   const Clock& m_clock;
-  std::shared_ptr<HttpClient> m_client;
+  std::weak_ptr<HttpClient> m_client;
 };
 
 }  // namespace qv

@@ -5,12 +5,13 @@
 #include "platform/preferences_plugin.h"
 #include "services/files/atomic_write.h"
 #include "services/files/file_system_error.h"
+#include "services/storage/set_aside_file.h"
 
-#include <QDateTime>
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace qv {
@@ -39,22 +40,19 @@ Loaded load(const QString& path) {
   }
 }
 
-QString setAsidePath(const QString& path, const Clock& clock) {
-  const auto millis = std::chrono::floor<std::chrono::milliseconds>(clock.now()).time_since_epoch().count();
-  const QString stamp = QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-  const QString base = path + QStringLiteral(".corrupt-") + stamp;
-  QString candidate = base;
-  for (int n = 2; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++n)
-    candidate = base + QLatin1Char('-') + QString::number(n);
-  return candidate;
-}
-
-// Renames the entry itself (a symbolic link, not its target), which QFile::rename cannot do for
-// a dangling link.
-bool renameEntry(const QString& from, const QString& to) {
-  std::error_code error;
-  std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
-  return !error;
+// Runs on a worker thread: reads the file and, when it cannot be used, sets it aside.
+Loaded loadOrSetAside(QString path, Instant now) {
+  Loaded loaded = load(path);
+  if (loaded.problem.isEmpty()) return loaded;
+  const QString aside = setAsidePath(path, now);
+  if (renameEntry(path, aside)) {
+    qCWarning(lcPreferences).noquote() << "preference file" << path << "set aside as" << aside << "because"
+                                       << loaded.problem << "- starting with empty preferences";
+  } else {
+    qCWarning(lcPreferences).noquote() << "preference file" << path << "is unusable because" << loaded.problem
+                                       << "and could not be set aside - starting with empty preferences";
+  }
+  return loaded;
 }
 
 }  // namespace
@@ -63,17 +61,10 @@ JsonFilePreferenceStore::JsonFilePreferenceStore(QString path, PreferenceValues 
     : PreferenceStore(std::move(initial)), m_path(std::move(path)), m_clock(&clock) {}
 
 Task<std::shared_ptr<JsonFilePreferenceStore>> JsonFilePreferenceStore::open(QString path, const Clock& clock) {
-  Loaded loaded = load(path);
-  if (!loaded.problem.isEmpty()) {
-    const QString aside = setAsidePath(path, clock);
-    if (renameEntry(path, aside)) {
-      qCWarning(lcPreferences).noquote() << "preference file" << path << "set aside as" << aside << "because"
-                                  << loaded.problem << "- starting with empty preferences";
-    } else {
-      qCWarning(lcPreferences).noquote() << "preference file" << path << "is unusable because" << loaded.problem
-                                  << "and could not be set aside - starting with empty preferences";
-    }
-  }
+  // The file is read off the GUI thread, so a slow disk never stalls the window at start-up. A
+  // named future: GCC 12 mishandles temporaries inside a co_await operand.
+  QFuture<Loaded> reading = QtConcurrent::run(&loadOrSetAside, path, clock.now());
+  Loaded loaded = co_await reading;
   co_return std::shared_ptr<JsonFilePreferenceStore>(
       new JsonFilePreferenceStore(std::move(path), std::move(loaded.values), clock));
 }

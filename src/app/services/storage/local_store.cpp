@@ -4,6 +4,7 @@
 #include "entities/storage/storage_errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -48,20 +49,77 @@ LocalCacheEntryDbo cacheEntryAt(const QSqlQuery& query) {
   return row;
 }
 
+// SQLite's primary result codes for a file that is not a database, or a damaged one.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool isDamage(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;  // extended codes keep the primary in the low byte
+  return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
+}
+
+[[noreturn]] void throwEngineError(const QSqlError& error, const QString& message) {
+  if (isDamage(error)) throw StorageDamagedError(message);
+  throw StorageEngineError(message);
+}
+
+// Each connection has a name of its own, so stores over different folders (and tests that make
+// several in a row) never share or clobber one.
+QString newConnectionName() {
+  static std::atomic<int> nextConnection{0};
+  return QStringLiteral("qv-local-store-%1").arg(nextConnection.fetch_add(1));
+}
+
 }  // namespace
 
+std::optional<QString> damageOfLocalStoreFile(const QString& filePath) {
+  const QFileInfo info(filePath);
+  // Nothing there yet, or an empty file: SQLite makes a database of it.
+  if (!info.exists() && !info.isSymLink()) return std::nullopt;
+  if (info.isFile() && info.size() == 0) return std::nullopt;
+  const QString name = newConnectionName();
+  bool driverMissing = false;
+  QSqlError error;
+  std::optional<QString> damage;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    // Read-only: the check must neither replay nor remove a log, nor write to a file kept as it is.
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    db.setDatabaseName(filePath);
+    if (!db.isValid()) {
+      driverMissing = true;
+    } else if (!db.open()) {
+      error = db.lastError();
+    } else {
+      QSqlQuery query(db);
+      if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        error = query.lastError();
+      } else if (!query.next() || query.value(0).toString() != QLatin1String("ok") || query.next()) {
+        // A sound file answers one row, "ok"; a damaged one lists its problems instead.
+        damage = QStringLiteral("it fails SQLite's quick check");
+      }
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+  if (driverMissing) throw StorageEngineError(QStringLiteral("The SQLite driver is not available."));
+  if (error.isValid()) {
+    if (!isDamage(error)) throw StorageEngineError(QStringLiteral("Cannot check the local database: %1").arg(error.text()));
+    damage = QStringLiteral("it cannot be opened as a database");
+  }
+  return damage;
+}
+
 LocalStore::LocalStore(const QString& directory) {
-  // Each store has its own connection, so services over different folders (and tests that make
-  // several in a row) never share or clobber one.
-  static std::atomic<int> nextConnection{0};
-  m_connectionName = QStringLiteral("qv-local-store-%1").arg(nextConnection.fetch_add(1));
+  m_connectionName = newConnectionName();
   m_filePath = QDir(directory).filePath(QString::fromLatin1(kFileName));
   m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
   try {
     if (!m_db.isValid()) throw StorageEngineError(QStringLiteral("The SQLite driver is not available."));
     m_db.setDatabaseName(m_filePath);
     if (!m_db.open()) {
-      throw StorageEngineError(QStringLiteral("Cannot open the local database: %1").arg(m_db.lastError().text()));
+      throwEngineError(m_db.lastError(), QStringLiteral("Cannot open the local database: %1").arg(m_db.lastError().text()));
     }
     createSchema();
   } catch (...) {
@@ -92,15 +150,16 @@ QSqlQuery LocalStore::prepare(const QString& sql) {
   QSqlQuery query(m_db);
   query.setForwardOnly(true);
   if (!query.prepare(sql)) {
-    throw StorageEngineError(QStringLiteral("Local database statement refused: %1").arg(query.lastError().text()));
+    throwEngineError(query.lastError(),
+                     QStringLiteral("Local database statement refused: %1").arg(query.lastError().text()));
   }
   return query;
 }
 
 void LocalStore::exec(QSqlQuery& query, const char* step) {
   if (!query.exec()) {
-    throw StorageEngineError(
-        QStringLiteral("Local database %1 failed: %2").arg(QLatin1String(step), query.lastError().text()));
+    throwEngineError(query.lastError(),
+                     QStringLiteral("Local database %1 failed: %2").arg(QLatin1String(step), query.lastError().text()));
   }
 }
 

@@ -23,7 +23,8 @@ class LocalStore {
   static constexpr const char* kFileName = "local_store.sqlite";
 
   // Opens (creating when missing) the database file in `directory` and its tables; throws
-  // StorageEngineError when the engine refuses the file.
+  // StorageEngineError when the engine refuses the file, StorageDamagedError when the file is not
+  // a database or is damaged. The store belongs to the thread that opened it.
   explicit LocalStore(const QString& directory);
   ~LocalStore();
   LocalStore(const LocalStore&) = delete;
@@ -63,6 +64,12 @@ class LocalStore {
   QSqlDatabase m_db;
   bool m_closed = false;
 };
+
+// Why the database file at `filePath` cannot serve as the local database: it cannot be opened as
+// one, or it fails SQLite's quick check; nothing when it can, or when there is no file yet. Reads
+// through a read-only connection, so the file and its log are left exactly as they are. Throws
+// StorageEngineError when the file cannot be read at all (a folder in its place, no access).
+std::optional<QString> damageOfLocalStoreFile(const QString& filePath);
 
 // Opens the store of the local database in `directory` (which must exist).
 std::unique_ptr<LocalStore> openStore(const QString& directory);

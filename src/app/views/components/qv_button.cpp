@@ -4,12 +4,12 @@
 #include "views/components/qv_motion.h"
 #include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_rounded_box.h"
+#include "views/components/qv_shadow.h"
 #include "views/components/qv_spinner.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -187,13 +187,8 @@ void QvButton::applyParams(bool animate) {
   setAccessibleName(m_params.label.isEmpty() ? m_params.tooltip : m_params.label);
 
   if (m_params.tone == QvButtonTone::primary) {
-    if (!graphicsEffect()) {
-      auto* shadow = new QGraphicsDropShadowEffect(this);
-      shadow->setColor(tokens::shadowSmall.color);
-      shadow->setOffset(tokens::shadowSmall.offset);
-      shadow->setBlurRadius(tokens::shadowSmall.blur);
-      setGraphicsEffect(shadow);
-    }
+    // Drawn from a cached pixmap: a transition's frames never blur the shadow again.
+    if (!graphicsEffect()) setGraphicsEffect(new QvShadowEffect(tokens::shadowSmall, kRadius, this));
   } else if (graphicsEffect()) {
     setGraphicsEffect(nullptr);
   }

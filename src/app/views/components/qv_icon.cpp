@@ -316,6 +316,28 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{8, 13.5}, {8.5, 11.5}, {13.5, 6.5}, {15.5, 8.5}, {10.5, 13.5}});
       p.closeSubpath();
       break;
+    case QvIcon::zoomIn:
+    case QvIcon::zoomOut:
+      p.addEllipse(QRectF(3.5, 3.5, 14, 14));
+      stroke(p, {{15.5, 15.5}, {20.5, 20.5}});
+      stroke(p, {{7.5, 10.5}, {13.5, 10.5}});
+      if (icon == QvIcon::zoomIn) stroke(p, {{10.5, 7.5}, {10.5, 13.5}});
+      break;
+    case QvIcon::fitScreen:
+      stroke(p, {{3.5, 8.5}, {3.5, 3.5}, {8.5, 3.5}});
+      stroke(p, {{15.5, 3.5}, {20.5, 3.5}, {20.5, 8.5}});
+      stroke(p, {{20.5, 15.5}, {20.5, 20.5}, {15.5, 20.5}});
+      stroke(p, {{8.5, 20.5}, {3.5, 20.5}, {3.5, 15.5}});
+      p.addRoundedRect(QRectF(8.5, 7.5, 7, 9), 1, 1);
+      break;
+    case QvIcon::arrowUp:
+      stroke(p, {{12, 19}, {12, 5}});
+      stroke(p, {{6, 11}, {12, 5}, {18, 11}});
+      break;
+    case QvIcon::arrowDown:
+      stroke(p, {{12, 5}, {12, 19}});
+      stroke(p, {{6, 13}, {12, 19}, {18, 13}});
+      break;
   }
   return g;
 }

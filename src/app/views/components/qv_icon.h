@@ -49,6 +49,11 @@ enum class QvIcon {
   book,           // an open book
   help,           // a question mark in a circle outline
   review,         // a speech bubble with a pencil in it
+  zoomIn,         // a magnifier with a plus sign
+  zoomOut,        // a magnifier with a minus sign
+  fitScreen,      // a page between four corner marks
+  arrowUp,
+  arrowDown,
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

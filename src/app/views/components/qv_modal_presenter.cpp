@@ -5,12 +5,12 @@
 
 #include "views/components/qv_modal_base.h"
 #include "views/components/qv_overlay_layer.h"
+#include "views/components/qv_shadow.h"
 #include "views/components/qv_tokens.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -96,18 +96,7 @@ void QvModalPresenter::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), kBackdrop);
-  // A soft shadow under the frame, built from widening translucent outlines.
-  const QRectF frame = QRectF(m_frame->geometry()).translated(0, tokens::shadowLarge.offset.y() / 2);
-  const int steps = 10;
-  for (int i = steps; i > 0; --i) {
-    const qreal grow = i * tokens::shadowLarge.blur / (2.0 * steps);
-    QColor shade = tokens::shadowLarge.color;
-    shade.setAlphaF(shade.alphaF() / steps);
-    QPainterPath path;
-    path.addRoundedRect(frame.adjusted(-grow, -grow, grow, grow), tokens::radiusLarge + grow,
-                        tokens::radiusLarge + grow);
-    painter.fillPath(path, shade);
-  }
+  paintQvShadow(painter, QRectF(m_frame->geometry()), tokens::radiusLarge, tokens::shadowLarge);
 }
 
 // The backdrop swallows the pointer; a click on it does not close the dialog.

@@ -2,8 +2,9 @@
 // other children, and presses outside them.
 #include "views/components/qv_overlay_layer.h"
 
+#include "views/components/qv_shadow.h"
+
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,29 +15,38 @@ namespace qv {
 
 namespace {
 
-// Stands under an entry with the entry's outline; only its shadow shows around the entry.
+// Stands under an entry, reaching as far past it as the shadow does: the shadow, and the entry's
+// outline in white on it; only the shadow shows around the entry.
 class ShadowCaster final : public QWidget {
  public:
-  ShadowCaster(const tokens::Shadow& shadow, qreal radius, QWidget* parent) : QWidget(parent), m_radius(radius) {
+  ShadowCaster(const tokens::Shadow& shadow, qreal radius, QWidget* parent)
+      : QWidget(parent), m_shadow(shadow), m_radius(radius) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* effect = new QGraphicsDropShadowEffect(this);
-    effect->setColor(shadow.color);
-    effect->setOffset(shadow.offset);
-    effect->setBlurRadius(shadow.blur);
-    setGraphicsEffect(effect);
+  }
+
+  // Covers `entry` (in the parent's coordinates) and its shadow.
+  void follow(const QRect& entry) {
+    if (entry == m_entry) return;
+    m_entry = entry;
+    setGeometry(entry.marginsAdded(qvShadowMargins(m_shadow).toMargins()));
+    update();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(m_entry).translated(-pos());
+    paintQvShadow(painter, box, m_radius, m_shadow);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    shape.addRoundedRect(box, m_radius, m_radius);
     painter.fillPath(shape, tokens::white);
   }
 
  private:
+  tokens::Shadow m_shadow;
   qreal m_radius;
+  QRect m_entry;
 };
 
 // The part of `widget` its ancestors leave visible, in global coordinates.
@@ -143,7 +153,7 @@ void QvOverlayLayer::sync() {
     const bool shown = !e.widget->isHidden() && !e.widget->geometry().isEmpty();
     if (shown) inputRegion += e.widget->geometry();
     if (e.shadowCaster) {
-      e.shadowCaster->setGeometry(e.widget->geometry());
+      static_cast<ShadowCaster*>(e.shadowCaster.data())->follow(e.widget->geometry());
       e.shadowCaster->setVisible(shown);
     }
   }

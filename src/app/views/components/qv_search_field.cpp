@@ -176,7 +176,7 @@ QString QvSearchField::shownHint() const { return m_edit->hasFocus() ? kFocusedH
 QvSearchField::Trailing QvSearchField::trailing() const {
   if (m_params.loading) return Trailing::spinner;
   if (!m_edit->text().isEmpty()) return Trailing::clearButton;
-  if (!m_edit->hasFocus()) return Trailing::shortcutHint;
+  if (!m_edit->hasFocus() && !m_params.shortcutLabel.isEmpty()) return Trailing::shortcutHint;
   return Trailing::nothing;
 }
 

@@ -29,7 +29,7 @@ class QvSearchField : public QWidget {
   struct Params {
     QString value;  // the initial text, and a text imposed from outside later
     QString hint;   // shown while the box is not focused
-    QString shortcutLabel;
+    QString shortcutLabel;  // empty: a box no shortcut reaches, and no hint
     std::chrono::milliseconds debounce;  // quiet time before an edit is reported
     bool loading = false;                // the caller is searching: a spinner shows
     QvSearchVariant variant = QvSearchVariant::table;
