@@ -41,6 +41,12 @@ UserPreferencesBo SettingsCubit::supported(UserPreferencesBo preferences) {
   return preferences.copyWith({.locale = QStringLiteral("es"), .theme = QvThemePreference::system});
 }
 
+void SettingsCubit::close() {
+  m_settings.reset();
+  m_catalog.reset();
+  Cubit::close();
+}
+
 bool SettingsCubit::busy() const {
   return state().status == SettingsStatus::loading || state().status == SettingsStatus::saving;
 }

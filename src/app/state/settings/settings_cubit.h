@@ -50,6 +50,10 @@ class SettingsCubit final : public Cubit<SettingsState> {
   // Reads the whole catalogue page by page; ignored while a catalogue load runs.
   Task<void> loadStorefronts();
 
+  // Lets go of the services at once: a closed holder starts nothing, and the view that owned it
+  // may be deleted only later, when the services must already be gone.
+  void close() override;
+
  private:
   struct NoServices {};
   explicit SettingsCubit(NoServices, QObject* parent);
