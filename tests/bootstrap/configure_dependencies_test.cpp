@@ -37,6 +37,8 @@
 #include "services/research/portfolio_research_api_service.h"
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
+#include "services/settings/settings_api_service.h"
+#include "services/settings/settings_service.h"
 #include "services/storage/local_cache_service.h"
 #include "services/storage/local_database_service.h"
 #include "services/storage/preference_store.h"
@@ -94,6 +96,8 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_TRUE(locator.get<ProductCatalogService>());
   EXPECT_TRUE(locator.get<PortfolioApiService>());
   EXPECT_TRUE(locator.get<PortfolioService>());
+  EXPECT_TRUE(locator.get<SettingsApiService>());
+  EXPECT_EQ(locator.get<SettingsService>(), locator.get<SettingsService>());
   EXPECT_TRUE(locator.get<PortfolioResearchApiService>());
   EXPECT_TRUE(locator.get<PortfolioResearchService>());
   EXPECT_EQ(locator.get<GlobalCubit>(), locator.get<GlobalCubit>());

@@ -14,6 +14,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
+#include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
@@ -23,6 +24,7 @@
 #include "session_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/research_state_fakes.h"
+#include "state/settings/settings_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -348,6 +350,53 @@ TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClose
   EXPECT_FALSE(access);
   EXPECT_FALSE(reporting);
   EXPECT_FALSE(global->isClosed());
+}
+
+TEST_F(QuorvantaTest, withoutASettingsServiceProvidesTheDefaultSettingsAndSpeaksSpanish) {
+  mount();
+  QWidget* page = root->navigator()->currentPage();
+  SettingsCubit* settings = lookup<SettingsCubit>(page);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->owner(), QStringLiteral("anonymous"));
+  EXPECT_EQ(settings->state().status, SettingsStatus::loaded);
+  EXPECT_EQ(AppLocalizations::of(page).localeName(), QStringLiteral("es"));
+  QPointer<SettingsCubit> watched = settings;
+  root.reset();
+  deleteRetired();
+  EXPECT_FALSE(watched);
+}
+
+// Signed in when the view is built: one load, no activation. Signed out when it is built: nothing
+// until a sign-in, which activates the new owner once.
+TEST_F(QuorvantaTest, loadsTheSettingsOfASignedInOwnerAndActivatesThoseOfEachNewSignIn) {
+  auto service = test::ScriptedSettingsService::create();
+  locator.registerSingleton<SettingsService>(service);
+  signIn();
+  mount();
+  SettingsCubit* settings = lookup<SettingsCubit>(root.get());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->owner(), kOwner);
+  ASSERT_TRUE(test::pumpUntil([&] { return settings->state().status == SettingsStatus::loaded; }));
+  EXPECT_EQ(service->calls, QStringList{"load " + kOwner});
+
+  root.reset();
+  deleteRetired();
+  service->calls.clear();
+  test::await(global->logout());
+  ASSERT_FALSE(global->state().isAuthenticated());
+  mount();
+  settings = lookup<SettingsCubit>(root.get());
+  EXPECT_TRUE(service->calls.isEmpty());
+
+  const QString other = QStringLiteral("bo@example.com");
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(other))};
+  test::await(global->login(other, QStringLiteral("secret")));
+  ASSERT_TRUE(test::pumpUntil([&] { return settings->state().status == SettingsStatus::loaded; }));
+  EXPECT_EQ(settings->owner(), other);
+  EXPECT_EQ(service->calls, (QStringList{"consent " + other, "load " + other}));
+  global->clearMessage();  // another state while signed in activates nothing
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service->calls.size(), 2);
 }
 
 TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {

@@ -39,6 +39,7 @@
 #include "services/reporting/reporting_api_service.h"
 #include "services/research/django_portfolio_research_service.h"
 #include "services/research/portfolio_research_api_service.h"
+#include "services/settings/quorvanta_settings_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -262,7 +263,12 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<DataPortabilityApiService>([services, parseErrors] {
     return std::make_shared<DataPortabilityApiService>(services->get<HttpClient>(), parseErrors);
   });
-  // Slot: SettingsApiService, SettingsService.
+  locator.registerLazySingleton<SettingsApiService>(
+      [services, parseErrors] { return std::make_shared<SettingsApiService>(services->get<HttpClient>(), parseErrors); });
+  locator.registerLazySingleton<SettingsService>([services] {
+    return std::make_shared<QuorvantaSettingsService>(services->get<SettingsApiService>(),
+                                                      services->get<DesktopPreferencesService>());
+  });
   locator.registerLazySingleton<UpdateService>([services, preferences] {
     return std::make_shared<SecureDesktopUpdateService>(
         services->get<HttpClient>(), services->get<ClientBuildService>(), *services->get<AppConfig>(),
