@@ -13,6 +13,8 @@
 #include "state/experience/experience_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
+#include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
@@ -21,6 +23,8 @@
 
 #include "session_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/research_state_fakes.h"
+#include "state/settings/settings_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -240,6 +244,36 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   EXPECT_FALSE(experience);
 }
 
+TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheRegisteredServicesAndTheScope) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<AppContextCubit>(modeWorkspace()));  // no research service registered
+
+  const auto research = test::ScriptedResearchService::create();
+  locator.registerSingleton<PortfolioResearchService>(research);
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(AppContextCubit)));
+  QPointer<AppContextCubit> appContext = lookup<AppContextCubit>(normal);
+  ASSERT_TRUE(appContext);
+  EXPECT_EQ(appContext->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<AppContextCubit>(normal), appContext.data());
+  test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
+  EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
+
+  // Demo mode has no research services of its own yet: the holder goes with the normal part and
+  // none takes its place.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_FALSE(appContext);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {
   auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
   auto connectivity = std::make_shared<test::FakeConnectivityService>();
@@ -316,6 +350,53 @@ TEST_F(QuorvantaTest, providesTheGlobalHoldersWhoseServicesAreRegisteredAndClose
   EXPECT_FALSE(access);
   EXPECT_FALSE(reporting);
   EXPECT_FALSE(global->isClosed());
+}
+
+TEST_F(QuorvantaTest, withoutASettingsServiceProvidesTheDefaultSettingsAndSpeaksSpanish) {
+  mount();
+  QWidget* page = root->navigator()->currentPage();
+  SettingsCubit* settings = lookup<SettingsCubit>(page);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->owner(), QStringLiteral("anonymous"));
+  EXPECT_EQ(settings->state().status, SettingsStatus::loaded);
+  EXPECT_EQ(AppLocalizations::of(page).localeName(), QStringLiteral("es"));
+  QPointer<SettingsCubit> watched = settings;
+  root.reset();
+  deleteRetired();
+  EXPECT_FALSE(watched);
+}
+
+// Signed in when the view is built: one load, no activation. Signed out when it is built: nothing
+// until a sign-in, which activates the new owner once.
+TEST_F(QuorvantaTest, loadsTheSettingsOfASignedInOwnerAndActivatesThoseOfEachNewSignIn) {
+  auto service = test::ScriptedSettingsService::create();
+  locator.registerSingleton<SettingsService>(service);
+  signIn();
+  mount();
+  SettingsCubit* settings = lookup<SettingsCubit>(root.get());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->owner(), kOwner);
+  ASSERT_TRUE(test::pumpUntil([&] { return settings->state().status == SettingsStatus::loaded; }));
+  EXPECT_EQ(service->calls, QStringList{"load " + kOwner});
+
+  root.reset();
+  deleteRetired();
+  service->calls.clear();
+  test::await(global->logout());
+  ASSERT_FALSE(global->state().isAuthenticated());
+  mount();
+  settings = lookup<SettingsCubit>(root.get());
+  EXPECT_TRUE(service->calls.isEmpty());
+
+  const QString other = QStringLiteral("bo@example.com");
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(other))};
+  test::await(global->login(other, QStringLiteral("secret")));
+  ASSERT_TRUE(test::pumpUntil([&] { return settings->state().status == SettingsStatus::loaded; }));
+  EXPECT_EQ(settings->owner(), other);
+  EXPECT_EQ(service->calls, (QStringList{"consent " + other, "load " + other}));
+  global->clearMessage();  // another state while signed in activates nothing
+  QCoreApplication::processEvents();
+  EXPECT_EQ(service->calls.size(), 2);
 }
 
 TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {

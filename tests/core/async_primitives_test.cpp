@@ -178,6 +178,39 @@ TEST(VirtualClock, aCancelledSleepEndsAtOnceWithFalse) {
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST(VirtualClock, timersAndElapsedTimeIgnoreWallClockChanges) {
+  VirtualClock clock;
+  const Duration start = clock.elapsed();
+  std::vector<Duration> firedAt;
+  auto early = clock.singleShot(2s, [&] {
+    firedAt.push_back(clock.elapsed() - start);
+    clock.setNow(clock.now() - 1h);  // the system clock is set back while time runs
+  });
+  auto late = clock.singleShot(4s, [&] { firedAt.push_back(clock.elapsed() - start); });
+  const Instant wall = clock.now();
+  clock.advance(5s);
+  EXPECT_EQ(firedAt, (std::vector<Duration>{2s, 4s}));
+  EXPECT_EQ(clock.elapsed() - start, Duration(5s));
+  EXPECT_EQ(clock.now(), wall + 5s - 1h) << "the change made inside a timer is kept";
+
+  auto pending = clock.singleShot(10s, [&] { firedAt.push_back(clock.elapsed() - start); });
+  clock.setNow(clock.now() + 3h);
+  clock.advance(-1s);
+  clock.advance(9s);
+  EXPECT_EQ(firedAt.size(), 2u) << "neither setNow nor a step back brings a timer closer";
+  clock.advance(1s);
+  EXPECT_EQ(firedAt.back(), Duration(15s));
+}
+
+TEST(SystemClock, elapsedNeverGoesBack) {
+  Duration previous = systemClock().elapsed();
+  for (int i = 0; i < 1000; ++i) {
+    const Duration reading = systemClock().elapsed();
+    ASSERT_GE(reading, previous);
+    previous = reading;
+  }
+}
+
 TEST(SystemScheduler, sleepsOnRealTimers) {
   auto sleeper = systemScheduler().sleep(5ms);
   EXPECT_TRUE(test::await(std::move(sleeper)));

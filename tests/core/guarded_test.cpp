@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace qv {
@@ -109,6 +110,71 @@ TEST(Guarded, aFormatErrorKeepsItsThrowSiteBeforeTheGuardFrame) {
   ASSERT_EQ(diagnostics.frames.size(), 2);
   EXPECT_TRUE(diagnostics.frames[0].source.startsWith(QStringLiteral("guarded_test.cpp:"))) << diagnostics.frames[0].source.toStdString();
   EXPECT_TRUE(diagnostics.frames[1].symbol.endsWith(QStringLiteral("TestBody"))) << diagnostics.frames[1].symbol.toStdString();
+}
+
+TEST(Guarded, theMappingStepDecidesTheErrorAndFailWithKeepsTheEvidence) {
+  const AppError own(AppErrorCode::permission, QStringLiteral("No se pudo."));
+  auto failed = test::await(guarded(
+      kLoad,
+      []() -> Task<int> {
+        throw std::runtime_error("disk");
+        co_return 1;
+      },
+      failWith(own)));
+  ASSERT_TRUE(failed.isFailure());
+  EXPECT_EQ(failed.error().code(), AppErrorCode::permission);
+  EXPECT_EQ(failed.error().message(), own.message());
+  ASSERT_TRUE(failed.error().diagnostics());
+  EXPECT_EQ(failed.error().diagnostics()->exceptionType, QStringLiteral("std.runtime_error"));
+  EXPECT_EQ(failed.error().diagnostics()->context, kLoad.withExceptionEvidence());
+
+  // A mapping of the service's own sees what was thrown, the guard's frame and the context.
+  std::optional<DiagnosticContext> seen;
+  bool sawFrame = false;
+  const ErrorMapping mine = [&](const std::exception_ptr& thrown, const StackTrace& trace,
+                                const DiagnosticContext& context) {
+    seen = context;
+    sawFrame = trace.text().contains(QStringLiteral("guarded_test.cpp"));
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const Unrelated& unrelated) {
+      return AppError(AppErrorCode::notFound, QString::number(unrelated.code));
+    } catch (...) {
+    }
+    return AppError::genericFailure();
+  };
+  auto mapped = test::await(guarded(
+      kLoad,
+      []() -> Task<void> {
+        throw Unrelated{7};
+        co_return;
+      },
+      mine));
+  ASSERT_TRUE(mapped.isFailure());
+  EXPECT_EQ(mapped.error().message(), QStringLiteral("7"));
+  EXPECT_EQ(seen, kLoad);
+  EXPECT_TRUE(sawFrame);
+
+  // A body that succeeds never reaches the mapping.
+  auto fine = test::await(guarded(kLoad, []() -> Task<int> { co_return 3; }, failWith(own)));
+  EXPECT_EQ(fine.value(), 3);
+}
+
+TEST(Guarded, guardedNowIsTheSameGuardForASynchronousBody) {
+  EXPECT_EQ(guardedNow(kLoad, [] { return 5; }).value(), 5);
+  EXPECT_TRUE(guardedNow(kLoad, [] {}).isSuccess());
+  const AppError decided = AppError::validation(QStringLiteral("no"));
+  EXPECT_EQ(guardedNow(kLoad, [decided]() -> Result<int> { return Failure{decided}; }).error(), decided);
+
+  const Result<int> thrown = guardedNow(kLoad, []() -> int { throw std::out_of_range("index"); });
+  ASSERT_TRUE(thrown.isFailure());
+  EXPECT_EQ(thrown.error().code(), AppErrorCode::unknown);
+  EXPECT_EQ(thrown.error().diagnostics()->exceptionType, QStringLiteral("std.out_of_range"));
+  EXPECT_EQ(thrown.error().diagnostics()->context, kLoad.withExceptionEvidence());
+
+  const AppError own(AppErrorCode::permission, QStringLiteral("No se pudo."));
+  const Result<void> mapped = guardedNow(kLoad, [] { throw std::runtime_error("x"); }, failWith(own));
+  EXPECT_EQ(mapped.error().message(), own.message());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // UI-framework hook with the source "ui_framework" and the event loop goes on.
 #include "host_application.h"
 
-#include "config/global_error_handlers.h"
+#include "bootstrap/global_error_handlers.h"
 #include "core/app_error.h"
 #include "core/service_locator.h"
 #include "platform/plugin_registry.h"

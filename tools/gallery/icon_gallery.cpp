@@ -73,7 +73,12 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::zoomOut, QStringLiteral("zoomOut")},
       {QvIcon::fitScreen, QStringLiteral("fitScreen")},
       {QvIcon::arrowUp, QStringLiteral("arrowUp")},
-      {QvIcon::arrowDown, QStringLiteral("arrowDown")}};
+      {QvIcon::arrowDown, QStringLiteral("arrowDown")},
+      {QvIcon::flask, QStringLiteral("flask")},
+      {QvIcon::appGrid, QStringLiteral("appGrid")},
+      {QvIcon::folder, QStringLiteral("folder")},
+      {QvIcon::folderOpen, QStringLiteral("folderOpen")},
+      {QvIcon::dragHandle, QStringLiteral("dragHandle")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_translations.h"
 #include "services/auth/authentication_service.h"
+#include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
@@ -13,12 +14,16 @@
 #include "services/portfolio/app_search_history_service.h"
 #include "services/portfolio/portfolio_service.h"
 #include "services/reporting/reporting_service.h"
+#include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
+#include "services/settings/settings_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
+#include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
@@ -39,16 +44,21 @@ namespace qv {
 Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& locator, QWidget* parent)
     : QWidget(parent), m_globalCubit(std::move(globalCubit)), m_locator(locator) {
   setObjectName(QStringLiteral("rootView"));
-  // Slot: the language of SettingsCubit's locale, rebuilding the shell on every settings state;
-  // until settings exist the settings always hold "es".
-  const AppLocale locale(QStringLiteral("es"));
-  AppLocalizations::setScope(this, locale);
-  // The toolkit's own texts (the text fields' menus, dialogs, standard buttons) speak it too.
-  installToolkitTranslations(locale);
   applyTheme();
   connect(&QvAccessibilitySettings::instance(), &QvAccessibilitySettings::changed, this, &Quorvanta::applyTheme);
 
   provideGlobalHolders();
+  // The window speaks the language of the settings (always Spanish), read again on every
+  // settings state; this first read creates the settings holder.
+  SettingsCubit* settings = lookup<SettingsCubit>(this);
+  const auto applyLocale = [this, settings] {
+    const AppLocale locale(AppLocale::fromName(settings->state().preferences.locale).languageCode());
+    AppLocalizations::setScope(this, locale);
+    // The toolkit's own texts (the text fields' menus, dialogs, standard buttons) speak it too.
+    installToolkitTranslations(locale);
+  };
+  applyLocale();
+  connect(settings, &CubitBase::changed, this, applyLocale);
 
   m_navigator = new StackNavigator([this](const QString& name) { return generateRoute(name); }, this);
   m_navigator->addObserver(std::make_shared<SessionRouteObserver>(m_globalCubit.get()));
@@ -102,9 +112,15 @@ void Quorvanta::provideGlobalHolders() {
   //       owner's stored preferences (SettingsService.local(owner key)), then UpdateService,
   //       UpdateGateService and ObservabilityService, then initialize(channel, automatic checks)
   //       unawaited, where the channel is beta only when stored beta with automatic checks on.
-  // Slot: SettingsCubit, at first use: SettingsService, ProductCatalogService (or none) and the
-  //       owner key, then load() when signed in at that moment; without SettingsService, its
-  //       defaults form.
+  GlobalCubit* global = m_globalCubit.get();
+  provideLazy<SettingsCubit>(this, [services, global]() -> SettingsCubit* {
+    if (!services->isRegistered<SettingsService>()) return SettingsCubit::defaults().release();
+    std::shared_ptr<ProductCatalogService> catalog;
+    if (services->isRegistered<ProductCatalogService>()) catalog = services->get<ProductCatalogService>();
+    auto* settings = new SettingsCubit(services->get<SettingsService>(), catalog, ownerUserId(global->state()));
+    if (global->state().isAuthenticated()) detach(settings->load());
+    return settings;
+  });
 }
 
 void Quorvanta::applyTheme() {
@@ -117,13 +133,15 @@ void Quorvanta::applyTheme() {
 }
 
 Task<void> Quorvanta::activateSignedInOwner(QString ownerKey) {
-  Q_UNUSED(ownerKey);
-  // Slot: take SettingsCubit and, when UpdateService and SettingsService are registered,
-  //       UpdateCubit from this view; await SettingsCubit.activate(ownerKey); then, when there is
-  //       an UpdateCubit, neither holder is closed and the session is still signed in, await
-  //       UpdateCubit.initialize(channel, automatic checks) with beta whenever the activated
-  //       preferences say beta.
-  co_return;
+  // Everything of this view is read before the first suspension: the view may be gone after it.
+  QPointer<SettingsCubit> settings = lookup<SettingsCubit>(this);
+  // Slot: UpdateCubit from this view too, when UpdateService and SettingsService are registered,
+  //       and a copy of m_globalCubit for the session check below.
+  if (!settings) co_return;
+  co_await settings->activate(ownerKey);
+  // Slot: when there is an UpdateCubit, neither holder is closed and the session is still signed
+  //       in, await UpdateCubit.initialize(channel, automatic checks) with beta whenever the
+  //       activated preferences say beta.
 }
 
 bool Quorvanta::isAuthenticated() const { return m_globalCubit->state().isAuthenticated(); }
@@ -228,7 +246,17 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
   //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
   //         mode, and scope; then initialize() unawaited.
-  // Slot 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use.
+  // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
+  //    the mode's research and catalog services are registered (demo mode has none until the
+  //    demo services are).
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
+      m_locator.isRegistered<ProductCatalogService>()) {
+    ServiceLocator* services = &m_locator;
+    provideLazy<AppContextCubit>(root, [services, scope] {
+      return new AppContextCubit(services->get<PortfolioResearchService>(), services->get<ProductCatalogService>(),
+                                 services->get<DesktopPreferencesService>(), scope);
+    });
+  }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // Slot 5: AppOverviewCubit (analytics, scope), at first use.

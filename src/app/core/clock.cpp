@@ -1,6 +1,6 @@
 #include "core/clock.h"
 
-#include "core/async_event.h"
+#include "core/await_until.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,22 +34,17 @@ void TimerHandle::cancel() {
 }
 
 Task<bool> Scheduler::sleep(Duration delay, CancelToken cancel) {
-  if (cancel.isCancelled()) co_return false;
-  auto event = std::make_shared<AsyncEvent>();
-  auto elapsed = std::make_shared<bool>(true);
-  TimerHandle timer = singleShot(delay, [event] { event->set(); });
-  const auto subscription = cancel.onCancel([event, elapsed](const QString&) {
-    *elapsed = false;
-    event->set();
-  });
-  co_await event->wait();
-  cancel.unsubscribe(subscription);
-  timer.cancel();
-  co_return *elapsed;
+  Task<WaitOutcome> waiting = awaitUntil(nullptr, Deadline::in(*this, delay), std::move(cancel));
+  const WaitOutcome outcome = co_await std::move(waiting);
+  co_return outcome == WaitOutcome::timedOut;
 }
 
 Instant SystemClock::now() const {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+Duration SystemClock::elapsed() const {
+  return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 namespace {
@@ -91,7 +86,7 @@ VirtualClock::VirtualClock(Instant start) : m_now(start) {}
 
 TimerHandle VirtualClock::add(Duration delay, Duration interval, std::function<void()> callback) {
   const auto id = m_nextId++;
-  m_timers.emplace(id, Timer{m_now + std::max(delay, Duration::zero()), interval, std::move(callback)});
+  m_timers.emplace(id, Timer{m_elapsed + std::max(delay, Duration::zero()), interval, std::move(callback)});
   std::weak_ptr<bool> alive = m_alive;
   return TimerHandle([this, id, alive] {
     if (auto a = alive.lock(); a && *a) m_timers.erase(id);
@@ -108,14 +103,23 @@ TimerHandle VirtualClock::repeating(Duration interval, std::function<void()> cal
 }
 
 void VirtualClock::advance(Duration by) {
-  const Instant target = m_now + by;
+  if (by < Duration::zero()) {
+    m_now += by;  // the wall clock only; monotonic time and timers stay
+    return;
+  }
+  // Both readings move together, so a wall-clock change made meanwhile (setNow in a timer) is kept.
+  const auto moveTo = [this](Duration elapsed) {
+    m_now += elapsed - m_elapsed;
+    m_elapsed = elapsed;
+  };
+  const Duration target = m_elapsed + by;
   for (;;) {
     auto next = m_timers.end();
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
       if (it->second.due <= target && (next == m_timers.end() || it->second.due < next->second.due)) next = it;
     }
     if (next == m_timers.end()) break;
-    m_now = std::max(m_now, next->second.due);
+    if (next->second.due > m_elapsed) moveTo(next->second.due);
     auto callback = next->second.callback;
     if (next->second.interval > Duration::zero()) {
       next->second.due += next->second.interval;
@@ -124,7 +128,7 @@ void VirtualClock::advance(Duration by) {
     }
     callback();
   }
-  m_now = target;
+  moveTo(target);
 }
 
 void VirtualClock::setNow(Instant instant) { m_now = instant; }

@@ -37,7 +37,7 @@ namespace qv {
   X(saveStep) X(search) X(searchApps) X(searchAppsPage) X(selectContext) X(start) X(stop)          \
   X(storefronts) X(suggestions) X(tags) X(trackApp) X(update) X(updateItem) X(updateJob)           \
   X(updateKeywordFavorite) X(updateKeywordNote) X(updateTag) X(updateTagRelations)                 \
-  X(verifyTwoFactor) X(saveSafetyBackup)
+  X(verifyTwoFactor) X(saveSafetyBackup) X(applyTelemetryConsent)
 
 #define QV_DIAGNOSTIC_VARIABLE_NAMES(X)                                                            \
   X(contextPresent) X(page) X(selectedCount) X(pageSize) X(usernamePresent) X(temporary)           \

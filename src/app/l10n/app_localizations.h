@@ -48,6 +48,20 @@ class AppLocalizations {
   QString accountClose() const { return m_texts.accountClose; }
   QString accountCancel() const { return m_texts.accountCancel; }
   QString accountSendLink() const { return m_texts.accountSendLink; }
+  // Portfolio home page.
+  QString homeTitle() const { return m_texts.homeTitle; }
+  QString homeLocalCopyNotice() const { return m_texts.homeLocalCopyNotice; }
+  QString homeIntro() const { return m_texts.homeIntro; }
+  QString homeAddApp() const { return m_texts.homeAddApp; }
+  QString homeResearchIdea() const { return m_texts.homeResearchIdea; }
+  QString homeGettingStarted() const { return m_texts.homeGettingStarted; }
+  QString homeNextStep() const { return m_texts.homeNextStep; }
+  QString homeEntriesTitle() const { return m_texts.homeEntriesTitle; }
+  QString homeTrackingNote() const { return m_texts.homeTrackingNote; }
+  QString homeTemporaryEntry() const { return m_texts.homeTemporaryEntry; }
+  QString homeBannedEntry() const { return m_texts.homeBannedEntry; }
+  QString homePausedEntry() const { return m_texts.homePausedEntry; }
+  QString homePublishedEntry() const { return m_texts.homePublishedEntry; }
 
   // The generic text for an error code; `runtime` and `unknown` share one.
   QString errorText(AppErrorCode code) const;
@@ -75,6 +89,19 @@ class AppLocalizations {
     QString accountClose;
     QString accountCancel;
     QString accountSendLink;
+    QString homeTitle;
+    QString homeLocalCopyNotice;
+    QString homeIntro;
+    QString homeAddApp;
+    QString homeResearchIdea;
+    QString homeGettingStarted;
+    QString homeNextStep;
+    QString homeEntriesTitle;
+    QString homeTrackingNote;
+    QString homeTemporaryEntry;
+    QString homeBannedEntry;
+    QString homePausedEntry;
+    QString homePublishedEntry;
   };
 
   AppLocalizations(QString localeName, Texts texts);

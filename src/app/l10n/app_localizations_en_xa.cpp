@@ -29,6 +29,19 @@ AppLocalizationsEnXa::AppLocalizationsEnXa()
               .accountClose = QStringLiteral("[!! Close !!]"),
               .accountCancel = QStringLiteral("[!! Cancel !!]"),
               .accountSendLink = QStringLiteral("[!! Send link !!]"),
+              .homeTitle = QStringLiteral("[!! Your workspace !!]"),
+              .homeLocalCopyNotice = QStringLiteral("[!! You are viewing your last local copy. Connect to update it. !!]"),
+              .homeIntro = QStringLiteral("[!! Select an app to review its data and continue your research. !!]"),
+              .homeAddApp = QStringLiteral("[!! Add app !!]"),
+              .homeResearchIdea = QStringLiteral("[!! Research an idea !!]"),
+              .homeGettingStarted = QStringLiteral("[!! Getting started !!]"),
+              .homeNextStep = QStringLiteral("[!! Next step: open an app, choose its market and add the keywords you want to follow. !!]"),
+              .homeEntriesTitle = QStringLiteral("[!! Your apps and research !!]"),
+              .homeTrackingNote = QStringLiteral("[!! Paused and removed describe the tracking status; they do not mean zero installs. !!]"),
+              .homeTemporaryEntry = QStringLiteral("[!! Research · no own rankings !!]"),
+              .homeBannedEntry = QStringLiteral("[!! Removed from the App Store · review !!]"),
+              .homePausedEntry = QStringLiteral("[!! Tracking paused !!]"),
+              .homePublishedEntry = QStringLiteral("[!! Published app !!]"),
           }) {}
 
 }  // namespace qv

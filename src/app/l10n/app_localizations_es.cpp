@@ -26,6 +26,19 @@ AppLocalizationsEs::AppLocalizationsEs()
                            .accountClose = QStringLiteral("Cerrar"),
                            .accountCancel = QStringLiteral("Cancelar"),
                            .accountSendLink = QStringLiteral("Enviar enlace"),
+                           .homeTitle = QStringLiteral("Tu espacio de trabajo"),
+                           .homeLocalCopyNotice = QStringLiteral("Estás viendo tu última copia local. Conecta para actualizarla."),
+                           .homeIntro = QStringLiteral("Selecciona una app para revisar sus datos y continuar tu investigación."),
+                           .homeAddApp = QStringLiteral("Añadir app"),
+                           .homeResearchIdea = QStringLiteral("Investigar una idea"),
+                           .homeGettingStarted = QStringLiteral("Cómo empezar"),
+                           .homeNextStep = QStringLiteral("Siguiente paso: abre una app, elige su mercado y añade las keywords que quieras seguir."),
+                           .homeEntriesTitle = QStringLiteral("Tus apps e investigaciones"),
+                           .homeTrackingNote = QStringLiteral("Pausada y retirada describen el estado de seguimiento; no equivalen a cero instalaciones."),
+                           .homeTemporaryEntry = QStringLiteral("Investigación · sin posiciones propias"),
+                           .homeBannedEntry = QStringLiteral("Retirada de App Store · revisar"),
+                           .homePausedEntry = QStringLiteral("Seguimiento pausado"),
+                           .homePublishedEntry = QStringLiteral("App publicada"),
                        }) {}
 
 }  // namespace qv

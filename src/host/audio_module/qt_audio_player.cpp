@@ -13,10 +13,18 @@ class QtAudioPlayer final : public qv::AudioPlayer {
   QtAudioPlayer() {
     m_player.setAudioOutput(&m_output);
     QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 ms) {
+      // The first report while playing: the pipeline runs, and only now does a seek take hold.
+      if (m_player.playbackState() == QMediaPlayer::PlayingState) started();
       if (onPosition) onPosition(std::chrono::milliseconds(ms));
     });
+    QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player, [this](QMediaPlayer::PlaybackState s) {
+      if (onPlayingChanged) onPlayingChanged(s == QMediaPlayer::PlayingState);
+    });
     QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia && onCompleted) onCompleted();
+      if (s != QMediaPlayer::EndOfMedia) return;
+      // A source shorter than the first position report ends before it; it did play.
+      started();
+      if (onCompleted) onCompleted();
     });
     QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
                      [this](QMediaPlayer::Error, const QString& message) {
@@ -24,8 +32,15 @@ class QtAudioPlayer final : public qv::AudioPlayer {
                      });
   }
 
-  void setSource(const QUrl& url) override { m_player.setSource(url); }
-  void play() override { m_player.play(); }
+  void setSource(const QUrl& url) override {
+    // Setting the same source again is ignored by QMediaPlayer, also after it failed to load.
+    if (m_player.source() == url) m_player.setSource(QUrl());
+    m_player.setSource(url);
+  }
+  void play() override {
+    m_starting = true;
+    m_player.play();
+  }
   void pause() override { m_player.pause(); }
   void stop() override { m_player.stop(); }
   void seek(std::chrono::milliseconds position) override { m_player.setPosition(position.count()); }
@@ -35,8 +50,15 @@ class QtAudioPlayer final : public qv::AudioPlayer {
   std::chrono::milliseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
 
  private:
+  void started() {
+    if (!m_starting) return;
+    m_starting = false;
+    if (onStarted) onStarted();
+  }
+
   QAudioOutput m_output;
   QMediaPlayer m_player;
+  bool m_starting = false;
 };
 
 }  // namespace

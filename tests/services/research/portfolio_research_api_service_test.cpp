@@ -10,6 +10,8 @@
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
 
+#include "research_wire_json.h"
+
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 
@@ -26,29 +28,6 @@ using Api = PortfolioResearchApiService;
 
 const QString kBase = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kIdempotencyKey = QStringLiteral("research-write-0001");
-
-// --- answers, each the smallest one its reader accepts ---
-
-Json trackedKeyword(const char* uuid = "tk-1") {
-  return {{"uuid", uuid},          {"market_context_uuid", "ctx-1"},
-          {"keyword_uuid", "kw-1"}, {"keyword", "photo editor"},
-          {"state", "active"},      {"is_favorite", true},
-          {"updated_at", "2024-05-10T12:00:00Z"},
-          {"tags", Json::array()},  {"trend", {3, 2}}};
-}
-
-Json marketContext(const char* uuid) {
-  return {{"uuid", uuid},          {"owner_type", "tracked"}, {"owner_uuid", "app-1"}, {"storefront", "us"},
-          {"platform", "ios"},     {"enabled", true},         {"sort_order", 0}};
-}
-
-Json userTag(const char* uuid) {
-  return {{"uuid", uuid}, {"name", "Marca"}, {"color", "blue"}, {"keyword_count", 3}};
-}
-
-Json batchResult() {
-  return {{"added", 1}, {"duplicate", 0}, {"rejected", 1}, {"rejected_uuids", {"x"}}, {"affected", 0}};
-}
 
 // --- bodies the calls send ---
 
@@ -127,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OperationCase{"keywords", "GET", "keywords/",
                       "market_context_uuid=ctx-1&ordering=-created_at&page=1&page_size=50", nullptr,
-                      {{"count", 1}, {"page", 1}, {"page_size", 50}, {"results", Json::array({trackedKeyword()})}},
+                      {{"count", 1}, {"page", 1}, {"page_size", 50}, {"results", Json::array({test::trackedKeywordJson()})}},
                       [](Api& api, CallContext) {
                         return discarded(api.keywords(TrackedKeywordQueryDto::of(
                             "ctx-1", KeywordSortBo::createdDesc, 1, 50, {}, {}, {}, {}, std::nullopt)));
@@ -143,16 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                         return discarded(api.searchKeywords("ctx-1", "photo editor", 1, "-popularity"));
                       }},
         OperationCase{"addKeywords", "POST", "keywords/", "",
-                      {{"market_context_uuid", "ctx-1"}, {"keywords", {"photo", "editor"}}}, batchResult(),
+                      {{"market_context_uuid", "ctx-1"}, {"keywords", {"photo", "editor"}}}, test::batchResultJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.addKeywords({"ctx-1", {"photo", "editor"}}, context));
                       }},
-        OperationCase{"updateKeyword", "PATCH", "keywords/tk-1/", "", {{"is_favorite", true}}, trackedKeyword(),
+        OperationCase{"updateKeyword", "PATCH", "keywords/tk-1/", "", {{"is_favorite", true}}, test::trackedKeywordJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.updateKeyword("tk-1", {.isFavorite = true}, context));
                       }},
         OperationCase{"deleteKeywords", "POST", "keywords/bulk-delete/", "", {{"uuids", {"tk-1", "tk-2"}}},
-                      batchResult(),
+                      test::batchResultJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.deleteKeywords({{"tk-1", "tk-2"}}, context));
                       }},
@@ -210,23 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
                         return discarded(api.migrateKeywords(migrationRequest(), context));
                       }},
         OperationCase{"contexts", "GET", "contexts/", "owner_type=temporary&owner_uuid=tmp-1", nullptr,
-                      Json::array({marketContext("ctx-1")}),
+                      Json::array({test::marketContextJson("ctx-1")}),
                       [](Api& api, CallContext) { return discarded(api.contexts("temporary", "tmp-1")); }},
         OperationCase{"createContext", "POST", "contexts/", "",
                       {{"owner_type", "tracked"}, {"owner_uuid", "app-1"}, {"storefront", "es"}, {"platform", "ios"}},
-                      marketContext("ctx-9"),
+                      test::marketContextJson("ctx-9"),
                       [](Api& api, CallContext context) {
                         return discarded(api.createContext({"tracked", "app-1", "es", "ios"}, context));
                       }},
-        OperationCase{"selectContext", "POST", "contexts/ctx-1/select/", "", nullptr, marketContext("ctx-1"),
+        OperationCase{"selectContext", "POST", "contexts/ctx-1/select/", "", nullptr, test::marketContextJson("ctx-1"),
                       [](Api& api, CallContext context) { return discarded(api.selectContext("ctx-1", context)); }},
-        OperationCase{"tags", "GET", "tags/", "", nullptr, Json::array({userTag("tag-1")}),
+        OperationCase{"tags", "GET", "tags/", "", nullptr, Json::array({test::userTagJson("tag-1")}),
                       [](Api& api, CallContext) { return discarded(api.tags()); }},
-        OperationCase{"createTag", "POST", "tags/", "", {{"name", "Marca"}, {"color", "blue"}}, userTag("tag-1"),
+        OperationCase{"createTag", "POST", "tags/", "", {{"name", "Marca"}, {"color", "blue"}}, test::userTagJson("tag-1"),
                       [](Api& api, CallContext context) {
                         return discarded(api.createTag({"Marca", "blue"}, context));
                       }},
-        OperationCase{"updateTag", "PUT", "tags/tag-1/", "", {{"name", "Marca"}, {"color", "red"}}, userTag("tag-1"),
+        OperationCase{"updateTag", "PUT", "tags/tag-1/", "", {{"name", "Marca"}, {"color", "red"}}, test::userTagJson("tag-1"),
                       [](Api& api, CallContext context) {
                         return discarded(api.updateTag("tag-1", {"Marca", "red"}, context));
                       }},
@@ -234,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Api& api, CallContext context) { return discarded(api.deleteTag("tag-1", context)); }},
         OperationCase{"updateTagRelations", "PUT", "tags/relations/", "",
                       {{"tag_uuid", "tag-1"}, {"tracked_keyword_uuids", {"tk-1", "tk-2"}}, {"action", "remove"}},
-                      batchResult(),
+                      test::batchResultJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.updateTagRelations(
                             {"tag-1", {"tk-1", "tk-2"}, TagRelationAction::remove}, context));
@@ -267,7 +246,7 @@ TEST_F(ResearchApiFixture, keywordListSendsEveryGivenValueInOrderAndEncoded) {
 
 TEST_F(ResearchApiFixture, aContextUuidWithSlashesAndQueryMarksStaysOneSegment) {
   const QString path = kBase + "contexts/a%2F..%2Fb%3Fx/select/";
-  backend.on("POST", path, FakeAnswer::json(marketContext("ctx-1")));
+  backend.on("POST", path, FakeAnswer::json(test::marketContextJson("ctx-1")));
 
   const MarketContextDto selected = test::await(api.selectContext("a/../b?x"));
 
@@ -289,8 +268,8 @@ TEST_F(ResearchApiFixture, aUuidThatCannotBeASegmentFailsTheCallWithoutSendingIt
 
 TEST_F(ResearchApiFixture, arrayAnswersKeepTheServersOrder) {
   backend.on("GET", kBase + "contexts/",
-             FakeAnswer::json(Json::array({marketContext("ctx-2"), marketContext("ctx-1")})));
-  backend.on("GET", kBase + "tags/", FakeAnswer::json(Json::array({userTag("tag-b"), userTag("tag-a")})));
+             FakeAnswer::json(Json::array({test::marketContextJson("ctx-2"), test::marketContextJson("ctx-1")})));
+  backend.on("GET", kBase + "tags/", FakeAnswer::json(Json::array({test::userTagJson("tag-b"), test::userTagJson("tag-a")})));
 
   const QList<MarketContextDto> contexts = test::await(api.contexts("tracked", "app-1"));
   const QList<UserTagDto> tags = test::await(api.tags());

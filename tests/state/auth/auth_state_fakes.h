@@ -72,6 +72,7 @@ class ScriptedAuthenticationService final : public AuthenticationService {
     co_return std::as_const(restoreAnswer);
   }
   Task<Result<AuthSessionBo>> renewSession() override { co_return Failure{AppError::genericFailure()}; }
+  bool isRenewing() const override { return false; }
   Task<Result<void>> logout(SessionTicket ticket) override {
     tickets.changeSession(ticket);
     calls << QStringLiteral("logout");

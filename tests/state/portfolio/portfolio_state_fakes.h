@@ -24,6 +24,13 @@ inline PortfolioItemBo portfolioItem(QString uuid, std::optional<QString> folder
           .folderUuid = std::move(folderUuid), .platform = QStringLiteral("ios"), .officialName = uuid};
 }
 
+// A temporary research entry: its own name, nothing from a store.
+inline PortfolioItemBo temporaryItem(QString uuid, std::optional<QString> folderUuid = std::nullopt) {
+  return {.uuid = uuid, .type = PortfolioItemType::temporary, .name = QStringLiteral("Idea ") + uuid,
+          .folderUuid = std::move(folderUuid), .platform = QStringLiteral("ios"),
+          .officialName = QStringLiteral("Idea ") + uuid};
+}
+
 inline PortfolioFolderBo portfolioFolder(QString uuid, int sortOrder = 0) {
   return {.uuid = uuid, .name = QStringLiteral("Folder ") + uuid, .sortOrder = sortOrder};
 }
@@ -78,6 +85,7 @@ class ScriptedPortfolioService final : public PortfolioService {
   Task<Result<PortfolioOverviewBo>> saveLayout(QList<PortfolioFolderBo> folders, QList<PortfolioItemBo> items,
                                                CallContext) override {
     calls << QStringLiteral("saveLayout %1 %2").arg(folders.size()).arg(items.size());
+    savedLayouts.push_back({.folders = folders, .items = items});
     co_await writeGate.pass();
     co_return std::as_const(layoutAnswer);
   }
@@ -105,6 +113,7 @@ class ScriptedPortfolioService final : public PortfolioService {
   }
   Task<Result<PortfolioItemBo>> updateItem(PortfolioItemBo item, CallContext) override {
     calls << QStringLiteral("updateItem ") + item.uuid;
+    updatedItems << item;
     co_await writeGate.pass();
     co_return std::as_const(itemAnswer);
   }
@@ -115,8 +124,9 @@ class ScriptedPortfolioService final : public PortfolioService {
   }
   Task<Result<TrackedAppDeleteImpactBo>> deleteImpact(PortfolioItemBo item) override {
     calls << QStringLiteral("deleteImpact ") + item.uuid;
+    const Result<TrackedAppDeleteImpactBo> answer = impactAnswer;  // as set when called
     co_await writeGate.pass();
-    co_return std::as_const(impactAnswer);
+    co_return answer;
   }
   Task<Result<PortfolioItemBo>> trackApp(std::optional<QString> folderUuid, QString platform, QString storeAppId,
                                          QString storefront, CallContext) override {
@@ -156,6 +166,8 @@ class ScriptedPortfolioService final : public PortfolioService {
   }
 
   QStringList calls;
+  QList<PortfolioItemBo> updatedItems;             // as sent, in call order
+  std::vector<PortfolioOverviewBo> savedLayouts;   // folders and entries as sent, in call order
   CallGate cachedGate;
   CallGate refreshGate;
   CallGate writeGate;

@@ -1,11 +1,12 @@
 // Row mapping of the local cache.
 #include "entities/storage/local_cache_mapper.h"
 
+#include "entities/auth/normalized_email.h"
 #include "entities/storage/object_box_utc_date_time_mapper.h"
 
 namespace qv {
 
-QString LocalCacheMapper::normalizeOwner(const QString& ownerUserId) { return ownerUserId.trimmed().toLower(); }
+QString LocalCacheMapper::normalizeOwner(const QString& ownerUserId) { return normalizedEmail(ownerUserId); }
 
 QString LocalCacheMapper::storageKey(LocalCacheNamespace ns, const std::optional<QString>& ownerUserId,
                                      const QString& resourceKey) {

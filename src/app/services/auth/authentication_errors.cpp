@@ -46,4 +46,13 @@ AppError mapSessionFailure(const std::exception_ptr& thrown, const StackTrace& t
   return AppErrorMapper::fromObject(thrown, trace, context);
 }
 
+ErrorMapping sessionFailureMapping(std::function<bool()> stillCurrent) {
+  return [stillCurrent = std::move(stillCurrent)](const std::exception_ptr& thrown, const StackTrace& trace,
+                                                  const DiagnosticContext& context) {
+    if (stillCurrent && !stillCurrent())
+      return mapSessionFailure(std::make_exception_ptr(sessionChangedError()), trace, context);
+    return mapSessionFailure(thrown, trace, context);
+  };
+}
+
 }  // namespace qv

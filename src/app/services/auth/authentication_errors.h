@@ -5,9 +5,11 @@
 
 #include "core/app_error.h"
 #include "core/diagnostic_context.h"
+#include "core/guarded.h"
 #include "core/stack_trace.h"
 
 #include <exception>
+#include <functional>
 
 namespace qv {
 
@@ -24,5 +26,9 @@ const AppError& keychainUnavailableError();
 // AppErrorMapper::fromObject, except that a keychain failure becomes one of the two keychain
 // errors, carrying the evidence of the failure mapped under `context` in the secureStorage phase.
 AppError mapSessionFailure(const std::exception_ptr& thrown, const StackTrace& trace, const DiagnosticContext& context);
+
+// The guard's mapping for session operations: mapSessionFailure, or, once `stillCurrent` says the
+// operation's ticket was replaced, the session-changed error whatever was thrown.
+ErrorMapping sessionFailureMapping(std::function<bool()> stillCurrent = {});
 
 }  // namespace qv

@@ -47,8 +47,12 @@ class AuthenticationService {
   // None when nothing is stored, or when the stored session can no longer be renewed. A session
   // that the backend could not confirm comes back with `offline` set.
   virtual Task<Result<std::optional<AuthSessionBo>>> restoreSession() = 0;
-  // Concurrent callers share one renewal and its result.
+  // Concurrent callers share one renewal and its result; this service is the only owner of
+  // renewal (the bearer-token step joins it). A session change lets the renewal of the old session
+  // finish for its callers, and the next call starts a new one.
   virtual Task<Result<AuthSessionBo>> renewSession() = 0;
+  // Whether a renewal of the current session is running.
+  virtual bool isRenewing() const = 0;
 
   // Once begun, its clearing of the stored session is never refused: a sign-out sticks.
   virtual Task<Result<void>> logout(SessionTicket ticket) = 0;

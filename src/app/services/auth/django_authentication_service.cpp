@@ -4,13 +4,14 @@
 #include "core/app_error_mapper.h"
 #include "core/format_error.h"
 #include "entities/auth/auth_response_dto_mapper.h"
+#include "entities/auth/normalized_email.h"
 #include "entities/auth/session_profile_dto_mapper.h"
 #include "services/auth/authentication_errors.h"
 #include "services/auth/jwt_payload.h"
+#include "services/http/http_error_mapper.h"
 #include "services/http/http_failure.h"
 
 #include <source_location>
-#include <type_traits>
 
 namespace qv {
 namespace {
@@ -25,8 +26,6 @@ QList<DiagnosticVariable> credentialsPresent(const QString& email, const QString
   return {{DiagnosticVariableName::usernamePresent, !email.isEmpty()},
           {DiagnosticVariableName::passwordPresent, !password.isEmpty()}};
 }
-
-QString normalizedEmail(const QString& email) { return email.trimmed().toLower(); }
 
 // What a step threw, and whether it was the backend refusing the credentials it was given.
 struct CaughtFailure {
@@ -50,24 +49,11 @@ bool isUnreachable(const AppError& error) {
   return error.code() == AppErrorCode::offline || error.code() == AppErrorCode::serviceUnavailable;
 }
 
-// The guard of every operation: like `guarded`, but a keychain failure becomes a keychain error.
+// The guard of every operation: a keychain failure becomes a keychain error.
 template <typename T>
 Task<Result<T>> guardedSession(DiagnosticContext context, std::function<Task<T>()> body,
                                std::source_location where = std::source_location::current()) {
-  std::exception_ptr thrown;
-  try {
-    if constexpr (std::is_void_v<T>) {
-      co_await body();
-      co_return Success{};
-    } else {
-      // Named first: GCC 12 destroys a value awaited inside a braced initialiser twice.
-      T value = co_await body();
-      co_return Success<T>{std::move(value)};
-    }
-  } catch (...) {
-    thrown = std::current_exception();
-  }
-  co_return Failure{mapSessionFailure(thrown, StackTrace::capture(where), context)};
+  return guarded(std::move(context), std::move(body), sessionFailureMapping(), where);
 }
 
 Failure sessionFailure(const std::exception_ptr& thrown, const DiagnosticContext& context,
@@ -263,7 +249,7 @@ Task<AuthSessionBo> DjangoAuthenticationService::persistLogin(SessionTicket tick
     hydrated = co_await hydrate(session);
   } catch (const HttpFailure& failure) {
     hydrationFailure = std::current_exception();
-    keepAnyway = isUnreachable(AppErrorMapper::fromHttpFailure(failure));
+    keepAnyway = isUnreachable(HttpErrorMapper::fromHttpFailure(failure));
   }
   if (hydrationFailure) {
     // Signed in, but the profile could not be checked: the session is kept so it can be restored
@@ -477,81 +463,100 @@ Task<Result<AuthSessionBo>> DjangoAuthenticationService::renewSession() {
 }
 
 Task<Result<AuthSessionBo>> DjangoAuthenticationService::performRenewal(SessionTicket ticket) {
-  const DiagnosticContext context = contextFor(DiagnosticAction::performSessionRenewal);
+  return guarded(
+      contextFor(DiagnosticAction::performSessionRenewal),
+      [this, ticket] { return unlessRefused(ticket, renewTokens(ticket), [this, ticket] { return relogin(ticket); }); },
+      sessionFailureMapping([this, ticket] { return isCurrent(ticket); }));
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::renewTokens(SessionTicket ticket) {
+  std::optional<QString> refreshToken = m_refreshToken;
+  if (!refreshToken && m_storageMayHoldSession) refreshToken = co_await m_storage->readRefreshToken();
+  require(ticket);
+  if (!refreshToken || refreshToken->isEmpty()) co_return co_await relogin(ticket);
+
+  auto refreshCall = m_api->refresh(RefreshRequestDto{*refreshToken});
+  const RefreshResponseDto answer = co_await std::move(refreshCall);
+  require(ticket);
+  const QString newRefreshToken = answer.refresh.value_or(*refreshToken);
+  m_accessToken = answer.access;
+  m_refreshToken = newRefreshToken;
+  co_await writeTokens(ticket, answer.access, newRefreshToken);
+  require(ticket);
+
+  auto readStored = storedSession(answer.access, newRefreshToken);
+  const std::optional<AuthSessionBo> stored = co_await std::move(readStored);
+  require(ticket);
+  if (!stored) {
+    co_await clearBestEffort(ticket);
+    co_return diagnosticFailure(sessionExpiredError(), contextFor(DiagnosticAction::performSessionRenewal));
+  }
+  const AuthSessionBo hydrated = co_await hydrate(*stored);
+  require(ticket);
+  rememberSession(hydrated);
+  co_return Success{hydrated};
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::unlessRefused(SessionTicket ticket,
+                                                                       Task<Result<AuthSessionBo>> attempt,
+                                                                       RefusalStep onRefused) {
   CaughtFailure failure;
   try {
-    std::optional<QString> refreshToken = m_refreshToken;
-    if (!refreshToken && m_storageMayHoldSession) refreshToken = co_await m_storage->readRefreshToken();
-    require(ticket);
-    if (!refreshToken || refreshToken->isEmpty()) co_return co_await relogin(ticket);
-
-    auto refreshCall = m_api->refresh(RefreshRequestDto{*refreshToken});
-    const RefreshResponseDto answer = co_await std::move(refreshCall);
-    require(ticket);
-    const QString newRefreshToken = answer.refresh.value_or(*refreshToken);
-    m_accessToken = answer.access;
-    m_refreshToken = newRefreshToken;
-    co_await writeTokens(ticket, answer.access, newRefreshToken);
-    require(ticket);
-
-    auto readStored = storedSession(answer.access, newRefreshToken);
-    const std::optional<AuthSessionBo> stored = co_await std::move(readStored);
-    require(ticket);
-    if (!stored) {
-      co_await clearBestEffort(ticket);
-      co_return diagnosticFailure(sessionExpiredError(), context);
-    }
-    const AuthSessionBo hydrated = co_await hydrate(*stored);
-    require(ticket);
-    rememberSession(hydrated);
-    co_return Success{hydrated};
+    co_return co_await std::move(attempt);
   } catch (...) {
     failure = CaughtFailure::of(std::current_exception());
   }
-  if (!isCurrent(ticket)) co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
-  if (failure.refused) co_return co_await relogin(ticket);
-  co_return sessionFailure(failure.error, context);
+  // Anything but the backend's refusal, and any failure once the session moved on, is the guard's.
+  if (!failure.refused || !isCurrent(ticket)) std::rethrow_exception(failure.error);
+  co_return co_await onRefused();
 }
 
 Task<Result<AuthSessionBo>> DjangoAuthenticationService::relogin(SessionTicket ticket) {
   const DiagnosticContext context = contextFor(DiagnosticAction::reloginFromSecureStorage);
-  CaughtFailure failure;
-  try {
-    auto storage = m_storage;
-    const std::optional<RememberedLoginBo> login = co_await storage->readRememberedLogin();
-    const std::optional<QString> trustedDevice = co_await storage->readTrustedDeviceToken();
-    bool twitch = false;
-    if (!login) twitch = co_await storage->hasExternalLogin();
-    require(ticket);
-    if (trustedDevice && !trustedDevice->isEmpty() && (login || twitch)) {
-      AuthResponseDto answer;
-      if (login) {
-        auto call = m_api->relogin(ReloginRequestDto{login->email, login->password, *trustedDevice});
-        answer = co_await std::move(call);
-      } else {
-        auto call = m_api->twitchRelogin(TrustedDeviceRequestDto{*trustedDevice});
-        answer = co_await std::move(call);
-      }
-      const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
-      require(ticket);
-      // Nobody is there to answer a second factor during a silent re-login.
-      if (!result.session()) co_return diagnosticFailure(sessionExpiredError(), context);
-      auto persisted = persistLogin(ticket, *result.session(), login);
-      const AuthSessionBo hydrated = co_await std::move(persisted);
-      co_return Success{hydrated};
-    }
-  } catch (...) {
-    failure = CaughtFailure::of(std::current_exception());
+  return guarded(
+      context,
+      [this, ticket, context] {
+        return unlessRefused(ticket, signInAgain(ticket, context), [this, ticket, context] {
+          return endStoredSession(ticket, context);
+        });
+      },
+      sessionFailureMapping([this, ticket] { return isCurrent(ticket); }));
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::signInAgain(SessionTicket ticket, DiagnosticContext context) {
+  auto storage = m_storage;
+  const std::optional<RememberedLoginBo> login = co_await storage->readRememberedLogin();
+  const std::optional<QString> trustedDevice = co_await storage->readTrustedDeviceToken();
+  bool twitch = false;
+  if (!login) twitch = co_await storage->hasExternalLogin();
+  require(ticket);
+  if (!trustedDevice || trustedDevice->isEmpty() || (!login && !twitch)) {
+    auto ending = endStoredSession(ticket, context);
+    co_return co_await std::move(ending);
   }
-  if (failure && !isCurrent(ticket))
-    co_return sessionFailure(std::make_exception_ptr(sessionChangedError()), context);
-  // Nothing to sign in with, or the remembered credentials were refused: the stored session is
-  // of no further use, but the trusted device stays for the next sign-in.
-  if (!failure || failure.refused) {
-    co_await clearBestEffort(ticket);
-    co_return diagnosticFailure(sessionExpiredError(), context);
+  AuthResponseDto answer;
+  if (login) {
+    auto call = m_api->relogin(ReloginRequestDto{login->email, login->password, *trustedDevice});
+    answer = co_await std::move(call);
+  } else {
+    auto call = m_api->twitchRelogin(TrustedDeviceRequestDto{*trustedDevice});
+    answer = co_await std::move(call);
   }
-  co_return sessionFailure(failure.error, context);
+  const AuthResultBo result = AuthResponseDtoMapper::toBo(answer);
+  require(ticket);
+  // Nobody is there to answer a second factor during a silent re-login.
+  if (!result.session()) co_return diagnosticFailure(sessionExpiredError(), context);
+  auto persisted = persistLogin(ticket, *result.session(), login);
+  const AuthSessionBo hydrated = co_await std::move(persisted);
+  co_return Success{hydrated};
+}
+
+Task<Result<AuthSessionBo>> DjangoAuthenticationService::endStoredSession(SessionTicket ticket,
+                                                                          DiagnosticContext context) {
+  // Nothing to sign in with, or the remembered credentials were refused: the stored session is of
+  // no further use, but the trusted device stays for the next sign-in.
+  co_await clearBestEffort(ticket);
+  co_return diagnosticFailure(sessionExpiredError(), context);
 }
 
 Task<Result<void>> DjangoAuthenticationService::logout(SessionTicket ticket) {

@@ -35,6 +35,7 @@ class DjangoAuthenticationService final : public AuthenticationService {
   Task<Result<QString>> changeEmail(QString email, QString password) override;
   Task<Result<std::optional<AuthSessionBo>>> restoreSession() override;
   Task<Result<AuthSessionBo>> renewSession() override;
+  bool isRenewing() const override { return m_renewal.isRunning(); }
   // A failing local clear does not keep the refresh token alive on the server: the backend
   // sign-out is still sent, and the clear's failure is returned afterwards.
   Task<Result<void>> logout(SessionTicket ticket) override;
@@ -44,6 +45,7 @@ class DjangoAuthenticationService final : public AuthenticationService {
 
  private:
   using StorageAction = std::function<Task<void>()>;
+  using RefusalStep = std::function<Task<Result<AuthSessionBo>>()>;
 
   // Gives the ticket the operation goes on under.
   SessionTicket beginSessionChange(SessionTicket ticket);
@@ -78,7 +80,14 @@ class DjangoAuthenticationService final : public AuthenticationService {
   Task<std::optional<AuthSessionBo>> confirmStoredSession(SessionTicket ticket, AuthSessionBo stored);
   Task<std::optional<AuthSessionBo>> restoreByRenewal(SessionTicket ticket, std::optional<QString> storedRefresh);
   Task<Result<AuthSessionBo>> performRenewal(SessionTicket ticket);
+  Task<Result<AuthSessionBo>> renewTokens(SessionTicket ticket);
+  // The attempt's outcome; when the backend refused it (401) while the ticket is still current,
+  // the outcome of `onRefused` instead. Other failures are thrown on.
+  Task<Result<AuthSessionBo>> unlessRefused(SessionTicket ticket, Task<Result<AuthSessionBo>> attempt,
+                                            RefusalStep onRefused);
   Task<Result<AuthSessionBo>> relogin(SessionTicket ticket);
+  Task<Result<AuthSessionBo>> signInAgain(SessionTicket ticket, DiagnosticContext context);
+  Task<Result<AuthSessionBo>> endStoredSession(SessionTicket ticket, DiagnosticContext context);
   Task<void> revokeBody(SessionTicket ticket);
   Task<AuthSessionBo> acceptExternalBody(SessionTicket ticket, AuthResponseDto response);
 

@@ -3,6 +3,7 @@
 
 #include "config/link_hosts.h"
 #include "core/app_error_mapper.h"
+#include "core/guarded.h"
 
 #include <QUrlQuery>
 
@@ -31,17 +32,16 @@ PlatformExternalLinkService::PlatformExternalLinkService(AppConfig config, std::
 }
 
 Task<Result<void>> PlatformExternalLinkService::open(QUrl uri) {
+  return guarded(kOpenContext, [this, uri] { return openBody(uri); }, failWith(AppError::genericFailure()));
+}
+
+Task<Result<void>> PlatformExternalLinkService::openBody(QUrl uri) {
   // Hosts match exactly: a sub-host of an allowed host is someone else's page.
   if (uri.scheme().toLower() != QLatin1String("https") || !m_allowedHosts.contains(uri.host().toLower()))
     co_return diagnosticFailure(AppError::validation(QStringLiteral("El enlace no es seguro.")), kOpenContext);
-  try {
-    if (!m_launcher) throw std::runtime_error("no URL launcher plug-in is registered");
-    if (m_launcher->openUrl(decorate(std::move(uri)))) co_return Success{};
-    co_return diagnosticFailure(AppError::genericFailure(), kOpenContext);
-  } catch (...) {
-    co_return diagnosticFailure(AppError::genericFailure(), kOpenContext, std::current_exception(),
-                                StackTrace::capture());
-  }
+  if (!m_launcher) throw std::runtime_error("no URL launcher plug-in is registered");
+  if (m_launcher->openUrl(decorate(std::move(uri)))) co_return Success{};
+  co_return diagnosticFailure(AppError::genericFailure(), kOpenContext);
 }
 
 QUrl PlatformExternalLinkService::decorate(QUrl uri) const {

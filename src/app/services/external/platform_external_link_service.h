@@ -26,6 +26,7 @@ class PlatformExternalLinkService final : public ExternalLinkService {
   const QSet<QString>& allowedHosts() const { return m_allowedHosts; }
 
  private:
+  Task<Result<void>> openBody(QUrl uri);
   // The feedback page gains the running version, build and channel; other links are unchanged.
   QUrl decorate(QUrl uri) const;
 

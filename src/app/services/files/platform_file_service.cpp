@@ -3,6 +3,7 @@
 #include "services/files/platform_file_service.h"
 
 #include "core/app_error_mapper.h"
+#include "core/guarded.h"
 #include "services/files/atomic_write.h"
 #include "services/files/file_system_error.h"
 #include "services/files/safe_file_name.h"
@@ -27,16 +28,17 @@ AppError permissionError(const char* message) {
 
 // The failures every operation shares: a file-system error becomes `fileSystemMessage`, anything
 // else the generic failure; both keep the exception as evidence.
-Failure caughtFailure(const std::exception_ptr& thrown, DiagnosticAction action, const char* fileSystemMessage) {
-  const DiagnosticContext context = filesContext(action);
-  const StackTrace here = StackTrace::capture();
-  try {
-    std::rethrow_exception(thrown);
-  } catch (const FileSystemError&) {
-    if (fileSystemMessage) return diagnosticFailure(permissionError(fileSystemMessage), context, thrown, here);
-  } catch (...) {
-  }
-  return diagnosticFailure(AppError::genericFailure(), context, thrown, here);
+ErrorMapping filesFailure(const char* fileSystemMessage) {
+  return [fileSystemMessage](const std::exception_ptr& thrown, const StackTrace& trace, const DiagnosticContext& context) {
+    AppError error = AppError::genericFailure();
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const FileSystemError&) {
+      if (fileSystemMessage) error = permissionError(fileSystemMessage);
+    } catch (...) {
+    }
+    return diagnosticFailure(error, context, thrown, trace).error;
+  };
 }
 
 const char* const kInvalidSize = "El archivo no tiene un tamaño válido.";
@@ -91,63 +93,68 @@ FileSelectorPlugin& PlatformFileService::selector() const {
 
 Task<Result<std::optional<PickedFileBo>>> PlatformFileService::pickFile(QStringList extensions, QString label,
                                                                         qint64 maxBytes) {
-  try {
-    const auto path = co_await selector().openFile(dialogRequest(label, extensions));
-    if (!path) co_return Success{std::optional<PickedFileBo>()};
+  return guarded(filesContext(DiagnosticAction::pickFile),
+                 [this, extensions, label, maxBytes] { return pickFileBody(extensions, label, maxBytes); },
+                 filesFailure(kCannotRead));
+}
 
-    const std::optional<QByteArray> bytes = readWithinBound(*path, maxBytes);
-    if (!bytes)
-      co_return diagnosticFailure(AppError::validation(QString::fromUtf8(kInvalidSize)),
-                                  filesContext(DiagnosticAction::pickFile));
-    co_return Success{PickedFileBo{*bytes}};
-  } catch (...) {
-    co_return caughtFailure(std::current_exception(), DiagnosticAction::pickFile, kCannotRead);
-  }
+Task<Result<std::optional<PickedFileBo>>> PlatformFileService::pickFileBody(QStringList extensions, QString label,
+                                                                            qint64 maxBytes) {
+  const auto path = co_await selector().openFile(dialogRequest(label, extensions));
+  if (!path) co_return Success{std::optional<PickedFileBo>()};
+
+  const std::optional<QByteArray> bytes = readWithinBound(*path, maxBytes);
+  if (!bytes)
+    co_return diagnosticFailure(AppError::validation(QString::fromUtf8(kInvalidSize)),
+                                filesContext(DiagnosticAction::pickFile));
+  co_return Success{PickedFileBo{*bytes}};
 }
 
 Task<Result<std::optional<QString>>> PlatformFileService::saveBytes(QByteArray bytes, QString extension,
                                                                     QString suggestedName) {
-  try {
-    const QString name = safeFileName(suggestedName, extension);
-    const auto path =
-        co_await selector().saveFile(dialogRequest(extension.toUpper(), QStringList(extension), name));
-    if (!path) co_return Success{std::optional<QString>()};
+  return guarded(filesContext(DiagnosticAction::saveBytes),
+                 [this, bytes, extension, suggestedName] { return saveBytesBody(bytes, extension, suggestedName); },
+                 filesFailure(kCannotSave));
+}
 
-    if (QFileInfo(*path).isSymLink())
-      co_return diagnosticFailure(
-          AppError::validation(QStringLiteral("Por seguridad no se puede sobrescribir un enlace simbólico.")),
-          filesContext(DiagnosticAction::saveBytes));
-    atomicWrite(*path, bytes, m_clock->now());
-    co_return Success{std::optional<QString>(*path)};
-  } catch (...) {
-    co_return caughtFailure(std::current_exception(), DiagnosticAction::saveBytes, kCannotSave);
-  }
+Task<Result<std::optional<QString>>> PlatformFileService::saveBytesBody(QByteArray bytes, QString extension,
+                                                                        QString suggestedName) {
+  const QString name = safeFileName(suggestedName, extension);
+  const auto path = co_await selector().saveFile(dialogRequest(extension.toUpper(), QStringList(extension), name));
+  if (!path) co_return Success{std::optional<QString>()};
+
+  if (QFileInfo(*path).isSymLink())
+    co_return diagnosticFailure(
+        AppError::validation(QStringLiteral("Por seguridad no se puede sobrescribir un enlace simbólico.")),
+        filesContext(DiagnosticAction::saveBytes));
+  atomicWrite(*path, bytes, m_clock->now());
+  co_return Success{std::optional<QString>(*path)};
 }
 
 Task<Result<void>> PlatformFileService::openDirectory(QString directory) {
+  return guarded(filesContext(DiagnosticAction::openDirectory), [this, directory] { return openDirectoryBody(directory); },
+                 filesFailure(nullptr));
+}
+
+Task<Result<void>> PlatformFileService::openDirectoryBody(QString directory) {
   const DiagnosticContext context = filesContext(DiagnosticAction::openDirectory);
-  try {
-    const QFileInfo info(directory);
-    if (!info.isDir())
-      co_return diagnosticFailure(AppError(AppErrorCode::notFound, QStringLiteral("La carpeta ya no existe.")),
-                                  context);
-    // An absolute path starts with "/", so the opener can never read it as an option.
-    const ProcessOutcome outcome =
-        co_await m_processes->run(QStringLiteral("xdg-open"), QStringList(QDir::cleanPath(info.absoluteFilePath())));
-    if (outcome.exitCode == 0) co_return Success{};
-    co_return diagnosticFailure(AppError::genericFailure(), context);
-  } catch (...) {
-    co_return caughtFailure(std::current_exception(), DiagnosticAction::openDirectory, nullptr);
-  }
+  const QFileInfo info(directory);
+  if (!info.isDir())
+    co_return diagnosticFailure(AppError(AppErrorCode::notFound, QStringLiteral("La carpeta ya no existe.")), context);
+  // An absolute path starts with "/", so the opener can never read it as an option.
+  const ProcessOutcome outcome =
+      co_await m_processes->run(QStringLiteral("xdg-open"), QStringList(QDir::cleanPath(info.absoluteFilePath())));
+  if (outcome.exitCode == 0) co_return Success{};
+  co_return diagnosticFailure(AppError::genericFailure(), context);
 }
 
 Task<Result<AppDirectoriesBo>> PlatformFileService::appDirectories() {
-  try {
-    const QString cache = prepareFolders();
-    co_return Success{AppDirectoriesBo{cache}};
-  } catch (...) {
-    co_return caughtFailure(std::current_exception(), DiagnosticAction::appDirectories, kCannotPrepareFolders);
-  }
+  return guarded(filesContext(DiagnosticAction::appDirectories),
+                 []() -> Task<AppDirectoriesBo> {
+                   const QString cache = prepareFolders();
+                   co_return AppDirectoriesBo{cache};
+                 },
+                 filesFailure(kCannotPrepareFolders));
 }
 
 }  // namespace qv

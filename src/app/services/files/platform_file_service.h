@@ -26,6 +26,9 @@ class PlatformFileService final : public FileService {
 
  private:
   FileSelectorPlugin& selector() const;
+  Task<Result<std::optional<PickedFileBo>>> pickFileBody(QStringList extensions, QString label, qint64 maxBytes);
+  Task<Result<std::optional<QString>>> saveBytesBody(QByteArray bytes, QString extension, QString suggestedName);
+  Task<Result<void>> openDirectoryBody(QString directory);
 
   std::shared_ptr<FileSelectorPlugin> m_selector;
   std::shared_ptr<ProcessRunner> m_processes;

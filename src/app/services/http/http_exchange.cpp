@@ -15,6 +15,10 @@
 namespace qv {
 namespace {
 
+// While a body is limited, Qt buffers at most this much of it ahead of our reads, so a refused
+// body never sits in memory beyond the limit plus one such read.
+constexpr qint64 kLimitedReadBuffer = 64 * 1024;
+
 // Which time-out watches the call. QNetworkReply has no "connected" signal: the connection phase
 // lasts until the request starts going out; the sending phase until the body has gone out.
 enum class Phase { connecting, sending, receiving };
@@ -32,6 +36,9 @@ struct Exchange {
   AsyncEvent finished;
 
   QByteArray body;
+  std::optional<qint64> maxBody;
+  // Set once a body passed maxBody: the call fails with it even when the answer was complete.
+  std::exception_ptr refusal;
   QString savePath;
   // The download's partial file beside savePath; it replaces savePath only once the answer is
   // complete, so a failed download leaves whatever was there before.
@@ -115,27 +122,62 @@ void onDownload(const std::shared_ptr<Exchange>& exchange, Step step) {
   }
 }
 
+// Only a successful final answer of a download goes to the file; every other body (an error body
+// kept for the failure, a redirect's) stays in memory.
+bool goesToFile(const Exchange& exchange, const QNetworkReply* reply) {
+  const int status = statusOf(reply);
+  return !exchange.savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply);
+}
+
+// Drops what was held of a body over the limit and aborts the transfer.
+void refuseBody(const std::shared_ptr<Exchange>& exchange) {
+  if (exchange->refusal) return;
+  exchange->refusal = std::make_exception_ptr(ResponseTooLargeError(*exchange->maxBody));
+  exchange->body = QByteArray();
+  stop(exchange, HttpFailureKind::unknown);
+}
+
+// A declared length over the limit is refused before any of the body is read.
+void checkDeclaredLength(const std::shared_ptr<Exchange>& exchange) {
+  QNetworkReply* reply = exchange->reply;
+  if (!reply || !exchange->maxBody || goesToFile(*exchange, reply)) return;
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (length.isValid() && length.toLongLong() > *exchange->maxBody) refuseBody(exchange);
+}
+
+// Progress of a successful answer's body, per chunk taken: downloadProgress is throttled by the
+// network stack.
+void reportProgress(const Exchange& exchange, const QNetworkReply* reply, qint64 received) {
+  const int status = statusOf(reply);
+  if (!exchange.progress || !isSuccessStatus(status) || isRedirect(status, reply)) return;
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  exchange.progress(received, length.isValid() ? length.toLongLong() : -1);
+}
+
 void collect(const std::shared_ptr<Exchange>& exchange) {
   QNetworkReply* reply = exchange->reply;
-  if (!reply || !reply->isOpen() || exchange->fileError) return;
-  const QByteArray chunk = reply->readAll();
-  // Only a successful final answer goes to the file; an error body is kept for the failure.
-  const int status = statusOf(reply);
-  if (!exchange->savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply)) {
+  if (!reply || !reply->isOpen() || exchange->fileError || exchange->refusal) return;
+  if (goesToFile(*exchange, reply)) {
+    const QByteArray chunk = reply->readAll();
     onDownload(exchange, [&chunk](AtomicFile& file) { file.write(chunk); });
     if (exchange->fileError) {
       stop(exchange, HttpFailureKind::unknown);
       return;
     }
     exchange->written += chunk.size();
-    // Reported per chunk written, not from downloadProgress, which the network stack throttles.
-    if (exchange->progress && !chunk.isEmpty()) {
-      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-      exchange->progress(exchange->written, length.isValid() ? length.toLongLong() : -1);
-    }
+    if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->written);
     return;
   }
+  // What has arrived is already bounded by the read buffer; a limited body that would not fit is
+  // refused without reading it. (Reading "room + 1" instead would allocate the whole room on
+  // every chunk.)
+  if (exchange->maxBody && reply->bytesAvailable() > *exchange->maxBody - exchange->body.size()) {
+    refuseBody(exchange);
+    return;
+  }
+  const QByteArray chunk = reply->readAll();
   exchange->body += chunk;
+  if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->body.size());
 }
 
 // Only the partial file goes: the target keeps what it held before the call.
@@ -195,6 +237,8 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
   state->receiveTimeout = call.receiveTimeout.value_or(Duration::zero());
   state->savePath = call.saveTo;
   state->progress = call.onReceiveProgress;
+  state->maxBody = call.maxResponseBytes;
+  if (state->maxBody) reply->setReadBufferSize(kLimitedReadBuffer);
   std::weak_ptr<Exchange> weak = state;
 
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [weak] {
@@ -217,7 +261,10 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
     }
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
-    if (auto s = weak.lock()) watch(s, Phase::receiving);
+    if (auto s = weak.lock()) {
+      watch(s, Phase::receiving);
+      checkDeclaredLength(s);
+    }
   });
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
     if (auto s = weak.lock()) {
@@ -261,6 +308,9 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
   if (state->fileError) {
     discardDownload(state);
     throw HttpFailure(HttpFailureKind::unknown, call, std::nullopt, state->fileError);
+  }
+  if (state->refusal) {
+    throw HttpFailure(HttpFailureKind::unknown, call, std::nullopt, state->refusal, QStringLiteral("ResponseTooLargeError"));
   }
   if (state->stoppedAs) {
     discardDownload(state);

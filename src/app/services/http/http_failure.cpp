@@ -1,5 +1,7 @@
 #include "services/http/http_failure.h"
 
+#include "services/http/http_error_mapper.h"
+
 namespace qv {
 
 QString valueName(HttpFailureKind kind) {
@@ -43,6 +45,24 @@ HttpFailure HttpFailure::fromException(const std::exception_ptr& thrown, const H
     return failure;
   } catch (...) {
     return HttpFailure(HttpFailureKind::unknown, request, std::nullopt, thrown, {}, where);
+  }
+}
+
+AppError HttpFailure::toAppError(const StackTrace& stackTrace) const {
+  return HttpErrorMapper::fromHttpFailure(*this, stackTrace);
+}
+
+ResponseTooLargeError::ResponseTooLargeError(qint64 limit)
+    : std::runtime_error("the response body is larger than " + std::to_string(limit) + " bytes"), m_limit(limit) {}
+
+bool isResponseTooLarge(const HttpFailure& failure) {
+  if (!failure.cause()) return false;
+  try {
+    std::rethrow_exception(failure.cause());
+  } catch (const ResponseTooLargeError&) {
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 

@@ -1,7 +1,9 @@
 // What an HTTP client and its interceptors raise for a failed call: the request, the response
-// when one arrived, the kind of failure and what it wraps. AppErrorMapper is its only reader.
+// when one arrived, the kind of failure and what it wraps. It maps itself to its AppError through
+// HttpErrorMapper, which is how AppErrorMapper reads it without knowing this layer.
 #pragma once
 
+#include "core/maps_to_app_error.h"
 #include "core/stack_trace.h"
 #include "services/http/http_request.h"
 #include "services/http/http_response.h"
@@ -11,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 
 namespace qv {
@@ -28,7 +31,7 @@ enum class HttpFailureKind {
 // "connectionTimeout": recorded as the transport type of error diagnostics.
 QString valueName(HttpFailureKind kind);
 
-class HttpFailure : public std::exception, public HasStackTrace {
+class HttpFailure : public std::exception, public HasStackTrace, public MapsToAppError {
  public:
   // `cause` is what the failure wraps: an AppError an interceptor refused the call with, the
   // exception a step threw, a decoding error.
@@ -51,6 +54,8 @@ class HttpFailure : public std::exception, public HasStackTrace {
   const QString& reason() const { return m_reason; }
 
   StackTrace stackTrace() const override { return m_trace; }
+  // HttpErrorMapper::fromHttpFailure.
+  AppError toAppError(const StackTrace& stackTrace) const override;
   const char* what() const noexcept override { return m_what.c_str(); }
 
  private:
@@ -62,5 +67,18 @@ class HttpFailure : public std::exception, public HasStackTrace {
   StackTrace m_trace;
   std::string m_what;
 };
+
+// What a call wraps when the answer's body is larger than the request's maxResponseBytes.
+class ResponseTooLargeError : public std::runtime_error {
+ public:
+  explicit ResponseTooLargeError(qint64 limit);
+  qint64 limit() const { return m_limit; }
+
+ private:
+  qint64 m_limit;
+};
+
+// True when the call failed because its answer's body passed the request's byte limit.
+bool isResponseTooLarge(const HttpFailure& failure);
 
 }  // namespace qv

@@ -48,6 +48,11 @@ struct HttpRequest {
   // Nothing, JSON (sent as application/json) or bytes (give the Content-Type header yourself).
   std::variant<std::monostate, Json, QByteArray> body{};
   HttpResponseType responseType = HttpResponseType::json;
+  // The most bytes of a body the call may hold in memory. A larger body is refused as soon as its
+  // Content-Length says so or as it arrives: the transfer is aborted and the call fails (kind
+  // `unknown`, wrapping ResponseTooLargeError); nothing past the limit is kept. A download's
+  // body goes to its file and is not limited.
+  std::optional<qint64> maxResponseBytes{};
   // The call fails with kind `cancel` once this is cancelled; none means it cannot be cancelled.
   std::optional<CancelToken> cancelToken{};
   QVariantMap extra{};
@@ -57,8 +62,9 @@ struct HttpRequest {
   std::optional<Duration> receiveTimeout{};
   // Set by the client: the base URL a relative path is resolved against.
   QString baseUrl{};
-  // A download: the body goes to this file instead of memory, with progress reports.
+  // A download: the body goes to this file instead of memory.
   QString saveTo{};
+  // The body of a successful answer as it arrives, written to the file or held in memory.
   ReceiveProgress onReceiveProgress{};
 
   // Base URL, path and encoded query; an invalid URL when a relative path has no base.

@@ -11,6 +11,9 @@
 
 namespace qv {
 
+// The installation-wide preference that gates product telemetry; absent counts as given.
+inline QString telemetryConsentKey() { return QStringLiteral("telemetry_consent"); }
+
 class ObservabilityService {
  public:
   virtual ~ObservabilityService() = default;

@@ -7,7 +7,6 @@
 namespace qv {
 namespace {
 
-const QString kConsentKey = QStringLiteral("telemetry_consent");
 const QString kTelemetryPath = QStringLiteral("/api/v1/desktop/telemetry/");
 
 // Failed or refused posts are dropped: telemetry never retries and never reports.
@@ -61,7 +60,7 @@ void SafeObservabilityService::recordProductEvent(AppProductEvent event, const J
 
 bool SafeObservabilityService::telemetryEnabled() const {
   try {
-    return m_preferences->getBool(kConsentKey).value_or(true);
+    return m_preferences->getBool(telemetryConsentKey()).value_or(true);
   } catch (const PreferenceTypeError&) {
     qCWarning(lcPreferences) << "stored preference telemetry_consent has an unexpected type; using its default";
     return true;

@@ -3,7 +3,7 @@
 
 #include "core/app_error_mapper.h"
 #include "core/diagnostic_context.h"
-#include "core/stack_trace.h"
+#include "core/guarded.h"
 
 namespace qv {
 namespace {
@@ -14,9 +14,11 @@ DiagnosticContext context(DiagnosticAction action, DiagnosticCondition condition
                            std::move(variables)};
 }
 
-Failure onboardingFailure(DiagnosticContext ctx, std::exception_ptr cause = nullptr) {
-  return diagnosticFailure(SharedPreferencesOnboardingPreferencesService::onboardingError(), ctx, cause,
-                           cause ? StackTrace::capture() : StackTrace());
+// A write the store refused: the guide's own failure, with nothing thrown to add as evidence.
+Task<Result<void>> stored(Task<bool> writing, DiagnosticContext refused) {
+  const bool written = co_await std::move(writing);
+  if (!written) co_return diagnosticFailure(SharedPreferencesOnboardingPreferencesService::onboardingError(), refused);
+  co_return Success{};
 }
 
 }  // namespace
@@ -31,42 +33,28 @@ AppError SharedPreferencesOnboardingPreferencesService::onboardingError() {
 }
 
 Result<OnboardingProgressBo> SharedPreferencesOnboardingPreferencesService::readProgress() {
-  try {
-    return Success{m_storage->readProgress()};
-  } catch (...) {
-    return onboardingFailure(context(DiagnosticAction::readProgress, DiagnosticCondition::operationFailed),
-                             std::current_exception());
-  }
+  return guardedNow(context(DiagnosticAction::readProgress, DiagnosticCondition::operationFailed),
+                    [storage = m_storage] { return storage->readProgress(); }, failWith(onboardingError()));
 }
 
 Task<Result<void>> SharedPreferencesOnboardingPreferencesService::saveStep(int step) {
   // The variable records the step as asked, before clamping, so a report shows what the guide tried.
   const QList<DiagnosticVariable> variables{DiagnosticVariable(DiagnosticVariableName::step, step)};
-  auto storage = m_storage;
-  std::exception_ptr thrown;
-  bool stored = false;
-  try {
-    stored = co_await storage->saveStep(step);
-  } catch (...) {
-    thrown = std::current_exception();
-  }
-  if (thrown) co_return onboardingFailure(context(DiagnosticAction::saveStep, DiagnosticCondition::operationFailed, variables), thrown);
-  if (!stored) co_return onboardingFailure(context(DiagnosticAction::saveStep, DiagnosticCondition::storageWriteRejected, variables));
-  co_return Success{};
+  return guarded(context(DiagnosticAction::saveStep, DiagnosticCondition::operationFailed, variables),
+                 [storage = m_storage, step, variables] {
+                   return stored(storage->saveStep(step),
+                                 context(DiagnosticAction::saveStep, DiagnosticCondition::storageWriteRejected, variables));
+                 },
+                 failWith(onboardingError()));
 }
 
 Task<Result<void>> SharedPreferencesOnboardingPreferencesService::markCompleted() {
-  auto storage = m_storage;
-  std::exception_ptr thrown;
-  bool stored = false;
-  try {
-    stored = co_await storage->markCompleted();
-  } catch (...) {
-    thrown = std::current_exception();
-  }
-  if (thrown) co_return onboardingFailure(context(DiagnosticAction::markCompleted, DiagnosticCondition::operationFailed), thrown);
-  if (!stored) co_return onboardingFailure(context(DiagnosticAction::markCompleted, DiagnosticCondition::storageWriteRejected));
-  co_return Success{};
+  return guarded(context(DiagnosticAction::markCompleted, DiagnosticCondition::operationFailed),
+                 [storage = m_storage] {
+                   return stored(storage->markCompleted(),
+                                 context(DiagnosticAction::markCompleted, DiagnosticCondition::storageWriteRejected));
+                 },
+                 failWith(onboardingError()));
 }
 
 }  // namespace qv

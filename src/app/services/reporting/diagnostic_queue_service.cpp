@@ -1,9 +1,9 @@
 #include "services/reporting/diagnostic_queue_service.h"
 
-#include "core/app_error_mapper.h"
 #include "core/serial_chain.h"
 #include "core/single_flight.h"
 #include "entities/reporting/diagnostic_queue_entry.h"
+#include "services/http/http_error_mapper.h"
 #include "services/http/http_failure.h"
 #include "services/reporting/diagnostic_queue_error.h"
 #include "services/storage/preference_values.h"
@@ -85,7 +85,7 @@ std::optional<std::chrono::seconds> retryAfterOf(const std::exception_ptr& failu
   try {
     std::rethrow_exception(failure);
   } catch (const HttpFailure& http) {
-    if (http.response()) return AppErrorMapper::retryAfter(http.response()->headers);
+    if (http.response()) return HttpErrorMapper::retryAfter(http.response()->headers);
   } catch (...) {
   }
   return std::nullopt;

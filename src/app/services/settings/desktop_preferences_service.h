@@ -1,5 +1,6 @@
 // Small client-side settings remembered between runs: per user (last selection, route, keyword
-// table, local settings, MCP server) and for the whole installation (sidebar, first-run hints).
+// table, local settings, MCP server) and for the whole installation (sidebar, first-run hints,
+// product-telemetry consent).
 #pragma once
 
 #include "core/task.h"
@@ -61,6 +62,8 @@ class DesktopPreferencesService {
   virtual bool readPortfolioOnboardingSeen() const = 0;
   // Always stores true; the hints never come back.
   virtual Task<bool> savePortfolioOnboardingSeen() = 0;
+  // The product-telemetry consent the observability service reads ("telemetry_consent").
+  virtual Task<bool> saveTelemetryConsent(bool value) = 0;
 };
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 // Keys and defaults of the desktop preferences.
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 
+#include "services/observability/observability_service.h"
+
 namespace qv {
 namespace {
 
@@ -167,6 +169,10 @@ bool SharedPreferencesDesktopPreferencesService::readPortfolioOnboardingSeen() c
 }
 Task<bool> SharedPreferencesDesktopPreferencesService::savePortfolioOnboardingSeen() {
   return m_store->setBool(kPortfolioOnboardingSeen, true);
+}
+
+Task<bool> SharedPreferencesDesktopPreferencesService::saveTelemetryConsent(bool value) {
+  return m_store->setBool(telemetryConsentKey(), value);
 }
 
 }  // namespace qv

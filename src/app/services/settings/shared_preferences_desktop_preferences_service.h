@@ -54,6 +54,7 @@ class SharedPreferencesDesktopPreferencesService final : public DesktopPreferenc
   Task<bool> saveSidebarWidth(double width) override;
   bool readPortfolioOnboardingSeen() const override;
   Task<bool> savePortfolioOnboardingSeen() override;
+  Task<bool> saveTelemetryConsent(bool value) override;
 
  private:
   std::optional<QString> text(const QString& key) const;

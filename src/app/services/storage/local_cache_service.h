@@ -13,6 +13,10 @@
 
 namespace qv {
 
+// The academy's progress not yet sent to the server, one entry per owner in `histories`. It is
+// the user's own work rather than a copy of server data, so invalidating the namespace keeps it.
+inline const QString kAcademyProgressResourceKey = QStringLiteral("academy-progress-v1");
+
 class LocalCacheService {
  public:
   virtual ~LocalCacheService() = default;
@@ -22,7 +26,8 @@ class LocalCacheService {
   // An expired entry reads as stale, and comes without its entry unless `includeStale`.
   virtual Task<LocalCacheReadBo> read(LocalCacheNamespace cacheNamespace, std::optional<QString> ownerUserId,
                                       QString resourceKey, bool includeStale = true) = 0;
-  // Removes every entry of the namespace owned by the owner (compared trimmed and lower-cased).
+  // Removes every entry of the namespace owned by the owner (compared trimmed and lower-cased),
+  // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`).
   virtual Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) = 0;
   // Removes the entries of every user; global catalog entries stay.
   virtual Task<void> clearPrivateData() = 0;

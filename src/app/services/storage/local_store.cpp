@@ -284,11 +284,18 @@ void LocalStore::putCacheEntry(LocalCacheEntryDbo& row) {
   row.id = inWriteTransaction("cache write", [&] { return execReturningId(query, "cache write"); });
 }
 
-int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId) {
+int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
+                                   const QStringList& keptStorageKeys) {
   ensureOpen();
-  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE namespace = ? AND owner_user_id = ?"));
+  QString sql = QStringLiteral("DELETE FROM local_cache_entry WHERE namespace = ? AND owner_user_id = ?");
+  if (!keptStorageKeys.isEmpty()) {
+    QStringList marks(keptStorageKeys.size(), QStringLiteral("?"));
+    sql += QStringLiteral(" AND storage_key NOT IN (%1)").arg(marks.join(QStringLiteral(", ")));
+  }
+  QSqlQuery query = prepare(sql);
   query.addBindValue(requiredText(cacheNamespace));
   query.addBindValue(requiredText(ownerUserId));
+  for (const QString& key : keptStorageKeys) query.addBindValue(requiredText(key));
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -44,8 +45,10 @@ class LocalStore {
   // Stores the row under its storage key, keeping the id of a row already there (the given id is
   // not consulted); writes the id back.
   void putCacheEntry(LocalCacheEntryDbo& row);
-  // Removes the rows of one namespace owned by exactly `ownerUserId`; returns how many went.
-  int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId);
+  // Removes the rows of one namespace owned by exactly `ownerUserId`, except those under one of
+  // `keptStorageKeys`; returns how many went.
+  int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
+                         const QStringList& keptStorageKeys = {});
   // Removes every row that has an owner; returns how many went.
   int removeOwnedCacheEntries();
 

@@ -53,8 +53,13 @@ Task<LocalCacheReadBo> ObjectBoxLocalCacheService::read(LocalCacheNamespace cach
 
 Task<void> ObjectBoxLocalCacheService::invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) {
   checkOwnership(cacheNamespace, ownerUserId);
+  // Refreshing what the server holds must not drop what it has not received yet.
+  QStringList kept;
+  if (cacheNamespace == LocalCacheNamespace::histories) {
+    kept << LocalCacheMapper::storageKey(cacheNamespace, ownerUserId, kAcademyProgressResourceKey);
+  }
   m_database->store().removeCacheEntries(LocalCacheNamespaceStorage::name(cacheNamespace),
-                                         LocalCacheMapper::normalizeOwner(ownerUserId));
+                                         LocalCacheMapper::normalizeOwner(ownerUserId), kept);
   co_return;
 }
 

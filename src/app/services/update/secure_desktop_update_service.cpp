@@ -3,6 +3,7 @@
 
 #include "core/app_error_mapper.h"
 #include "core/format_error.h"
+#include "core/guarded.h"
 #include "services/files/atomic_write.h"
 #include "services/files/file_system_error.h"
 #include "services/http/http_failure.h"
@@ -99,21 +100,20 @@ UpdateCheckBo readCheck(const Json& body, const ClientBuildBo& build, const Upda
   return UpdateCheckBo{.currentBuild = build.build, .betaEligible = check.betaEligible, .manifest = manifest};
 }
 
-Failure checkFailure(const std::exception_ptr& thrown, const DiagnosticContext& context) {
-  const StackTrace here = StackTrace::capture();
+// What a failed check, download or hand-over becomes; the thrown object stays as evidence.
+AppError checkFailure(const std::exception_ptr& thrown, const StackTrace& trace, const DiagnosticContext& context) {
   try {
     std::rethrow_exception(thrown);
   } catch (const HttpFailure& failure) {
     const bool updateRequired = failure.response() && failure.response()->statusCode == 426;
     const AppErrorCode code = updateRequired ? AppErrorCode::conflict : AppErrorCode::offline;
-    return diagnosticFailure(error(code, kCheckFailed, true), context, thrown, here);
+    return diagnosticFailure(error(code, kCheckFailed, true), context, thrown, trace).error;
   } catch (...) {
   }
-  return diagnosticFailure(AppError::genericFailure(), context, thrown, here);
+  return diagnosticFailure(AppError::genericFailure(), context, thrown, trace).error;
 }
 
-Failure downloadFailure(const std::exception_ptr& thrown, const DiagnosticContext& context) {
-  const StackTrace here = StackTrace::capture();
+AppError downloadFailure(const std::exception_ptr& thrown, const StackTrace& trace, const DiagnosticContext& context) {
   try {
     std::rethrow_exception(thrown);
   } catch (const UpdateVerificationFailure& failure) {
@@ -121,20 +121,20 @@ Failure downloadFailure(const std::exception_ptr& thrown, const DiagnosticContex
                                           .message = failure.message(),
                                           .retryable = true,
                                           .details = {AppErrorDetail{.code = failure.code(), .message = failure.message()}}});
-    return diagnosticFailure(rejected, context, thrown, here);
+    return diagnosticFailure(rejected, context, thrown, trace).error;
   } catch (const HttpFailure&) {
-    return diagnosticFailure(error(AppErrorCode::offline, kDownloadFailed, true), context, thrown, here);
+    return diagnosticFailure(error(AppErrorCode::offline, kDownloadFailed, true), context, thrown, trace).error;
   } catch (...) {
   }
-  return diagnosticFailure(AppError::genericFailure(), context, thrown, here);
+  return diagnosticFailure(AppError::genericFailure(), context, thrown, trace).error;
 }
 
-Failure installFailure(const std::exception_ptr& thrown, const DiagnosticContext& context) {
-  const StackTrace here = StackTrace::capture();
+AppError installFailure(const std::exception_ptr& thrown, const StackTrace& trace, const DiagnosticContext& context) {
   try {
     std::rethrow_exception(thrown);
   } catch (const HttpFailure&) {
-    return diagnosticFailure(error(AppErrorCode::serviceUnavailable, kValidationFailed, true), context, thrown, here);
+    return diagnosticFailure(error(AppErrorCode::serviceUnavailable, kValidationFailed, true), context, thrown, trace)
+        .error;
   } catch (...) {
   }
   const AppError handoff(AppErrorFields{
@@ -143,7 +143,7 @@ Failure installFailure(const std::exception_ptr& thrown, const DiagnosticContext
       .retryable = true,
       .details = {AppErrorDetail{.code = QStringLiteral("installer_handoff_failed"),
                                  .message = QStringLiteral("El asistente de instalación no confirmó su arranque.")}}});
-  return diagnosticFailure(handoff, context, thrown, here);
+  return diagnosticFailure(handoff, context, thrown, trace).error;
 }
 
 // Deletes the entry at `path` (a symbolic link itself, not its target) when there is one. Throws
@@ -242,17 +242,16 @@ Task<Result<UpdateCheckBo>> SecureDesktopUpdateService::check(UpdateChannelBo ch
   if (m_config.updatePublicKey.trimmed().isEmpty())
     co_return diagnosticFailure(error(AppErrorCode::serviceUnavailable, kNotConfigured, false), context);
 
-  const std::shared_ptr<ClientBuildService> clientBuild = m_clientBuild;
-  const std::shared_ptr<HttpClient> client = m_mainClient;
-  const QString url = m_config.updatesUrl.trimmed();
-  const UpdateManifestVerifier verifier(m_config.updatePublicKey, m_trustedHosts);
-  try {
-    const ClientBuildBo build = co_await clientBuild->read();
-    const HttpResponse response = co_await client->send(versionCheckRequest(url, build, channel));
-    co_return Success{readCheck(response.json(), build, verifier)};
-  } catch (...) {
-    co_return checkFailure(std::current_exception(), context);
-  }
+  auto checking = guarded(
+      context,
+      [clientBuild = m_clientBuild, client = m_mainClient, url = m_config.updatesUrl.trimmed(),
+       verifier = UpdateManifestVerifier(m_config.updatePublicKey, m_trustedHosts), channel]() -> Task<UpdateCheckBo> {
+        const ClientBuildBo build = co_await clientBuild->read();
+        const HttpResponse response = co_await client->send(versionCheckRequest(url, build, channel));
+        co_return readCheck(response.json(), build, verifier);
+      },
+      checkFailure);
+  co_return co_await std::move(checking);
 }
 
 Task<Result<DownloadedUpdateBo>> SecureDesktopUpdateService::download(UpdateManifestBo manifest,
@@ -266,31 +265,38 @@ Task<Result<DownloadedUpdateBo>> SecureDesktopUpdateService::download(UpdateMani
   const Result<AppDirectoriesBo> folders = co_await m_files->appDirectories();
   if (folders.isFailure()) co_return diagnosticFailure(folders.error(), context);
 
-  QString partial;
-  try {
-    const QString target = installerPath(folders.value().cacheDirectory, manifest);
-    partial = target + QStringLiteral(".partial");
-    removeEntry(partial);
+  auto downloading = guarded(
+      context,
+      [client, authenticode, manifest, onProgress,
+       cacheDirectory = folders.value().cacheDirectory]() -> Task<DownloadedUpdateBo> {
+        QString partial;
+        try {
+          const QString target = installerPath(cacheDirectory, manifest);
+          partial = target + QStringLiteral(".partial");
+          removeEntry(partial);
 
-    CancelToken cancel;
-    const auto oversize = std::make_shared<OversizeFlag>();
-    try {
-      co_await client->download(artifactRequest(manifest.artifactUrl, cancel), partial,
-                                reportProgress(manifest.fileSize, onProgress, cancel, oversize));
-    } catch (const HttpFailure&) {
-      if (!oversize->raised) throw;
-    }
-    if (oversize->raised || QFileInfo(partial).size() != manifest.fileSize) throw kSizeMismatch;
-    if (sha256Of(partial) != manifest.sha256) throw kChecksumMismatch;
-    const bool signatureValid = co_await authenticode->verify(partial, manifest.codeSigningIdentity);
-    if (!signatureValid) throw kSignatureInvalid;
+          CancelToken cancel;
+          const auto oversize = std::make_shared<OversizeFlag>();
+          try {
+            co_await client->download(artifactRequest(manifest.artifactUrl, cancel), partial,
+                                      reportProgress(manifest.fileSize, onProgress, cancel, oversize));
+          } catch (const HttpFailure&) {
+            if (!oversize->raised) throw;
+          }
+          if (oversize->raised || QFileInfo(partial).size() != manifest.fileSize) throw kSizeMismatch;
+          if (sha256Of(partial) != manifest.sha256) throw kChecksumMismatch;
+          const bool signatureValid = co_await authenticode->verify(partial, manifest.codeSigningIdentity);
+          if (!signatureValid) throw kSignatureInvalid;
 
-    replaceWith(partial, target);
-    co_return Success{DownloadedUpdateBo{manifest}};
-  } catch (...) {
-    discardPartial(partial);
-    co_return downloadFailure(std::current_exception(), context);
-  }
+          replaceWith(partial, target);
+        } catch (...) {
+          discardPartial(partial);
+          throw;
+        }
+        co_return DownloadedUpdateBo{manifest};
+      },
+      downloadFailure);
+  co_return co_await std::move(downloading);
 }
 
 Task<Result<void>> SecureDesktopUpdateService::openMacDownload(UpdateManifestBo manifest) {
@@ -304,22 +310,20 @@ Task<Result<void>> SecureDesktopUpdateService::openMacDownload(UpdateManifestBo 
 
 Task<Result<void>> SecureDesktopUpdateService::install(DownloadedUpdateBo downloaded) {
   const DiagnosticContext context = updatesContext(DiagnosticAction::install);
-  const std::shared_ptr<ClientBuildService> clientBuild = m_clientBuild;
-  const std::shared_ptr<HttpClient> client = m_mainClient;
-  const QString url = m_config.updatesUrl.trimmed();
-  try {
-    const ClientBuildBo build = co_await clientBuild->read();
-    const HttpResponse response =
-        co_await client->send(releaseValidationRequest(url, downloaded.manifest.build, build));
-    const Json& body = response.json();
-    const bool valid = body.is_object() && body.contains("valid") && body["valid"].is_boolean() &&
-                       body["valid"].get<bool>();
-    // A valid release still cannot be installed: automatic installation is not enabled.
-    co_return diagnosticFailure(
-        AppError::validation(QString::fromUtf8(valid ? kInstallNotEnabled : kReleaseWithdrawn)), context);
-  } catch (...) {
-    co_return installFailure(std::current_exception(), context);
-  }
+  return guarded(
+      context,
+      [clientBuild = m_clientBuild, client = m_mainClient, url = m_config.updatesUrl.trimmed(),
+       release = downloaded.manifest.build, context]() -> Task<Result<void>> {
+        const ClientBuildBo build = co_await clientBuild->read();
+        const HttpResponse response = co_await client->send(releaseValidationRequest(url, release, build));
+        const Json& body = response.json();
+        const bool valid = body.is_object() && body.contains("valid") && body["valid"].is_boolean() &&
+                           body["valid"].get<bool>();
+        // A valid release still cannot be installed: automatic installation is not enabled.
+        co_return diagnosticFailure(
+            AppError::validation(QString::fromUtf8(valid ? kInstallNotEnabled : kReleaseWithdrawn)), context);
+      },
+      installFailure);
 }
 
 Task<PostUpdateVerification> SecureDesktopUpdateService::verifyPendingUpdate() {

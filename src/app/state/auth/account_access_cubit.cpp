@@ -1,6 +1,8 @@
 // Checking the input of a recovery or e-mail-change request and showing the backend's reply.
 #include "state/auth/account_access_cubit.h"
 
+#include "entities/auth/normalized_email.h"
+
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -19,7 +21,7 @@ AccountAccessCubit::AccountAccessCubit(std::shared_ptr<AuthenticationService> au
 
 Task<void> AccountAccessCubit::submit(QString email, std::optional<QString> password) {
   if (isClosed() || state().status == AccountAccessStatus::loading) co_return;
-  const QString normalized = email.trimmed().toLower();
+  const QString normalized = normalizedEmail(email);
   // The password is taken as typed: spaces may be part of it.
   if (!isEmailShaped(normalized) || (password && password->isEmpty())) {
     emit({.status = AccountAccessStatus::error,

@@ -3,6 +3,8 @@
 // ticket is stale, or the holder closed, is dropped.
 #include "state/auth/global_cubit.h"
 
+#include "entities/auth/normalized_email.h"
+
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -12,8 +14,6 @@ namespace qv {
 namespace {
 
 const QString kGenericFailure = QStringLiteral("No hemos podido completar la operación. Inténtalo de nuevo.");
-
-QString normalizedEmail(const QString& email) { return email.trimmed().toLower(); }
 
 GlobalState fresh(GlobalStatus status) { return GlobalState{.status = status}; }
 

@@ -1,6 +1,8 @@
 // Restoring, switching and storing the experience mode, the demo write guard and demo telemetry.
 #include "state/experience/experience_cubit.h"
 
+#include "entities/auth/normalized_email.h"
+
 #include <stdexcept>
 
 namespace qv {
@@ -14,7 +16,7 @@ ExperienceCubit::ExperienceCubit(std::shared_ptr<ExperiencePreferencesService> p
     : Cubit(ExperienceState{}, parent),
       m_preferences(std::move(preferences)),
       m_observability(std::move(observability)),
-      m_scope(ownerId.trimmed().toLower()) {}
+      m_scope(normalizedEmail(ownerId)) {}
 
 void ExperienceCubit::initializeFromCache() {
   if (isClosed() || state().initialized) return;

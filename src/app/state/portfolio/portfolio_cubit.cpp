@@ -2,6 +2,8 @@
 // selection and the open folders.
 #include "state/portfolio/portfolio_cubit.h"
 
+#include "entities/auth/normalized_email.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -39,12 +41,12 @@ PortfolioCubit::PortfolioCubit(std::shared_ptr<PortfolioService> service,
                                std::shared_ptr<ConnectivityService> connectivity, const QString& ownerId,
                                std::shared_ptr<AppSearchHistoryService> searchHistory, Clock& clock,
                                Scheduler& scheduler, QObject* parent)
-    : Cubit(initialState(*preferences, *searchHistory, ownerId.trimmed().toLower()), parent),
+    : Cubit(initialState(*preferences, *searchHistory, normalizedEmail(ownerId)), parent),
       m_service(std::move(service)),
       m_preferences(std::move(preferences)),
       m_connectivity(std::move(connectivity)),
       m_searchHistory(std::move(searchHistory)),
-      m_owner(ownerId.trimmed().toLower()),
+      m_owner(normalizedEmail(ownerId)),
       m_clock(clock),
       m_scheduler(scheduler) {
   if (!m_connectivity) return;

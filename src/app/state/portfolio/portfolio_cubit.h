@@ -114,6 +114,47 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   Task<std::optional<PortfolioItemBo>> trackCompetitor(CompetitorInsightBo competitor, std::optional<QString> folderUuid,
                                                        QString storefront);
 
+  // --- edits ---
+  // Every edit but the two delete-impact ones does nothing while another edit runs (it is
+  // dropped, not queued) and completes once its last state is emitted. A failed edit shows
+  // exactly what was shown before it, with the error.
+
+  // Layout moves show the new arrangement at once and store all of it; the backend's answered
+  // overview then replaces the shown one. Entries are renumbered per type after a move.
+  // Moves an entry into a folder (none: the top level) at `atIndex` of the whole entry list,
+  // limited to the list; at the end without an index.
+  Task<void> moveItem(QString uuid, std::optional<QString> folderUuid, std::optional<int> atIndex = std::nullopt);
+  // Drops an entry just before or just after another one, into that one's folder.
+  Task<void> moveItemRelative(QString uuid, QString targetUuid, bool before);
+  // Moves the folder at `from` to `to` (limited to the folders); folders are renumbered 0, 1, …
+  Task<void> reorderFolders(int from, int to);
+  // Drops a folder just before or just after another one.
+  Task<void> reorderFolderRelative(QString uuid, QString targetUuid, bool after);
+
+  // A blank name does nothing. The new folder is appended, shown open, with "folder_created".
+  Task<void> createFolder(QString name);
+  // A blank name or an unknown folder does nothing; "folder_renamed".
+  Task<void> renameFolder(QString uuid, QString name);
+  // Its entries move to the top level; "folder_deleted".
+  Task<void> deleteFolder(QString uuid);
+  Task<void> togglePaused(QString uuid);
+  Task<void> toggleFavorite(QString uuid);
+  // `text` is trimmed with inner runs of whitespace made one space. A tracked entry takes it as
+  // its alias (blank: the alias is cleared and the official name returns); a temporary entry
+  // takes it as its name (blank: the name stays, the entry is still stored).
+  Task<void> setAlias(QString uuid, QString text);
+  // Removes the entry; when it was selected the first remaining entry is selected (and
+  // remembered), or nothing. "app_deleted"; the delete impact is cleared.
+  Task<void> deleteItem(QString uuid);
+  // Reads what deleting the entry would remove, under its own status; it runs beside edits. A
+  // newer call or clearDeleteImpact drops the answer of an older one.
+  Task<void> loadDeleteImpact(QString uuid);
+  void clearDeleteImpact();
+  // A waiting edit: a blank or absent name lets the backend name it. The new entry is appended
+  // and selected (not remembered as the last entry), with "temporary_app_created"; then the
+  // portfolio onboarding is marked seen and the overview refreshed.
+  Task<void> createTemporaryApp(std::optional<QString> folderUuid, std::optional<QString> name, QString storefront);
+
   // Nothing is emitted afterwards and no timer is left: retries, probes and the search debounce
   // are cancelled, the running search is abandoned and the connectivity status is no longer heard.
   void close() override;
@@ -159,6 +200,10 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   template <typename T>
   Task<std::optional<Result<T>>> runEdit(PortfolioState::Changes starting, EditCall<T> call, EditSuccess<T> onSuccess,
                                          bool rollsBack);
+  // Shows `next` and stores its whole layout; the answered overview replaces it.
+  Task<void> saveLayout(PortfolioOverviewBo next);
+  // Optimistic update of one entry through `change`; an unknown uuid does nothing.
+  Task<void> updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change);
   Task<void> runRefresh();
   void scheduleRetry(const AppError& error);
   // The current selection when the overview has it, else the owner's stored last entry when the
@@ -197,6 +242,9 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   Generation m_loadGeneration;
   TimerHandle m_retryTimer;
   int m_retryAttempts = 0;  // retries scheduled since the last successful refresh
+
+  // One more at every delete-impact load or clear: an older load's answer is dropped.
+  Generation m_deleteImpactGeneration;
 
   // The app search's own fields. A phase applies its answer only while the search generation it
   // started with is current; abandoning a search moves it on and fires its cancellation.

@@ -5,11 +5,11 @@
 
 #include "core/clock.h"
 #include "core/cubit.h"
+#include "core/error_object_table.h"
 #include "core/task.h"
 #include "services/observability/console_log_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/reporting/session_callbacks.h"
-#include "state/reporting/error_object_table.h"
 #include "state/reporting/reporting_state.h"
 
 #include <QPointer>

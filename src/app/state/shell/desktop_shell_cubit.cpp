@@ -2,6 +2,7 @@
 #include "state/shell/desktop_shell_cubit.h"
 
 #include "config/link_hosts.h"
+#include "entities/auth/normalized_email.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -40,11 +41,11 @@ DesktopShellCubit::DesktopShellCubit(std::shared_ptr<DesktopPreferencesService> 
                                      std::shared_ptr<ExternalLinkService> links,
                                      std::shared_ptr<ObservabilityService> observability, const QString& ownerUserId,
                                      QObject* parent)
-    : Cubit(restoredState(*preferences, ownerUserId.trimmed().toLower()), parent),
+    : Cubit(restoredState(*preferences, normalizedEmail(ownerUserId)), parent),
       m_preferences(std::move(preferences)),
       m_links(std::move(links)),
       m_observability(std::move(observability)),
-      m_scope(ownerUserId.trimmed().toLower()) {}
+      m_scope(normalizedEmail(ownerUserId)) {}
 
 void DesktopShellCubit::emitAlways(DesktopShellState next) {
   if (isClosed()) return;

@@ -316,6 +316,59 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{8, 13.5}, {8.5, 11.5}, {13.5, 6.5}, {15.5, 8.5}, {10.5, 13.5}});
       p.closeSubpath();
       break;
+    case QvIcon::flask:
+      stroke(p, {{8.5, 3}, {15.5, 3}});
+      p.moveTo(10, 3);
+      p.lineTo(10, 9.5);
+      p.lineTo(4.3, 18.6);
+      p.quadTo(3.4, 21, 6, 21);
+      p.lineTo(18, 21);
+      p.quadTo(20.6, 21, 19.7, 18.6);
+      p.lineTo(14, 9.5);
+      p.lineTo(14, 3);
+      stroke(p, {{6.8, 15}, {17.2, 15}});
+      break;
+    case QvIcon::appGrid:
+      for (const qreal x : {4.0, 13.5})
+        for (const qreal y : {4.0, 13.5}) p.addRoundedRect(QRectF(x, y, 6.5, 6.5), 1.5, 1.5);
+      break;
+    case QvIcon::folder:
+      p.moveTo(3, 7);
+      p.quadTo(3, 5, 5, 5);
+      p.lineTo(9, 5);
+      p.lineTo(11, 7.5);
+      p.lineTo(19, 7.5);
+      p.quadTo(21, 7.5, 21, 9.5);
+      p.lineTo(21, 17);
+      p.quadTo(21, 19, 19, 19);
+      p.lineTo(5, 19);
+      p.quadTo(3, 19, 3, 17);
+      p.closeSubpath();
+      break;
+    case QvIcon::folderOpen:
+      // The back of the folder, and the front flap leaning forward over it.
+      p.moveTo(3, 17);
+      p.lineTo(3, 7);
+      p.quadTo(3, 5, 5, 5);
+      p.lineTo(9, 5);
+      p.lineTo(11, 7.5);
+      p.lineTo(17, 7.5);
+      p.quadTo(19, 7.5, 19, 9.5);
+      p.lineTo(19, 10.5);
+      p.moveTo(3, 17);
+      p.lineTo(5.6, 11.8);
+      p.quadTo(6.2, 10.5, 7.6, 10.5);
+      p.lineTo(20, 10.5);
+      p.quadTo(21.8, 10.5, 21.2, 12.2);
+      p.lineTo(19.2, 17.6);
+      p.quadTo(18.7, 19, 17.2, 19);
+      p.lineTo(5, 19);
+      p.quadTo(3, 19, 3, 17);
+      break;
+    case QvIcon::dragHandle:
+      for (const qreal x : {9.0, 15.0})
+        for (const qreal y : {6.0, 12.0, 18.0}) g.fill.addEllipse(QPointF(x, y), 1.6, 1.6);
+      break;
     case QvIcon::zoomIn:
     case QvIcon::zoomOut:
       p.addEllipse(QRectF(3.5, 3.5, 14, 14));

@@ -54,6 +54,11 @@ enum class QvIcon {
   fitScreen,      // a page between four corner marks
   arrowUp,
   arrowDown,
+  flask,          // a laboratory flask with liquid in it, for research ideas
+  appGrid,        // four rounded squares in a grid
+  folder,         // a closed folder
+  folderOpen,     // a folder with its front flap tipped open
+  dragHandle,     // two columns of three dots
   addCircle,      // a plus sign in a circle outline
   apps,           // a rounded app tile with a spark, standing in for missing artwork
 };

@@ -1,43 +1,10 @@
 #include "services/http/interceptors/client_build_interceptor.h"
 
 #include "core/async_event.h"
+#include "core/await_until.h"
 
 namespace qv {
 namespace {
-
-enum class CheckWait { ended, timedOut, cancelled };
-
-// Hands the end of the check on to one waiter. The check's event cannot drop a waiter that gave
-// up, so each waiter gets its own event, which may then be set by whichever comes first.
-Task<void> relay(std::shared_ptr<AsyncEvent> check, std::shared_ptr<AsyncEvent> waiter) {
-  co_await check->wait();
-  waiter->set();
-}
-
-Task<CheckWait> waitForCheck(std::shared_ptr<AsyncEvent> check, Scheduler& scheduler,
-                             std::optional<CancelToken> cancel) {
-  auto woken = std::make_shared<AsyncEvent>();
-  auto outcome = std::make_shared<CheckWait>(CheckWait::ended);
-  detach(relay(std::move(check), woken));
-  TimerHandle timer = scheduler.singleShot(ClientBuildInterceptor::kCheckWait, [woken, outcome] {
-    if (woken->isSet()) return;
-    *outcome = CheckWait::timedOut;
-    woken->set();
-  });
-  // A caller that gives up is not kept waiting for the check.
-  CancelToken::Subscription subscription = 0;
-  if (cancel) {
-    subscription = cancel->onCancel([woken, outcome](const QString&) {
-      if (woken->isSet()) return;
-      *outcome = CheckWait::cancelled;
-      woken->set();
-    });
-  }
-  co_await woken->wait();
-  if (cancel) cancel->unsubscribe(subscription);
-  timer.cancel();
-  co_return *outcome;
-}
 
 HttpFailure updateRequired(const HttpRequest& request) {
   // Made here, never sent: the error mapping turns it into its update-required conflict.
@@ -78,8 +45,11 @@ Task<RequestStep> ClientBuildInterceptor::onRequest(HttpRequest request) {
   const bool exempt = isExempt(request);
   if (!exempt) {
     if (std::shared_ptr<AsyncEvent> check = m_gate->pendingCheck(); check && !check->isSet()) {
-      const CheckWait waited = co_await waitForCheck(std::move(check), *m_scheduler, request.cancelToken);
-      if (waited == CheckWait::timedOut) {
+      // A caller that gives up is not kept waiting for the check.
+      Task<WaitOutcome> waiting =
+          awaitUntil(std::move(check), Deadline::in(*m_scheduler, kCheckWait), request.cancelToken);
+      const WaitOutcome waited = co_await std::move(waiting);
+      if (waited == WaitOutcome::timedOut) {
         co_return RequestStep::reject(HttpFailure(HttpFailureKind::connectionTimeout, request, std::nullopt, nullptr,
                                                   QStringLiteral("version check still running")));
       }

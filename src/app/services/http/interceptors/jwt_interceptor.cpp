@@ -122,9 +122,9 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
 
   // A call prepared while its session is being renewed goes out with the new token instead of
   // provoking another 401.
-  if (m_renewal.isRunning() && m_renewalGeneration == generation) {
+  if (m_authentication->isRenewing()) {
     try {
-      Task<Result<AuthSessionBo>> renewal = joinRenewal(generation);
+      Task<Result<AuthSessionBo>> renewal = renewFor(generation);
       co_await std::move(renewal);
     } catch (...) {
     }
@@ -183,11 +183,9 @@ Task<ErrorStep> JwtInterceptor::handleUnauthorized(HttpFailure failure) {
     co_return co_await std::move(replaying);
   }
 
-  if (m_renewalGeneration != generation) m_renewal.forget();
-  m_renewalGeneration = generation;
   std::optional<Result<AuthSessionBo>> renewed;
   try {
-    Task<Result<AuthSessionBo>> renewal = joinRenewal(generation);
+    Task<Result<AuthSessionBo>> renewal = renewFor(generation);
     Result<AuthSessionBo> outcome = co_await std::move(renewal);
     renewed.emplace(std::move(outcome));
   } catch (...) {
@@ -228,15 +226,14 @@ Task<ErrorStep> JwtInterceptor::replay(HttpRequest request, QString token, HttpF
   co_return ErrorStep::next(std::move(refused));
 }
 
-Task<Result<AuthSessionBo>> JwtInterceptor::joinRenewal(Ticket generation) {
-  return m_renewal.run([this, generation] { return renewFor(generation); });
-}
-
 Task<Result<AuthSessionBo>> JwtInterceptor::renewFor(Ticket generation) {
+  // Every call refused together shares the service's one renewal; the call that started it is the
+  // one that announces the renewed session.
+  const bool joining = m_authentication->isRenewing();
   Task<Result<AuthSessionBo>> renewal = m_authentication->renewSession();
   Result<AuthSessionBo> renewed = co_await std::move(renewal);
   if (m_authentication->sessionGeneration() != generation) co_return Failure{sessionChangedError()};
-  if (renewed.isSuccess()) m_expiration->notifyRenewed(renewed.value());
+  if (renewed.isSuccess() && !joining) m_expiration->notifyRenewed(renewed.value());
   co_return renewed;
 }
 

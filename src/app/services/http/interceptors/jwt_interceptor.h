@@ -1,13 +1,12 @@
 // The last interceptor of the main client: attaches the signed-in user's access token to calls
-// for the backend, renews the session once for every call the backend answered 401 together (one
-// renewal per session generation; a 401 from where a redirect led elsewhere does not count) and
-// replays those safe to repeat, refuses calls that belong to an older session, and cancels every
-// authenticated call in flight when the session expires.
+// for the backend, renews the session once for every call the backend answered 401 together (the
+// authentication service owns the one renewal per session; a 401 from where a redirect led
+// elsewhere does not count) and replays those safe to repeat, refuses calls that belong to an
+// older session, and cancels every authenticated call in flight when the session expires.
 #pragma once
 
 #include "core/generation.h"
 #include "core/result.h"
-#include "core/single_flight.h"
 #include "entities/auth/auth_session_bo.h"
 #include "services/auth/authentication_service.h"
 #include "services/auth/session_expiration_service.h"
@@ -54,9 +53,8 @@ class JwtInterceptor final : public Interceptor {
   Task<RequestStep> prepare(HttpRequest request);
   Task<ErrorStep> handleUnauthorized(HttpFailure failure);
   Task<ErrorStep> replay(HttpRequest request, QString token, HttpFailure refused);
-  // Joins the renewal of `generation`, starting it when none runs. Not a coroutine, so the
-  // operation handed to the single flight is never a temporary inside an await.
-  Task<Result<AuthSessionBo>> joinRenewal(Ticket generation);
+  // Joins the service's renewal of the session, starting it when none runs; the session-changed
+  // failure once `generation` is no longer the session's.
   Task<Result<AuthSessionBo>> renewFor(Ticket generation);
   void cancelCallsInFlight();
 
@@ -65,8 +63,6 @@ class JwtInterceptor final : public Interceptor {
   std::shared_ptr<SessionExpirationService> m_expiration;
   // Given to every call that carries a token and no handle of its own; replaced at every expiry.
   CancelToken m_sharedCancel;
-  SingleFlight<Result<AuthSessionBo>> m_renewal;
-  std::optional<Ticket> m_renewalGeneration;
   QMetaObject::Connection m_expirySubscription;
 };
 

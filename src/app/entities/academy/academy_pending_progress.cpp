@@ -1,0 +1,54 @@
+// The stored form of queued academy progress, read forgivingly: a record that does not fit is
+// skipped rather than failing the queue.
+#include "entities/academy/academy_pending_progress.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace qv {
+namespace {
+
+const Json* member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+// Only integers: a stored 12.5 was not written by this client and is not guessed at.
+std::optional<std::int64_t> wholeNumber(const Json* value) {
+  if (!value || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned() &&
+      value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+Json AcademyPendingProgress::toStored() const {
+  return JsonOut()
+      .put("uuid", uuid)
+      .put("version", version)
+      .put("position", progress.positionMs)
+      .put("page", progress.page)
+      .put("completed", progress.completed)
+      .put("revision", progress.revision)
+      .json();
+}
+
+std::optional<AcademyPendingProgress> AcademyPendingProgress::fromStored(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const Json* uuid = member(value, "uuid");
+  const Json* version = member(value, "version");
+  const Json* completed = member(value, "completed");
+  const auto position = wholeNumber(member(value, "position"));
+  const auto page = wholeNumber(member(value, "page"));
+  const auto revision = wholeNumber(member(value, "revision"));
+  if (!uuid || !uuid->is_string() || !version || !version->is_string() || !completed || !completed->is_boolean() ||
+      !position || !page || !revision)
+    return std::nullopt;
+  return AcademyPendingProgress{QString::fromStdString(uuid->get<std::string>()),
+                                QString::fromStdString(version->get<std::string>()),
+                                {*position, *page, completed->get<bool>(), *revision}};
+}
+
+}  // namespace qv

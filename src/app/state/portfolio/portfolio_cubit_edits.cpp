@@ -1,0 +1,262 @@
+// The portfolio's edits: layout moves, folders, entry flags and aliases, deletions and temporary
+// apps, each through one of the two edit conventions of the holder.
+#include "state/portfolio/portfolio_cubit.h"
+#include "state/portfolio/portfolio_notice.h"
+
+#include <algorithm>
+
+namespace qv {
+namespace {
+
+int positionOf(const QList<PortfolioItemBo>& items, const QString& uuid) {
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i].uuid == uuid) return int(i);
+  return -1;
+}
+
+int positionOf(const QList<PortfolioFolderBo>& folders, const QString& uuid) {
+  for (qsizetype i = 0; i < folders.size(); ++i)
+    if (folders[i].uuid == uuid) return int(i);
+  return -1;
+}
+
+// The backend keeps one ordering per entry type, so tracked and temporary entries are each
+// numbered 0, 1, … in list order.
+void renumberPerType(QList<PortfolioItemBo>& items) {
+  int tracked = 0;
+  int temporary = 0;
+  for (auto& item : items) {
+    int& next = item.type == PortfolioItemType::temporary ? temporary : tracked;
+    item = item.copyWith({.sortOrder = next++});
+  }
+}
+
+// Where a dragged element lands among the others once it is taken out: just before the target,
+// or just after it.
+int dropIndex(int from, int target, bool beforeTarget) {
+  const int slot = beforeTarget ? target : target + 1;
+  return from < slot ? slot - 1 : slot;
+}
+
+}  // namespace
+
+Task<void> PortfolioCubit::saveLayout(PortfolioOverviewBo next) {
+  auto saving = optimisticEdit<PortfolioOverviewBo>(
+      {.overview = next},
+      [service = m_service, folders = next.folders, items = next.items] {
+        return service->saveLayout(folders, items);
+      },
+      [](const PortfolioState&, const Result<PortfolioOverviewBo>& answer) {
+        return PortfolioState::Changes{.overview = answer.value()};
+      });
+  co_await std::move(saving);
+}
+
+Task<void> PortfolioCubit::moveItem(QString uuid, std::optional<QString> folderUuid, std::optional<int> atIndex) {
+  if (!canStartEdit()) co_return;
+  QList<PortfolioItemBo> items = state().overview.items;
+  const int from = positionOf(items, uuid);
+  if (from < 0) co_return;
+  PortfolioItemBo moved = items.takeAt(from);
+  moved = folderUuid ? moved.copyWith({.folderUuid = folderUuid}) : moved.copyWith({.clearFolder = true});
+  const int at = atIndex ? std::clamp(*atIndex, 0, int(items.size())) : int(items.size());
+  items.insert(at, moved);
+  renumberPerType(items);
+  auto saving = saveLayout(state().overview.copyWith({.items = items}));
+  co_await std::move(saving);
+}
+
+Task<void> PortfolioCubit::moveItemRelative(QString uuid, QString targetUuid, bool before) {
+  const QList<PortfolioItemBo>& items = state().overview.items;
+  const int from = positionOf(items, uuid);
+  const int target = positionOf(items, targetUuid);
+  if (from < 0 || target < 0 || from == target) co_return;
+  auto moving = moveItem(uuid, items[target].folderUuid, dropIndex(from, target, before));
+  co_await std::move(moving);
+}
+
+Task<void> PortfolioCubit::reorderFolders(int from, int to) {
+  if (!canStartEdit()) co_return;
+  QList<PortfolioFolderBo> folders = state().overview.folders;
+  if (from < 0 || from >= folders.size()) co_return;
+  to = std::clamp(to, 0, int(folders.size()) - 1);
+  folders.move(from, to);
+  for (qsizetype i = 0; i < folders.size(); ++i) folders[i] = folders[i].copyWith({.sortOrder = int(i)});
+  auto saving = saveLayout(state().overview.copyWith({.folders = folders}));
+  co_await std::move(saving);
+}
+
+Task<void> PortfolioCubit::reorderFolderRelative(QString uuid, QString targetUuid, bool after) {
+  const QList<PortfolioFolderBo>& folders = state().overview.folders;
+  const int from = positionOf(folders, uuid);
+  const int target = positionOf(folders, targetUuid);
+  if (from < 0 || target < 0 || from == target) co_return;
+  auto moving = reorderFolders(from, dropIndex(from, target, !after));
+  co_await std::move(moving);
+}
+
+Task<void> PortfolioCubit::createFolder(QString name) {
+  name = name.trimmed();
+  if (name.isEmpty()) co_return;
+  auto creating = waitingEdit<PortfolioFolderBo>(
+      {}, [service = m_service, name] { return service->createFolder(name); },
+      [](const PortfolioState& current, const Result<PortfolioFolderBo>& answer) {
+        const PortfolioFolderBo& created = answer.value();
+        QSet<QString> expanded = current.expandedFolderUuids;
+        expanded.insert(created.uuid);
+        return PortfolioState::Changes{
+            .overview = current.overview.copyWith({.folders = current.overview.folders + QList{created}}),
+            .expandedFolderUuids = expanded,
+            .notice = QString(portfolio_notice::kFolderCreated)};
+      });
+  co_await std::move(creating);
+}
+
+Task<void> PortfolioCubit::renameFolder(QString uuid, QString name) {
+  name = name.trimmed();
+  QList<PortfolioFolderBo> folders = state().overview.folders;
+  const int at = positionOf(folders, uuid);
+  if (name.isEmpty() || at < 0) co_return;
+  folders[at] = folders[at].copyWith({.name = name});
+  auto renaming = optimisticEdit<PortfolioFolderBo>(
+      {.overview = state().overview.copyWith({.folders = folders})},
+      [service = m_service, uuid, name] { return service->renameFolder(uuid, name); },
+      [](const PortfolioState&, const Result<PortfolioFolderBo>&) {
+        return PortfolioState::Changes{.notice = QString(portfolio_notice::kFolderRenamed)};
+      });
+  co_await std::move(renaming);
+}
+
+Task<void> PortfolioCubit::deleteFolder(QString uuid) {
+  QList<PortfolioFolderBo> folders = state().overview.folders;
+  const int at = positionOf(folders, uuid);
+  if (at < 0) co_return;
+  folders.removeAt(at);
+  QList<PortfolioItemBo> items = state().overview.items;
+  for (auto& item : items)
+    if (item.folderUuid == uuid) item = item.copyWith({.clearFolder = true});
+  auto deleting = optimisticEdit<void>(
+      {.overview = state().overview.copyWith({.folders = folders, .items = items})},
+      [service = m_service, uuid] { return service->deleteFolder(uuid); },
+      [](const PortfolioState&, const Result<void>&) {
+        return PortfolioState::Changes{.notice = QString(portfolio_notice::kFolderDeleted)};
+      });
+  co_await std::move(deleting);
+}
+
+Task<void> PortfolioCubit::updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change) {
+  QList<PortfolioItemBo> items = state().overview.items;
+  const int at = positionOf(items, uuid);
+  if (at < 0) co_return;
+  items[at] = change(items[at]);
+  auto updating = optimisticEdit<PortfolioItemBo>(
+      {.overview = state().overview.copyWith({.items = items})},
+      [service = m_service, changed = items[at]] { return service->updateItem(changed); });
+  co_await std::move(updating);
+}
+
+Task<void> PortfolioCubit::togglePaused(QString uuid) {
+  auto updating = updateEntry(uuid, [](const PortfolioItemBo& item) { return item.copyWith({.paused = !item.paused}); });
+  co_await std::move(updating);
+}
+
+Task<void> PortfolioCubit::toggleFavorite(QString uuid) {
+  auto updating =
+      updateEntry(uuid, [](const PortfolioItemBo& item) { return item.copyWith({.favorite = !item.favorite}); });
+  co_await std::move(updating);
+}
+
+Task<void> PortfolioCubit::setAlias(QString uuid, QString text) {
+  const QString alias = text.simplified();
+  auto updating = updateEntry(uuid, [alias](const PortfolioItemBo& item) {
+    if (item.type == PortfolioItemType::temporary)
+      return alias.isEmpty() ? item : item.copyWith({.name = alias});
+    return alias.isEmpty() ? item.copyWith({.clearAlias = true}) : item.copyWith({.alias = alias});
+  });
+  co_await std::move(updating);
+}
+
+Task<void> PortfolioCubit::deleteItem(QString uuid) {
+  QList<PortfolioItemBo> remaining = state().overview.items;
+  const int at = positionOf(remaining, uuid);
+  if (at < 0) co_return;
+  const PortfolioItemBo deleted = remaining.takeAt(at);
+  std::optional<QString> selection = state().selectedItemUuid;
+  if (selection == uuid) selection = remaining.isEmpty() ? std::nullopt : std::optional(remaining.first().uuid);
+
+  PortfolioState::Changes shown{.overview = state().overview.copyWith({.items = remaining})};
+  // Always named, so a failure restores the selection of before together with the entry.
+  if (selection) shown.selectedItemUuid = selection;
+  else shown.clearSelectedItem = true;
+
+  QPointer<PortfolioCubit> self(this);
+  auto deleting = optimisticEdit<void>(
+      shown, [service = m_service, deleted, owner = m_owner] { return service->deleteItem(deleted, owner); },
+      [](const PortfolioState&, const Result<void>&) {
+        return PortfolioState::Changes{.notice = QString(portfolio_notice::kAppDeleted),
+                                       .deleteImpactStatus = PortfolioOperationStatus::idle,
+                                       .clearDeleteImpact = true};
+      });
+  const auto answer = co_await std::move(deleting);
+  if (!self || !answer || answer->isFailure()) co_return;
+  // An impact still loading was for the entry just deleted.
+  m_deleteImpactGeneration.next();
+  if (!selection) co_return;
+  const auto preferences = m_preferences;
+  const QString owner = m_owner;
+  const QString remembered = *selection;
+  co_await preferences->saveLastPortfolioItem(owner, remembered);
+}
+
+Task<void> PortfolioCubit::loadDeleteImpact(QString uuid) {
+  if (!isActive()) co_return;
+  const QList<PortfolioItemBo>& items = state().overview.items;
+  const int at = positionOf(items, uuid);
+  if (at < 0) co_return;
+  const PortfolioItemBo item = items[at];
+  const Generation::Ticket ticket = m_deleteImpactGeneration.next();
+  emitChanges({.deleteImpactStatus = PortfolioOperationStatus::loading, .clearError = true});
+
+  QPointer<PortfolioCubit> self(this);
+  const auto service = m_service;
+  const Result<TrackedAppDeleteImpactBo> answer = co_await service->deleteImpact(item);
+  if (!self || !isActive() || !m_deleteImpactGeneration.isCurrent(ticket)) co_return;
+  if (answer.isSuccess())
+    emitChanges({.deleteImpact = answer.value(), .deleteImpactStatus = PortfolioOperationStatus::loaded});
+  else
+    emitChanges({.error = answer.error(), .deleteImpactStatus = PortfolioOperationStatus::error});
+}
+
+void PortfolioCubit::clearDeleteImpact() {
+  if (!isActive()) return;
+  m_deleteImpactGeneration.next();
+  emitChanges({.deleteImpactStatus = PortfolioOperationStatus::idle, .clearDeleteImpact = true});
+}
+
+Task<void> PortfolioCubit::createTemporaryApp(std::optional<QString> folderUuid, std::optional<QString> name,
+                                              QString storefront) {
+  if (name) name = name->trimmed();
+  if (name && name->isEmpty()) name.reset();
+  QPointer<PortfolioCubit> self(this);
+  auto creating = waitingEdit<PortfolioItemBo>(
+      {.clearNotice = true},
+      [service = m_service, folderUuid, name, storefront] {
+        return service->createTemporaryApp(folderUuid, name, storefront);
+      },
+      [](const PortfolioState& current, const Result<PortfolioItemBo>& answer) {
+        const PortfolioItemBo& created = answer.value();
+        return PortfolioState::Changes{
+            .overview = current.overview.copyWith({.items = current.overview.items + QList{created}}),
+            .selectedItemUuid = created.uuid,
+            .notice = QString(portfolio_notice::kTemporaryAppCreated)};
+      });
+  const auto answer = co_await std::move(creating);
+  if (!self || !answer || answer->isFailure()) co_return;
+  auto marking = markOnboardingSeen();
+  co_await std::move(marking);
+  if (!self || !isActive()) co_return;
+  auto refreshing = refresh();
+  co_await std::move(refreshing);
+}
+
+}  // namespace qv

@@ -1,0 +1,154 @@
+// Scripted research and catalog services for the research state holders: answers set per call,
+// calls recorded in order, and gates that hold a kind of call until the test lets it go.
+#pragma once
+
+#include "services/catalog/product_catalog_service.h"
+#include "services/research/portfolio_research_service.h"
+
+#include "support/call_gate.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv::test {
+
+inline MarketContextBo contextBo(QString uuid, bool enabled = true, int sortOrder = 0,
+                                 std::optional<Instant> lastSelected = std::nullopt, QString storefront = "us") {
+  return {.uuid = std::move(uuid),
+          .ownerUuid = QStringLiteral("app-1"),
+          .storefront = std::move(storefront),
+          .platform = QStringLiteral("ios"),
+          .enabled = enabled,
+          .sortOrder = sortOrder,
+          .lastSelected = lastSelected};
+}
+
+// Only the market-context operations are scripted; the keyword operations fail.
+class ScriptedResearchService final : public PortfolioResearchService {
+ public:
+  static std::shared_ptr<ScriptedResearchService> create() { return std::make_shared<ScriptedResearchService>(); }
+
+  // Per owner uuid; an owner without an answer has no contexts.
+  QHash<QString, Result<QList<MarketContextBo>>> contextsAnswers;
+  // By default the selected context comes back as listed last, marked selected at `selectedAt`.
+  std::function<Result<MarketContextBo>(const QString&)> selectAnswer;
+  std::optional<Instant> selectedAt;
+  std::deque<Result<MarketContextBo>> createAnswers;
+  QStringList calls;
+  CallGate contextsGate, selectGate, createGate;
+  // The contexts of an owner listed here wait at its own gate instead.
+  QHash<QString, std::shared_ptr<CallGate>> ownerGates;
+
+  std::shared_ptr<CallGate> holdContextsOf(const QString& ownerUuid) {
+    auto gate = std::make_shared<CallGate>();
+    gate->hold(true);
+    ownerGates.insert(ownerUuid, gate);
+    return gate;
+  }
+
+  Task<Result<QList<MarketContextBo>>> contexts(QString ownerType, QString ownerUuid) override {
+    calls << QStringLiteral("contexts %1 %2").arg(ownerType, ownerUuid);
+    if (const auto gate = ownerGates.value(ownerUuid)) co_await gate->pass();
+    else co_await contextsGate.pass();
+    if (const auto answer = contextsAnswers.constFind(ownerUuid); answer != contextsAnswers.constEnd()) co_return *answer;
+    co_return Success{QList<MarketContextBo>()};
+  }
+  Task<Result<MarketContextBo>> selectContext(QString contextUuid, CallContext) override {
+    calls << QStringLiteral("select %1").arg(contextUuid);
+    co_await selectGate.pass();
+    if (selectAnswer) co_return selectAnswer(contextUuid);
+    co_return Success{listed(contextUuid)};
+  }
+  Task<Result<MarketContextBo>> createContext(QString ownerType, QString ownerUuid, QString storefront,
+                                              CallContext) override {
+    calls << QStringLiteral("create %1 %2 %3").arg(ownerType, ownerUuid, storefront);
+    co_await createGate.pass();
+    if (createAnswers.empty()) co_return Failure{AppError::genericFailure()};
+    Result<MarketContextBo> answer = createAnswers.front();
+    createAnswers.pop_front();
+    co_return answer;
+  }
+
+  Task<Result<PageBo<TrackedKeywordBo>>> keywords(QString, KeywordSortBo, QString, int, int, KeywordListFilter) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<std::optional<CachedKeywordPageBo>>> cachedKeywords(QString, KeywordSortBo, QString, int, int,
+                                                                  KeywordListFilter) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<BatchKeywordResultBo>> addKeywords(QString, QList<QString>, QString, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString>, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString>, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<TrackedKeywordBo>> updateKeywordNote(QString, std::optional<QString>, Instant, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<TrackedKeywordBo>> updateKeywordFavorite(QString, bool, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<int>> clearKeywordNotes(QList<QString>, CallContext) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<KeywordCopyResultBo>> copyKeywords(QList<QString>, QString, bool, bool, bool, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<KeywordMigrationPreviewBo>> previewKeywordMigration(QString, QString, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<KeywordMigrationResultBo>> migrateKeywords(QString, QString, QList<KeywordMigrationMappingBo>, bool, bool,
+                                                         QString, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<QList<UserTagBo>>> tags() override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<UserTagBo>> createTag(QString, QString, CallContext) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<UserTagBo>> updateTag(QString, QString, QString, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<int>> deleteTag(QString, CallContext) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<BatchKeywordResultBo>> updateTagRelations(QString, QList<QString>, bool, CallContext) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+
+  // The context of that uuid from the scripted lists, stamped with `selectedAt`.
+  MarketContextBo listed(const QString& uuid) const {
+    MarketContextBo found = contextBo(uuid);
+    for (const auto& answer : contextsAnswers)
+      if (answer.isSuccess())
+        for (const auto& context : answer.value())
+          if (context.uuid == uuid) found = context;
+    if (selectedAt) found.lastSelected = selectedAt;
+    return found;
+  }
+};
+
+class ScriptedCatalogService final : public ProductCatalogService {
+ public:
+  static std::shared_ptr<ScriptedCatalogService> create() { return std::make_shared<ScriptedCatalogService>(); }
+
+  std::optional<Result<PageBo<CatalogStorefrontBo>>> answer;  // none: the two storefronts below
+  int calls = 0;
+  QList<int> pages;
+  CallGate gate;
+
+  Task<Result<PageBo<CatalogStorefrontBo>>> storefronts(int page) override {
+    ++calls;
+    pages << page;
+    co_await gate.pass();
+    if (answer) co_return *std::as_const(answer);
+    co_return Success{PageBo<CatalogStorefrontBo>{.count = 2, .page = 1, .pageSize = 100, .items = defaultStorefronts()}};
+  }
+
+  static QList<CatalogStorefrontBo> defaultStorefronts() {
+    return {{QStringLiteral("es"), QStringLiteral("España")}, {QStringLiteral("us"), QStringLiteral("Estados Unidos")}};
+  }
+};
+
+}  // namespace qv::test
