@@ -391,6 +391,17 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 5}, {12, 19}});
       stroke(p, {{6, 13}, {12, 19}, {18, 13}});
       break;
+    case QvIcon::addCircle:
+      ring(p);
+      stroke(p, {{12, 8}, {12, 16}});
+      stroke(p, {{8, 12}, {16, 12}});
+      break;
+    case QvIcon::apps:
+      p.addRoundedRect(QRectF(3, 3, 18, 18), 5, 5);
+      stroke(p, {{12, 7.5}, {8.5, 16}});
+      stroke(p, {{12, 7.5}, {15.5, 16}});
+      stroke(p, {{7.5, 13.5}, {16.5, 13.5}});
+      break;
   }
   return g;
 }

@@ -59,6 +59,8 @@ enum class QvIcon {
   folder,         // a closed folder
   folderOpen,     // a folder with its front flap tipped open
   dragHandle,     // two columns of three dots
+  addCircle,      // a plus sign in a circle outline
+  apps,           // a rounded app tile with a spark, standing in for missing artwork
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

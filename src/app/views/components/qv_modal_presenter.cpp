@@ -3,12 +3,14 @@
 
 #include "core/async_event.h"
 
+#include "views/components/qv_bottom_sheet.h"
 #include "views/components/qv_modal_base.h"
 #include "views/components/qv_overlay_layer.h"
 #include "views/components/qv_shadow.h"
 #include "views/components/qv_tokens.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -24,8 +26,16 @@ constexpr QColor kBackdrop{0x10, 0x13, 0x1A, 0x73};
 }  // namespace
 
 QvModalPresenter* QvModalPresenter::present(QWidget* anchor, Params params) {
+  return show(anchor, std::move(params), nullptr);
+}
+
+QvModalPresenter* QvModalPresenter::presentSheet(QWidget* anchor, QvBottomSheet* sheet, Params params) {
+  return show(anchor, std::move(params), sheet);
+}
+
+QvModalPresenter* QvModalPresenter::show(QWidget* anchor, Params params, QvBottomSheet* sheet) {
   QvOverlayLayer* layer = QvOverlayLayer::of(anchor);
-  auto* presenter = new QvModalPresenter(layer, std::move(params));
+  auto* presenter = new QvModalPresenter(layer, std::move(params), sheet);
   presenter->setGeometry(layer->rect());
   presenter->place();
   layer->addEntry(presenter, {});
@@ -33,18 +43,25 @@ QvModalPresenter* QvModalPresenter::present(QWidget* anchor, Params params) {
     presenter->setGeometry(layer->rect());
     presenter->place();
   });
-  presenter->m_frame->show();
+  presenter->m_card->show();
   return presenter;
 }
 
-QvModalPresenter::QvModalPresenter(QWidget* layer, Params params)
+QvModalPresenter::QvModalPresenter(QWidget* layer, Params params, QvBottomSheet* sheet)
     : QWidget(layer),
       m_params(std::move(params)),
       m_previousFocus(QApplication::focusWidget()),
       m_closed(std::make_shared<AsyncEvent>()) {
   setFocusPolicy(Qt::NoFocus);
+  if (sheet) {
+    // The sheet places itself on its parent's bottom edge and follows its resizes.
+    sheet->setParent(this);
+    m_card = sheet;
+    return;
+  }
   m_frame = new QvModalBase(
       {.child = m_params.content, .width = m_params.width, .onDismiss = [this] { dismissRequested(); }}, this);
+  m_card = m_frame;
 }
 
 QvModalPresenter::~QvModalPresenter() {
@@ -78,6 +95,10 @@ Task<void> QvModalPresenter::waitClosed() {
 }
 
 void QvModalPresenter::place() {
+  if (!m_frame) {
+    update();
+    return;
+  }
   const QRect area = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
   const int width = std::min(m_params.width, std::max(0, area.width()));
   const int height = std::min(m_frame->heightForWidth(width), std::max(0, area.height()));
@@ -96,7 +117,17 @@ void QvModalPresenter::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), kBackdrop);
-  paintQvShadow(painter, QRectF(m_frame->geometry()), tokens::radiusLarge, tokens::shadowLarge);
+  if (m_frame) paintQvShadow(painter, QRectF(m_frame->geometry()), tokens::radiusLarge, tokens::shadowLarge);
+}
+
+// The frame handles Escape itself; a sheet lets it rise to here.
+void QvModalPresenter::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    dismissRequested();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 // The backdrop swallows the pointer; a click on it does not close the dialog.

@@ -1,7 +1,7 @@
 // Shows one modal dialog over a window: a translucent dark backdrop in the window's overlay
 // layer that takes every pointer event beneath it, and the dialog's frame centred on it. Focus
 // returns to where it was when the dialog closes. The workspace's overlay host shows its modals
-// with it.
+// with it. A bottom sheet can stand on the same backdrop in place of the centred frame.
 #pragma once
 
 #include "core/task.h"
@@ -15,7 +15,9 @@
 namespace qv {
 
 class AsyncEvent;
+class QvBottomSheet;
 class QvModalBase;
+class QvOverlayCard;
 
 class QvModalPresenter final : public QWidget {
   Q_OBJECT
@@ -35,9 +37,15 @@ class QvModalPresenter final : public QWidget {
 
   // Shows the dialog over `anchor`'s window at once.
   static QvModalPresenter* present(QWidget* anchor, Params params);
+  // Shows `sheet` standing on the bottom edge over the same backdrop; `content` and `width` of
+  // `params` are not used (the sheet brings its own).
+  static QvModalPresenter* presentSheet(QWidget* anchor, QvBottomSheet* sheet, Params params);
   ~QvModalPresenter() override;
 
+  // The centred frame; null when a sheet is shown.
   QvModalBase* frame() const { return m_frame; }
+  // What stands on the backdrop: the frame or the sheet.
+  QvOverlayCard* card() const { return m_card; }
   bool isClosed() const;
   // Takes the dialog away (deleted once control returns to the event loop), gives the focus back
   // and wakes everything waiting in waitClosed(). Only the first call does anything.
@@ -48,18 +56,21 @@ class QvModalPresenter final : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  QvModalPresenter(QWidget* layer, Params params);
+  QvModalPresenter(QWidget* layer, Params params, QvBottomSheet* sheet);
+  static QvModalPresenter* show(QWidget* anchor, Params params, QvBottomSheet* sheet);
 
   void place();
   void dismissRequested();
 
   Params m_params;
-  QvModalBase* m_frame;
+  QvModalBase* m_frame = nullptr;
+  QvOverlayCard* m_card;
   QPointer<QWidget> m_previousFocus;
   std::shared_ptr<AsyncEvent> m_closed;
 };
