@@ -27,6 +27,10 @@ bool multimediaLoaded() {
   return false;
 }
 
+// Read before any test runs: other tests of this program create real players, and the module
+// stays loaded for the life of the process once one did.
+const bool kMultimediaLoadedAtStart = multimediaLoaded();
+
 // A quarter of a second of silence as 8 kHz, 16-bit mono PCM in a WAV file.
 QString writeSilence() {
   const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("qv-silence.wav"));
@@ -46,9 +50,12 @@ QString writeSilence() {
 }
 
 TEST(AudioPlaybackPlugin, loadsQtMultimediaOnlyWithTheFirstPlayerAndPlaysAFileToItsEnd) {
-  EXPECT_FALSE(multimediaLoaded()) << "the host must not link QtMultimedia";
+  EXPECT_FALSE(kMultimediaLoadedAtStart) << "the host must not link QtMultimedia";
+  const bool loadedBefore = multimediaLoaded();
   QtAudioPlaybackPlugin plugin;
-  EXPECT_FALSE(multimediaLoaded()) << "registering the plug-in loads nothing";
+  if (!loadedBefore) {
+    EXPECT_FALSE(multimediaLoaded()) << "registering the plug-in loads nothing";
+  }
 
   std::unique_ptr<AudioPlayer> player = plugin.createPlayer();
   ASSERT_TRUE(player);

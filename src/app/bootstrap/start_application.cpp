@@ -8,7 +8,7 @@
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/global_error_handlers.h"
 #include "bootstrap/global_error_reporter.h"
-#include "bootstrap/image_cache_limits.h"
+#include "services/images/image_cache_limits.h"
 #include "bootstrap/quorvanta_bootstrap.h"
 #include "core/app_error_mapper.h"
 #include "state/auth/global_cubit.h"

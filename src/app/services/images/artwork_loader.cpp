@@ -1,7 +1,7 @@
 // Resource and network loading of artwork, and its bounded least-recently-used cache.
 #include "services/images/artwork_loader.h"
 
-#include "bootstrap/image_cache_limits.h"
+#include "services/images/image_cache_limits.h"
 #include "core/async_event.h"
 
 #include <QNetworkReply>

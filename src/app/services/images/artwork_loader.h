@@ -25,7 +25,7 @@ class ArtworkLoader final : public QObject {
     int maxImages;
     std::int64_t maxBytes;
   };
-  // The bounds of `bootstrap/image_cache_limits.h`.
+  // The bounds of `services/images/image_cache_limits.h`.
   static Limits defaultLimits();
 
   explicit ArtworkLoader(QObject* parent = nullptr);
