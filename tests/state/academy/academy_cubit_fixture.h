@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace qv::test {
 
@@ -95,6 +96,33 @@ inline Json errorBody(const char* code) {
   return {{"error", {{"code", code}, {"message", "x"}, {"retryable", false}, {"details", Json::array()}}}};
 }
 
+// The real queue, whose writes or reads can be made to fail as a broken store would.
+class SwitchableQueue final : public AcademyProgressQueueService {
+ public:
+  using AcademyProgressQueueService::AcademyProgressQueueService;
+  bool failWrites = false;
+  bool failReads = false;
+
+  Task<void> put(QString owner, AcademyPendingProgress record) override {
+    if (failWrites) return refusedWrite();
+    return AcademyProgressQueueService::put(std::move(owner), std::move(record));
+  }
+  Task<QList<AcademyPendingProgress>> read(QString owner) override {
+    if (failReads) return refusedRead();
+    return AcademyProgressQueueService::read(std::move(owner));
+  }
+
+ private:
+  static Task<void> refusedWrite() {
+    throw std::runtime_error("the local store is full");
+    co_return;
+  }
+  static Task<QList<AcademyPendingProgress>> refusedRead() {
+    throw std::runtime_error("the local store cannot be read");
+    co_return {};
+  }
+};
+
 class AcademyCubitFixture : public ::testing::Test {
  public:
   static constexpr std::int64_t kPageSize = 20;
@@ -153,7 +181,11 @@ class AcademyCubitFixture : public ::testing::Test {
   AcademyCubit& make() {
     cubit = std::make_unique<AcademyCubit>(academy, player, queue, kAcademyOwner, [this] { return sessionOk; }, links,
                                            clock, clock);
-    QObject::connect(cubit.get(), &CubitBase::changed, [this] { ++changes; });
+    QObject::connect(cubit.get(), &CubitBase::changed, [this] {
+      ++changes;
+      const auto& error = cubit->state().error;
+      if (error && (errorsShown.isEmpty() || !(errorsShown.last() == *error))) errorsShown << *error;
+    });
     return *cubit;
   }
   // A holder that has loaded the catalogue (and opened the welcome lesson, if any).
@@ -213,12 +245,13 @@ class AcademyCubitFixture : public ::testing::Test {
       client);
   std::shared_ptr<ObjectBoxLocalDatabaseService> database = std::make_shared<ObjectBoxLocalDatabaseService>();
   std::shared_ptr<ObjectBoxLocalCacheService> cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
-  std::shared_ptr<AcademyProgressQueueService> queue = std::make_shared<AcademyProgressQueueService>(cache, clock);
+  std::shared_ptr<SwitchableQueue> queue = std::make_shared<SwitchableQueue>(cache, clock);
   std::shared_ptr<FakeAudioPlaybackPlugin> audio = std::make_shared<FakeAudioPlaybackPlugin>();
   std::shared_ptr<AcademyAudioService> player = std::make_shared<AcademyAudioService>(audio, clock);
   std::shared_ptr<FakeExternalLinkService> links = FakeExternalLinkService::create();
   bool sessionOk = true;
   int changes = 0;
+  QList<AppError> errorsShown;  // each new error object the holder showed, in order
 
   QList<LessonSpec> catalogue;
   std::optional<LessonSpec> welcome;

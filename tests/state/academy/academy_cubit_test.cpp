@@ -151,6 +151,26 @@ TEST_F(AcademyCubitTest, pagesAndCompletionAreQueuedAndTheListShowsThem) {
   ASSERT_TRUE(test::pumpUntil([this] { return progressSaves() == 1; })) << "completing sends at once";
 }
 
+TEST_F(AcademyCubitTest, queueFailuresShowAnErrorAndLoseNothingOnScreen) {
+  catalogue << serve({.uuid = "p", .revision = 2, .page = 3});
+  opened();
+  queue->failReads = true;
+  openLesson("p");
+  ASSERT_EQ(errorsShown.size(), 1) << "a queue that cannot be read is shown, then the lesson opens";
+  EXPECT_EQ(errorsShown[0].code(), AppErrorCode::unknown);
+  EXPECT_EQ(state().progress, (AcademyProgressBo{0, 3, false, 2}));
+  EXPECT_TRUE(state().pdf);
+
+  queue->failWrites = true;
+  cubit->page(4);
+  test::await(cubit->persist());
+  ASSERT_TRUE(state().error);
+  EXPECT_EQ(state().error->code(), AppErrorCode::unknown);
+  EXPECT_TRUE(state().pending) << "the progress waits for the next write";
+  EXPECT_EQ(state().progress.page, 4);
+  EXPECT_EQ(state().status, AcademyStatus::ready);
+}
+
 // --- Listening -----------------------------------------------------------------------------------
 
 struct ListeningCase {
