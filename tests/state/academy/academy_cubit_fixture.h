@@ -153,7 +153,13 @@ class AcademyCubitFixture : public ::testing::Test {
       cubit->close();
       cubit.reset();
     }
-    test::pumpUntil([this] { return audio->created() == audio->destroyed(); });
+    // Calls still in flight (a timer's flush, a delayed answer) end before the clocks they run on:
+    // held answers arrive, anything else times out.
+    backendClock.advance(10min);
+    EXPECT_TRUE(test::pumpUntil([this] {
+      return client.use_count() == clientHolders && api.use_count() == apiHolders &&
+             audio->created() == audio->destroyed();
+    }));
     test::await(database->close());
   }
 
@@ -239,10 +245,12 @@ class AcademyCubitFixture : public ::testing::Test {
   FakeBackend backend{backendClock};
   std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>(
       std::make_shared<QNetworkAccessManager>(), HttpClientOptions::backend(backend.baseUrl()), backendClock);
-  std::shared_ptr<DjangoAcademyService> academy = std::make_shared<DjangoAcademyService>(
-      std::make_shared<AcademyApiService>(
-          client, std::make_shared<const ConsoleParseErrorLogger>(std::make_shared<RecordingConsoleLogService>())),
-      client);
+  std::shared_ptr<AcademyApiService> api = std::make_shared<AcademyApiService>(
+      client, std::make_shared<const ConsoleParseErrorLogger>(std::make_shared<RecordingConsoleLogService>()));
+  std::shared_ptr<DjangoAcademyService> academy = std::make_shared<DjangoAcademyService>(api, client);
+  // Held by the fixture alone; every call in flight holds one more.
+  const long clientHolders = client.use_count();
+  const long apiHolders = api.use_count();
   std::shared_ptr<ObjectBoxLocalDatabaseService> database = std::make_shared<ObjectBoxLocalDatabaseService>();
   std::shared_ptr<ObjectBoxLocalCacheService> cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
   std::shared_ptr<SwitchableQueue> queue = std::make_shared<SwitchableQueue>(cache, clock);

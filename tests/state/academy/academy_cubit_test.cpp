@@ -148,7 +148,8 @@ TEST_F(AcademyCubitTest, pagesAndCompletionAreQueuedAndTheListShowsThem) {
   ASSERT_EQ(queued().size(), 1);
   EXPECT_EQ(queued()[0].progress, (AcademyProgressBo{0, 4, true, 0}));
   EXPECT_TRUE(state().items[0].progress.completed);
-  ASSERT_TRUE(test::pumpUntil([this] { return progressSaves() == 1; })) << "completing sends at once";
+  ASSERT_TRUE(test::pumpUntil([this] { return state().error.has_value(); })) << "completing sends at once";
+  EXPECT_EQ(progressSaves(), 1);
 }
 
 TEST_F(AcademyCubitTest, queueFailuresShowAnErrorAndLoseNothingOnScreen) {
