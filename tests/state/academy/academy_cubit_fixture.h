@@ -5,7 +5,6 @@
 
 #include "state/academy/academy_cubit.h"
 
-#include "core/async_event.h"
 #include "services/academy/django_academy_service.h"
 #include "services/observability/recording_sinks.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
