@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 inline const QString kAcademyOwner = QStringLiteral("ana@x.com");
 
 // A lesson as the backend serves it.
-struct LessonSpec {
+struct ServedLesson {
   QString uuid;
   bool audio = false;
   std::int64_t durationMs = 0;
@@ -132,8 +132,8 @@ class AcademyCubitFixture : public ::testing::Test {
     backend.on("GET", lessonsPath(), [this](const FakeRequest& request) {
       const QString q = request.queryValues("q").value(0);
       const qsizetype offset = request.queryValues("offset").value(0).toLongLong();
-      QList<LessonSpec> matching;
-      for (const LessonSpec& lesson : catalogue) {
+      QList<ServedLesson> matching;
+      for (const ServedLesson& lesson : catalogue) {
         if (q.isEmpty() || ("Clase " + lesson.uuid).contains(q)) matching << lesson;
       }
       Json items = Json::array();
@@ -162,7 +162,7 @@ class AcademyCubitFixture : public ::testing::Test {
   }
 
   // Serves `lesson` (its own route, its ticket and its file) and returns it.
-  LessonSpec serve(LessonSpec lesson) {
+  ServedLesson serve(ServedLesson lesson) {
     backend.on("GET", lessonPath(lesson.uuid), FakeAnswer::json(lesson.toJson()));
     serveResource(lesson.uuid);
     for (const QString& id : lesson.attachments) serveResource(id);
@@ -175,7 +175,7 @@ class AcademyCubitFixture : public ::testing::Test {
     backend.on("GET", file, FakeAnswer::text("%PDF-1.4 " + id.toUtf8()));
   }
   // Lessons "l-0" … in the unfiltered catalogue, all served.
-  void fillCatalogue(int count, LessonSpec model = {}) {
+  void fillCatalogue(int count, ServedLesson model = {}) {
     for (int i = 0; i < count; ++i) {
       model.uuid = QStringLiteral("l-%1").arg(i);
       catalogue << serve(model);
@@ -259,8 +259,8 @@ class AcademyCubitFixture : public ::testing::Test {
   int changes = 0;
   QList<AppError> errorsShown;  // each new error object the holder showed, in order
 
-  QList<LessonSpec> catalogue;
-  std::optional<LessonSpec> welcome;
+  QList<ServedLesson> catalogue;
+  std::optional<ServedLesson> welcome;
   std::unique_ptr<AcademyCubit> cubit;
 };
 

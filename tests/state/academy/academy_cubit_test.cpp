@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::FakeAnswer;
-using test::LessonSpec;
+using test::ServedLesson;
 using test::lessonPath;
 using test::lessonsPath;
 using test::progressJson;
@@ -102,7 +102,7 @@ TEST_F(AcademyCubitTest, anOlderCatalogueAnswerArrivingAfterANewerOneIsDropped) 
   fillCatalogue(3);
   opened();
   backend.once("GET", lessonsPath(),
-               FakeAnswer::json({{"items", Json::array({LessonSpec{.uuid = "stale"}.toJson()})},
+               FakeAnswer::json({{"items", Json::array({ServedLesson{.uuid = "stale"}.toJson()})},
                                  {"total", 1}, {"offset", 0}, {"limit", 20}})
                    .after(5s));
   auto older = cubit->search(QStringLiteral("Clase"), true);
@@ -176,7 +176,7 @@ TEST_F(AcademyCubitTest, queueFailuresShowAnErrorAndLoseNothingOnScreen) {
 
 struct ListeningCase {
   const char* name;
-  LessonSpec lesson;
+  ServedLesson lesson;
   std::function<void(test::AcademyCubitFixture&, AcademyCubit&)> script;
   std::int64_t covered;
   bool completed;
@@ -200,7 +200,7 @@ void playToTheEnd(test::AcademyCubitFixture& f, AcademyCubit&) {
   f.audio->player()->reachEnd();
 }
 
-const LessonSpec kTenMinutes{.uuid = "a", .audio = true, .durationMs = 600'000, .attachments = {"att"}};
+const ServedLesson kTenMinutes{.uuid = "a", .audio = true, .durationMs = 600'000, .attachments = {"att"}};
 
 const ListeningCase kListeningCases[] = {
     {"playing through to the end completes",
@@ -246,10 +246,10 @@ const ListeningCase kListeningCases[] = {
      },
      90'000, false, 90'000},
     {"without duration nothing completes by listening",
-     LessonSpec{.uuid = "a", .audio = true, .durationMs = 0},
+     ServedLesson{.uuid = "a", .audio = true, .durationMs = 0},
      playToTheEnd, 0, false, 0},
     {"a negative duration reads as none",
-     LessonSpec{.uuid = "a", .audio = true, .durationMs = -5},
+     ServedLesson{.uuid = "a", .audio = true, .durationMs = -5},
      playToTheEnd, 0, false, 0},
     {"the end after the completion button changes nothing",
      kTenMinutes,
@@ -388,7 +388,7 @@ struct FlushCase {
 class AcademyFlushTest : public test::AcademyCubitFixture, public ::testing::WithParamInterface<FlushCase> {};
 
 Json lessonAt(const char* version, std::int64_t revision) {
-  return LessonSpec{.uuid = "open", .version = QString::fromLatin1(version), .revision = revision}.toJson();
+  return ServedLesson{.uuid = "open", .version = QString::fromLatin1(version), .revision = revision}.toJson();
 }
 FakeAnswer failing(int status, const char* code) { return FakeAnswer::json(test::errorBody(code), status); }
 
