@@ -53,7 +53,7 @@ Json searchRowsJson(std::initializer_list<const char*> storeAppIds) {
   return rows;
 }
 
-QStringList storeIds(const QList<AppSearchResultBo>& rows) {
+QStringList portfolioCubitBackendStoreIds(const QList<AppSearchResultBo>& rows) {
   QStringList ids;
   for (const auto& row : rows) ids << row.storeAppId.value_or(QString());
   return ids;
@@ -159,11 +159,11 @@ TEST_F(PortfolioCubitBackendTest, aSearchSendsBothPhasesKeepsShownRowsInPlaceAnd
   clock.advance(kAppSearchDebounce);
   ASSERT_TRUE(requested(2));
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().localSearchStatus == PortfolioSearchStatus::loaded; }));
-  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
+  EXPECT_EQ(portfolioCubitBackendStoreIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().refreshSearchStatus == PortfolioSearchStatus::loaded; }));
 
-  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "333", "444"}));
+  EXPECT_EQ(portfolioCubitBackendStoreIds(holder.state().searchResults), (QStringList{"111", "333", "444"}));
   EXPECT_TRUE(holder.state().searchOrderingChanged);
   const auto local = backend.requestsTo("GET", kLocalSearchPath);
   const auto refresh = backend.requestsTo("POST", kRefreshSearchPath);

@@ -80,7 +80,7 @@ QvButton* wide(QvButton* button) {
   return button;
 }
 
-QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
+QvButton::Params authPageButtonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
                               std::function<void()> onPressed, std::optional<QvIcon> icon = {}, bool loading = false) {
   return {.label = std::move(label),
           .tone = tone,
@@ -340,7 +340,7 @@ QWidget* AuthPage::buildRestoreFailure() {
   m_restoreFailureMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(m_restoreFailureMessage);
   layout->addSpacing(8);
-  auto* retry = named(new QvButton(buttonParams(
+  auto* retry = named(new QvButton(authPageButtonParams(
                                        QStringLiteral("Reintentar"), QvButtonTone::primary, QvButtonSize::large, true,
                                        [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
                                    section),
@@ -357,7 +357,7 @@ QWidget* AuthPage::buildTwitchWait() {
   m_twitchWaitMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchWaitMessage");
   m_twitchWaitMessage->setAlignment(Qt::AlignHCenter);
   layout->addWidget(m_twitchWaitMessage);
-  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+  auto* cancel = named(new QvButton(authPageButtonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
                                                  true, [this] { m_cubit.returnToLogin(); }),
                                     section),
                        "authTwitchWaitCancel");
@@ -375,12 +375,12 @@ QWidget* AuthPage::buildTwitchEmail() {
       named(textLabel(tokens::bodySmall, QString(), section, tokens::danger), "authTwitchEmailError");
   m_twitchEmailColumn->addWidget(m_twitchEmailError);
   auto* send = named(
-      new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
+      new QvButton(authPageButtonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
                                 true, [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
                    section),
       "authTwitchEmailSubmit");
   m_twitchEmailColumn->addWidget(wide(send));
-  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+  auto* cancel = named(new QvButton(authPageButtonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
                                                  true, [this] { m_cubit.returnToLogin(); }),
                                     section),
                        "authTwitchEmailCancel");
@@ -411,17 +411,17 @@ QWidget* AuthPage::buildTwoFactor() {
   layout->addWidget(new FieldLabel(QStringLiteral("Código de verificación"), m_code, section));
   m_twoFactorStatus = named(new StatusMessage({.text = {}, .success = true}, section), "authTwoFactorStatus");
   layout->addWidget(m_twoFactorStatus);
-  m_verify = named(new QvButton(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary,
+  m_verify = named(new QvButton(authPageButtonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary,
                                              QvButtonSize::large, true, {}),
                                 section),
                    "authVerify");
   layout->addWidget(wide(m_verify));
-  m_resend = named(new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
+  m_resend = named(new QvButton(authPageButtonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
                                              QvButtonSize::medium, false, {}),
                                 section),
                    "authResend");
   layout->addWidget(wide(m_resend));
-  m_backToLogin = named(new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+  m_backToLogin = named(new QvButton(authPageButtonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                                   QvButtonSize::medium, true, {}),
                                      section),
                         "authBackToLogin");
@@ -481,20 +481,20 @@ QWidget* AuthPage::buildCredentials() {
   layout->addWidget(m_status);
   layout->addSpacing(2);
 
-  m_submit = named(new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section),
+  m_submit = named(new QvButton(authPageButtonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section),
                    "authSubmit");
   layout->addWidget(wide(m_submit));
-  m_twitch = named(new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
+  m_twitch = named(new QvButton(authPageButtonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
                                              QvButtonSize::medium, true, {}),
                                 section),
                    "authTwitch");
   layout->addWidget(wide(m_twitch));
-  m_forgotPassword = named(new QvButton(buttonParams(AppLocalizations::of(this).authForgotPassword(),
+  m_forgotPassword = named(new QvButton(authPageButtonParams(AppLocalizations::of(this).authForgotPassword(),
                                                      QvButtonTone::ghost, QvButtonSize::small, true, {}),
                                         section),
                            "authForgotPassword");
   layout->addWidget(m_forgotPassword, 0, Qt::AlignHCenter);
-  m_cancelReauthentication = named(new QvButton(buttonParams(QStringLiteral("Cancelar y cerrar sesión"),
+  m_cancelReauthentication = named(new QvButton(authPageButtonParams(QStringLiteral("Cancelar y cerrar sesión"),
                                                              QvButtonTone::ghost, QvButtonSize::medium, true, {}),
                                                 section),
                                    "authCancelReauthentication");
@@ -603,13 +603,13 @@ void AuthPage::renderTwoFactor(const GlobalState& state) {
   m_twoFactorStatus->setVisible(!status.isEmpty());
   m_twoFactorStatus->setParams({.text = status, .success = !state.error});
 
-  m_verify->setParams(buttonParams(
+  m_verify->setParams(authPageButtonParams(
       QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large, !busy, [this] { verifyCode(); },
       std::nullopt, busy));
   const QString resend = resendCodeLabel(state);
-  m_resend->setParams(buttonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
+  m_resend->setParams(authPageButtonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
                                    !busy && state.canResendTwoFactor(), [this] { detach(m_cubit.resendTwoFactor()); }));
-  m_backToLogin->setParams(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+  m_backToLogin->setParams(authPageButtonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                         QvButtonSize::medium, !busy, [this] { m_cubit.returnToLogin(); }));
 }
 
@@ -685,17 +685,17 @@ void AuthPage::renderCredentials(const GlobalState& state) {
 
   const bool accepted = m_acceptedTerms && m_acceptedEmailContact;
   const bool canSubmit = !busy && !registrationAlreadySubmitted() && (!registering || accepted);
-  m_submit->setParams(buttonParams(
+  m_submit->setParams(authPageButtonParams(
       registering ? QStringLiteral("Crear mi cuenta") : QStringLiteral("Entrar en Quorvanta"), QvButtonTone::primary,
       QvButtonSize::large, canSubmit, [this] { submitCredentials(); },
       registering ? QvIcon::personAdd : QvIcon::arrowRight, busy));
-  m_twitch->setParams(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
+  m_twitch->setParams(authPageButtonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
                                    !busy, [this] { continueWithTwitch(); }));
   m_forgotPassword->setVisible(!registering);
-  m_forgotPassword->setParams(buttonParams(m_forgotPassword->params().label, QvButtonTone::ghost, QvButtonSize::small,
+  m_forgotPassword->setParams(authPageButtonParams(m_forgotPassword->params().label, QvButtonTone::ghost, QvButtonSize::small,
                                            !busy, [this] { openPasswordRecovery(); }));
   m_cancelReauthentication->setVisible(reauthenticating);
-  m_cancelReauthentication->setParams(buttonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
+  m_cancelReauthentication->setParams(authPageButtonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
                                                    QvButtonSize::medium, !busy,
                                                    [this] { detach(m_cubit.cancelReauthentication()); }));
 }

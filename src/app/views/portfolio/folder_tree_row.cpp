@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kLeftInset = 4;
 constexpr int kRightInset = 8;
-constexpr qreal kRadius = 6;
+constexpr qreal kFolderTreeRowRadius = 6;
 constexpr int kMarkerWidth = 2;
 constexpr int kHandleSize = 14;
 constexpr int kArrowSize = 17;
@@ -120,7 +120,7 @@ void FolderTreeRow::paintEvent(QPaintEvent*) {
   const QRectF row = rect();
 
   QPainterPath shape;
-  shape.addRoundedRect(row, kRadius, kRadius);
+  shape.addRoundedRect(row, kFolderTreeRowRadius, kFolderTreeRowRadius);
   if (m_params.dropState == QvDropState::inside) painter.fillPath(shape, tokens::selectedFill);
   else if (m_params.dropState == QvDropState::none && isHovered())
     painter.fillPath(shape, tokens::hoverFill);

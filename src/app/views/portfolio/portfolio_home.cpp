@@ -31,7 +31,7 @@ constexpr int kScrollBar = 8;
 constexpr int kCardInset = 16;
 constexpr int kLeadingBox = 36;
 constexpr int kLeadingGlyph = 20;
-constexpr int kTextGap = 12;
+constexpr int kPortfolioHomeTextGap = 12;
 constexpr int kChevron = 18;
 
 // Lays its children out left to right and wraps them onto new lines, `gap` apart both ways.
@@ -126,7 +126,7 @@ PortfolioEntryCard::PortfolioEntryCard(PortfolioItemBo item, QString subtitle, s
 QSize PortfolioEntryCard::sizeHint() const { return QSize(480, kHeight); }
 
 QSize PortfolioEntryCard::minimumSizeHint() const {
-  return QSize(2 * kCardInset + kLeadingBox + 2 * kTextGap + kChevron + 40, kHeight);
+  return QSize(2 * kCardInset + kLeadingBox + 2 * kPortfolioHomeTextGap + kChevron + 40, kHeight);
 }
 
 void PortfolioEntryCard::press() {
@@ -159,8 +159,8 @@ void PortfolioEntryCard::paintEvent(QPaintEvent*) {
   paintQvIcon(painter, QvIcon::chevronRight, QRectF(chevronLeft, (kHeight - kChevron) / 2.0, kChevron, kChevron),
               tokens::faintText);
 
-  const int textLeft = kCardInset + kLeadingBox + kTextGap;
-  const int textWidth = std::max(0, chevronLeft - kTextGap - textLeft);
+  const int textLeft = kCardInset + kLeadingBox + kPortfolioHomeTextGap;
+  const int textWidth = std::max(0, chevronLeft - kPortfolioHomeTextGap - textLeft);
   const QFont titleFont = QvTheme::font(tokens::headlineSmall);
   const QFont subtitleFont = QvTheme::font(tokens::bodySmall);
   const int titleHeight = tokens::headlineSmall.lineHeight;
