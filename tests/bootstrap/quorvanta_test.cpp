@@ -11,6 +11,7 @@
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -22,6 +23,7 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
+#include "state/keywords/keywords_state_fakes.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/research_state_fakes.h"
 #include "state/settings/settings_fakes.h"
@@ -272,6 +274,33 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesTheKeywordsHolderAtFirstUseAndAModeSwitchClosesIt) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<KeywordsCubit>(modeWorkspace()));  // no research or analytics service registered
+
+  locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
+  locator.registerSingleton<ProductAnalyticsService>(test::ScriptedAnalyticsService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(KeywordsCubit)));
+  QPointer<KeywordsCubit> keywords = lookup<KeywordsCubit>(normal);
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<KeywordsCubit>(normal), keywords.data());
+
+  QSignalSpy closed(keywords.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(keywords);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<KeywordsCubit>(demo));  // no demo services yet
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {
