@@ -26,14 +26,11 @@ namespace qv::gallery {
 namespace {
 
 QvAppSummary galleryApp(const QString& id, const QString& name) {
-  return {.id = id,
-          .name = name,
-          .artwork = std::nullopt,
-          .paused = false,
-          .temporary = false,
-          .favorite = false,
-          .removedFromStore = false,
-          .semanticLabel = name};
+  QvAppSummary app;
+  app.id = id;
+  app.name = name;
+  app.semanticLabel = name;
+  return app;
 }
 
 // A portfolio of two unfiled apps and two folders, the first open.

@@ -42,14 +42,11 @@ void shoot(QWidget& widget, const QString& name) {
 }
 
 QvAppSummary app(const QString& id, const QString& name) {
-  return {.id = id,
-          .name = name,
-          .artwork = std::nullopt,
-          .paused = false,
-          .temporary = false,
-          .favorite = false,
-          .removedFromStore = false,
-          .semanticLabel = name + QStringLiteral(", app publicada")};
+  QvAppSummary summary;
+  summary.id = id;
+  summary.name = name;
+  summary.semanticLabel = name + QStringLiteral(", app publicada");
+  return summary;
 }
 
 QString pointText(QPoint p) { return QString::number(p.x()) + QLatin1Char(',') + QString::number(p.y()); }

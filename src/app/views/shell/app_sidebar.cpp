@@ -114,8 +114,6 @@ AppSidebar::AppSidebar(Params params, QWidget* parent) : QWidget(parent), m_para
   apply();
 }
 
-AppSidebar::~AppSidebar() = default;
-
 void AppSidebar::setParams(Params params) {
   m_params = std::move(params);
   apply();
@@ -491,12 +489,13 @@ bool AppSidebar::eventFilter(QObject* watched, QEvent* event) {
       if ((move->position().toPoint() - m_pressPosition).manhattanLength() < QApplication::startDragDistance()) break;
       QWidget* row = m_pressedRow;
       m_pressedRow = nullptr;
-      for (const TreeItem& item : m_tree) {
-        if (item.widget != row || !item.entry) continue;
-        startDrag(row, *item.entry);
-        return true;
-      }
-      break;
+      const auto item = std::find_if(m_tree.cbegin(), m_tree.cend(),
+                                     [row](const TreeItem& candidate) { return candidate.widget == row; });
+      if (item == m_tree.cend() || !item->entry) break;
+      // A copy: the drag's drop may rebuild the tree, and may even take the sidebar away.
+      const QvPortfolioDragData entry = *item->entry;
+      startDrag(row, entry);
+      return true;
     }
     case QEvent::MouseButtonRelease:
       m_pressedRow = nullptr;

@@ -31,7 +31,6 @@
 #include <optional>
 
 class QDrag;
-class QDropEvent;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -85,7 +84,6 @@ class AppSidebar final : public QWidget {
   static constexpr int kMenuOffset = 4;
 
   explicit AppSidebar(Params params, QWidget* parent = nullptr);
-  ~AppSidebar() override;
 
   const Params& params() const { return m_params; }
   void setParams(Params params);
