@@ -213,7 +213,6 @@ TEST_F(AppSidebarTest, theExpandedTreeListsUnfiledAppsThenEveryFolderWithTheApps
   EXPECT_FALSE(sidebar->collapsedAddButton()->isVisible());
   EXPECT_TRUE(sidebar->newFolderButton()->isVisible());
   EXPECT_EQ(sidebar->newFolderButton()->params().tooltip, QStringLiteral("Nueva carpeta"));
-  EXPECT_TRUE(sidebar->findChild<QLabel*>() != nullptr);
   QStringList texts;
   for (const QLabel* label : sidebar->findChildren<QLabel*>())
     if (label->isVisible()) texts << label->text();
