@@ -13,9 +13,9 @@ namespace {
 // A stored document that is to be ignored whole.
 struct Unusable {};
 
-// The member's value, or `fallback` when the member is missing; any other JSON type than
+// The keywordTableSettingsMember's value, or `fallback` when the keywordTableSettingsMember is missing; any other JSON type than
 // `expected` makes the document unusable.
-const Json& member(const Json& object, const char* key, Json::value_t expected, const Json& fallback) {
+const Json& keywordTableSettingsMember(const Json& object, const char* key, Json::value_t expected, const Json& fallback) {
   const auto found = object.find(key);
   if (found == object.end()) return fallback;
   if (found->type() != expected) throw Unusable{};
@@ -27,7 +27,7 @@ QString textOf(const Json& value) { return QString::fromStdString(value.get<std:
 QList<KeywordColumnBo> readColumns(const Json& document) {
   static const Json none = Json::array();
   QList<KeywordColumnBo> columns;
-  for (const Json& entry : member(document, "columns", Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, "columns", Json::value_t::array, none)) {
     if (!entry.is_string()) continue;
     const auto column = keywordColumnFromName(textOf(entry));
     if (column && !columns.contains(*column)) columns.append(*column);
@@ -39,7 +39,7 @@ QList<KeywordColumnBo> readColumns(const Json& document) {
 QMap<KeywordColumnBo, double> readWidths(const Json& document) {
   static const Json none = Json::object();
   QMap<KeywordColumnBo, double> widths;
-  for (const auto& [key, value] : member(document, "widths", Json::value_t::object, none).items()) {
+  for (const auto& [key, value] : keywordTableSettingsMember(document, "widths", Json::value_t::object, none).items()) {
     const auto column = keywordColumnFromName(QString::fromStdString(key));
     if (!column || !value.is_number()) continue;
     widths.insert(*column, std::clamp(value.get<double>(), kMinKeywordColumnWidth, kMaxKeywordColumnWidth));
@@ -50,7 +50,7 @@ QMap<KeywordColumnBo, double> readWidths(const Json& document) {
 QList<KeywordFilterBo> readFilters(const Json& document) {
   static const Json none = Json::array();
   QList<KeywordFilterBo> filters;
-  for (const Json& entry : member(document, "filters", Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, "filters", Json::value_t::array, none)) {
     if (!entry.is_object()) continue;
     const auto field = entry.find("field");
     const auto op = entry.find("operator");
@@ -66,7 +66,7 @@ QList<KeywordFilterBo> readFilters(const Json& document) {
 QStringList readTags(const Json& document, const char* key) {
   static const Json none = Json::array();
   QStringList tags;
-  for (const Json& entry : member(document, key, Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, key, Json::value_t::array, none)) {
     if (!entry.is_string()) throw Unusable{};
     const QString tag = textOf(entry);
     if (!tags.contains(tag)) tags.append(tag);

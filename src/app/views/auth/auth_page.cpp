@@ -41,7 +41,7 @@ namespace qv {
 namespace {
 
 const QString kEmailPlaceholder = QStringLiteral("nombre@empresa.com");
-constexpr int kCardPadding = 32;
+constexpr int kAuthPageCardPadding = 32;
 constexpr int kCanvasMarginX = 24;
 constexpr int kAccentBarHeight = 4;
 constexpr int kCodeLength = 6;
@@ -180,7 +180,7 @@ void AuthPage::buildFrame(QWidget* content) {
                             .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
   cardColumn->addWidget(accent);
   auto* inner = new QVBoxLayout();
-  inner->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, kCardPadding);
+  inner->setContentsMargins(kAuthPageCardPadding, kAuthPageCardPadding - 4, kAuthPageCardPadding, kAuthPageCardPadding);
   inner->addWidget(content);
   cardColumn->addLayout(inner);
   // Centred by stretches, not by alignment: an aligned item is asked its height for the whole

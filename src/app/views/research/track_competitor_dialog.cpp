@@ -28,7 +28,7 @@ namespace qv {
 namespace {
 
 constexpr int kArtworkSize = 64;
-constexpr qreal kArtworkRadius = 14;
+constexpr qreal kTrackCompetitorDialogArtworkRadius = 14;
 constexpr int kFallbackIconSize = 44;
 
 QPixmap roundedArtwork(const QPixmap& source, qreal devicePixelRatio) {
@@ -39,7 +39,7 @@ QPixmap roundedArtwork(const QPixmap& source, qreal devicePixelRatio) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath clip;
-  clip.addRoundedRect(QRectF(0, 0, kArtworkSize, kArtworkSize), kArtworkRadius, kArtworkRadius);
+  clip.addRoundedRect(QRectF(0, 0, kArtworkSize, kArtworkSize), kTrackCompetitorDialogArtworkRadius, kTrackCompetitorDialogArtworkRadius);
   painter.setClipPath(clip);
   painter.drawPixmap(QRectF(0, 0, kArtworkSize, kArtworkSize), source, QRectF(source.rect()));
   return rounded;
