@@ -80,9 +80,14 @@ Answer answerOf(Task<Json> call) {
   }
 }
 
+// Snapshots are slow to read under the sanitizers: only the app whose row a test looks at, t-3,
+// keeps one.
 Json overviewWithApps(int count) {
   Json tracked = Json::array();
-  for (int i = 0; i < count; ++i) tracked.push_back(test::trackedAppJson("t-" + std::to_string(i), i));
+  for (int i = 0; i < count; ++i) {
+    Json app = test::trackedAppJson("t-" + std::to_string(i), i);
+    tracked.push_back(i == 3 ? app : test::without(app, "snapshot"));
+  }
   return test::overviewJson(Json::array(), tracked, Json::array());
 }
 
@@ -314,6 +319,31 @@ TEST_F(McpReadToolsTest, insightReadsShapeTheirResults) {
   EXPECT_EQ(page["items"][0].size(), 5u);
   EXPECT_TRUE(page["has_next"].is_boolean());
   EXPECT_EQ(backend.requests().last().queryValues("page_size"), QStringList{"20"});
+
+  backend.on("GET", kInsights + "ratings/", FakeAnswer::json(test::ratingsJson()));
+  const Answer ratings = call("get_app_ratings", {{"context_uuid", "c1"}, {"storefront", "us"}});
+  ASSERT_TRUE(ratings.result) << ratings.message.toStdString();
+  EXPECT_EQ((*ratings.result)["structuredContent"].dump(),
+            Json({{"app_uuid", "a1"}, {"store_app_id", "123"}, {"rating_total", 5400}, {"average_rating", 4.6},
+                  {"stale", false},
+                  {"history", {{{"registered_at", "2024-05-02T00:00:00Z"}, {"value", 4.5}, {"storefront", "us"}},
+                               {{"registered_at", "2024-05-03T00:00:00Z"}, {"value", nullptr}, {"storefront", nullptr}}}}})
+                .dump());
+  EXPECT_EQ(backend.requests().last().queryValues("metric"), QStringList{"total"});
+  EXPECT_EQ(backend.requests().last().queryValues("storefront"), QStringList{"us"});
+}
+
+TEST_F(McpReadToolsTest, searchAppStoreSearchesIosByDefault) {
+  backend.on("GET", QStringLiteral("/api/v1/desktop/apps/search/preview/"),
+             FakeAnswer::json(test::searchPageJson({test::searchRowJson("42", "Foto")}, 1, 1)));
+
+  const Answer answer = call("search_app_store", {{"query", "foto"}, {"storefront", "us"}});
+
+  ASSERT_TRUE(answer.result) << answer.message.toStdString();
+  EXPECT_EQ((*answer.result)["structuredContent"],
+            Json({{"items", {{{"app_uuid", nullptr}, {"store_app_id", "42"}, {"title", "Foto"}, {"developer", "Dev"},
+                              {"rating", 4.25}}}}}));
+  EXPECT_EQ(backend.requests().last().queryValues("platform"), QStringList{"ios"});
 }
 
 // ---- writes ----
@@ -413,6 +443,8 @@ TEST_F(McpReadToolsTest, eachWriteReachesItsEndpointUnderTheCallsKey) {
     EXPECT_EQ(events->mid(events->size() - 5), invalidationsOf(kOwner) + afterWrite) << c.tool;
   }
   EXPECT_EQ(backend.requestsTo("POST", kPortfolio + "keywords/").first().json()["keywords"], Json({"foto", "editor"}));
+  // No note clears it: the backend receives an empty one.
+  EXPECT_EQ(backend.requestsTo("PATCH", kPortfolio + "keywords/..%2F..%2Fauth%2Flogout/").first().json()["note"], "");
 }
 
 TEST_F(McpReadToolsTest, aWriteFinishesAfterTheToolSetIsGone) {

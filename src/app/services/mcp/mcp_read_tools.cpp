@@ -151,7 +151,7 @@ Json suggestionsJson(const SuggestionPageBo& suggestions, bool alreadyTracked) {
   return {{"items", std::move(items)}, {"has_next", suggestions.page.hasNextPage()}};
 }
 
-// "DELETE", exactly; anything else (absent included) is refused before any other check.
+// "DELETE", exactly; anything else, absence included, is refused.
 void requireConfirmation(const Json& arguments) {
   const Json* value = args::find(arguments, "confirmation");
   if (!value || !value->is_string() || value->get<std::string>() != "DELETE")
