@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -128,6 +130,8 @@ void UpdateDialog::showState(const UpdateState& state) {
   m_notesHeading->setVisible(!m_model.releaseNotes.isEmpty());
   m_notes->setText(m_model.releaseNotes);
   m_notesArea->setVisible(!m_model.releaseNotes.isEmpty());
+  // As tall as the notes, up to a limit past which they scroll.
+  m_notesArea->setFixedHeight(std::min(m_notes->heightForWidth(kContentWidth), kNotesMaxHeight));
   setLine(m_size, m_model.sizeLine);
   m_progress->setVisible(m_model.showsProgressBar);
   m_progress->setParams({.value = m_model.progress});

@@ -22,7 +22,7 @@ class UpdateDialog final : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kContentWidth = 440;
+  static constexpr int kContentWidth = 480;
 
   UpdateDialog(QPointer<UpdateCubit> cubit, QWidget* parent = nullptr);
 
