@@ -131,7 +131,8 @@ void UpdateDialog::showState(const UpdateState& state) {
   m_notes->setText(m_model.releaseNotes);
   m_notesArea->setVisible(!m_model.releaseNotes.isEmpty());
   // As tall as the notes, up to a limit past which they scroll.
-  m_notesArea->setFixedHeight(std::min(m_notes->heightForWidth(kContentWidth), kNotesMaxHeight));
+  if (!m_model.releaseNotes.isEmpty())
+    m_notesArea->setFixedHeight(std::clamp(m_notes->heightForWidth(kContentWidth), 0, kNotesMaxHeight));
   setLine(m_size, m_model.sizeLine);
   m_progress->setVisible(m_model.showsProgressBar);
   m_progress->setParams({.value = m_model.progress});
