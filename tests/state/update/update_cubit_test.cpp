@@ -195,6 +195,9 @@ TEST_F(UpdateCubitTest, checksRunOneAtATimeAndQueuedOnesRunAfterwardsWithTheirOw
 
   service->checkGate.releaseNext();
   EXPECT_EQ(service->calls, (QStringList{"check beta", "check production"}));
+  // Each check shows its outcome before the next one starts.
+  EXPECT_EQ(statuses, (std::vector{UpdateStatus::checking, UpdateStatus::upToDate, UpdateStatus::checking}));
+  EXPECT_TRUE(cubit->state().forcedByServer);
   service->checkGate.releaseNext();
   // The third was unforced and the forced one left the gate closed without a release: it still
   // runs, because the last step failed.

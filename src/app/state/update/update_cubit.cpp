@@ -95,7 +95,7 @@ Task<void> UpdateCubit::check(UpdateChannelBo channel, bool forced, bool startup
     co_await running->wait();
     if (!self || isClosed()) co_return;
   }
-  const UpdateState& now = state();
+  const UpdateState now = state();
   if (!forced && now.blocksApplication() && now.status != UpdateStatus::failed) co_return;
 
   const UpdateChannelBo used = forced ? UpdateChannelBo::production : channel;
@@ -115,9 +115,9 @@ Task<void> UpdateCubit::check(UpdateChannelBo channel, bool forced, bool startup
   const auto updates = m_updates;
   auto call = updates->check(used);
   const Result<UpdateCheckBo> outcome = co_await std::move(call);
+  // The outcome is shown before a queued check starts: the waiters resume inside release().
+  if (self && !isClosed()) applyCheck(outcome, checking, forced);
   release.release();
-  if (!self || isClosed()) co_return;
-  applyCheck(outcome, checking, forced);
 }
 
 void UpdateCubit::applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateState& checking, bool forced) {
