@@ -11,7 +11,7 @@
 
 namespace qv {
 
-// The order is part of the contract: the settings page and the overlay compare steps by it.
+// In a fixed order, idle (0) to failed (13).
 enum class UpdateStatus {
   idle,
   checking,
