@@ -415,7 +415,7 @@ Glyph glyph(QvIcon icon) {
       }
       outline.closeSubpath();
       QPainterPathStroker rounding;
-      rounding.setWidth(kStroke);
+      rounding.setWidth(kIconStroke);
       rounding.setJoinStyle(Qt::RoundJoin);
       g.fill = outline.united(rounding.createStroke(outline));
       break;
