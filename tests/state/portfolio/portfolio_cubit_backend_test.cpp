@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kBackendOwner = QStringLiteral("ana@example.com");
 const QString kOverviewPath = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kLocalSearchPath = QStringLiteral("/api/v1/desktop/apps/search/local/");
 const QString kRefreshSearchPath = QStringLiteral("/api/v1/desktop/apps/search/refresh/preview/");
@@ -75,7 +75,7 @@ class PortfolioCubitBackendTest : public ::testing::Test {
 
   PortfolioCubit& makeHolder() {
     holders.push_back(std::make_unique<PortfolioCubit>(
-        service, std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr, kOwner,
+        service, std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr, kBackendOwner,
         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock));
     return *holders.back();
   }
