@@ -15,8 +15,9 @@ namespace qv {
 
 using CreateAcademyPdfView = QWidget* (*)(AcademyPdfView::Params*, QWidget*);
 
-// The viewer, from the PDF library next to the program, loaded on the first call. The library
-// calls nothing outside the viewer itself: status and pages reach the caller through `params`.
+// The viewer, from the PDF library next to the program, loaded on the first call. Callers in this
+// library see it only as a QWidget and hear from it through `params`: a call of one of
+// AcademyPdfView's own functions from here would need the PDF library at load time again.
 // Throws std::runtime_error when the library cannot be loaded.
 QWidget* createAcademyPdfView(AcademyPdfView::Params params, QWidget* parent = nullptr);
 
