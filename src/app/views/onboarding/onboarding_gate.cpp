@@ -102,7 +102,6 @@ void OnboardingGate::render() {
   m_current = build(view);
   layout()->addWidget(m_current);
   m_current->show();
-  if (view == View::guide) m_current->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* OnboardingGate::build(View view) {

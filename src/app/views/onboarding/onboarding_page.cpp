@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -320,8 +321,8 @@ void OnboardingPage::keyPressEvent(QKeyEvent* event) {
 
 void OnboardingPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The keys work as soon as the guide shows.
-  setFocus(Qt::OtherFocusReason);
+  // The keys work as soon as the guide shows; a window shown again keeps the focus it had.
+  if (!event->spontaneous()) setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace qv
