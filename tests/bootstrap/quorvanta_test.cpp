@@ -15,6 +15,7 @@
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -308,6 +309,33 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverThe
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<AppOverviewCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesTheKeywordsHolderAtFirstUseAndAModeSwitchClosesIt) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<KeywordsCubit>(modeWorkspace()));  // no research or analytics service registered
+
+  locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
+  locator.registerSingleton<ProductAnalyticsService>(test::ScriptedAnalyticsService::create());
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(KeywordsCubit)));
+  QPointer<KeywordsCubit> keywords = lookup<KeywordsCubit>(normal);
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->ownerScope(), kOwner);
+  EXPECT_EQ(lookup<KeywordsCubit>(normal), keywords.data());
+
+  QSignalSpy closed(keywords.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(keywords);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<KeywordsCubit>(demo));  // no demo services yet
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {

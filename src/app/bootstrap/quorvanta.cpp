@@ -25,6 +25,7 @@
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -287,7 +288,17 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
-  // Slot 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use.
+  // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
+  //    the mode's research and analytics services are registered (demo mode has none until the
+  //    demo services are).
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
+      m_locator.isRegistered<ProductAnalyticsService>()) {
+    ServiceLocator* services = &m_locator;
+    provideLazy<KeywordsCubit>(root, [services, scope] {
+      return new KeywordsCubit(services->get<PortfolioResearchService>(), services->get<ProductAnalyticsService>(),
+                               services->get<DesktopPreferencesService>(), scope);
+    });
+  }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
   //    and none in demo mode, scope, AppSearchHistoryService), at first use, when the mode's
   //    portfolio service is registered.
