@@ -289,14 +289,11 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered (demo mode has none until the
-  //    demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
-      m_locator.isRegistered<ProductAnalyticsService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<KeywordsCubit>(root, [services, scope] {
-      return new KeywordsCubit(services->get<PortfolioResearchService>(), services->get<ProductAnalyticsService>(),
-                               services->get<DesktopPreferencesService>(), scope);
+  //    the mode's research and analytics services are registered; in normal mode only until the
+  //    demo analytics generate the keyword dashboard.
+  if (mode == ExperienceMode::normal && research && analytics) {
+    provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
+      return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
     });
   }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
