@@ -36,18 +36,26 @@ QByteArray smallCatalog() {
     ]})";
 }
 
+// The clock the repositories of a test read; each test sets it where it needs another day.
+VirtualClock& testClock() {
+  static VirtualClock clock(kNow);
+  return clock;
+}
+
 DemoFixtureRepository repositoryOver(QByteArray text, int* reads = nullptr, Instant now = kNow) {
+  testClock().setNow(now);
   return DemoFixtureRepository(
       [text, reads](const QString& path) -> std::optional<QByteArray> {
         EXPECT_EQ(path, QStringLiteral("assets/demo/demo_catalog.json"));
         if (reads) ++*reads;
         return text;
       },
-      [now] { return now; });
+      testClock());
 }
 
 TEST(DemoFixtureRepository, theShippedCatalogueHasAnExcellentGrowthAppFirstInUsAndEightKeywordsPerApp) {
-  DemoFixtureRepository repository(DemoFixtureRepository::resourceAssets(), [] { return kNow; });
+  testClock().setNow(kNow);
+  DemoFixtureRepository repository(DemoFixtureRepository::resourceAssets(), testClock());
   const DemoCatalog& catalog = repository.catalog();
   ASSERT_GE(catalog.apps.size(), 3);
   EXPECT_EQ(catalog.stores.first().code, QStringLiteral("us"));
@@ -90,7 +98,7 @@ TEST(DemoFixtureRepository, aFailedLoadIsRememberedWithoutReadingTheAssetAgain) 
           ++reads;
           return asset;
         },
-        [] { return kNow; });
+        testClock());
     EXPECT_THROW(repository.catalog(), FormatError);
     EXPECT_THROW(repository.catalog(), FormatError);
     EXPECT_THROW(repository.appByPortfolioUuid(QStringLiteral("u-1")), FormatError);
@@ -108,8 +116,10 @@ TEST(DemoFixtureRepository, theLastClosedDayIsTheEndOfThePreviousUtcDay) {
       {at(2026, 3, 10, 23, 59, 59), at(2026, 3, 9, 23, 59, 59)},
       {at(2026, 3, 1, 0, 0, 1), at(2026, 2, 28, 23, 59, 59)},
   };
+  // One repository: the day is read from the clock on every call, never kept.
+  const DemoFixtureRepository repository = repositoryOver(smallCatalog());
   for (const auto& each : cases) {
-    const DemoFixtureRepository repository = repositoryOver(smallCatalog(), nullptr, each.now);
+    testClock().setNow(each.now);
     EXPECT_EQ(repository.closedDayUtc(), each.closed) << utcTimestampText(each.now).toStdString();
     EXPECT_EQ(repository.closedDayStartUtc(), each.closed - hours(23) - minutes(59) - seconds(59));
   }

@@ -21,8 +21,9 @@ const Instant kClosedDay = Instant(sys_days(year(2026) / 3 / 9) + hours(23) + mi
 const Instant kDay0 = Instant(sys_days(year(2026) / 3 / 9));
 
 struct DemoServicesTest : ::testing::Test {
+  VirtualClock clock{kNow};
   std::shared_ptr<DemoFixtureRepository> repository =
-      std::make_shared<DemoFixtureRepository>(DemoFixtureRepository::resourceAssets(), [] { return kNow; });
+      std::make_shared<DemoFixtureRepository>(DemoFixtureRepository::resourceAssets(), clock);
   DemoPortfolioService portfolio{repository};
   DemoPortfolioResearchService research{repository};
   DemoProductAnalyticsService analytics{repository};
@@ -396,12 +397,13 @@ TEST_F(DemoServicesTest, requestOverviewAnswersAReadyJobAndPassesFailuresOn) {
 
 TEST(DemoServicesFailedCatalogue, everyReadFailsWithTheLoadErrorAndWritesStayRefused) {
   int reads = 0;
+  VirtualClock clock(kNow);
   auto repository = std::make_shared<DemoFixtureRepository>(
       [&reads](const QString&) -> std::optional<QByteArray> {
         ++reads;
         return std::nullopt;
       },
-      [] { return kNow; });
+      clock);
   DemoPortfolioService portfolio(repository);
   DemoPortfolioResearchService research(repository);
   DemoProductCatalogService catalog(repository);

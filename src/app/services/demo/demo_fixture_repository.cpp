@@ -54,8 +54,8 @@ int rankChangeFor(const QString& story, int i) {
 
 }  // namespace
 
-DemoFixtureRepository::DemoFixtureRepository(DemoAssetReader assets, std::function<Instant()> nowUtc)
-    : m_assets(std::move(assets)), m_nowUtc(std::move(nowUtc)) {}
+DemoFixtureRepository::DemoFixtureRepository(DemoAssetReader assets, const Clock& clock)
+    : m_assets(std::move(assets)), m_clock(&clock) {}
 
 DemoAssetReader DemoFixtureRepository::resourceAssets() {
   return [](const QString& path) -> std::optional<QByteArray> {
@@ -82,11 +82,11 @@ const DemoCatalog& DemoFixtureRepository::catalog() {
 }
 
 Instant DemoFixtureRepository::closedDayStartUtc() const {
-  return std::chrono::floor<std::chrono::days>(m_nowUtc()) - std::chrono::days(1);
+  return std::chrono::floor<std::chrono::days>(m_clock->now()) - std::chrono::days(1);
 }
 
 Instant DemoFixtureRepository::closedDayUtc() const {
-  return std::chrono::floor<std::chrono::days>(m_nowUtc()) - std::chrono::seconds(1);
+  return std::chrono::floor<std::chrono::days>(m_clock->now()) - std::chrono::seconds(1);
 }
 
 QString DemoFixtureRepository::demoUuid(int kind, qint64 a, qint64 b, qint64 c) {

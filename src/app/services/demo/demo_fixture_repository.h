@@ -42,9 +42,9 @@ class DemoFixtureRepository {
   static constexpr const char* kCatalogAsset = "assets/demo/demo_catalog.json";
   static constexpr const char* kDemoFolderUuid = "d6000000-0000-4000-8000-000000000001";
 
-  // The defaults read the application's Qt resources and the system clock.
-  explicit DemoFixtureRepository(DemoAssetReader assets = resourceAssets(),
-                                 std::function<Instant()> nowUtc = [] { return systemClock().now(); });
+  // The defaults read the application's Qt resources and the system clock; the clock must
+  // outlive the repository.
+  explicit DemoFixtureRepository(DemoAssetReader assets = resourceAssets(), const Clock& clock = systemClock());
 
   static DemoAssetReader resourceAssets();
 
@@ -86,7 +86,7 @@ class DemoFixtureRepository {
   static int storePosition(const QString& storefront, const DemoCatalog& catalog);
 
   DemoAssetReader m_assets;
-  std::function<Instant()> m_nowUtc;
+  const Clock* m_clock;
   std::shared_ptr<const DemoCatalog> m_catalog;
   std::exception_ptr m_loadError;
 };
