@@ -5,6 +5,10 @@
 #include "bootstrap/quorvanta.h"
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
@@ -295,8 +299,8 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
   EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
 
-  // Demo mode has no research services of its own yet: the holder goes with the normal part and
-  // none takes its place.
+  // Without the demo services registered here, the holder goes with the normal part and none
+  // takes its place.
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
   deleteRetired();
   EXPECT_FALSE(appContext);
@@ -324,7 +328,7 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverThe
   test::await(overview->loadFor(test::contextBo("ctx-1"), PortfolioItemBo{.uuid = "app-1", .storeAppId = "111"}));
   EXPECT_EQ(analytics->calls, QStringList{"request ana@example.com 111 us"});
 
-  // Demo mode has no analytics service of its own yet: the holder goes with the normal part.
+  // The holder goes with the normal part (the demo services are not registered here).
   QSignalSpy closed(overview.data(), &CubitBase::closed);
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
   deleteRetired();
@@ -390,10 +394,51 @@ TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeS
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(holder);
   EXPECT_FALSE(connectivity->heard());
-  // The demo portfolio service is not registered yet: demo mode has no portfolio holder.
+  // The demo portfolio service is not registered here: demo mode has no portfolio holder.
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<PortfolioCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoServices) {
+  auto repository = std::make_shared<DemoFixtureRepository>();
+  locator.registerSingleton<DemoFixtureRepository>(repository);
+  locator.registerSingleton<DemoPortfolioService>(std::make_shared<DemoPortfolioService>(repository));
+  locator.registerSingleton<DemoPortfolioResearchService>(std::make_shared<DemoPortfolioResearchService>(repository));
+  locator.registerSingleton<DemoProductAnalyticsService>(std::make_shared<DemoProductAnalyticsService>(repository));
+  locator.registerSingleton<DemoProductCatalogService>(std::make_shared<DemoProductCatalogService>(repository));
+  // The normal services of the mode stay unused in demo mode.
+  auto rest = std::make_shared<test::ScriptedPortfolioService>();
+  locator.registerSingleton<PortfolioService>(rest);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  signIn();  // nothing stored: demo mode
+  mount();
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  ASSERT_EQ(demo->mode(), ExperienceMode::demo);
+
+  PortfolioCubit* portfolio = lookup<PortfolioCubit>(demo);
+  ASSERT_TRUE(portfolio);
+  EXPECT_EQ(portfolio->ownerKey(), QStringLiteral("ana@example.com#demo"));
+  test::await(portfolio->load());
+  EXPECT_TRUE(rest->calls.isEmpty());
+  const DemoCatalog& catalog = repository->catalog();
+  ASSERT_EQ(portfolio->state().overview.items.size(), catalog.apps.size());
+  const PortfolioItemBo first = portfolio->state().overview.items.first();
+  EXPECT_EQ(first.uuid, catalog.apps.first().uuid);
+
+  AppContextCubit* appContext = lookup<AppContextCubit>(demo);
+  ASSERT_TRUE(appContext);
+  test::await(appContext->loadFor(first));
+  ASSERT_TRUE(appContext->state().active);
+  EXPECT_EQ(appContext->state().active->uuid, QStringLiteral("d2000001-0001-4000-8000-000000000000"));
+  EXPECT_EQ(appContext->state().contexts.size(), catalog.apps.first().stores.size());
+
+  AppOverviewCubit* overview = lookup<AppOverviewCubit>(demo);
+  ASSERT_TRUE(overview);
+  test::await(overview->loadFor(*appContext->state().active, first));
+  ASSERT_TRUE(overview->state().overview);
+  EXPECT_EQ(overview->state().overview->points.last().value, 13753.0);
 }
 
 TEST_F(QuorvantaTest, aDemoPortfolioHolderHearsNoConnectivityAndUsesTheDemoScope) {

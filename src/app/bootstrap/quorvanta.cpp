@@ -8,6 +8,10 @@
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
@@ -271,15 +275,34 @@ QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
   return area;
 }
 
+namespace {
+
+// A getter of the mode's implementation of a data service; empty when it is not registered.
+template <typename Service, typename DemoService>
+std::function<std::shared_ptr<Service>()> modeService(ServiceLocator* services, ExperienceMode mode) {
+  if (mode == ExperienceMode::demo) {
+    if (!services->isRegistered<DemoService>()) return {};
+    return [services]() -> std::shared_ptr<Service> { return services->get<DemoService>(); };
+  }
+  if (!services->isRegistered<Service>()) return {};
+  return [services] { return services->get<Service>(); };
+}
+
+}  // namespace
+
 QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const QString scope = ownerScope(ownerUserId(m_globalCubit->state()), mode);
   auto* root = new ModeWorkspace(mode, scope, parent);
 
-  // Slot: the six data services of the mode. Demo: DemoPortfolioService,
-  //       DemoPortfolioResearchService, DemoProductAnalyticsService, DemoProductCatalogService,
-  //       DemoMarketInsightsService, DemoWorkspaceMetadataService. Normal: PortfolioService,
-  //       PortfolioResearchService, ProductAnalyticsService, ProductCatalogService,
-  //       MarketInsightsService, WorkspaceMetadataService from the locator.
+  // The six data services of the mode: the demo ones over the fixture repository, else the
+  // locator's. A getter is empty while its service is not registered.
+  ServiceLocator* services = &m_locator;
+  const auto portfolio = modeService<PortfolioService, DemoPortfolioService>(services, mode);
+  const auto research = modeService<PortfolioResearchService, DemoPortfolioResearchService>(services, mode);
+  const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
+  const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
+  // Slot: `insights` (MarketInsightsService, DemoMarketInsightsService) and `metadata`
+  //       (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
   // Slot 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
@@ -290,46 +313,35 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
   //         mode, and scope; then initialize() unawaited.
   // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and catalog services are registered (demo mode has none until the
-  //    demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
-      m_locator.isRegistered<ProductCatalogService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<AppContextCubit>(root, [services, scope] {
-      return new AppContextCubit(services->get<PortfolioResearchService>(), services->get<ProductCatalogService>(),
-                                 services->get<DesktopPreferencesService>(), scope);
+  //    the mode's research and catalog services are registered.
+  if (research && catalog) {
+    provideLazy<AppContextCubit>(root, [services, research, catalog, scope] {
+      return new AppContextCubit(research(), catalog(), services->get<DesktopPreferencesService>(), scope);
     });
   }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
-  //    registered (demo mode has none until the demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<ProductAnalyticsService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<AppOverviewCubit>(root, [services, scope] {
-      return new AppOverviewCubit(services->get<ProductAnalyticsService>(), scope);
-    });
+  //    registered.
+  if (analytics) {
+    provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered (demo mode has none until the
-  //    demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
-      m_locator.isRegistered<ProductAnalyticsService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<KeywordsCubit>(root, [services, scope] {
-      return new KeywordsCubit(services->get<PortfolioResearchService>(), services->get<ProductAnalyticsService>(),
-                               services->get<DesktopPreferencesService>(), scope);
+  //    the mode's research and analytics services are registered; in normal mode only until the
+  //    demo analytics generate the keyword dashboard.
+  if (mode == ExperienceMode::normal && research && analytics) {
+    provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
+      return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
     });
   }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
   //    and none in demo mode, scope, AppSearchHistoryService), at first use, when the mode's
-  //    portfolio service is registered (demo mode has none until the demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<PortfolioCubit>(root, [this, services, mode, scope] {
-      return createPortfolioCubit(mode, services->get<PortfolioService>(), scope);
+  //    portfolio service is registered.
+  if (portfolio) {
+    provideLazy<PortfolioCubit>(root, [this, portfolio, mode, scope] {
+      return createPortfolioCubit(mode, portfolio(), scope);
     });
   }
 
