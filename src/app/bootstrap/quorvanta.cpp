@@ -30,6 +30,7 @@
 #include "views/components/qv_theme.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
+#include "views/home/home_page.h"
 #include "views/navigation/view_scope.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
@@ -273,10 +274,17 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
 
-  // Slot: HomePage in place of the empty page, inside McpMutationRefresh when McpCubit was
-  //       provided, with the source {McpCubit, its mutation sequence} and the steps
-  //       PortfolioCubit.refresh(), KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
-  root->setPage(new EmptyWorkspacePage());
+  // The home page needs the mode's portfolio and market-context holders: a mode without them
+  // (demo mode until its services exist) keeps the empty page.
+  // Slot: the home page inside McpMutationRefresh when McpCubit was provided, with the source
+  //       {McpCubit, its mutation sequence} and the steps PortfolioCubit.refresh(),
+  //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  const ViewScope* provided = ViewScope::existing(root);
+  if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
+    root->setPage(new HomePage({}, root));
+  } else {
+    root->setPage(new EmptyWorkspacePage());
+  }
   return root;
 }
 

@@ -21,4 +21,10 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, Q
   return label;
 }
 
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
+  QLabel* label = createQvTextLabel(style, parent);
+  label->setText(text);
+  return label;
+}
+
 }  // namespace qv

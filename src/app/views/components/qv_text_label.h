@@ -4,6 +4,7 @@
 #include "views/components/qv_tokens.h"
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace qv {
@@ -12,5 +13,7 @@ namespace qv {
 QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = nullptr);
 // The same in `color` instead of the style's own (an error line, text on the accent).
 QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent);
+// In the style's colour, already showing `text`.
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent);
 
 }  // namespace qv
