@@ -25,6 +25,7 @@
 
 #include "bootstrap/session_fixture.h"
 #include "services/observability/recording_sinks.h"
+#include "state/portfolio/portfolio_cubit_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/research_state_fakes.h"
 #include "support/async_wait.h"
@@ -83,8 +84,9 @@ class HomeFixture : public ::testing::Test {
     deleteRetiredWidgets();
   }
 
-  // Signs the owner in with `mode` stored, shows the workspace and lets its mode start.
-  void open(ExperienceMode mode = ExperienceMode::normal) {
+  // Signs the owner in with `mode` stored, shows the workspace at `location` and lets its mode
+  // start.
+  void open(ExperienceMode mode = ExperienceMode::normal, const QString& location = QStringLiteral("/")) {
     const bool stored = test::await(store->setString(QStringLiteral("workspace.ana@example.com.experience-mode"),
                                                      mode == ExperienceMode::normal ? QStringLiteral("normal")
                                                                                     : QStringLiteral("demo")));
@@ -94,7 +96,7 @@ class HomeFixture : public ::testing::Test {
     ASSERT_TRUE(global->state().isAuthenticated());
     window.show();
     QApplication::setActiveWindow(&window);
-    navigator->pushNamed(QStringLiteral("/"));
+    navigator->pushNamed(location);
     settle();
     ASSERT_TRUE(page());
   }
@@ -116,20 +118,26 @@ class HomeFixture : public ::testing::Test {
   Holder& holder() const {
     return read<Holder>(page());
   }
-  PortfolioCubit& portfolio() const { return holder<PortfolioCubit>(); }
+  TestablePortfolioCubit& portfolio() const {
+    return static_cast<TestablePortfolioCubit&>(holder<PortfolioCubit>());
+  }
   ModeServices& services(ExperienceMode mode) { return modeServices[mode]; }
 
+  // "/" and the workspace locations show the workspace (a location as its shell's first place).
   NavigatorRoute route(const QString& name) {
-    if (name != QStringLiteral("/")) {
+    const std::optional<DesktopRouteBo> location = DesktopRouteBo::tryParse(name);
+    if (name != QStringLiteral("/") && !location) {
       return {.name = name, .buildPage = [](QWidget* parent) { return new QWidget(parent); }};
     }
-    return {.name = name, .buildPage = [this](QWidget* parent) { return workspace(parent); }};
+    return {.name = name, .buildPage = [this, location](QWidget* parent) { return workspace(parent, location); }};
   }
 
-  QWidget* workspace(QWidget* parent) {
+  QWidget* workspace(QWidget* parent, std::optional<DesktopRouteBo> location) {
     auto* area = new QWidget(parent);
-    provideLazy<DesktopShellCubit>(area, [this] {
-      return new DesktopShellCubit(preferences(), links, RecordingObservabilityService::create(), kHomeOwner);
+    provideLazy<DesktopShellCubit>(area, [this, location] {
+      auto* shell = new DesktopShellCubit(preferences(), links, RecordingObservabilityService::create(), kHomeOwner);
+      if (location) shell->navigateTo(*location);
+      return shell;
     });
     provideLazy<ExperienceCubit>(area, [this] {
       return new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
@@ -151,8 +159,8 @@ class HomeFixture : public ::testing::Test {
       return new AppContextCubit(used.research, used.catalog, preferences(), scope, clock);
     });
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
-      return new PortfolioCubit(used.portfolio, preferences(), nullptr, scope,
-                                std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
+      return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
+                                        std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
     });
     root->setPage(new HomePage({.clock = &clock, .scheduler = &clock}, root));
     return root;
