@@ -15,6 +15,7 @@
 #include "state/research/app_context_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_theme.h"
 #include "views/components/qv_toast.h"
 #include "views/home/home_page.h"
 #include "views/navigation/stack_navigator.h"
@@ -67,6 +68,7 @@ class HomeFixture : public ::testing::Test {
   HomeFixture() {
     window.resize(1280, 800);
     AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+    QvTheme::materialTheme().applyTo(*qApp);
     provideBorrowed<GlobalCubit>(&window, global.get());
     provideLazy<SettingsCubit>(&window, [] { return SettingsCubit::defaults().release(); });
     provideLazy<ReportingCubit>(&window, [this] {

@@ -20,6 +20,7 @@
 #include "views/shell/desktop_status_bar.h"
 #include "views/shell/desktop_top_bar.h"
 #include "views/shell/global_overlay_host.h"
+#include "views/workspace/empty_workspace_page.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -76,7 +77,7 @@ void HomePage::buildFrame() {
   //       states, under a builder on AppContextCubit) and, on the home section, the
   //       "replay-onboarding-fab" button "Volver a ver el onboarding" over it
   //       (OnboardingCubit.replayForTesting).
-  m_content = new QWidget();
+  m_content = new EmptyWorkspacePage();
   m_content->setObjectName(QStringLiteral("homeContent"));
   m_statusBar = new DesktopStatusBar({.connection = DesktopConnectionBo::connected,
                                       .lastSynchronisation = std::nullopt,

@@ -4,19 +4,23 @@
 #include "l10n/app_localizations_context.h"
 #include "state/reporting/reporting_cubit.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -65,6 +69,7 @@ ReportingTextDialog::ReportingTextDialog(Params params, QWidget* parent)
   m_text->setPlaceholderText(m_params.fieldHint);
   m_text->setTabChangesFocus(true);
   m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_text->verticalScrollBar()->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
   m_text->installEventFilter(this);
   column->addLayout(captioned(m_params.fieldLabel, m_text, this));
 
@@ -170,10 +175,13 @@ void ReportingTextDialog::fitHeight() {
   // The document counts wrapped lines; the field shows between its limits and scrolls beyond.
   const int lines = std::clamp(int(m_text->document()->documentLayout()->documentSize().height()),
                                m_params.minLines, m_params.maxLines);
-  const QMargins margins = m_text->contentsMargins();
-  const int frame = int(m_text->document()->documentMargin() * 2) + m_text->frameWidth() * 2 + margins.top() +
-                    margins.bottom();
-  m_text->setFixedHeight(lines * m_text->fontMetrics().lineSpacing() + frame);
+  // The field's border and padding come from the style sheet: whatever the widget holds around
+  // its viewport, known once it was laid out (a resize fits it again).
+  const int chrome = m_text->isVisible() ? m_text->height() - m_text->viewport()->height() : m_text->frameWidth() * 2;
+  // The field counts a line as visible only when it ends a pixel above the bottom margin.
+  const int margin = int(std::ceil(m_text->document()->documentMargin() * 2)) + 1;
+  const int lineHeight = int(std::ceil(QFontMetricsF(m_text->font()).lineSpacing()));
+  m_text->setFixedHeight(lines * lineHeight + margin + chrome);
 }
 
 bool ReportingTextDialog::eventFilter(QObject* watched, QEvent* event) {
