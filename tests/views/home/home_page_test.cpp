@@ -186,6 +186,45 @@ TEST_F(HomePageTest, aSessionExpiryWhileTheWorkspaceIsShownLeavesOnlyTheSignInRo
   EXPECT_EQ(navigator->routeNames(), QStringList{QStringLiteral("/auth")});
 }
 
+TEST_F(HomePageTest, revokingTheTrustedDeviceShowsItsProgressThenItsOutcomeUnderOneId) {
+  open();
+  session.auth->gate.hold(true);
+  detach(global->revokeCurrentTrustedDevice());
+  settle();
+  QvToast* progress = toast(QStringLiteral("trusted-device"));
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->params().message, QStringLiteral("Actualizando la confianza del dispositivo…"));
+  EXPECT_EQ(progress->params().progress, 0.5);
+  EXPECT_TRUE(progress->params().persistent);
+
+  session.auth->gate.hold(false);
+  settle();
+  QvToast* done = toast(QStringLiteral("trusted-device"));
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->params().tone, QvToastTone::success);
+  EXPECT_EQ(done->params().message,
+            QStringLiteral("Este ordenador dejará de ser de confianza en el próximo inicio de sesión."));
+  EXPECT_FALSE(done->params().persistent);
+
+  // A failure is an error toast under its own source.
+  session.auth->revokeAnswer = Failure{AppError(AppErrorCode::permission, QStringLiteral("no"))};
+  test::await(global->revokeCurrentTrustedDevice());
+  settle();
+  bool shown = false;
+  for (const QString& id : host().toastIds()) shown |= id.startsWith(QStringLiteral("error-trusted-device-QV-FL-DEV-05-"));
+  EXPECT_TRUE(shown) << host().toastIds().join(' ').toStdString();
+}
+
+TEST_F(HomePageTest, aMarketContextFailureBecomesAnErrorToastOfItsSource) {
+  normal().portfolio->refreshAnswer = Success{test::overviewOf({"a"})};
+  normal().research->contextsAnswers.insert(QStringLiteral("a"),
+                                            Failure{AppError(AppErrorCode::notFound, QStringLiteral("no está"))});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
+  const QStringList ids = host().toastIds();
+  ASSERT_EQ(ids.size(), 1);
+  EXPECT_TRUE(ids.first().startsWith(QStringLiteral("error-app-context-QV-FL-CTX-07-"))) << ids.first().toStdString();
+}
+
 struct KeyCase {
   const char* name;
   Qt::KeyboardModifiers modifiers;
