@@ -14,6 +14,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
@@ -23,6 +24,7 @@
 
 #include "session_fixture.h"
 #include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
 #include "state/settings/settings_fakes.h"
 
@@ -272,6 +274,36 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverTheAnalyticsServiceAndTheScope) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<AppOverviewCubit>(modeWorkspace()));  // no analytics service registered
+
+  const auto analytics = std::make_shared<test::ScriptedAnalyticsService>(systemClock());
+  locator.registerSingleton<ProductAnalyticsService>(analytics);
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(AppOverviewCubit)));
+  QPointer<AppOverviewCubit> overview = lookup<AppOverviewCubit>(normal);
+  ASSERT_TRUE(overview);
+  EXPECT_EQ(overview->ownerScope(), kOwner);
+  analytics->answerRequest("111", Success{test::overviewJob("", "ready", "111", "us", 0, 0, test::visibilityOverview({}))});
+  test::await(overview->loadFor(test::contextBo("ctx-1"), PortfolioItemBo{.uuid = "app-1", .storeAppId = "111"}));
+  EXPECT_EQ(analytics->calls, QStringList{"request ana@example.com 111 us"});
+
+  // Demo mode has no analytics service of its own yet: the holder goes with the normal part.
+  QSignalSpy closed(overview.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(overview);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  EXPECT_FALSE(lookup<AppOverviewCubit>(demo));
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {

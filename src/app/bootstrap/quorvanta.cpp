@@ -4,6 +4,7 @@
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_translations.h"
+#include "services/analytics/product_analytics_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
@@ -23,6 +24,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/auth/auth_page.h"
@@ -260,7 +262,14 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
-  // Slot 5: AppOverviewCubit (analytics, scope), at first use.
+  // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
+  //    registered (demo mode has none until the demo services are).
+  if (mode == ExperienceMode::normal && m_locator.isRegistered<ProductAnalyticsService>()) {
+    ServiceLocator* services = &m_locator;
+    provideLazy<AppOverviewCubit>(root, [services, scope] {
+      return new AppOverviewCubit(services->get<ProductAnalyticsService>(), scope);
+    });
+  }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
   // Slot 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use.

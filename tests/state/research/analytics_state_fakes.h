@@ -1,0 +1,101 @@
+// A scripted product analytics service for the state holders that follow visibility jobs: answers
+// queued per app and per job, every call recorded with the virtual time it was made at, and
+// gates that hold a kind of call until the test lets it go.
+#pragma once
+
+#include "core/clock.h"
+#include "services/analytics/product_analytics_service.h"
+
+#include "support/call_gate.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace qv::test {
+
+inline AppVisibilityOverviewBo visibilityOverview(QList<AppVisibilityPointBo> points, QString storefront = "us") {
+  return {.storeAppId = QStringLiteral("111"), .storefront = std::move(storefront), .points = std::move(points)};
+}
+
+inline AppVisibilityPointBo visibilityPoint(double value, std::int64_t keywordCount) {
+  return {.value = value, .keywordCount = keywordCount};
+}
+
+inline AppOverviewJobBo overviewJob(QString uuid, QString status, QString storeAppId, QString storefront,
+                                    std::int64_t pollAfterSeconds = 10, std::int64_t estimate = 120,
+                                    std::optional<AppVisibilityOverviewBo> overview = std::nullopt) {
+  return {.uuid = std::move(uuid),
+          .status = std::move(status),
+          .storeAppId = std::move(storeAppId),
+          .storefront = std::move(storefront),
+          .estimatedRemainingSeconds = estimate,
+          .pollAfterSeconds = pollAfterSeconds,
+          .overview = std::move(overview)};
+}
+
+// Only the overview operations are scripted; the others fail.
+class ScriptedAnalyticsService final : public ProductAnalyticsService {
+ public:
+  explicit ScriptedAnalyticsService(const Clock& clock) : m_clock(clock) {}
+
+  // Answers in order per store app id (request) and per job uuid (read); once a queue is empty
+  // its last answer repeats, and a key without answers fails.
+  QHash<QString, std::deque<Result<AppOverviewJobBo>>> requestAnswers, readAnswers;
+  QStringList calls;                 // "request <owner> <app> <storefront>", "read <owner> <job>"
+  std::vector<Duration> callTimes;   // monotonic time of each call
+  CallGate requestGate, readGate;
+  bool throwOnRead = false;
+
+  void answerRequest(const QString& app, Result<AppOverviewJobBo> answer) { requestAnswers[app].push_back(answer); }
+  void answerRead(const QString& job, Result<AppOverviewJobBo> answer) { readAnswers[job].push_back(answer); }
+
+  Task<Result<AppOverviewJobBo>> requestOverview(QString owner, QString storeAppId, QString storefront) override {
+    record(QStringLiteral("request %1 %2 %3").arg(owner, storeAppId, storefront));
+    co_await requestGate.pass();
+    co_return next(requestAnswers, storeAppId);
+  }
+  Task<Result<AppOverviewJobBo>> overviewJob(QString owner, QString jobUuid) override {
+    record(QStringLiteral("read %1 %2").arg(owner, jobUuid));
+    co_await readGate.pass();
+    if (throwOnRead) throw std::runtime_error("scripted");
+    co_return next(readAnswers, jobUuid);
+  }
+
+  Task<Result<std::optional<CachedKeywordDashboardBo>>> cachedKeywordDashboard(QString, QString) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<UpdateJobBo>> requestUpdate(bool, QString, QStringList, UpdateScopeBo) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<UpdateJobBo>> updateJob(QString, QString, QString) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<std::optional<UpdateJobBo>>> cachedUpdateJob(QString, QString) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<KeywordDashboardBo>> keywordDashboard(QString, std::optional<Instant>, QString, QString, QString,
+                                                    std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+
+ private:
+  void record(QString call) {
+    calls << call;
+    callTimes.push_back(m_clock.elapsed());
+  }
+  static Result<AppOverviewJobBo> next(QHash<QString, std::deque<Result<AppOverviewJobBo>>>& answers,
+                                       const QString& key) {
+    auto found = answers.find(key);
+    if (found == answers.end() || found->empty()) return Failure{AppError::genericFailure()};
+    Result<AppOverviewJobBo> answer = found->front();
+    if (found->size() > 1) found->pop_front();
+    return answer;
+  }
+
+  const Clock& m_clock;
+};
+
+}  // namespace qv::test
