@@ -42,6 +42,7 @@ TEST_F(HomeErrorToastsTest, networkFailuresOfOneSourceShareOneToastAndOtherFailu
   for (int attempt = 0; attempt < 2; ++attempt) {
     normal.portfolio->refreshAnswer = Failure{AppError(AppErrorCode::offline, QStringLiteral("sin red"))};
     test::await(portfolio().refresh());
+    settle();
   }
   settle();
 
@@ -64,6 +65,7 @@ TEST_F(HomeErrorToastsTest, networkFailuresOfOneSourceShareOneToastAndOtherFailu
   EXPECT_TRUE(errorToasts().isEmpty()) << errorToasts().join(' ').toStdString();
   normal.portfolio->refreshAnswer = Failure{AppError::validation(QStringLiteral("mal"))};
   test::await(portfolio().refresh());
+  settle();
   normal.portfolio->refreshAnswer = Failure{AppError::validation(QStringLiteral("peor"))};
   test::await(portfolio().refresh());
   settle();

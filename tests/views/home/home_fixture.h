@@ -13,6 +13,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_theme.h"
@@ -27,6 +28,7 @@
 #include "bootstrap/session_fixture.h"
 #include "services/observability/recording_sinks.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
+#include "state/research/analytics_state_fakes.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/research_state_fakes.h"
 #include "support/async_wait.h"
@@ -53,6 +55,9 @@ inline const QString kHomeOwner = QStringLiteral("ana@example.com");
 
 // The services one experience mode's holders run over.
 struct ModeServices {
+  explicit ModeServices(const Clock& clock) : analytics(std::make_shared<ScriptedAnalyticsService>(clock)) {}
+
+  std::shared_ptr<ScriptedAnalyticsService> analytics;
   std::shared_ptr<ScriptedPortfolioService> portfolio = std::make_shared<ScriptedPortfolioService>();
   std::shared_ptr<ScriptedResearchService> research = ScriptedResearchService::create();
   std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
@@ -105,7 +110,7 @@ class HomeFixture : public ::testing::Test {
 
   // Runs what the first frame and the finished calls queued.
   void settle() {
-    for (int round = 0; round < 4; ++round) QCoreApplication::processEvents();
+    for (int round = 0; round < 12; ++round) QCoreApplication::processEvents();
   }
 
   // The home page of the mode shown now.
@@ -123,7 +128,7 @@ class HomeFixture : public ::testing::Test {
   TestablePortfolioCubit& portfolio() const {
     return static_cast<TestablePortfolioCubit&>(holder<PortfolioCubit>());
   }
-  ModeServices& services(ExperienceMode mode) { return modeServices[mode]; }
+  ModeServices& services(ExperienceMode mode) { return modeServices.try_emplace(mode, clock).first->second; }
 
   // "/" and the workspace locations show the workspace (a location as its shell's first place).
   NavigatorRoute route(const QString& name) {
@@ -156,9 +161,12 @@ class HomeFixture : public ::testing::Test {
   QWidget* modeWorkspace(ExperienceMode mode, QWidget* parent) {
     const QString scope = mode == ExperienceMode::demo ? kHomeOwner + QStringLiteral("#demo") : kHomeOwner;
     auto* root = new ModeWorkspace(mode, scope, parent);
-    ModeServices& used = modeServices[mode];
+    const ModeServices used = services(mode);
     provideLazy<AppContextCubit>(root, [this, used, scope] {
       return new AppContextCubit(used.research, used.catalog, preferences(), scope, clock);
+    });
+    provideLazy<AppOverviewCubit>(root, [this, used, scope] {
+      return new AppOverviewCubit(used.analytics, scope, clock, clock);
     });
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
       return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,

@@ -90,6 +90,91 @@ TEST(WorkspaceLoadRequest, loadsOnlyOutsideHomeForTheSelectedItemsActiveContextA
   EXPECT_FALSE(workspaceLoadRequest(overviewTab, none, item));
 }
 
+// Two tracked apps with store ids, the first with one market and the second with another.
+class HomePageFanOut : public HomePageTest {
+ protected:
+  void SetUp() override {
+    PortfolioOverviewBo overview;
+    for (const char* uuid : {"app-1", "app-2"}) {
+      PortfolioItemBo item = test::portfolioItem(QString::fromLatin1(uuid));
+      item.storeAppId = uuid == std::string("app-1") ? QStringLiteral("111") : QStringLiteral("222");
+      overview.items << item;
+    }
+    normal().portfolio->refreshAnswer = Success{overview};
+    MarketContextBo second = test::contextBo(QStringLiteral("ctx-2"));
+    second.ownerUuid = QStringLiteral("app-2");
+    normal().research->contextsAnswers.insert(QStringLiteral("app-1"),
+                                              Success{QList<MarketContextBo>{test::contextBo(QStringLiteral("ctx-1"))}});
+    normal().research->contextsAnswers.insert(QStringLiteral("app-2"), Success{QList<MarketContextBo>{second}});
+    // Every overview is ready at once, so each load asks again.
+    for (const char* app : {"111", "222"}) {
+      normal().analytics->answerRequest(
+          QString::fromLatin1(app),
+          Success{test::overviewJob(QStringLiteral("job"), QStringLiteral("ready"), QString::fromLatin1(app),
+                                    QStringLiteral("us"), 0, 0, test::visibilityOverview({test::visibilityPoint(1, 2)}))});
+    }
+  }
+
+  QStringList overviewRequests() const {
+    QStringList requests;
+    for (const QString& call : services(ExperienceMode::normal).analytics->calls)
+      if (call.startsWith(QStringLiteral("request"))) requests << call;
+    return requests;
+  }
+  ModeServices& services(ExperienceMode mode) const { return const_cast<HomePageFanOut*>(this)->HomeFixture::services(mode); }
+};
+
+TEST_F(HomePageFanOut, theOverviewTabLoadsTheOverviewForTheActiveContextAndAPeriodChangeLoadsItAgain) {
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/app-1/overview"));
+  EXPECT_EQ(holder<AppContextCubit>().state().active->uuid, QStringLiteral("ctx-1"));
+  EXPECT_EQ(overviewRequests(), QStringList{QStringLiteral("request ana@example.com 111 us")});
+  EXPECT_EQ(holder<AppOverviewCubit>().state().status, AppOverviewLoadStatus::loaded);
+
+  // The period alone changes: the same context loads again.
+  holder<AppContextCubit>().selectPreset(AppDatePreset::sevenDays);
+  settle();
+  EXPECT_EQ(overviewRequests().size(), 2);
+
+  // Another selection: while its contexts load, the old active context belongs to another item
+  // and nothing is loaded for it; once they arrive, the new item's overview is asked for.
+  auto held = normal().research->holdContextsOf(QStringLiteral("app-2"));
+  portfolio().selectItem(QStringLiteral("app-2"));
+  holder<DesktopShellCubit>().navigateTo({.section = DesktopSectionBo::apps,
+                                          .appUuid = QStringLiteral("app-2"),
+                                          .tab = DesktopTabBo::overview});
+  holder<AppContextCubit>().selectPreset(AppDatePreset::ninetyDays);
+  settle();
+  EXPECT_EQ(overviewRequests().size(), 2);
+  held->hold(false);
+  settle();
+  EXPECT_EQ(overviewRequests().last(), QStringLiteral("request ana@example.com 222 us"));
+  EXPECT_EQ(overviewRequests().size(), 3);
+}
+
+TEST_F(HomePageFanOut, anotherTabOrTheHomeSectionLoadsNoOverview) {
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/app-1/keywords"));
+  EXPECT_EQ(holder<AppContextCubit>().state().active->uuid, QStringLiteral("ctx-1"));
+  EXPECT_TRUE(overviewRequests().isEmpty());
+
+  holder<DesktopShellCubit>().navigateTo({.section = DesktopSectionBo::home});
+  holder<AppContextCubit>().selectPreset(AppDatePreset::sevenDays);
+  settle();
+  EXPECT_TRUE(overviewRequests().isEmpty());
+}
+
+TEST_F(HomePageTest, anOverviewFailureBecomesAnErrorToastOfItsSource) {
+  PortfolioItemBo item = test::portfolioItem(QStringLiteral("app-1"));
+  item.storeAppId = QStringLiteral("111");
+  normal().portfolio->refreshAnswer = Success{PortfolioOverviewBo{.items = {item}}};
+  normal().research->contextsAnswers.insert(QStringLiteral("app-1"),
+                                            Success{QList<MarketContextBo>{test::contextBo(QStringLiteral("ctx-1"))}});
+  normal().analytics->answerRequest(QStringLiteral("111"), Failure{AppError(AppErrorCode::conflict, QStringLiteral("no"))});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/app-1/overview"));
+  const QStringList ids = host().toastIds();
+  ASSERT_EQ(ids.size(), 1);
+  EXPECT_TRUE(ids.first().startsWith(QStringLiteral("error-overview-QV-FL-OVW-08-"))) << ids.first().toStdString();
+}
+
 TEST_F(HomePageTest, aKnownNoticeBecomesItsSuccessToastAndIsClearedAnUnknownOneShowsNothing) {
   normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-1"))};
   open();

@@ -8,6 +8,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/portfolio/portfolio_notice.h"
 #include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/home/state_listener.h"
@@ -48,7 +49,8 @@ HomePage::HomePage(Params params, QWidget* parent)
       m_shellCubit(&read<DesktopShellCubit>(this)),
       m_experience(&read<ExperienceCubit>(this)),
       m_portfolio(&read<PortfolioCubit>(this)),
-      m_appContext(&read<AppContextCubit>(this)) {
+      m_appContext(&read<AppContextCubit>(this)),
+      m_overview(lookup<AppOverviewCubit>(this)) {
   setObjectName(QStringLiteral("homePage"));
   buildFrame();
   listen();
@@ -199,7 +201,15 @@ void HomePage::listen() {
         else if (state.contextOperationError)
           detach(presentErrorToast(*state.contextOperationError, QStringLiteral("app-context")));
       });
-  // Slot 11: AppOverviewCubit, error changed: error toast "overview" when set.
+  // 11. Overview failures.
+  if (m_overview) {
+    listenTo(
+        this, m_overview.data(),
+        [](const AppOverviewState& before, const AppOverviewState& now) { return before.error != now.error; },
+        [this](const AppOverviewState& state) {
+          if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("overview")));
+        });
+  }
   // 12. Settings failures.
   listenTo(
       this, m_settings.data(), [](const SettingsState& before, const SettingsState& now) { return before.error != now.error; },
@@ -295,9 +305,7 @@ void HomePage::onAppContextChanged(const AppContextState& state) {
 
 void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   // Each holder starts its load and drops stale answers itself; none is awaited.
-  if (request.overview) {
-    // Slot: AppOverviewCubit.loadFor(request.context, request.item).
-  }
+  if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
   // Slot: KeywordsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
   // Slot: MarketInsightsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
   // Slot: MetadataWorkspaceCubit.loadFor(request.context, request.item).

@@ -28,6 +28,7 @@ class QKeyEvent;
 namespace qv {
 
 class AppContextCubit;
+class AppOverviewCubit;
 class DesktopAppShell;
 class DesktopShellCubit;
 class DesktopStatusBar;
@@ -36,7 +37,6 @@ class ExperienceCubit;
 class GlobalCubit;
 class GlobalOverlayHost;
 class PortfolioCubit;
-class ReportingCubit;
 class SettingsCubit;
 struct AppContextState;
 struct DesktopShellState;
@@ -54,9 +54,10 @@ class HomePage final : public QWidget {
   };
 
   // `parent` must already stand below the providers of the workspace's holders: the mode's own
-  // (portfolio, market contexts) on the mode workspace, the shell and experience holders on the
-  // workspace, the session, settings and reporting holders on the root view. The reporting holder
-  // is optional (it is provided only when reports can be sent).
+  // (portfolio, market contexts, and the overview where the mode has one) on the mode workspace,
+  // the shell and experience holders on the workspace, the session, settings and reporting
+  // holders on the root view. The reporting holder is optional (it is provided only when reports
+  // can be sent).
   HomePage(Params params, QWidget* parent);
   ~HomePage() override;
 
@@ -126,6 +127,7 @@ class HomePage final : public QWidget {
   QPointer<ExperienceCubit> m_experience;
   QPointer<PortfolioCubit> m_portfolio;
   QPointer<AppContextCubit> m_appContext;
+  QPointer<AppOverviewCubit> m_overview;  // none in a mode without analytics
 
   QPointer<GlobalOverlayHost> m_overlayHost;
   DesktopAppShell* m_shell = nullptr;

@@ -14,9 +14,10 @@
 namespace qv {
 
 // `effect(next)` runs after each change of `holder` for which `filter(previous, next)` holds, as
-// long as `context` lives. The previous state starts as the holder's state now. An effect that
-// emits on the same holder runs the listeners again at once; the outer call then finds the state
-// it would pass unchanged and skips it, so every listener sees each state once and in order.
+// long as `context` lives. The previous state starts as the holder's state now. The listener
+// hears a change once the code that made it has returned to the event loop, as a stream's
+// listener would: a caller that selects an item and then moves the route is heard with both
+// done. It reads the holder's state at that moment, so changes made in one go are heard as one.
 // Listeners of one holder run in the order they were added.
 template <typename Holder, typename Filter, typename Effect>
 void listenTo(QObject* context, Holder* holder, Filter filter, Effect effect) {
@@ -30,7 +31,8 @@ void listenTo(QObject* context, Holder* holder, Filter filter, Effect effect) {
                      if (next == *previous) return;
                      const State before = std::exchange(*previous, next);
                      if (filter(before, next)) effect(next);
-                   });
+                   },
+                   Qt::QueuedConnection);
 }
 
 }  // namespace qv
