@@ -1,6 +1,6 @@
-// A scripted product analytics service for the state holders that follow visibility jobs: answers
-// queued per app and per job, every call recorded with the virtual time it was made at, and
-// gates that hold a kind of call until the test lets it go.
+// A scripted product analytics service for the state holders: visibility-job answers queued per
+// app and per job, keyword-dashboard reads answered per call from functions, every call recorded
+// (with the time it was made at), and gates that hold a kind of call until the test lets it go.
 #pragma once
 
 #include "core/clock.h"
@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -38,10 +39,12 @@ inline AppOverviewJobBo overviewJob(QString uuid, QString status, QString storeA
           .overview = std::move(overview)};
 }
 
-// Only the overview operations are scripted; the others fail.
+// The overview and keyword-dashboard operations are scripted; the update operations fail.
 class ScriptedAnalyticsService final : public ProductAnalyticsService {
  public:
+  ScriptedAnalyticsService() : ScriptedAnalyticsService(systemClock()) {}
   explicit ScriptedAnalyticsService(const Clock& clock) : m_clock(clock) {}
+  static std::shared_ptr<ScriptedAnalyticsService> create() { return std::make_shared<ScriptedAnalyticsService>(); }
 
   // Answers in order per store app id (request) and per job uuid (read); once a queue is empty
   // its last answer repeats, and a key without answers fails.
@@ -66,19 +69,36 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
     co_return next(readAnswers, jobUuid);
   }
 
-  Task<Result<std::optional<CachedKeywordDashboardBo>>> cachedKeywordDashboard(QString, QString) override {
+  // Dashboard reads. Without an answer the cache holds nothing and the network read fails.
+  std::function<Result<std::optional<CachedKeywordDashboardBo>>(const QString& contextUuid)> cachedAnswer;
+  std::function<Result<KeywordDashboardBo>(const QString& contextUuid)> dashboardAnswer;
+  // Also in `calls`: "cached <context> <owner>", "dashboard <context> <owner> <store app id> <storefront>".
+  QList<std::optional<Instant>> ranges;  // from and to of each dashboard call, in turn
+  CallGate cachedGate, dashboardGate;
+
+  Task<Result<std::optional<CachedKeywordDashboardBo>>> cachedKeywordDashboard(QString contextUuid,
+                                                                              QString ownerUserId) override {
+    record(QStringLiteral("cached %1 %2").arg(contextUuid, ownerUserId));
+    co_await cachedGate.pass();
+    if (cachedAnswer) co_return cachedAnswer(contextUuid);
+    co_return Success{std::optional<CachedKeywordDashboardBo>()};
+  }
+  Task<Result<KeywordDashboardBo>> keywordDashboard(QString contextUuid, std::optional<Instant> fromUtc,
+                                                    QString ownerUserId, QString storeAppId, QString storefront,
+                                                    std::optional<Instant> toUtc) override {
+    record(QStringLiteral("dashboard %1 %2 %3 %4").arg(contextUuid, ownerUserId, storeAppId, storefront));
+    ranges << fromUtc << toUtc;
+    co_await dashboardGate.pass();
+    if (dashboardAnswer) co_return dashboardAnswer(contextUuid);
     co_return Failure{AppError::genericFailure()};
   }
+
   Task<Result<UpdateJobBo>> requestUpdate(bool, QString, QStringList, UpdateScopeBo) override {
     co_return Failure{AppError::genericFailure()};
   }
   Task<Result<UpdateJobBo>> updateJob(QString, QString, QString) override { co_return Failure{AppError::genericFailure()}; }
   Task<Result<std::optional<UpdateJobBo>>> cachedUpdateJob(QString, QString) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<KeywordDashboardBo>> keywordDashboard(QString, std::optional<Instant>, QString, QString, QString,
-                                                    std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
+    co_return Success{std::optional<UpdateJobBo>()};
   }
 
  private:

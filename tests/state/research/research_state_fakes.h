@@ -28,7 +28,18 @@ inline MarketContextBo contextBo(QString uuid, bool enabled = true, int sortOrde
           .lastSelected = lastSelected};
 }
 
-// Only the market-context operations are scripted; the keyword operations fail.
+// One read of a tracked-keyword page, as the service was asked.
+struct KeywordPageQuery {
+  QString contextUuid;
+  KeywordSortBo ordering = KeywordSortBo::createdDesc;
+  QString ownerKey;
+  int page = 0;
+  int pageSize = 0;
+  KeywordListFilter filter;
+};
+
+// The market-context operations and the keyword reads (pages, cached pages, tags) are scripted;
+// the keyword writes fail.
 class ScriptedResearchService final : public PortfolioResearchService {
  public:
   static std::shared_ptr<ScriptedResearchService> create() { return std::make_shared<ScriptedResearchService>(); }
@@ -74,12 +85,41 @@ class ScriptedResearchService final : public PortfolioResearchService {
     co_return answer;
   }
 
-  Task<Result<PageBo<TrackedKeywordBo>>> keywords(QString, KeywordSortBo, QString, int, int, KeywordListFilter) override {
+  // Keyword reads: recorded in order; without an answer a page read fails, a cached read finds
+  // nothing and the tags fail. Each waits at its gate, a page of a context listed in
+  // `keywordGates` at that context's gate instead.
+  std::function<Result<PageBo<TrackedKeywordBo>>(const KeywordPageQuery&)> keywordsAnswer;
+  std::function<Result<std::optional<CachedKeywordPageBo>>(const KeywordPageQuery&)> cachedAnswer;
+  std::optional<Result<QList<UserTagBo>>> tagsAnswer;
+  QList<KeywordPageQuery> keywordQueries, cachedQueries;
+  int tagCalls = 0;
+  CallGate keywordsGate, cachedGate, tagsGate;
+  QHash<QString, std::shared_ptr<CallGate>> keywordGates;
+
+  std::shared_ptr<CallGate> holdKeywordsOf(const QString& contextUuid) {
+    auto gate = std::make_shared<CallGate>();
+    gate->hold(true);
+    keywordGates.insert(contextUuid, gate);
+    return gate;
+  }
+
+  Task<Result<PageBo<TrackedKeywordBo>>> keywords(QString contextUuid, KeywordSortBo ordering, QString ownerKey,
+                                                  int page, int pageSize, KeywordListFilter filter) override {
+    const KeywordPageQuery query{contextUuid, ordering, ownerKey, page, pageSize, filter};
+    keywordQueries << query;
+    if (const auto gate = keywordGates.value(contextUuid)) co_await gate->pass();
+    else co_await keywordsGate.pass();
+    if (keywordsAnswer) co_return keywordsAnswer(query);
     co_return Failure{AppError::genericFailure()};
   }
-  Task<Result<std::optional<CachedKeywordPageBo>>> cachedKeywords(QString, KeywordSortBo, QString, int, int,
-                                                                  KeywordListFilter) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<std::optional<CachedKeywordPageBo>>> cachedKeywords(QString contextUuid, KeywordSortBo ordering,
+                                                                  QString ownerKey, int page, int pageSize,
+                                                                  KeywordListFilter filter) override {
+    const KeywordPageQuery query{contextUuid, ordering, ownerKey, page, pageSize, filter};
+    cachedQueries << query;
+    co_await cachedGate.pass();
+    if (cachedAnswer) co_return cachedAnswer(query);
+    co_return Success{std::optional<CachedKeywordPageBo>()};
   }
   Task<Result<BatchKeywordResultBo>> addKeywords(QString, QList<QString>, QString, CallContext) override {
     co_return Failure{AppError::genericFailure()};
@@ -107,7 +147,12 @@ class ScriptedResearchService final : public PortfolioResearchService {
                                                          QString, CallContext) override {
     co_return Failure{AppError::genericFailure()};
   }
-  Task<Result<QList<UserTagBo>>> tags() override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<QList<UserTagBo>>> tags() override {
+    ++tagCalls;
+    co_await tagsGate.pass();
+    if (tagsAnswer) co_return *std::as_const(tagsAnswer);
+    co_return Failure{AppError::genericFailure()};
+  }
   Task<Result<UserTagBo>> createTag(QString, QString, CallContext) override { co_return Failure{AppError::genericFailure()}; }
   Task<Result<UserTagBo>> updateTag(QString, QString, QString, CallContext) override {
     co_return Failure{AppError::genericFailure()};

@@ -4,6 +4,7 @@
 #include "views/components/qv_theme.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 namespace qv {
 
@@ -25,6 +26,10 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, Q
   QLabel* label = createQvTextLabel(style, parent);
   label->setText(text);
   return label;
+}
+
+QString qvPlainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 }  // namespace qv

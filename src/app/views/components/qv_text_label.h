@@ -3,8 +3,9 @@
 
 #include "views/components/qv_tokens.h"
 
+#include <QString>
+
 class QLabel;
-class QString;
 class QWidget;
 
 namespace qv {
@@ -15,5 +16,9 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = null
 QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent);
 // In the style's colour, already showing `text`.
 QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent);
+
+// A tooltip that shows `text` as it stands: tooltips take anything that looks like markup as rich
+// text, so such a text is handed over escaped.
+QString qvPlainToolTip(const QString& text);
 
 }  // namespace qv

@@ -1,0 +1,84 @@
+// The keyword table's state changes as pure functions of (state, event), so the state holder only
+// sequences them around its service calls. A function answering none means the event changes
+// nothing (a refused input): the holder then neither emits, stores nor loads.
+#pragma once
+
+#include "core/app_error.h"
+#include "entities/analytics/product_analytics_bo.h"
+#include "entities/catalog/page_bo.h"
+#include "entities/research/cached_keyword_page_bo.h"
+#include "entities/research/keyword_column_bo.h"
+#include "entities/research/keyword_filter_bo.h"
+#include "entities/research/keyword_sort_bo.h"
+#include "entities/research/market_context_bo.h"
+#include "entities/research/tracked_keyword_bo.h"
+#include "entities/research/user_tag_bo.h"
+#include "state/keywords/keyword_table_settings.h"
+#include "state/keywords/keywords_state.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// ---- construction ----
+
+// The stored size held to 25..100 (a size between the offered ones is kept).
+int clampedKeywordPageSize(int stored);
+// The ordering whose wire text was stored, else `createdDesc`; the page size clamped.
+KeywordsState initialKeywordsState(const std::optional<QString>& storedOrdering, int storedPageSize);
+
+// ---- the page load ----
+
+// The dashboard's outcome of one load, when it still counts: a new dashboard or its error.
+struct KeywordDashboardOutcome {
+  std::optional<KeywordDashboardBo> dashboard{};
+  std::optional<AppError> error{};
+};
+
+// A load for another market context starts: nothing of the previous context stays shown.
+KeywordsState contextLoadStarted(const KeywordsState& state, const QString& contextUuid, int page);
+KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached);
+// A temporary app or one without store app id has no dashboard.
+KeywordsState dashboardWithdrawn(const KeywordsState& state);
+KeywordsState cachedPageShown(const KeywordsState& state, const CachedKeywordPageBo& cached, int page,
+                              const QString& contextUuid);
+// No copy of the requested page: the previous query's rows stay on screen while it loads.
+KeywordsState pageRequested(const KeywordsState& state, int page, const QString& contextUuid);
+KeywordsState pageArrived(const KeywordsState& state, const PageBo<TrackedKeywordBo>& page, int pageNumber,
+                          const KeywordDashboardOutcome& dashboard);
+KeywordsState pageFailed(const KeywordsState& state, const AppError& error, const KeywordDashboardOutcome& dashboard);
+// True when a measurement of a row of the page is strictly later than the dashboard's generation.
+bool dashboardOlderThanPage(const KeywordDashboardBo& dashboard, const PageBo<TrackedKeywordBo>& page);
+// Lists that failed to load are none and keep the current ones.
+KeywordsState supportingDataArrived(const KeywordsState& state, const std::optional<QList<UserTagBo>>& tags,
+                                    const std::optional<QList<MarketContextBo>>& destinations);
+
+// ---- the query and the layout ----
+
+// A page of the page shown, within 1..its last page; never while no page is shown.
+bool pageReachable(const KeywordsState& state, int page);
+// 25, 50 or 100 and not the current size; back to page 1.
+std::optional<KeywordsState> pageSizeChanged(const KeywordsState& state, int size);
+std::optional<KeywordsState> orderingChanged(const KeywordsState& state, KeywordSortBo ordering);
+// Trimmed; none when it equals the current search.
+std::optional<KeywordsState> searchChanged(const KeywordsState& state, const QString& text);
+KeywordsState filterAdded(const KeywordsState& state, const KeywordFilterBo& filter);
+std::optional<KeywordsState> filterRemoved(const KeywordsState& state, int index);
+// Filters, tag filters and the favourites switch; the search stays.
+KeywordsState filtersCleared(const KeywordsState& state);
+// Moves the tag out of the other set, then toggles it in the chosen one.
+KeywordsState tagFilterToggled(const KeywordsState& state, const QString& tagUuid, bool exclude);
+KeywordsState favoriteOnlyChanged(const KeywordsState& state, bool value);
+// Only a list with the keyword column; a column listed twice is shown once.
+std::optional<KeywordsState> visibleColumnsChanged(const KeywordsState& state, const QList<KeywordColumnBo>& columns);
+// None for a width that is not a finite number.
+std::optional<KeywordsState> columnResized(const KeywordsState& state, KeywordColumnBo column, double width);
+KeywordsState columnsReset(const KeywordsState& state);
+// After keywords were added elsewhere: the newest first, page 1, nothing narrowing the list.
+KeywordsState resetAfterAdding(const KeywordsState& state);
+KeywordsState tableSettingsRestored(const KeywordsState& state, const KeywordTableSettings& settings);
+
+}  // namespace qv
