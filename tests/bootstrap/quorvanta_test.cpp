@@ -441,6 +441,37 @@ TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoService
   EXPECT_EQ(overview->state().overview->points.last().value, 13753.0);
 }
 
+TEST_F(QuorvantaTest, aModeWithItsPortfolioAndContextHoldersShowsTheHomePageAndOneWithoutThemTheEmptyPage) {
+  locator.registerSingleton<PortfolioService>(std::make_shared<test::ScriptedPortfolioService>());
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  storeMode("normal");
+  signIn();
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal && normal->page());
+  EXPECT_EQ(normal->page()->objectName(), QStringLiteral("homePage"));
+  EXPECT_TRUE(normal->page()->isVisible());
+  QCoreApplication::processEvents();
+  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_home.png"));
+
+  // Demo mode has no services of its own yet.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo && demo->page());
+  EXPECT_EQ(demo->page()->objectName(), QStringLiteral("emptyWorkspacePage"));
+
+  // Signing out: the home page leaves only the sign-in route.
+  test::await(lookup<ExperienceCubit>(demo)->requestMode(ExperienceMode::normal));
+  deleteRetired();
+  root->navigator()->pushNamed(QStringLiteral("/workspace/settings/general"));
+  test::await(global->logout());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->navigator()->routeNames(), QStringList{QStringLiteral("/auth")});
+}
+
 TEST_F(QuorvantaTest, aDemoPortfolioHolderHearsNoConnectivityAndUsesTheDemoScope) {
   auto connectivity = std::make_shared<test::FakeConnectivityService>();
   locator.registerSingleton<ConnectivityService>(connectivity);

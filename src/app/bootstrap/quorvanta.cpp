@@ -40,6 +40,7 @@
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
+#include "views/home/home_page.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
@@ -345,10 +346,17 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
 
-  // Slot: HomePage in place of the empty page, inside McpMutationRefresh when McpCubit was
-  //       provided, with the source {McpCubit, its mutation sequence} and the steps
-  //       PortfolioCubit.refresh(), KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
-  root->setPage(new EmptyWorkspacePage());
+  // The home page needs the mode's portfolio and market-context holders: a mode without them
+  // (demo mode until its services exist) keeps the empty page.
+  // Slot: the home page inside McpMutationRefresh when McpCubit was provided, with the source
+  //       {McpCubit, its mutation sequence} and the steps PortfolioCubit.refresh(),
+  //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  const ViewScope* provided = ViewScope::existing(root);
+  if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
+    root->setPage(new HomePage({}, root));
+  } else {
+    root->setPage(new EmptyWorkspacePage());
+  }
   return root;
 }
 

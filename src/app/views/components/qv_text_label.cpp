@@ -22,6 +22,12 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, Q
   return label;
 }
 
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
+  QLabel* label = createQvTextLabel(style, parent);
+  label->setText(text);
+  return label;
+}
+
 QString qvPlainToolTip(const QString& text) {
   return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }

@@ -31,13 +31,6 @@ constexpr int kArtworkSize = 64;
 constexpr qreal kArtworkRadius = 14;
 constexpr int kFallbackIconSize = 44;
 
-QLabel* plainLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
-  QLabel* label = createQvTextLabel(style, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setText(text);
-  return label;
-}
-
 QPixmap roundedArtwork(const QPixmap& source, qreal devicePixelRatio) {
   QPixmap rounded(QSize(kArtworkSize, kArtworkSize) * devicePixelRatio);
   rounded.setDevicePixelRatio(devicePixelRatio);
@@ -91,15 +84,15 @@ TrackCompetitorDialog::TrackCompetitorDialog(Params params, QWidget* parent)
   m_artwork->setPixmap(fallbackIcon(devicePixelRatioF()));
   auto* identity = new QVBoxLayout();
   identity->setSpacing(2);
-  QLabel* name = plainLabel(tokens::headlineSmall, competitor.name, this);
+  QLabel* name = createQvTextLabel(tokens::headlineSmall, competitor.name, this);
   name->setObjectName(QStringLiteral("competitorName"));
   name->setWordWrap(true);
   identity->addWidget(name);
-  identity->addWidget(plainLabel(tokens::bodySmall,
+  identity->addWidget(createQvTextLabel(tokens::bodySmall,
                                  QStringLiteral("Apple ID: ") + competitor.storeAppId.value_or(QStringLiteral("No disponible")),
                                  this));
   identity->addWidget(
-      plainLabel(tokens::bodySmall, m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this));
+      createQvTextLabel(tokens::bodySmall, m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this));
   identity->addStretch(1);
   auto* header = new QHBoxLayout();
   header->setSpacing(12);
@@ -112,17 +105,17 @@ TrackCompetitorDialog::TrackCompetitorDialog(Params params, QWidget* parent)
   facts->setVerticalSpacing(4);
   const QStringList texts = factTexts(competitor);
   for (int i = 0; i < 4; ++i) {
-    m_facts[i] = plainLabel(tokens::labelLarge, texts[i], this);
+    m_facts[i] = createQvTextLabel(tokens::labelLarge, texts[i], this);
     m_facts[i]->setObjectName(QStringLiteral("competitorFact%1").arg(i));
     facts->addWidget(m_facts[i], i / 2, i % 2);
   }
   QLabel* note =
-      plainLabel(tokens::bodySmall, QStringLiteral("Quality mide la fortaleza competitiva; actualmente se calcula en US."), this);
+      createQvTextLabel(tokens::bodySmall, QStringLiteral("Quality mide la fortaleza competitiva; actualmente se calcula en US."), this);
   note->setWordWrap(true);
 
   m_folders = new QvDropdownSelector<QString>({.values = {}, .labelOf = {}}, this);
   m_folders->setObjectName(QStringLiteral("competitorFolder"));
-  m_status = plainLabel(tokens::bodyMedium, QString(), this);
+  m_status = createQvTextLabel(tokens::bodyMedium, QString(), this);
   m_status->setObjectName(QStringLiteral("competitorStatus"));
   m_status->setWordWrap(true);
   m_error = createQvTextLabel(tokens::bodyMedium, tokens::danger, this);
