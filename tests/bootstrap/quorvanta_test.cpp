@@ -1,11 +1,16 @@
 // The root view: the holders it provides, the routes by session (a restored session moving from
 // "/auth" to "/", workspace locations, unknown names), the owner key and scope, the per-mode
 // workspace rebuilt on a mode switch under surviving shell and experience holders, the sign-in
-// transition, and the theme.
+// transition, the first-run guide in front of the routes, and the theme.
 #include "bootstrap/quorvanta.h"
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
@@ -13,6 +18,7 @@
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -20,9 +26,14 @@
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "state/update/update_cubit.h"
+#include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
+#include "views/navigation/navigator_observer.h"
 #include "views/navigation/view_scope.h"
+#include "views/onboarding/onboarding_gate.h"
+#include "views/onboarding/onboarding_page.h"
+#include "views/update/update_gate_overlay.h"
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
@@ -43,11 +54,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +92,11 @@ class QuorvantaTest : public ::testing::Test {
 
   void storeMode(const char* mode) { ASSERT_TRUE(test::await(store->setString(QString::fromStdString(kModeKey), QString::fromLatin1(mode)))); }
 
+  void signOut() {
+    test::await(global->initializeSession());  // no stored session
+    ASSERT_EQ(global->state().status, GlobalStatus::unauthenticated);
+  }
+
   void signIn() {
     session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
     test::await(global->initializeSession());
@@ -93,8 +111,15 @@ class QuorvantaTest : public ::testing::Test {
   }
 
   QString route() const { return root->navigator()->currentRouteName(); }
-  QString page() const {
+  // What the top route shows behind its update overlay and onboarding gate.
+  QWidget* shownPage() const {
     QWidget* current = root->navigator()->currentPage();
+    if (auto* overlay = qobject_cast<UpdateGateOverlay*>(current)) current = overlay->child();
+    if (auto* gate = qobject_cast<OnboardingGate*>(current)) return gate->current();
+    return current;
+  }
+  QString page() const {
+    QWidget* current = shownPage();
     return current && current->isVisible() ? current->objectName() : QString();
   }
   // The per-mode part of the workspace on screen, once the mode is known.
@@ -159,7 +184,11 @@ class QuorvantaRoutes : public QuorvantaTest, public ::testing::WithParamInterfa
 
 TEST_P(QuorvantaRoutes, aNameOpensTheRouteThatFitsTheSession) {
   const RouteCase& c = GetParam();
-  if (c.signedIn) signIn();
+  if (c.signedIn) {
+    signIn();
+  } else {
+    signOut();
+  }
   mount();
   EXPECT_EQ(route(), c.signedIn ? QStringLiteral("/") : QStringLiteral("/auth"));
 
@@ -167,7 +196,7 @@ TEST_P(QuorvantaRoutes, aNameOpensTheRouteThatFitsTheSession) {
   EXPECT_EQ(route(), QString::fromLatin1(c.route));
   EXPECT_EQ(page(), QString::fromLatin1(c.page));
   if (c.shellLocation) {
-    auto* shell = lookup<DesktopShellCubit>(root->navigator()->currentPage());
+    auto* shell = lookup<DesktopShellCubit>(shownPage());
     ASSERT_TRUE(shell);
     EXPECT_EQ(shell->state().route.location(), QString::fromLatin1(c.shellLocation));
     EXPECT_EQ(shell->ownerScope(), kOwner);
@@ -223,7 +252,7 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->mode(), ExperienceMode::normal);
   EXPECT_EQ(normal->ownerScope(), kOwner);
-  QWidget* workspacePage = root->navigator()->currentPage();
+  QWidget* workspacePage = shownPage();
   QPointer<DesktopShellCubit> shell = lookup<DesktopShellCubit>(workspacePage);
   QPointer<ExperienceCubit> experience = lookup<ExperienceCubit>(workspacePage);
   ASSERT_TRUE(shell && experience);
@@ -270,8 +299,8 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   test::await(appContext->loadFor(PortfolioItemBo{.uuid = "app-1"}));
   EXPECT_EQ(research->calls.first(), "contexts tracked app-1");
 
-  // Demo mode has no research services of its own yet: the holder goes with the normal part and
-  // none takes its place.
+  // Without the demo services registered here, the holder goes with the normal part and none
+  // takes its place.
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
   deleteRetired();
   EXPECT_FALSE(appContext);
@@ -299,7 +328,7 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverThe
   test::await(overview->loadFor(test::contextBo("ctx-1"), PortfolioItemBo{.uuid = "app-1", .storeAppId = "111"}));
   EXPECT_EQ(analytics->calls, QStringList{"request ana@example.com 111 us"});
 
-  // Demo mode has no analytics service of its own yet: the holder goes with the normal part.
+  // The holder goes with the normal part (the demo services are not registered here).
   QSignalSpy closed(overview.data(), &CubitBase::closed);
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
   deleteRetired();
@@ -365,10 +394,82 @@ TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeS
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(holder);
   EXPECT_FALSE(connectivity->heard());
-  // The demo portfolio service is not registered yet: demo mode has no portfolio holder.
+  // The demo portfolio service is not registered here: demo mode has no portfolio holder.
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<PortfolioCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoServices) {
+  auto repository = std::make_shared<DemoFixtureRepository>();
+  locator.registerSingleton<DemoFixtureRepository>(repository);
+  locator.registerSingleton<DemoPortfolioService>(std::make_shared<DemoPortfolioService>(repository));
+  locator.registerSingleton<DemoPortfolioResearchService>(std::make_shared<DemoPortfolioResearchService>(repository));
+  locator.registerSingleton<DemoProductAnalyticsService>(std::make_shared<DemoProductAnalyticsService>(repository));
+  locator.registerSingleton<DemoProductCatalogService>(std::make_shared<DemoProductCatalogService>(repository));
+  // The normal services of the mode stay unused in demo mode.
+  auto rest = std::make_shared<test::ScriptedPortfolioService>();
+  locator.registerSingleton<PortfolioService>(rest);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  signIn();  // nothing stored: demo mode
+  mount();
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  ASSERT_EQ(demo->mode(), ExperienceMode::demo);
+
+  PortfolioCubit* portfolio = lookup<PortfolioCubit>(demo);
+  ASSERT_TRUE(portfolio);
+  EXPECT_EQ(portfolio->ownerKey(), QStringLiteral("ana@example.com#demo"));
+  test::await(portfolio->load());
+  EXPECT_TRUE(rest->calls.isEmpty());
+  const DemoCatalog& catalog = repository->catalog();
+  ASSERT_EQ(portfolio->state().overview.items.size(), catalog.apps.size());
+  const PortfolioItemBo first = portfolio->state().overview.items.first();
+  EXPECT_EQ(first.uuid, catalog.apps.first().uuid);
+
+  AppContextCubit* appContext = lookup<AppContextCubit>(demo);
+  ASSERT_TRUE(appContext);
+  test::await(appContext->loadFor(first));
+  ASSERT_TRUE(appContext->state().active);
+  EXPECT_EQ(appContext->state().active->uuid, QStringLiteral("d2000001-0001-4000-8000-000000000000"));
+  EXPECT_EQ(appContext->state().contexts.size(), catalog.apps.first().stores.size());
+
+  AppOverviewCubit* overview = lookup<AppOverviewCubit>(demo);
+  ASSERT_TRUE(overview);
+  test::await(overview->loadFor(*appContext->state().active, first));
+  ASSERT_TRUE(overview->state().overview);
+  EXPECT_EQ(overview->state().overview->points.last().value, 13753.0);
+}
+
+TEST_F(QuorvantaTest, aModeWithItsPortfolioAndContextHoldersShowsTheHomePageAndOneWithoutThemTheEmptyPage) {
+  locator.registerSingleton<PortfolioService>(std::make_shared<test::ScriptedPortfolioService>());
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  storeMode("normal");
+  signIn();
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal && normal->page());
+  EXPECT_EQ(normal->page()->objectName(), QStringLiteral("homePage"));
+  EXPECT_TRUE(normal->page()->isVisible());
+  QCoreApplication::processEvents();
+  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_home.png"));
+
+  // Demo mode has no services of its own yet.
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo && demo->page());
+  EXPECT_EQ(demo->page()->objectName(), QStringLiteral("emptyWorkspacePage"));
+
+  // Signing out: the home page leaves only the sign-in route.
+  test::await(lookup<ExperienceCubit>(demo)->requestMode(ExperienceMode::normal));
+  deleteRetired();
+  root->navigator()->pushNamed(QStringLiteral("/workspace/settings/general"));
+  test::await(global->logout());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(root->navigator()->routeNames(), QStringList{QStringLiteral("/auth")});
 }
 
 TEST_F(QuorvantaTest, aDemoPortfolioHolderHearsNoConnectivityAndUsesTheDemoScope) {
@@ -543,6 +644,90 @@ TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), highContrast);
   env.setFlags({.disableAnimations = true});
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), standard);
+}
+
+class RecordingObserver final : public NavigatorObserver {
+ public:
+  void didPush(const QString& route, const std::optional<QString>&) override { events << "push " + route; }
+  void didReplace(const QString& route, const QString&) override { events << "replace " + route; }
+  void didPop(const QString& route, const std::optional<QString>&) override { events << "pop " + route; }
+  void didRemove(const QString& route) override { events << "remove " + route; }
+  QStringList events;
+};
+
+class QuorvantaOnboardingTest : public QuorvantaTest {
+ protected:
+  QuorvantaOnboardingTest() {
+    locator.registerSingleton<OnboardingPreferencesService>(
+        std::make_shared<SharedPreferencesOnboardingPreferencesService>(store));
+  }
+  OnboardingPage* guide() const { return qobject_cast<OnboardingPage*>(shownPage()); }
+  // The guide's forward key, as the user presses it, and the stored move after it.
+  void pressRight() {
+    ASSERT_TRUE(guide());
+    QTest::keyClick(guide(), Qt::Key_Right);
+    ASSERT_TRUE(test::pumpUntil([&] { return !lookup<OnboardingCubit>(root.get())->state().saving; }));
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(QuorvantaOnboardingTest, aFreshInstallationGuidesTheFirstUserAndASignInOnTheLastSlideOpensTheWorkspaceOnce) {
+  mount();
+  auto observer = std::make_shared<RecordingObserver>();
+  root->navigator()->addObserver(observer);
+  EXPECT_EQ(page(), QStringLiteral("authPage"));  // the session check
+  signOut();
+  ASSERT_TRUE(test::pumpUntil([&] { return guide() != nullptr; }));
+  EXPECT_EQ(route(), QStringLiteral("/auth"));
+  EXPECT_EQ(guide()->findChild<QLabel*>(QStringLiteral("onboardingTitle"))->text(),
+            QStringLiteral("Encuentra dónde crecer"));
+  EXPECT_EQ(store->getInt(QStringLiteral("onboarding.v1.step")), 0);
+  for (int i = 0; i < 3; ++i) pressRight();
+  ASSERT_TRUE(guide()->authPage());
+  EXPECT_EQ(guide()->authPage()->mode(), AuthMode::register_);
+  test::snapshot(*root).save(QStringLiteral("/tmp/h47/root_last_slide.png"));
+
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(kOwner))};
+  test::await(global->login(kOwner, QStringLiteral("secret")));
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
+  deleteRetired();
+  EXPECT_EQ(route(), QStringLiteral("/"));
+  EXPECT_EQ(observer->events, (QStringList{QStringLiteral("push /"), QStringLiteral("remove /auth")}));
+  EXPECT_EQ(lookup<OnboardingCubit>(root.get())->state().status, OnboardingStatus::completed);
+  ASSERT_TRUE(test::pumpUntil([&] { return store->getBool(QStringLiteral("onboarding.v1.completed")) == true; }));
+  EXPECT_FALSE(store->containsKey(QStringLiteral("onboarding.v1.step")));
+  EXPECT_TRUE(root->findChildren<AuthPage*>().isEmpty());
+}
+
+TEST_F(QuorvantaOnboardingTest, aRestoredSessionSkipsTheGuideAndAReplayEndsBackInTheWorkspace) {
+  signIn();
+  mount();
+  ASSERT_EQ(page(), QStringLiteral("workspace"));
+  auto* onboarding = lookup<OnboardingCubit>(root.get());
+  ASSERT_TRUE(onboarding);
+  EXPECT_EQ(onboarding->state().status, OnboardingStatus::completed);
+  ASSERT_TRUE(test::pumpUntil([&] { return store->getBool(QStringLiteral("onboarding.v1.completed")) == true; }));
+
+  onboarding->replayForTesting();
+  ASSERT_TRUE(test::pumpUntil([&] { return guide() != nullptr; }));
+  deleteRetired();
+  EXPECT_FALSE(root->findChild<QWidget*>(QStringLiteral("workspace")));
+  for (int i = 0; i < 3; ++i) pressRight();
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
+  EXPECT_EQ(root->navigator()->routeNames(), QStringList{QStringLiteral("/")});
+  EXPECT_EQ(onboarding->state().status, OnboardingStatus::completed);
+}
+
+TEST_F(QuorvantaOnboardingTest, aStoredStepShowsItsSlideAtTheNextStartAlsoWhenSignedIn) {
+  ASSERT_TRUE(test::await(store->setInt(QStringLiteral("onboarding.v1.step"), 2)));
+  session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
+  mount();
+  test::await(global->initializeSession());
+  ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/") && guide() != nullptr; }));
+  EXPECT_EQ(guide()->findChild<QLabel*>(QStringLiteral("onboardingTitle"))->text(),
+            QStringLiteral("Decide, cambia y mide"));
+  pressRight();
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
 }
 
 // Only the move into a signed-in state counts: not the state at construction, not changes while

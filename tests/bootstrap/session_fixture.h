@@ -26,12 +26,14 @@ class ThrowingObservabilityService final : public ObservabilityService {
 struct SessionFixture {
   std::shared_ptr<GlobalCubit> makeCubit(std::shared_ptr<ObservabilityService> observability =
                                              RecordingObservabilityService::create()) {
-    return std::make_shared<GlobalCubit>(auth, std::make_shared<SessionExpirationNotifier>(), std::move(observability),
+    return std::make_shared<GlobalCubit>(auth, expiration, std::move(observability),
                                          std::make_shared<RecordingSessionRecovery>(),
                                          std::make_shared<ScriptedTwitchAuthService>());
   }
 
   std::shared_ptr<ScriptedAuthenticationService> auth = std::make_shared<ScriptedAuthenticationService>();
+  // Expires the session of the holders made here.
+  std::shared_ptr<SessionExpirationNotifier> expiration = std::make_shared<SessionExpirationNotifier>();
 };
 
 }  // namespace qv::test

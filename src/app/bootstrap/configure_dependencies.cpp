@@ -17,6 +17,11 @@
 #include "services/catalog/django_product_catalog_service.h"
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/data/desktop_data_portability_service.h"
+#include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
 #include "services/files/platform_file_service.h"
@@ -115,8 +120,19 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<ExperiencePreferencesService>(
       [preferences] { return std::make_shared<SharedPreferencesExperiencePreferencesService>(preferences); });
 
-  // Slot: DemoFixtureRepository, then the six demo services over it (portfolio, research,
-  // product analytics, market insights, product catalog, workspace metadata).
+  // The demo fixture repository, then the demo services over it (portfolio, research, product
+  // analytics, product catalog).
+  // Slot: DemoMarketInsightsService after DemoProductAnalyticsService, DemoWorkspaceMetadataService
+  // after DemoProductCatalogService.
+  locator.registerLazySingleton<DemoFixtureRepository>([] { return std::make_shared<DemoFixtureRepository>(); });
+  locator.registerLazySingleton<DemoPortfolioService>(
+      [services] { return std::make_shared<DemoPortfolioService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoPortfolioResearchService>(
+      [services] { return std::make_shared<DemoPortfolioResearchService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoProductAnalyticsService>(
+      [services] { return std::make_shared<DemoProductAnalyticsService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoProductCatalogService>(
+      [services] { return std::make_shared<DemoProductCatalogService>(services->get<DemoFixtureRepository>()); });
 
   locator.registerLazySingleton<ExternalLinkService>(
       [services] { return std::make_shared<PlatformExternalLinkService>(*services->get<AppConfig>()); });

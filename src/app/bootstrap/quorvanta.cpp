@@ -8,10 +8,15 @@
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
+#include "services/onboarding/onboarding_preferences_service.h"
 #include "services/portfolio/app_search_history_service.h"
 #include "services/portfolio/portfolio_service.h"
 #include "services/reporting/reporting_service.h"
@@ -24,6 +29,7 @@
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -34,9 +40,11 @@
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
+#include "views/home/home_page.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
+#include "views/onboarding/onboarding_gate.h"
 #include "views/update/update_gate_overlay.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
@@ -112,9 +120,20 @@ void Quorvanta::provideGlobalHolders() {
                                 });
     });
   }
-  // Slot: OnboardingCubit, at once: over OnboardingPreferencesService and ObservabilityService
-  //       when the preferences service is registered, else its disabled form; then, unless the
-  //       session is initializing or its restore failed, initialize(isAuthenticated).
+  // The guide's progress belongs to the installation: one holder for the life of the window.
+  OnboardingCubit* onboarding = nullptr;
+  if (services->isRegistered<OnboardingPreferencesService>()) {
+    std::shared_ptr<ObservabilityService> observability;
+    if (services->isRegistered<ObservabilityService>()) observability = services->get<ObservabilityService>();
+    onboarding = new OnboardingCubit(services->get<OnboardingPreferencesService>(), std::move(observability));
+  } else {
+    onboarding = OnboardingCubit::disabled().release();
+  }
+  provideNow<OnboardingCubit>(this, onboarding);
+  // Otherwise the gates start the decision once the session check ends.
+  const GlobalState& session = m_globalCubit->state();
+  if (session.status != GlobalStatus::initializing && session.status != GlobalStatus::sessionRestoreFailure)
+    detach(onboarding->initialize(session.isAuthenticated()));
   // The first version check starts with the window, alongside the session restore. Before sign-in
   // the stored beta channel counts only with automatic checks on.
   if (services->isRegistered<UpdateService>() && services->isRegistered<SettingsService>()) {
@@ -171,22 +190,33 @@ NavigatorRoute Quorvanta::generateRoute(const QString& name) {
   if (AppRoutes::isWorkspaceLocation(name)) return isAuthenticated() ? workspaceRoute(name, true) : authRoute();
   // Any other name: the route that fits the session now, and the page that fits it when built.
   return {.name = isAuthenticated() ? AppRoutes::workspace() : AppRoutes::auth(), .buildPage = [this](QWidget* parent) {
-            return wrapPage(isAuthenticated() ? workspace(nullptr, parent) : authPage(parent), parent);
+            return wrapPage(
+                [this](QWidget* contentParent) {
+                  return isAuthenticated() ? workspace(nullptr, contentParent) : authPage(contentParent);
+                },
+                parent);
           }};
 }
 
 NavigatorRoute Quorvanta::authRoute() {
-  return {.name = AppRoutes::auth(), .buildPage = [this](QWidget* parent) { return wrapPage(authPage(parent), parent); }};
+  return {.name = AppRoutes::auth(), .buildPage = [this](QWidget* parent) {
+            return wrapPage([this](QWidget* contentParent) { return authPage(contentParent); }, parent);
+          }};
 }
 
 NavigatorRoute Quorvanta::workspaceRoute(const QString& name, bool atLocation) {
   return {.name = name, .buildPage = [this, name, atLocation](QWidget* parent) {
-            DesktopShellCubit* shell = nullptr;
-            if (atLocation) {
-              shell = createDesktopShellCubit();
-              shell->navigateTo(AppRoutes::workspaceRouteOrFallback(name));
-            }
-            return wrapPage(workspace(shell, parent), parent);
+            // Built each time the gate shows the workspace, with a shell holder of its own.
+            return wrapPage(
+                [this, name, atLocation](QWidget* contentParent) {
+                  DesktopShellCubit* shell = nullptr;
+                  if (atLocation) {
+                    shell = createDesktopShellCubit();
+                    shell->navigateTo(AppRoutes::workspaceRouteOrFallback(name));
+                  }
+                  return workspace(shell, contentParent);
+                },
+                parent);
           }};
 }
 
@@ -197,19 +227,18 @@ QWidget* Quorvanta::authPage(QWidget* parent) {
   return page;
 }
 
-QWidget* Quorvanta::wrapPage(QWidget* content, QWidget* parent) {
+QWidget* Quorvanta::wrapPage(PageBuilder content, QWidget* parent) {
   // The theme is the application's (a style sheet on a page would hide its palette from the
   // page's children), so pages need no wrapper of their own for it.
-  QWidget* page = wrapInOnboardingGate(content);
+  QWidget* page = wrapInOnboardingGate(std::move(content), parent);
   // The update overlay, outermost, wherever the window has an update holder.
   if (lookup<UpdateCubit>(parent)) page = new UpdateGateOverlay(page ? page : new QWidget(parent), parent);
   return page ? page : new QWidget(parent);
 }
 
-QWidget* Quorvanta::wrapInOnboardingGate(QWidget* content) {
-  // Slot: OnboardingGate around the content of every route ("/auth", "/" and the workspace
-  //       locations): the session check while restoring, then the guide or the content.
-  return content;
+QWidget* Quorvanta::wrapInOnboardingGate(PageBuilder content, QWidget* parent) {
+  // The session check while restoring, then the guide or the content, built only when shown.
+  return new OnboardingGate(std::move(content), parent);
 }
 
 DesktopShellCubit* Quorvanta::createDesktopShellCubit() const {
@@ -247,15 +276,34 @@ QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
   return area;
 }
 
+namespace {
+
+// A getter of the mode's implementation of a data service; empty when it is not registered.
+template <typename Service, typename DemoService>
+std::function<std::shared_ptr<Service>()> modeService(ServiceLocator* services, ExperienceMode mode) {
+  if (mode == ExperienceMode::demo) {
+    if (!services->isRegistered<DemoService>()) return {};
+    return [services]() -> std::shared_ptr<Service> { return services->get<DemoService>(); };
+  }
+  if (!services->isRegistered<Service>()) return {};
+  return [services] { return services->get<Service>(); };
+}
+
+}  // namespace
+
 QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const QString scope = ownerScope(ownerUserId(m_globalCubit->state()), mode);
   auto* root = new ModeWorkspace(mode, scope, parent);
 
-  // Slot: the six data services of the mode. Demo: DemoPortfolioService,
-  //       DemoPortfolioResearchService, DemoProductAnalyticsService, DemoProductCatalogService,
-  //       DemoMarketInsightsService, DemoWorkspaceMetadataService. Normal: PortfolioService,
-  //       PortfolioResearchService, ProductAnalyticsService, ProductCatalogService,
-  //       MarketInsightsService, WorkspaceMetadataService from the locator.
+  // The six data services of the mode: the demo ones over the fixture repository, else the
+  // locator's. A getter is empty while its service is not registered.
+  ServiceLocator* services = &m_locator;
+  const auto portfolio = modeService<PortfolioService, DemoPortfolioService>(services, mode);
+  const auto research = modeService<PortfolioResearchService, DemoPortfolioResearchService>(services, mode);
+  const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
+  const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
+  // Slot: `insights` (MarketInsightsService, DemoMarketInsightsService) and `metadata`
+  //       (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
   // Slot 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
@@ -266,53 +314,49 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
   //         mode, and scope; then initialize() unawaited.
   // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and catalog services are registered (demo mode has none until the
-  //    demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
-      m_locator.isRegistered<ProductCatalogService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<AppContextCubit>(root, [services, scope] {
-      return new AppContextCubit(services->get<PortfolioResearchService>(), services->get<ProductCatalogService>(),
-                                 services->get<DesktopPreferencesService>(), scope);
+  //    the mode's research and catalog services are registered.
+  if (research && catalog) {
+    provideLazy<AppContextCubit>(root, [services, research, catalog, scope] {
+      return new AppContextCubit(research(), catalog(), services->get<DesktopPreferencesService>(), scope);
     });
   }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
-  //    registered (demo mode has none until the demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<ProductAnalyticsService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<AppOverviewCubit>(root, [services, scope] {
-      return new AppOverviewCubit(services->get<ProductAnalyticsService>(), scope);
-    });
+  //    registered.
+  if (analytics) {
+    provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
   // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered (demo mode has none until the
-  //    demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioResearchService>() &&
-      m_locator.isRegistered<ProductAnalyticsService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<KeywordsCubit>(root, [services, scope] {
-      return new KeywordsCubit(services->get<PortfolioResearchService>(), services->get<ProductAnalyticsService>(),
-                               services->get<DesktopPreferencesService>(), scope);
+  //    the mode's research and analytics services are registered; in normal mode only until the
+  //    demo analytics generate the keyword dashboard.
+  if (mode == ExperienceMode::normal && research && analytics) {
+    provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
+      return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
     });
   }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
   //    and none in demo mode, scope, AppSearchHistoryService), at first use, when the mode's
-  //    portfolio service is registered (demo mode has none until the demo services are).
-  if (mode == ExperienceMode::normal && m_locator.isRegistered<PortfolioService>()) {
-    ServiceLocator* services = &m_locator;
-    provideLazy<PortfolioCubit>(root, [this, services, mode, scope] {
-      return createPortfolioCubit(mode, services->get<PortfolioService>(), scope);
+  //    portfolio service is registered.
+  if (portfolio) {
+    provideLazy<PortfolioCubit>(root, [this, portfolio, mode, scope] {
+      return createPortfolioCubit(mode, portfolio(), scope);
     });
   }
 
-  // Slot: HomePage in place of the empty page, inside McpMutationRefresh when McpCubit was
-  //       provided, with the source {McpCubit, its mutation sequence} and the steps
-  //       PortfolioCubit.refresh(), KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
-  root->setPage(new EmptyWorkspacePage());
+  // The home page needs the mode's portfolio and market-context holders: a mode without them
+  // (demo mode until its services exist) keeps the empty page.
+  // Slot: the home page inside McpMutationRefresh when McpCubit was provided, with the source
+  //       {McpCubit, its mutation sequence} and the steps PortfolioCubit.refresh(),
+  //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  const ViewScope* provided = ViewScope::existing(root);
+  if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
+    root->setPage(new HomePage({}, root));
+  } else {
+    root->setPage(new EmptyWorkspacePage());
+  }
   return root;
 }
 

@@ -470,7 +470,7 @@ Task<Json> callWrite(Services s, QString tool, Json arguments, bool allowed, Mcp
   co_return envelope(result);
 }
 
-Task<Json> callTool(Services s, QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
+Task<Json> mcpReadToolsCallTool(Services s, QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
                     McpMutationCallback recordMutation) {
   if (McpReadTools::isWrite(tool)) {
     auto write = callWrite(std::move(s), std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
@@ -500,7 +500,7 @@ bool McpReadTools::isWrite(const QString& tool) { return mcpReadToolsNamed(kWrit
 Task<Json> McpReadTools::call(QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
                               McpMutationCallback recordMutation) const {
   // The services are copied into the call, which may outlive this object.
-  return callTool(m_services, std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
+  return mcpReadToolsCallTool(m_services, std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
                   std::move(recordMutation));
 }
 

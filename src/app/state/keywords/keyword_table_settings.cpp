@@ -22,14 +22,14 @@ const Json& keywordTableSettingsMember(const Json& object, const char* key, Json
   return *found;
 }
 
-QString textOf(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
+QString keywordTableSettingsTextOf(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
 
 QList<KeywordColumnBo> readColumns(const Json& document) {
   static const Json none = Json::array();
   QList<KeywordColumnBo> columns;
   for (const Json& entry : keywordTableSettingsMember(document, "columns", Json::value_t::array, none)) {
     if (!entry.is_string()) continue;
-    const auto column = keywordColumnFromName(textOf(entry));
+    const auto column = keywordColumnFromName(keywordTableSettingsTextOf(entry));
     if (column && !columns.contains(*column)) columns.append(*column);
   }
   if (!columns.contains(KeywordColumnBo::keyword)) throw Unusable{};
@@ -55,10 +55,10 @@ QList<KeywordFilterBo> readFilters(const Json& document) {
     const auto field = entry.find("field");
     const auto op = entry.find("operator");
     if (field == entry.end() || !field->is_string() || op == entry.end() || !op->is_string()) continue;
-    const auto operator_ = keywordFilterOperatorFromWireValue(textOf(*op));
+    const auto operator_ = keywordFilterOperatorFromWireValue(keywordTableSettingsTextOf(*op));
     if (!operator_) continue;
     const auto value = entry.find("value");
-    filters.append({.field = textOf(*field), .operator_ = *operator_, .value = value == entry.end() ? Json() : *value});
+    filters.append({.field = keywordTableSettingsTextOf(*field), .operator_ = *operator_, .value = value == entry.end() ? Json() : *value});
   }
   return filters;
 }
@@ -68,7 +68,7 @@ QStringList readTags(const Json& document, const char* key) {
   QStringList tags;
   for (const Json& entry : keywordTableSettingsMember(document, key, Json::value_t::array, none)) {
     if (!entry.is_string()) throw Unusable{};
-    const QString tag = textOf(entry);
+    const QString tag = keywordTableSettingsTextOf(entry);
     if (!tags.contains(tag)) tags.append(tag);
   }
   return tags;

@@ -22,7 +22,7 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, Q
   return label;
 }
 
-QLabel* createQvPlainLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
   QLabel* label = createQvTextLabel(style, parent);
   label->setText(text);
   return label;

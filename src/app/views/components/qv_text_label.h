@@ -14,8 +14,8 @@ namespace qv {
 QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = nullptr);
 // The same in `color` instead of the style's own (an error line, text on the accent).
 QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent);
-// A label already holding `text`.
-QLabel* createQvPlainLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent);
+// In the style's colour, already showing `text`.
+QLabel* createQvTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent);
 
 // A tooltip that shows `text` as it stands: tooltips take anything that looks like markup as rich
 // text, so such a text is handed over escaped.

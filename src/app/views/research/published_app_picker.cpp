@@ -34,8 +34,8 @@ class TrackedAppRow final : public QvPressableWidget {
     setAccessibleName(item.name);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(createQvPlainLabel(tokens::labelLarge, item.name, this));
-    texts->addWidget(createQvPlainLabel(tokens::bodySmall, item.storeAppId.value_or(QString()), this));
+    texts->addWidget(createQvTextLabel(tokens::labelLarge, item.name, this));
+    texts->addWidget(createQvTextLabel(tokens::bodySmall, item.storeAppId.value_or(QString()), this));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 36, 8);
     row->addLayout(texts, 1);
@@ -72,9 +72,9 @@ QWidget* searchResultRow(const AppSearchResultBo& result, bool busy, std::functi
   row->setObjectName(QStringLiteral("pickerResultRow"));
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
-  texts->addWidget(createQvPlainLabel(tokens::labelLarge, result.title, row));
+  texts->addWidget(createQvTextLabel(tokens::labelLarge, result.title, row));
   texts->addWidget(
-      createQvPlainLabel(tokens::bodySmall, result.developerName.value_or(result.storeAppId.value_or(QString())), row));
+      createQvTextLabel(tokens::bodySmall, result.developerName.value_or(result.storeAppId.value_or(QString())), row));
   auto* add = new QvButton({.label = QStringLiteral("Añadir y usar"),
                             .tone = QvButtonTone::primary,
                             .size = QvButtonSize::medium,
@@ -100,8 +100,8 @@ PublishedAppPicker::PublishedAppPicker(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_cubit(&read<PortfolioCubit>(parent)) {
   setObjectName(QStringLiteral("publishedAppPicker"));
   setFixedHeight(kHeight);
-  QLabel* title = createQvPlainLabel(tokens::headlineMedium, QStringLiteral("Elegir app publicada"), this);
-  QLabel* market = createQvPlainLabel(
+  QLabel* title = createQvTextLabel(tokens::headlineMedium, QStringLiteral("Elegir app publicada"), this);
+  QLabel* market = createQvTextLabel(
       tokens::bodySmall, QStringLiteral("Mercado: ") + m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this);
   market->setObjectName(QStringLiteral("pickerMarket"));
   m_query = new QLineEdit(m_params.initialQuery.value_or(QString()), this);
@@ -109,7 +109,7 @@ PublishedAppPicker::PublishedAppPicker(Params params, QWidget* parent)
   m_query->setPlaceholderText(QStringLiteral("Nombre, desarrollador, URL o Apple ID"));
   m_query->setAccessibleName(QStringLiteral("Nombre, desarrollador, URL o Apple ID"));
   m_query->setMinimumHeight(36);
-  QLabel* hint = createQvPlainLabel(tokens::bodySmall,
+  QLabel* hint = createQvTextLabel(tokens::bodySmall,
                             QStringLiteral("Selecciona una app de tu portfolio o busca otra. «Añadir y usar» la "
                                            "incorporará a tu portfolio."),
                             this);
@@ -212,7 +212,7 @@ void PublishedAppPicker::rebuildRows(bool busy) {
   if (searching) {
     if (state.searchStatus == PortfolioSearchStatus::empty) {
       QLabel* empty =
-          createQvPlainLabel(tokens::bodyMedium, QStringLiteral("No se encontraron aplicaciones. Prueba otro término."), m_list);
+          createQvTextLabel(tokens::bodyMedium, QStringLiteral("No se encontraron aplicaciones. Prueba otro término."), m_list);
       empty->setObjectName(QStringLiteral("pickerEmpty"));
       insert(empty);
     }
@@ -227,7 +227,7 @@ void PublishedAppPicker::rebuildRows(bool busy) {
     insert(row);
   }
   if (at == 0) {
-    QLabel* start = createQvPlainLabel(tokens::bodyMedium, QStringLiteral("Busca una app para comenzar."), m_list);
+    QLabel* start = createQvTextLabel(tokens::bodyMedium, QStringLiteral("Busca una app para comenzar."), m_list);
     start->setObjectName(QStringLiteral("pickerEmpty"));
     insert(start);
   }

@@ -28,7 +28,7 @@ namespace qv {
 namespace {
 
 constexpr int kArtworkSize = 64;
-constexpr qreal kTrackCompetitorDialogArtworkRadius = 14;
+constexpr qreal kArtworkRadius = 14;
 constexpr int kFallbackIconSize = 44;
 
 QPixmap roundedArtwork(const QPixmap& source, qreal devicePixelRatio) {
@@ -39,7 +39,7 @@ QPixmap roundedArtwork(const QPixmap& source, qreal devicePixelRatio) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath clip;
-  clip.addRoundedRect(QRectF(0, 0, kArtworkSize, kArtworkSize), kTrackCompetitorDialogArtworkRadius, kTrackCompetitorDialogArtworkRadius);
+  clip.addRoundedRect(QRectF(0, 0, kArtworkSize, kArtworkSize), kArtworkRadius, kArtworkRadius);
   painter.setClipPath(clip);
   painter.drawPixmap(QRectF(0, 0, kArtworkSize, kArtworkSize), source, QRectF(source.rect()));
   return rounded;
@@ -84,15 +84,15 @@ TrackCompetitorDialog::TrackCompetitorDialog(Params params, QWidget* parent)
   m_artwork->setPixmap(fallbackIcon(devicePixelRatioF()));
   auto* identity = new QVBoxLayout();
   identity->setSpacing(2);
-  QLabel* name = createQvPlainLabel(tokens::headlineSmall, competitor.name, this);
+  QLabel* name = createQvTextLabel(tokens::headlineSmall, competitor.name, this);
   name->setObjectName(QStringLiteral("competitorName"));
   name->setWordWrap(true);
   identity->addWidget(name);
-  identity->addWidget(createQvPlainLabel(tokens::bodySmall,
+  identity->addWidget(createQvTextLabel(tokens::bodySmall,
                                  QStringLiteral("Apple ID: ") + competitor.storeAppId.value_or(QStringLiteral("No disponible")),
                                  this));
   identity->addWidget(
-      createQvPlainLabel(tokens::bodySmall, m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this));
+      createQvTextLabel(tokens::bodySmall, m_params.storefront.toUpper() + QStringLiteral(" · iOS"), this));
   identity->addStretch(1);
   auto* header = new QHBoxLayout();
   header->setSpacing(12);
@@ -105,17 +105,17 @@ TrackCompetitorDialog::TrackCompetitorDialog(Params params, QWidget* parent)
   facts->setVerticalSpacing(4);
   const QStringList texts = factTexts(competitor);
   for (int i = 0; i < 4; ++i) {
-    m_facts[i] = createQvPlainLabel(tokens::labelLarge, texts[i], this);
+    m_facts[i] = createQvTextLabel(tokens::labelLarge, texts[i], this);
     m_facts[i]->setObjectName(QStringLiteral("competitorFact%1").arg(i));
     facts->addWidget(m_facts[i], i / 2, i % 2);
   }
   QLabel* note =
-      createQvPlainLabel(tokens::bodySmall, QStringLiteral("Quality mide la fortaleza competitiva; actualmente se calcula en US."), this);
+      createQvTextLabel(tokens::bodySmall, QStringLiteral("Quality mide la fortaleza competitiva; actualmente se calcula en US."), this);
   note->setWordWrap(true);
 
   m_folders = new QvDropdownSelector<QString>({.values = {}, .labelOf = {}}, this);
   m_folders->setObjectName(QStringLiteral("competitorFolder"));
-  m_status = createQvPlainLabel(tokens::bodyMedium, QString(), this);
+  m_status = createQvTextLabel(tokens::bodyMedium, QString(), this);
   m_status->setObjectName(QStringLiteral("competitorStatus"));
   m_status->setWordWrap(true);
   m_error = createQvTextLabel(tokens::bodyMedium, tokens::danger, this);

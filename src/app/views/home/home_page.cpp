@@ -1,0 +1,460 @@
+// The home page's frame, listeners, load fan-out, workspace start, guarded actions and global
+// search key.
+#include "views/home/home_page.h"
+
+#include "core/task.h"
+#include "state/auth/global_cubit.h"
+#include "state/experience/experience_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "state/portfolio/portfolio_notice.h"
+#include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
+#include "state/settings/settings_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/home/state_listener.h"
+#include "views/navigation/app_routes.h"
+#include "views/navigation/route_navigator.h"
+#include "views/navigation/stack_navigator.h"
+#include "views/navigation/view_scope.h"
+#include "views/shell/desktop_app_shell.h"
+#include "views/shell/desktop_shortcut_scope.h"
+#include "views/shell/desktop_status_bar.h"
+#include "views/shell/desktop_top_bar.h"
+#include "views/shell/global_overlay_host.h"
+#include "views/workspace/empty_workspace_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace qv {
+
+namespace {
+
+const std::set<DesktopActionBo> kHomePageKeyboardActions{DesktopActionBo::addApp,        DesktopActionBo::addKeywords,
+                                                 DesktopActionBo::openStore,     DesktopActionBo::find,
+                                                 DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
+                                                 DesktopActionBo::refresh};
+
+}  // namespace
+
+HomePage::HomePage(Params params, QWidget* parent)
+    : QWidget(parent),
+      m_params(params),
+      m_global(&read<GlobalCubit>(this)),
+      m_settings(&read<SettingsCubit>(this)),
+      m_shellCubit(&read<DesktopShellCubit>(this)),
+      m_experience(&read<ExperienceCubit>(this)),
+      m_portfolio(&read<PortfolioCubit>(this)),
+      m_appContext(&read<AppContextCubit>(this)),
+      m_overview(lookup<AppOverviewCubit>(this)) {
+  setObjectName(QStringLiteral("homePage"));
+  buildFrame();
+  listen();
+  // Every key of the application passes here first, before the focus and the shortcuts see it.
+  qApp->installEventFilter(this);
+  // After the first frame, and only while the page is still there.
+  QTimer::singleShot(0, this, [this] { detach(initializeWorkspace()); });
+}
+
+HomePage::~HomePage() { qApp->removeEventFilter(this); }
+
+GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
+
+void HomePage::buildFrame() {
+  // Slot: the top bar adapter (`topBar`): utilities, experience mode selector, search launcher
+  //       and its history, profile menu. Until then the bar shows the brand alone.
+  m_topBar = new DesktopTopBar({.utilityActions = {},
+                                .experienceModeView = nullptr,
+                                .onSearch = {},
+                                .onUtility = {},
+                                .onProfile = {},
+                                .keyHint = {},
+                                .searchPlaceholder = {},
+                                .onBrand = {},
+                                .brandTooltip = {}});
+  m_topBar->setObjectName(QStringLiteral("homeTopBar"));
+  // Slot: the content pane (`WorkspaceContent` built from the portfolio, shell and app-context
+  //       states, under a builder on AppContextCubit) and, on the home section, the
+  //       "replay-onboarding-fab" button "Volver a ver el onboarding" over it
+  //       (OnboardingCubit.replayForTesting).
+  m_content = new EmptyWorkspacePage();
+  m_content->setObjectName(QStringLiteral("homeContent"));
+  m_statusBar = new DesktopStatusBar({.connection = DesktopConnectionBo::connected,
+                                      .lastSynchronisation = std::nullopt,
+                                      .stale = false,
+                                      .onRefresh = {},
+                                      .onConnection = {}});
+  m_statusBar->setObjectName(QStringLiteral("homeStatusBar"));
+  m_overlayHost = new GlobalOverlayHost({.scheduler = m_params.scheduler});
+  m_overlayHost->setObjectName(QStringLiteral("homeOverlayHost"));
+
+  const DesktopShellState& shell = m_shellCubit->state();
+  QPointer<DesktopShellCubit> shellCubit = m_shellCubit;
+  // Slot: the sidebar adapter (`sidebar`) in place of the missing sidebar.
+  m_shell = new DesktopAppShell({.topBar = m_topBar,
+                                 .sidebar = nullptr,
+                                 .content = m_content,
+                                 .statusBar = m_statusBar,
+                                 .sidebarCollapsed = shell.sidebarCollapsed,
+                                 .sidebarHidden = shell.sidebarHidden,
+                                 .sidebarWidth = shell.sidebarWidth,
+                                 .onSidebarWidthChanged =
+                                     [shellCubit](double width) {
+                                       if (shellCubit) detach(shellCubit->setSidebarWidth(width));
+                                     },
+                                 .overlayHost = m_overlayHost});
+  auto* shortcuts = new DesktopShortcutScope({.onAction = [this](DesktopActionBo action) { runAction(action); },
+                                              .onContextMenu = [this] { showWorkspaceMenu(); },
+                                              .enabledActions = kHomePageKeyboardActions,
+                                              .child = m_shell},
+                                             this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(shortcuts);
+  refreshFrame();
+}
+
+void HomePage::refreshFrame() {
+  if (!m_shellCubit || !m_portfolio) return;
+  const DesktopShellState& shell = m_shellCubit->state();
+  const PortfolioState& portfolio = m_portfolio->state();
+  DesktopAppShell::Params frame = m_shell->params();
+  frame.sidebarCollapsed = shell.sidebarCollapsed;
+  frame.sidebarHidden = shell.sidebarHidden;
+  frame.sidebarWidth = shell.sidebarWidth;
+  m_shell->setParams(std::move(frame));
+  // Slot: the status bar's refresh (guarded refreshData, "status_bar_refresh") and connection
+  //       ("connection" toast) callbacks.
+  DesktopStatusBar::Params status = m_statusBar->params();
+  status.connection = portfolio.stale ? DesktopConnectionBo::offline : DesktopConnectionBo::connected;
+  status.lastSynchronisation = portfolio.overview.generatedAt;
+  status.stale = portfolio.stale;
+  m_statusBar->setParams(std::move(status));
+}
+
+void HomePage::listen() {
+  // The frame follows every state of both holders, unfiltered.
+  connect(m_shellCubit, &CubitBase::changed, this, &HomePage::refreshFrame);
+  connect(m_portfolio, &CubitBase::changed, this, &HomePage::refreshFrame);
+
+  // 1. The session.
+  listenTo(this, m_global.data(), [](const GlobalState& before, const GlobalState& now) { return before.status != now.status; },
+           [this](const GlobalState& state) { onGlobalState(state); });
+  // 2. Portfolio failures and notices, and the overview becoming fresh: a refresh clears the
+  //    error when it starts, so the one that succeeds changes no error, yet its fresh overview is
+  //    what closes the network toast.
+  listenTo(
+      this, m_portfolio.data(),
+      [](const PortfolioState& before, const PortfolioState& now) {
+        const auto fresh = [](const PortfolioState& s) { return s.loadStatus == PortfolioLoadStatus::loaded && !s.stale; };
+        return before.error != now.error || before.notice != now.notice || fresh(before) != fresh(now);
+      },
+      [this](const PortfolioState& state) { onPortfolioState(state); });
+  // 3. The selection and the route kept in step.
+  listenTo(
+      this, m_portfolio.data(),
+      [](const PortfolioState& before, const PortfolioState& now) {
+        return before.selectedItemUuid != now.selectedItemUuid || before.loadStatus != now.loadStatus;
+      },
+      [this](const PortfolioState& state) { onPortfolioSelection(state); });
+  // 4. The load fan-out: another active context (none counts) or another period.
+  listenTo(
+      this, m_appContext.data(),
+      [](const AppContextState& before, const AppContextState& now) {
+        const auto uuidOf = [](const AppContextState& s) {
+          return s.active ? std::optional<QString>(s.active->uuid) : std::nullopt;
+        };
+        return uuidOf(before) != uuidOf(now) || before.fromUtc != now.fromUtc || before.toUtc != now.toUtc;
+      },
+      [this](const AppContextState& state) { onAppContextChanged(state); });
+  // 5. The shell's link openings and failures.
+  listenTo(
+      this, m_shellCubit.data(),
+      [](const DesktopShellState& before, const DesktopShellState& now) {
+        return before.actionSequence != now.actionSequence || before.externalLinkStatus != now.externalLinkStatus ||
+               before.error != now.error;
+      },
+      [this](const DesktopShellState& state) { onShellState(state); });
+  // 6. The experience notice.
+  listenTo(
+      this, m_experience.data(),
+      [](const ExperienceState& before, const ExperienceState& now) { return before.notice != now.notice; },
+      [this](const ExperienceState& state) { onExperienceState(state); });
+  // Slot 7: KeywordsCubit, error or dashboard error changed: error toast "keywords" for the
+  //         error, else for the dashboard error, when either is set.
+  // Slot 8: KeywordsCubit, operation status or message changed, now loaded with a message:
+  //         informative toast "keywords-operation" with the message.
+  // Slot 9: MarketInsightsCubit, error or competitors error changed: error toast
+  //         "market-insights" for the competitors error, else for the error, when either is set.
+  // 10. Market-context failures.
+  listenTo(
+      this, m_appContext.data(),
+      [](const AppContextState& before, const AppContextState& now) {
+        return before.error != now.error || before.contextOperationError != now.contextOperationError;
+      },
+      [this](const AppContextState& state) {
+        if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("app-context")));
+        else if (state.contextOperationError)
+          detach(presentErrorToast(*state.contextOperationError, QStringLiteral("app-context")));
+      });
+  // 11. Overview failures.
+  if (m_overview) {
+    listenTo(
+        this, m_overview.data(),
+        [](const AppOverviewState& before, const AppOverviewState& now) { return before.error != now.error; },
+        [this](const AppOverviewState& state) {
+          if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("overview")));
+        });
+  }
+  // 12. Settings failures.
+  listenTo(
+      this, m_settings.data(), [](const SettingsState& before, const SettingsState& now) { return before.error != now.error; },
+      [this](const SettingsState& state) {
+        if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("settings")));
+      });
+}
+
+void HomePage::showToast(QvToastRequest request) {
+  if (m_overlayHost) m_overlayHost->showToast(std::move(request));
+}
+
+void HomePage::onGlobalState(const GlobalState& state) {
+  switch (state.status) {
+    case GlobalStatus::unauthenticated:
+    case GlobalStatus::reauthenticationRequired:
+      // The root view leaves this to its pages: the whole stack goes, "/auth" alone stays.
+      if (auto* navigator = lookup<RouteNavigator>(this)) navigator->pushNamedAndRemoveAll(AppRoutes::auth());
+      return;
+    case GlobalStatus::revokingTrustedDevice:
+      showToast({.id = QStringLiteral("trusted-device"),
+                 .message = QStringLiteral("Actualizando la confianza del dispositivo…"),
+                 .tone = QvToastTone::info,
+                 .persistent = true,
+                 .progress = 0.5});
+      return;
+    case GlobalStatus::trustedDeviceRevoked:
+      showToast({.id = QStringLiteral("trusted-device"),
+                 .message = state.message.value_or(QStringLiteral("Este dispositivo ya no es de confianza.")),
+                 .tone = QvToastTone::success,
+                 .persistent = false});
+      return;
+    case GlobalStatus::trustedDeviceRevocationFailure: {
+      // Each failure without an error of its own is an occurrence of its own.
+      const AppError error = state.error.value_or(AppError(
+          AppErrorCode::unknown, QStringLiteral("No hemos podido completar la operación. Inténtalo de nuevo."), false));
+      detach(presentErrorToast(error, QStringLiteral("trusted-device")));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void HomePage::onPortfolioState(const PortfolioState& state) {
+  if (state.error) {
+    // The notice waits: nothing is cleared while a failure is shown.
+    detach(presentErrorToast(*state.error, QStringLiteral("portfolio")));
+    return;
+  }
+  if (state.loadStatus == PortfolioLoadStatus::loaded && !state.stale) {
+    if (m_overlayHost) m_overlayHost->dismissToast(QStringLiteral("error-network-portfolio"));
+  }
+  if (!state.notice) return;
+  const std::optional<QString> text = portfolio_notice::toastText(*state.notice);
+  if (!text) return;
+  showToast({.id = *state.notice, .message = *text, .tone = QvToastTone::success, .persistent = false});
+  if (m_portfolio) m_portfolio->clearFeedback();
+}
+
+void HomePage::onPortfolioSelection(const PortfolioState& state) {
+  if (state.loadStatus != PortfolioLoadStatus::loaded || !m_shellCubit || !m_portfolio) return;
+  const DesktopRouteBo route = m_shellCubit->state().route;
+  if (route.section == DesktopSectionBo::settings || route.section == DesktopSectionBo::home) return;
+
+  if (route.appUuid && route.appUuid != state.selectedItemUuid) {
+    for (const auto& item : state.overview.items) {
+      if (item.uuid != *route.appUuid) continue;
+      // The new selection runs this listener again.
+      m_portfolio->selectItem(item.uuid);
+      return;
+    }
+  }
+  const std::optional<PortfolioItemBo> selected = state.selectedItem();
+  if (!selected) return;
+  if (!route.appUuid) {
+    m_shellCubit->navigateTo({.section = DesktopSectionBo::apps,
+                              .appUuid = selected->uuid,
+                              .tab = route.tab,
+                              .settingsSection = SettingsSectionBo::general});
+  }
+  if (m_appContext && m_appContext->state().ownerItemUuid != selected->uuid) {
+    detach(m_appContext->loadFor(*selected));
+  }
+}
+
+void HomePage::onAppContextChanged(const AppContextState& state) {
+  if (!m_shellCubit || !m_portfolio) return;
+  const std::optional<WorkspaceLoadRequest> request =
+      workspaceLoadRequest(m_shellCubit->state().route, state, m_portfolio->state().selectedItem());
+  if (request) runLoadFanOut(*request);
+}
+
+void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
+  // Each holder starts its load and drops stale answers itself; none is awaited.
+  if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
+  // Slot: KeywordsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
+  // Slot: MarketInsightsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
+  // Slot: MetadataWorkspaceCubit.loadFor(request.context, request.item).
+}
+
+void HomePage::onShellState(const DesktopShellState& state) {
+  if (state.externalLinkStatus == ExternalLinkStatus::loading) {
+    showToast({.id = QStringLiteral("external-link"),
+               .message = QStringLiteral("Abriendo el navegador…"),
+               .tone = QvToastTone::info,
+               .persistent = true,
+               .progress = 0.0});
+    return;
+  }
+  if (state.error && state.externalLinkStatus == ExternalLinkStatus::error && state.externalAction) {
+    detach(presentErrorToast(*state.error, QStringLiteral("external-link")));
+  } else if (!state.error) {
+    if (state.externalLinkStatus == ExternalLinkStatus::loaded && m_overlayHost)
+      m_overlayHost->dismissToast(QStringLiteral("external-link"));
+    if (state.pendingAction && m_shellCubit) m_shellCubit->clearPendingAction();
+  } else {
+    detach(presentErrorToast(*state.error, QStringLiteral("shell")));
+  }
+}
+
+void HomePage::onExperienceState(const ExperienceState& state) {
+  if (!state.notice) return;
+  showToast({.id = QStringLiteral("experience-mode"), .message = *state.notice, .tone = QvToastTone::info});
+  if (m_experience) m_experience->clearNotice();
+}
+
+Task<void> HomePage::runGuarded(PremiumFeature feature, QString source, std::function<void()> action) {
+  QPointer<HomePage> self(this);
+  QPointer<ExperienceCubit> experience = m_experience;
+  if (!experience) co_return;
+  auto asking = experience->requestPremiumAction(feature, std::move(source));
+  const PremiumActionDecision decision = co_await std::move(asking);
+  // In demo mode the answer is switchingToNormal: the new workspace's page resumes the action.
+  if (decision != PremiumActionDecision::execute || !self) co_return;
+  if (action) action();
+}
+
+Task<void> HomePage::initializeWorkspace() {
+  QPointer<HomePage> self(this);
+  QPointer<PortfolioCubit> portfolio = m_portfolio;
+  if (!portfolio) co_return;
+  // The remembered selection and contexts come back inside the holders; the listeners then move
+  // the route and load the contexts.
+  auto loading = portfolio->load();
+  co_await std::move(loading);
+  if (!self || !m_experience) co_return;
+  if (const std::optional<PendingPremiumAction> pending = m_experience->consumePendingAction())
+    replayPendingAction(pending->feature);
+}
+
+void HomePage::replayPendingAction(PremiumFeature feature) {
+  switch (feature) {
+    case PremiumFeature::addApp:
+      openAppSearch();
+      return;
+    case PremiumFeature::createTemporaryApp:
+      openTemporaryAppDialog();
+      return;
+    case PremiumFeature::addFolder:
+      openNewFolderEditor();
+      return;
+    case PremiumFeature::addKeyword:
+    case PremiumFeature::copyKeywords:
+      openKeywordBatchDialog();
+      return;
+    case PremiumFeature::refreshData:
+      if (m_portfolio) detach(m_portfolio->refresh());
+      return;
+    case PremiumFeature::backup:
+      openDataPortabilityDialog();
+      return;
+    default:
+      // The user repeats any other write.
+      return;
+  }
+}
+
+void HomePage::openAppSearch() {
+  if (m_appSearchOpen) return;
+  // Slot: the app search dialog, with m_appSearchOpen set while it is open.
+}
+
+void HomePage::openTemporaryAppDialog() {
+  // Slot: the temporary-app dialog.
+}
+
+void HomePage::openNewFolderEditor() {
+  // Slot: the folder editor for a new folder.
+}
+
+void HomePage::openKeywordBatchDialog() {
+  // Slot: the keyword batch dialog, with its open flag set while it is open.
+}
+
+void HomePage::openDataPortabilityDialog() {
+  // Slot: the data-portability dialog (through the sheet openers).
+}
+
+void HomePage::runAction(DesktopActionBo) {
+  // Slot: the action dispatcher `runAction` for the seven keyboard actions.
+}
+
+void HomePage::showWorkspaceMenu() {
+  // Slot: the workspace menu, whose entries run `runAction`.
+}
+
+bool HomePage::isOnCurrentRoute() const {
+  // The navigator shows only its top page; the pages under it, and a mode's page on its way out,
+  // are hidden.
+  if (!isVisible()) return false;
+  if (auto* stack = qobject_cast<StackNavigator*>(lookup<RouteNavigator>(this))) {
+    QWidget* current = stack->currentPage();
+    return current && current->isAncestorOf(this);
+  }
+  return true;
+}
+
+bool HomePage::isGlobalSearchKey(const QKeyEvent& event) const {
+  if (event.key() != Qt::Key_F || event.isAutoRepeat()) return false;
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  // Command arrives as Ctrl; the Control key of such keyboards arrives as Meta.
+  return modifiers.testFlag(Qt::ShiftModifier) && !modifiers.testFlag(Qt::AltModifier) &&
+         (modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier));
+}
+
+bool HomePage::handleGlobalSearchShortcut(const QKeyEvent& event) {
+  if (event.type() != QEvent::KeyPress || !isGlobalSearchKey(event)) return false;
+  if (!isOnCurrentRoute() || m_appSearchOpen) return false;
+  openAppSearch();
+  return true;
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Claims the key before the window's shortcuts do, so that the press comes here.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (isGlobalSearchKey(*key) && isOnCurrentRoute() && !m_appSearchOpen) {
+      event->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::KeyPress) {
+    if (handleGlobalSearchShortcut(*static_cast<QKeyEvent*>(event))) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qv

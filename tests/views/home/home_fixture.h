@@ -1,0 +1,197 @@
+// The home page as the root view shows it, over real holders and scripted services: a window
+// with a navigator ("/" the workspace, "/auth" and "/elsewhere" plain pages), the session,
+// settings and reporting holders on the window, the shell and experience holders on the
+// workspace, and a mode builder that gives both modes their own scripted portfolio and research
+// services, so demo-mode paths run before the demo services exist. Time is a virtual clock.
+#pragma once
+
+#include "l10n/app_localizations.h"
+#include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/experience/experience_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "state/reporting/reporting_cubit.h"
+#include "state/research/app_context_cubit.h"
+#include "state/research/app_overview_cubit.h"
+#include "state/settings/settings_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_toast.h"
+#include "views/home/home_page.h"
+#include "views/navigation/stack_navigator.h"
+#include "views/navigation/view_scope.h"
+#include "views/shell/global_overlay_host.h"
+#include "views/workspace/experience_workspace.h"
+#include "views/workspace/mode_workspace.h"
+
+#include "bootstrap/session_fixture.h"
+#include "services/observability/recording_sinks.h"
+#include "state/portfolio/portfolio_cubit_fixture.h"
+#include "state/research/analytics_state_fakes.h"
+#include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/research_state_fakes.h"
+#include "support/async_wait.h"
+#include "support/component_environment.h"
+#include "support/fake_external_link_service.h"
+#include "support/fake_preference_store.h"
+#include "support/recording_observability_service.h"
+#include "support/qt_printers.h"
+#include "support/recording_reporting_service.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace qv::test {
+
+inline const QString kHomeOwner = QStringLiteral("ana@example.com");
+
+// The services one experience mode's holders run over.
+struct ModeServices {
+  explicit ModeServices(const Clock& clock) : analytics(std::make_shared<ScriptedAnalyticsService>(clock)) {}
+
+  std::shared_ptr<ScriptedAnalyticsService> analytics;
+  std::shared_ptr<ScriptedPortfolioService> portfolio = std::make_shared<ScriptedPortfolioService>();
+  std::shared_ptr<ScriptedResearchService> research = ScriptedResearchService::create();
+  std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
+};
+
+inline void deleteRetiredWidgets() {
+  // A retired page goes first, then the holders its scope released.
+  for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class HomeFixture : public ::testing::Test {
+ protected:
+  HomeFixture() {
+    window.resize(1280, 800);
+    AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+    QvTheme::materialTheme().applyTo(*qApp);
+    provideBorrowed<GlobalCubit>(&window, global.get());
+    provideLazy<SettingsCubit>(&window, [] { return SettingsCubit::defaults().release(); });
+    provideLazy<ReportingCubit>(&window, [this] {
+      return new ReportingCubit(reportingService, console, [] { return 1; }, clock);
+    });
+    navigator = new StackNavigator([this](const QString& name) { return route(name); }, &window);
+    provideBorrowed<RouteNavigator>(&window, navigator);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator->view());
+  }
+  ~HomeFixture() override {
+    // Everything the window holds goes while the clock and the services still exist.
+    windowOwner.reset();
+    deleteRetiredWidgets();
+  }
+
+  // Signs the owner in with `mode` stored, shows the workspace at `location` and lets its mode
+  // start.
+  void open(ExperienceMode mode = ExperienceMode::normal, const QString& location = QStringLiteral("/")) {
+    const bool stored = test::await(store->setString(QStringLiteral("workspace.ana@example.com.experience-mode"),
+                                                     mode == ExperienceMode::normal ? QStringLiteral("normal")
+                                                                                    : QStringLiteral("demo")));
+    ASSERT_TRUE(stored);
+    session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(sessionFor(kHomeOwner))};
+    test::await(global->initializeSession());
+    ASSERT_TRUE(global->state().isAuthenticated());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    navigator->pushNamed(location);
+    settle();
+    ASSERT_TRUE(page());
+  }
+
+  // Runs what the first frame and the finished calls queued.
+  void settle() {
+    for (int round = 0; round < 12; ++round) QCoreApplication::processEvents();
+  }
+
+  // The home page of the mode shown now.
+  HomePage* page() const {
+    for (auto* found : window.findChildren<HomePage*>(QStringLiteral("homePage")))
+      if (found->isVisible()) return found;
+    return nullptr;
+  }
+  GlobalOverlayHost& host() const { return *page()->overlayHost(); }
+  QvToast* toast(const QString& id) const { return host().toast(id); }
+  template <typename Holder>
+  Holder& holder() const {
+    return read<Holder>(page());
+  }
+  TestablePortfolioCubit& portfolio() const {
+    return static_cast<TestablePortfolioCubit&>(holder<PortfolioCubit>());
+  }
+  ModeServices& services(ExperienceMode mode) { return modeServices.try_emplace(mode, clock).first->second; }
+
+  // "/" and the workspace locations show the workspace (a location as its shell's first place).
+  NavigatorRoute route(const QString& name) {
+    const std::optional<DesktopRouteBo> location = DesktopRouteBo::tryParse(name);
+    if (name != QStringLiteral("/") && !location) {
+      return {.name = name, .buildPage = [](QWidget* parent) { return new QWidget(parent); }};
+    }
+    return {.name = name, .buildPage = [this, location](QWidget* parent) { return workspace(parent, location); }};
+  }
+
+  QWidget* workspace(QWidget* parent, std::optional<DesktopRouteBo> location) {
+    auto* area = new QWidget(parent);
+    provideLazy<DesktopShellCubit>(area, [this, location] {
+      auto* shell = new DesktopShellCubit(preferences(), links, RecordingObservabilityService::create(), kHomeOwner);
+      if (location) shell->navigateTo(*location);
+      return shell;
+    });
+    provideLazy<ExperienceCubit>(area, [this] {
+      return new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
+                                 RecordingObservabilityService::create(), kHomeOwner);
+    });
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ExperienceWorkspace(
+        global.get(), [this](ExperienceMode mode, QWidget* modeParent) { return modeWorkspace(mode, modeParent); },
+        area));
+    return area;
+  }
+
+  QWidget* modeWorkspace(ExperienceMode mode, QWidget* parent) {
+    const QString scope = mode == ExperienceMode::demo ? kHomeOwner + QStringLiteral("#demo") : kHomeOwner;
+    auto* root = new ModeWorkspace(mode, scope, parent);
+    const ModeServices used = services(mode);
+    provideLazy<AppContextCubit>(root, [this, used, scope] {
+      return new AppContextCubit(used.research, used.catalog, preferences(), scope, clock);
+    });
+    provideLazy<AppOverviewCubit>(root, [this, used, scope] {
+      return new AppOverviewCubit(used.analytics, scope, clock, clock);
+    });
+    provideLazy<PortfolioCubit>(root, [this, used, scope] {
+      return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
+                                        std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
+    });
+    root->setPage(new HomePage({.clock = &clock, .scheduler = &clock}, root));
+    return root;
+  }
+
+  std::shared_ptr<DesktopPreferencesService> preferences() const {
+    return std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
+  }
+
+  ComponentEnvironment env;
+  VirtualClock clock;
+  SessionFixture session;
+  std::shared_ptr<GlobalCubit> global = session.makeCubit();
+  std::shared_ptr<FakePreferenceStore> store = FakePreferenceStore::create();
+  std::shared_ptr<FakeExternalLinkService> links = FakeExternalLinkService::create();
+  std::shared_ptr<RecordingReportingService> reportingService = RecordingReportingService::create();
+  std::shared_ptr<RecordingConsoleLogService> console = std::make_shared<RecordingConsoleLogService>();
+  std::map<ExperienceMode, ModeServices> modeServices;
+  std::unique_ptr<QWidget> windowOwner = std::make_unique<QWidget>();
+  QWidget& window = *windowOwner;
+  StackNavigator* navigator = nullptr;
+};
+
+}  // namespace qv::test
