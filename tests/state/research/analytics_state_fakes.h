@@ -105,7 +105,7 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
                                           UpdateScopeBo scope) override {
     record(QStringLiteral("update %1 %2 %3 %4")
                .arg(contextUuid, updateScopeName(scope), keywordUuids.join(','))
-               .arg(confirmPaused));
+               .arg(int(confirmPaused)));
     co_await updateGate.pass();
     co_return nextOf(updateAnswers);
   }

@@ -162,7 +162,7 @@ class ScriptedResearchService final : public PortfolioResearchService {
     co_return Failure{AppError::genericFailure()};
   }
   Task<Result<TrackedKeywordBo>> updateKeywordFavorite(QString uuid, bool favorite, CallContext) override {
-    writes << QStringLiteral("favorite %1 %2").arg(uuid).arg(favorite);
+    writes << QStringLiteral("favorite %1 %2").arg(uuid).arg(int(favorite));
     co_await writeGate.pass();
     if (favoriteAnswer) co_return favoriteAnswer(uuid, favorite);
     co_return Failure{AppError::genericFailure()};
@@ -174,7 +174,7 @@ class ScriptedResearchService final : public PortfolioResearchService {
   }
   Task<Result<KeywordCopyResultBo>> copyKeywords(QList<QString> uuids, QString destination, bool notes, bool tags,
                                                  bool createTags, CallContext) override {
-    writes << QStringLiteral("copy %1 %2 %3%4%5").arg(uuids.join(','), destination).arg(notes).arg(tags).arg(createTags);
+    writes << QStringLiteral("copy %1 %2 %3%4%5").arg(uuids.join(','), destination).arg(int(notes)).arg(int(tags)).arg(int(createTags));
     co_await writeGate.pass();
     co_return answerOr(copyAnswer);
   }
@@ -190,7 +190,7 @@ class ScriptedResearchService final : public PortfolioResearchService {
   Task<Result<KeywordMigrationResultBo>> migrateKeywords(QString temporaryAppUuid, QString destination,
                                                          QList<KeywordMigrationMappingBo> mappings, bool notes,
                                                          bool tags, QString ownerKey, CallContext) override {
-    writes << QStringLiteral("migrate %1 %2 %3 %4%5").arg(temporaryAppUuid, destination, ownerKey).arg(notes).arg(tags);
+    writes << QStringLiteral("migrate %1 %2 %3 %4%5").arg(temporaryAppUuid, destination, ownerKey).arg(int(notes)).arg(int(tags));
     migrationMappings = mappings;
     co_await writeGate.pass();
     co_return answerOr(migrateAnswer);
@@ -218,7 +218,7 @@ class ScriptedResearchService final : public PortfolioResearchService {
   }
   Task<Result<BatchKeywordResultBo>> updateTagRelations(QString tagUuid, QList<QString> uuids, bool assign,
                                                         CallContext) override {
-    writes << QStringLiteral("relations %1 %2 %3").arg(tagUuid, uuids.join(',')).arg(assign);
+    writes << QStringLiteral("relations %1 %2 %3").arg(tagUuid, uuids.join(',')).arg(int(assign));
     co_await writeGate.pass();
     co_return answerOr(relationsAnswer);
   }
