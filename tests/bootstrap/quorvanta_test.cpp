@@ -9,6 +9,7 @@
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/update/desktop_update_gate_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -18,6 +19,7 @@
 #include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "state/update/update_cubit.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/navigation/view_scope.h"
@@ -28,6 +30,7 @@
 #include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
 #include "state/settings/settings_fakes.h"
+#include "state/update/update_state_fakes.h"
 
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
@@ -457,6 +460,77 @@ TEST_F(QuorvantaTest, loadsTheSettingsOfASignedInOwnerAndActivatesThoseOfEachNew
   global->clearMessage();  // another state while signed in activates nothing
   QCoreApplication::processEvents();
   EXPECT_EQ(service->calls.size(), 2);
+}
+
+// Before sign-in a stored beta channel counts only with automatic checks on; after sign-in it
+// counts whatever the flag, and the periodic check follows the signed-in flag.
+TEST_F(QuorvantaTest, theUpdateHolderChecksAtOnceAndAgainAfterSignInWithTheUsersChannel) {
+  struct Case {
+    bool automatic;
+    QString channelAtCreation;
+  };
+  for (const Case& c : {Case{true, "beta"}, Case{false, "production"}}) {
+    SCOPED_TRACE(c.automatic);
+    auto settings = test::ScriptedSettingsService::create();
+    auto updates = test::ScriptedUpdateService::create();
+    ServiceLocator services;
+    services.registerSingleton<DesktopPreferencesService>(locator.get<DesktopPreferencesService>());
+    services.registerSingleton<ExperiencePreferencesService>(locator.get<ExperiencePreferencesService>());
+    services.registerSingleton<ExternalLinkService>(locator.get<ExternalLinkService>());
+    services.registerSingleton<ObservabilityService>(locator.get<ObservabilityService>());
+    services.registerSingleton<AuthenticationService>(session.auth);
+    services.registerSingleton<SettingsService>(settings);
+    services.registerSingleton<UpdateService>(updates);
+    services.registerSingleton<UpdateGateService>(std::make_shared<DesktopUpdateGateService>());
+    UserPreferencesBo stored = UserPreferencesBo::defaults();
+    stored.updateChannel = UpdateChannel::beta;
+    stored.automaticUpdateChecks = c.automatic;
+    settings->localSets.insert(Quorvanta::ownerUserId(global->state()), stored);
+    settings->loadAnswer = Success{stored};
+
+    auto view = std::make_unique<Quorvanta>(global, services);
+    view->resize(900, 600);
+    view->show();
+    QPointer<UpdateCubit> update = lookup<UpdateCubit>(view.get());
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(test::pumpUntil([&] { return update->state().status == UpdateStatus::upToDate; }));
+    EXPECT_EQ(updates->calls, (QStringList{"verifyPending", "check " + c.channelAtCreation}));
+    EXPECT_EQ(update->hasPeriodicCheck(), c.automatic);
+    // Every page stands in the update overlay.
+    EXPECT_EQ(view->navigator()->currentPage()->objectName(), QStringLiteral("updateGateOverlay"));
+
+    session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(kOwner))};
+    test::await(global->login(kOwner, QStringLiteral("secret")));
+    ASSERT_TRUE(test::pumpUntil([&] { return updates->calls.size() == 4; }));
+    EXPECT_EQ(updates->calls.mid(2), (QStringList{"verifyPending", "check beta"}));
+    ASSERT_TRUE(test::pumpUntil([&] { return update->state().status == UpdateStatus::upToDate; }));
+    EXPECT_EQ(update->hasPeriodicCheck(), c.automatic);
+
+    view.reset();
+    deleteRetired();
+    EXPECT_FALSE(update);
+    test::await(global->logout());
+  }
+}
+
+// A sign-out while the settings activate leaves the update channel alone.
+TEST_F(QuorvantaTest, aSignOutDuringTheSettingsActivationChoosesNoUpdateChannel) {
+  auto settings = test::ScriptedSettingsService::create();
+  auto updates = test::ScriptedUpdateService::create();
+  locator.registerSingleton<AuthenticationService>(session.auth);
+  locator.registerSingleton<SettingsService>(settings);
+  locator.registerSingleton<UpdateService>(updates);
+  locator.registerSingleton<UpdateGateService>(std::make_shared<DesktopUpdateGateService>());
+  mount();
+  ASSERT_TRUE(test::pumpUntil([&] { return updates->calls.size() == 2; }));
+  settings->gate.hold(true);
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(kOwner))};
+  test::await(global->login(kOwner, QStringLiteral("secret")));
+  ASSERT_TRUE(test::pumpUntil([&] { return settings->gate.waiting() == 1; }));
+  test::await(global->logout());
+  settings->gate.hold(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(updates->calls.size(), 2);
 }
 
 TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {

@@ -20,7 +20,9 @@
 #include "services/storage/preference_store.h"
 #include "services/update/update_gate_service.h"
 #include "views/navigation/stack_navigator.h"
+#include "views/navigation/view_scope.h"
 #include "state/auth/global_cubit.h"
+#include "state/update/update_cubit.h"
 #include "views/components/qv_button.h"
 
 #include "session_fixture.h"
@@ -296,6 +298,13 @@ TEST(EntryPoint, returnsBeforeLoadingEndsOnTheRootAndShutsTheServicesDownWhenThe
     database = serviceLocator().get<LocalDatabaseService>();
     ASSERT_TRUE(database->isOpen());
     ASSERT_TRUE(test::pumpUntil([&] { return !view->cubit()->isRunning(); }));
+    // The root view's start-up version check ends too (no backend here): a call still in flight
+    // when the application quits never completes.
+    auto* update = lookup<UpdateCubit>(view->content());
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return update->state().status != UpdateStatus::idle && update->state().status != UpdateStatus::checking;
+    }));
     mainClient = serviceLocator().get<HttpClient>();
     observability = serviceLocator().get<ObservabilityService>();
     authentication = serviceLocator().get<AuthenticationService>();

@@ -78,7 +78,9 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::appGrid, QStringLiteral("appGrid")},
       {QvIcon::folder, QStringLiteral("folder")},
       {QvIcon::folderOpen, QStringLiteral("folderOpen")},
-      {QvIcon::dragHandle, QStringLiteral("dragHandle")}};
+      {QvIcon::dragHandle, QStringLiteral("dragHandle")},
+      {QvIcon::star, QStringLiteral("star")},
+      {QvIcon::clock, QStringLiteral("clock")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

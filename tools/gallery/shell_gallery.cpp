@@ -11,6 +11,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/experience/experience_mode_selector.h"
+#include "views/shell/app_sidebar.h"
 #include "views/shell/desktop_app_shell.h"
 #include "views/shell/desktop_shortcut_registry.h"
 #include "views/shell/desktop_status_bar.h"
@@ -18,24 +19,36 @@
 #include "views/shell/global_overlay_host.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qv::gallery {
 
 namespace {
 
-// Stands where the sidebar goes until it has its own view.
-class SidebarStandIn final : public QWidget {
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), tokens::white);
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), tokens::border);
-    painter.setPen(tokens::secondaryText);
-    painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("sidebar"));
-  }
-};
+QvAppSummary galleryApp(const QString& id, const QString& name) {
+  QvAppSummary app;
+  app.id = id;
+  app.name = name;
+  app.semanticLabel = name;
+  return app;
+}
+
+// A portfolio of two unfiled apps and two folders, the first open.
+AppSidebar* gallerySidebar() {
+  QvAppSummary idea = galleryApp(QStringLiteral("u2"), QStringLiteral("Idea: juego de palabras"));
+  idea.temporary = true;
+  QvAppSummary paused = galleryApp(QStringLiteral("a2"), QStringLiteral("Notas rápidas"));
+  paused.paused = true;
+  paused.favorite = true;
+  return new AppSidebar(
+      {.folders = {{QStringLiteral("f1"), QStringLiteral("Mis apps"), 2},
+                   {QStringLiteral("f2"), QStringLiteral("Competidores"), 3}},
+       .appsByFolder = {{QStringLiteral("f1"), {galleryApp(QStringLiteral("a1"), QStringLiteral("Tiempo local")), paused}}},
+       .unfiledApps = {galleryApp(QStringLiteral("u1"), QStringLiteral("Recetas")), idea},
+       .expandedFolders = {QStringLiteral("f1")},
+       .selectedApp = QStringLiteral("a1"),
+       .countText = QStringLiteral("7 apps")});
+}
 
 std::vector<QvAction> utilities() {
   return {{QStringLiteral("academy"), QStringLiteral("Academia"), QvIcon::school, true},
@@ -75,7 +88,7 @@ GlobalOverlayHost* buildFrame(QWidget* window, Scheduler* scheduler) {
                                        .onConnection = [] {}});
   auto* host = new GlobalOverlayHost({.scheduler = scheduler});
   auto* shell = new DesktopAppShell({.topBar = topBar,
-                                     .sidebar = new SidebarStandIn(),
+                                     .sidebar = gallerySidebar(),
                                      .content = content,
                                      .statusBar = status,
                                      .sidebarCollapsed = false,

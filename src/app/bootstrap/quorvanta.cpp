@@ -18,6 +18,8 @@
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_service.h"
+#include "services/update/update_gate_service.h"
+#include "services/update/update_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
@@ -28,12 +30,14 @@
 #include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "state/update/update_cubit.h"
 #include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
+#include "views/update/update_gate_overlay.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
 #include "views/workspace/mode_workspace.h"
@@ -111,10 +115,17 @@ void Quorvanta::provideGlobalHolders() {
   // Slot: OnboardingCubit, at once: over OnboardingPreferencesService and ObservabilityService
   //       when the preferences service is registered, else its disabled form; then, unless the
   //       session is initializing or its restore failed, initialize(isAuthenticated).
-  // Slot: UpdateCubit, at once, when UpdateService and SettingsService are registered: the
-  //       owner's stored preferences (SettingsService.local(owner key)), then UpdateService,
-  //       UpdateGateService and ObservabilityService, then initialize(channel, automatic checks)
-  //       unawaited, where the channel is beta only when stored beta with automatic checks on.
+  // The first version check starts with the window, alongside the session restore. Before sign-in
+  // the stored beta channel counts only with automatic checks on.
+  if (services->isRegistered<UpdateService>() && services->isRegistered<SettingsService>()) {
+    const UserPreferencesBo stored = services->get<SettingsService>()->local(ownerUserId(m_globalCubit->state()));
+    auto* update = provideNow<UpdateCubit>(
+        this, new UpdateCubit(services->get<UpdateService>(), services->get<UpdateGateService>(),
+                              services->get<ObservabilityService>()));
+    const bool beta = stored.updateChannel == UpdateChannel::beta && stored.automaticUpdateChecks;
+    detach(update->initialize(beta ? UpdateChannelBo::beta : UpdateChannelBo::production,
+                              stored.automaticUpdateChecks));
+  }
   GlobalCubit* global = m_globalCubit.get();
   provideLazy<SettingsCubit>(this, [services, global]() -> SettingsCubit* {
     if (!services->isRegistered<SettingsService>()) return SettingsCubit::defaults().release();
@@ -138,13 +149,18 @@ void Quorvanta::applyTheme() {
 Task<void> Quorvanta::activateSignedInOwner(QString ownerKey) {
   // Everything of this view is read before the first suspension: the view may be gone after it.
   QPointer<SettingsCubit> settings = lookup<SettingsCubit>(this);
-  // Slot: UpdateCubit from this view too, when UpdateService and SettingsService are registered,
-  //       and a copy of m_globalCubit for the session check below.
+  QPointer<UpdateCubit> update = lookup<UpdateCubit>(this);
+  const std::shared_ptr<GlobalCubit> global = m_globalCubit;
   if (!settings) co_return;
   co_await settings->activate(ownerKey);
-  // Slot: when there is an UpdateCubit, neither holder is closed and the session is still signed
-  //       in, await UpdateCubit.initialize(channel, automatic checks) with beta whenever the
-  //       activated preferences say beta.
+  // A sign-out or a closed view during activation must not choose the channel. Signed in, the
+  // user's beta channel counts whatever the automatic-check setting.
+  if (!update || update->isClosed() || !settings || settings->isClosed() || !global->state().isAuthenticated())
+    co_return;
+  const UserPreferencesBo preferences = settings->state().preferences;
+  co_await update->initialize(
+      preferences.updateChannel == UpdateChannel::beta ? UpdateChannelBo::beta : UpdateChannelBo::production,
+      preferences.automaticUpdateChecks);
 }
 
 bool Quorvanta::isAuthenticated() const { return m_globalCubit->state().isAuthenticated(); }
@@ -185,8 +201,8 @@ QWidget* Quorvanta::wrapPage(QWidget* content, QWidget* parent) {
   // The theme is the application's (a style sheet on a page would hide its palette from the
   // page's children), so pages need no wrapper of their own for it.
   QWidget* page = wrapInOnboardingGate(content);
-  // Slot: UpdateGateOverlay around the page when UpdateService and SettingsService are
-  //       registered.
+  // The update overlay, outermost, wherever the window has an update holder.
+  if (lookup<UpdateCubit>(parent)) page = new UpdateGateOverlay(page ? page : new QWidget(parent), parent);
   return page ? page : new QWidget(parent);
 }
 

@@ -58,6 +58,8 @@ TEST(ChartDownsampler, keepsTheFirstTheLastAndEachBucketsExtremes) {
       {"5 and 80 share the bucket of 9 to 12", [] { return chartOf(1000, {{{10, 5}, {11, 80}}}); }, {0, 10, 11, 999}},
       {"equal values across series keep the earliest (bucket of 17 to 24)",
        [] { return chartOf(2000, {{{20, 3}}, {{21, 3}}}); }, {0, 20, 1999}},
+      {"the earliest of equal values may sit in a later series",
+       [] { return chartOf(2000, {{{22, 9}, {23, 3}}, {{20, 3}, {21, 9}}}); }, {0, 20, 21, 1999}},
       {"0 is the smallest value", [] { return chartOf(1000, {{{9, 0}, {10, 4}, {12, 2}}}); }, {0, 9, 10, 999}},
       {"extremes are taken over all series together",
        [] { return chartOf(1000, {{{9, 7}, {12, 40}}, {{10, 1}, {11, 90}}}); }, {0, 10, 11, 999}},

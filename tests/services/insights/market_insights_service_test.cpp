@@ -5,6 +5,7 @@
 
 #include "core/utc_time.h"
 #include "services/http/http_test_support.h"
+#include "services/http/interceptors/expensive_request_timeout_interceptor.h"
 #include "services/observability/recording_sinks.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
@@ -156,6 +157,37 @@ TEST_F(MarketInsightsServiceTest, aRunningCalculationIsARetryableServiceUnavaila
   const auto& context = *result.error().diagnostics()->context;
   EXPECT_EQ(context.area, DiagnosticArea::insights);
   EXPECT_EQ(context.action, DiagnosticAction::competitors);
+}
+
+TEST_F(MarketInsightsServiceTest, theHeavyReadsWaitLongerThanTheOrdinaryReceiveTimeout) {
+  // Start-up gives the main client this interceptor; the fixture's bare client lacks it.
+  client->addInterceptor(std::make_shared<ExpensiveRequestTimeoutInterceptor>());
+  struct SlowCase {
+    const char* name;
+    QString path;
+    Json answer;
+    std::function<Task<bool>(MarketInsightsService&)> call;
+    bool succeeds;
+  };
+  const SlowCase cases[] = {
+      {"competitors", kCompetitors, test::competitorDashboardJson(Json::array()),
+       [](MarketInsightsService& s) { return succeeded(s.competitors("c1", std::nullopt, std::nullopt)); }, true},
+      {"ranking history", kHistory, test::rankingChartJson(Json::array({1, 2})),
+       [](MarketInsightsService& s) { return succeeded(s.rankingHistory("c1", std::nullopt, {"k1"})); }, true},
+      {"suggestions keep the ordinary 60 s", kSuggestions, test::suggestionPageJson(Json::array()),
+       [](MarketInsightsService& s) { return succeeded(s.suggestions("c1", 50, "s1")); }, false},
+  };
+  for (const auto& c : cases) {
+    backend.on("GET", c.path, FakeAnswer::json(c.answer).after(200s));
+    const qsizetype before = backend.requests().size();
+    const int sentBefore = network->requestsSent;
+    auto call = c.call(service);
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return backend.requests().size() == before + 1 && network->requestsSent == sentBefore + 1; }))
+        << c.name;
+    clock.advance(200s);
+    EXPECT_EQ(test::await(std::move(call)), c.succeeds) << c.name;
+  }
 }
 
 TEST_F(MarketInsightsServiceTest, unreadableAnswersFailWithTheOperationsContext) {

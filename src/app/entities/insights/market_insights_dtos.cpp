@@ -16,6 +16,22 @@ std::optional<Instant> optionalInstant(const JsonIn& in, std::string_view key) {
   return in.optional(key, &NullableUtcDateTimeJsonConverter::fromJson);
 }
 
+// A list read element by element with `read`; an element that fails names its index.
+template <typename T, typename Read>
+QList<T> listOf(const Json& list, Read read) {
+  if (!list.is_array()) json_detail::throwMistyped("a list", list);
+  QList<T> result;
+  result.reserve(static_cast<qsizetype>(list.size()));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    try {
+      result.append(read(list[i]));
+    } catch (const FormatError& error) {
+      throw error.within(QStringLiteral("[%1]").arg(i));
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 KeywordSuggestionDto KeywordSuggestionDto::fromJson(const Json& json) {
@@ -88,6 +104,7 @@ CompetitorDashboardDto CompetitorDashboardDto::fromJson(const Json& json) {
 
 RankingSeriesDto RankingSeriesDto::fromJson(const Json& json) {
   JsonIn in(json);
+  // null stands for a date on which the keyword had no position recorded.
   const auto position = [](const Json& value) -> std::optional<int> {
     if (value.is_null()) return std::nullopt;
     return fromJsonValue<int>(value);
@@ -95,37 +112,17 @@ RankingSeriesDto RankingSeriesDto::fromJson(const Json& json) {
   return {.trackedKeywordUuid = in.required<QString>("tracked_keyword_uuid"),
           .keyword = in.required<QString>("keyword"),
           .positions = in.required("positions", [&](const Json& list) {
-            if (!list.is_array()) json_detail::throwMistyped("a list", list);
-            QList<std::optional<int>> positions;
-            positions.reserve(static_cast<qsizetype>(list.size()));
-            for (std::size_t i = 0; i < list.size(); ++i) {
-              try {
-                positions.append(position(list[i]));
-              } catch (const FormatError& error) {
-                throw error.within(QStringLiteral("[%1]").arg(i));
-              }
-            }
-            return positions;
+            return listOf<std::optional<int>>(list, position);
           })};
 }
 
 RankingChartDto RankingChartDto::fromJson(const Json& json) {
   JsonIn in(json);
-  const auto dates = [](const Json& list) {
-    if (!list.is_array()) json_detail::throwMistyped("a list", list);
-    QList<Instant> result;
-    result.reserve(static_cast<qsizetype>(list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      try {
-        result.append(UtcDateTimeJsonConverter::fromJson(list[i]));
-      } catch (const FormatError& error) {
-        throw error.within(QStringLiteral("[%1]").arg(i));
-      }
-    }
-    return result;
-  };
   return {.generatedAt = requiredInstant(in, "generated_at"),
-          .dates = in.required("dates", dates),
+          .dates = in.required("dates",
+                               [](const Json& list) {
+                                 return listOf<Instant>(list, &UtcDateTimeJsonConverter::fromJson);
+                               }),
           .series = in.required<QList<RankingSeriesDto>>("series"),
           .maxSeries = in.required<int>("max_series")};
 }

@@ -1,6 +1,7 @@
 // Painting, activity and command of the round glyph button.
 #include "views/components/qv_glyph_button.h"
 
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
 #include <QPainter>
@@ -24,7 +25,7 @@ void QvGlyphButton::setParams(Params params) {
 
 void QvGlyphButton::apply() {
   setPressable(bool(m_params.onPressed));
-  setToolTip(m_params.tooltip);
+  setToolTip(qvPlainToolTip(m_params.tooltip));
   setAccessibleName(m_params.tooltip);
   updateGeometry();
   update();

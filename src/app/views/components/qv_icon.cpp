@@ -402,6 +402,28 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 7.5}, {15.5, 16}});
       stroke(p, {{7.5, 13.5}, {16.5, 13.5}});
       break;
+    case QvIcon::star: {
+      // Outer points on a radius of 9.5, inner corners on 4, the top point straight up; the
+      // outline is stroked too so the points come out round.
+      QPainterPath outline;
+      for (int i = 0; i < 10; ++i) {
+        const qreal radius = i % 2 == 0 ? 9.5 : 4;
+        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
+        const QPointF point(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+        if (i == 0) outline.moveTo(point);
+        else outline.lineTo(point);
+      }
+      outline.closeSubpath();
+      QPainterPathStroker rounding;
+      rounding.setWidth(kStroke);
+      rounding.setJoinStyle(Qt::RoundJoin);
+      g.fill = outline.united(rounding.createStroke(outline));
+      break;
+    }
+    case QvIcon::clock:
+      ring(p);
+      stroke(p, {{12, 7}, {12, 12}, {15.5, 12}});
+      break;
   }
   return g;
 }

@@ -61,6 +61,8 @@ enum class QvIcon {
   dragHandle,     // two columns of three dots
   addCircle,      // a plus sign in a circle outline
   apps,           // a rounded app tile with a spark, standing in for missing artwork
+  star,           // a filled five-pointed star
+  clock,          // a clock face showing three o'clock
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

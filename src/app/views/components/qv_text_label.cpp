@@ -4,6 +4,7 @@
 #include "views/components/qv_theme.h"
 
 #include <QLabel>
+#include <QTextDocument>
 
 namespace qv {
 
@@ -19,6 +20,10 @@ QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, Q
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   return label;
+}
+
+QString qvPlainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 }  // namespace qv

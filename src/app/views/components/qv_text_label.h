@@ -3,6 +3,8 @@
 
 #include "views/components/qv_tokens.h"
 
+#include <QString>
+
 class QLabel;
 class QWidget;
 
@@ -12,5 +14,9 @@ namespace qv {
 QLabel* createQvTextLabel(const tokens::TextStyle& style, QWidget* parent = nullptr);
 // The same in `color` instead of the style's own (an error line, text on the accent).
 QLabel* createQvTextLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent);
+
+// A tooltip that shows `text` as it stands: tooltips take anything that looks like markup as rich
+// text, so such a text is handed over escaped.
+QString qvPlainToolTip(const QString& text);
 
 }  // namespace qv
