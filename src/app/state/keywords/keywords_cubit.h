@@ -140,8 +140,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // The user's tags and the item's market contexts; failures keep the current lists.
   Task<void> loadSupportingData(PortfolioItemBo item);
 
-  // Shared frame of the three tag-list edits: refused while an edit loads; `apply` builds the
-  // state of a success and `reload` says whether the page shown is loaded again.
+  // Shared frame of the three tag-list edits, started once the caller has checked that no edit
+  // is loading: `apply` builds the state of a success; `storeSettings` writes the table settings
+  // and `reload` loads the page shown again after it.
   template <typename T>
   Task<void> editTags(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
                       QString message, bool storeSettings, bool reload);
