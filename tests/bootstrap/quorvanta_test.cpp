@@ -1,11 +1,12 @@
 // The root view: the holders it provides, the routes by session (a restored session moving from
 // "/auth" to "/", workspace locations, unknown names), the owner key and scope, the per-mode
 // workspace rebuilt on a mode switch under surviving shell and experience holders, the sign-in
-// transition, and the theme.
+// transition, the first-run guide in front of the routes, and the theme.
 #include "bootstrap/quorvanta.h"
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
@@ -13,6 +14,7 @@
 #include "state/auth/account_access_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -20,9 +22,14 @@
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "state/update/update_cubit.h"
+#include "views/auth/auth_page.h"
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
+#include "views/navigation/navigator_observer.h"
 #include "views/navigation/view_scope.h"
+#include "views/onboarding/onboarding_gate.h"
+#include "views/onboarding/onboarding_page.h"
+#include "views/update/update_gate_overlay.h"
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
@@ -43,11 +50,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +88,11 @@ class QuorvantaTest : public ::testing::Test {
 
   void storeMode(const char* mode) { ASSERT_TRUE(test::await(store->setString(QString::fromStdString(kModeKey), QString::fromLatin1(mode)))); }
 
+  void signOut() {
+    test::await(global->initializeSession());  // no stored session
+    ASSERT_EQ(global->state().status, GlobalStatus::unauthenticated);
+  }
+
   void signIn() {
     session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
     test::await(global->initializeSession());
@@ -93,8 +107,15 @@ class QuorvantaTest : public ::testing::Test {
   }
 
   QString route() const { return root->navigator()->currentRouteName(); }
-  QString page() const {
+  // What the top route shows behind its update overlay and onboarding gate.
+  QWidget* shownPage() const {
     QWidget* current = root->navigator()->currentPage();
+    if (auto* overlay = qobject_cast<UpdateGateOverlay*>(current)) current = overlay->child();
+    if (auto* gate = qobject_cast<OnboardingGate*>(current)) return gate->current();
+    return current;
+  }
+  QString page() const {
+    QWidget* current = shownPage();
     return current && current->isVisible() ? current->objectName() : QString();
   }
   // The per-mode part of the workspace on screen, once the mode is known.
@@ -159,7 +180,11 @@ class QuorvantaRoutes : public QuorvantaTest, public ::testing::WithParamInterfa
 
 TEST_P(QuorvantaRoutes, aNameOpensTheRouteThatFitsTheSession) {
   const RouteCase& c = GetParam();
-  if (c.signedIn) signIn();
+  if (c.signedIn) {
+    signIn();
+  } else {
+    signOut();
+  }
   mount();
   EXPECT_EQ(route(), c.signedIn ? QStringLiteral("/") : QStringLiteral("/auth"));
 
@@ -167,7 +192,7 @@ TEST_P(QuorvantaRoutes, aNameOpensTheRouteThatFitsTheSession) {
   EXPECT_EQ(route(), QString::fromLatin1(c.route));
   EXPECT_EQ(page(), QString::fromLatin1(c.page));
   if (c.shellLocation) {
-    auto* shell = lookup<DesktopShellCubit>(root->navigator()->currentPage());
+    auto* shell = lookup<DesktopShellCubit>(shownPage());
     ASSERT_TRUE(shell);
     EXPECT_EQ(shell->state().route.location(), QString::fromLatin1(c.shellLocation));
     EXPECT_EQ(shell->ownerScope(), kOwner);
@@ -223,7 +248,7 @@ TEST_F(QuorvantaTest, aModeSwitchRebuildsThePerModePartUnderTheSameShellAndExper
   ASSERT_TRUE(normal);
   EXPECT_EQ(normal->mode(), ExperienceMode::normal);
   EXPECT_EQ(normal->ownerScope(), kOwner);
-  QWidget* workspacePage = root->navigator()->currentPage();
+  QWidget* workspacePage = shownPage();
   QPointer<DesktopShellCubit> shell = lookup<DesktopShellCubit>(workspacePage);
   QPointer<ExperienceCubit> experience = lookup<ExperienceCubit>(workspacePage);
   ASSERT_TRUE(shell && experience);
@@ -543,6 +568,90 @@ TEST_F(QuorvantaTest, followsTheHighContrastSettingWithTheApplicationTheme) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), highContrast);
   env.setFlags({.disableAnimations = true});
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), standard);
+}
+
+class RecordingObserver final : public NavigatorObserver {
+ public:
+  void didPush(const QString& route, const std::optional<QString>&) override { events << "push " + route; }
+  void didReplace(const QString& route, const QString&) override { events << "replace " + route; }
+  void didPop(const QString& route, const std::optional<QString>&) override { events << "pop " + route; }
+  void didRemove(const QString& route) override { events << "remove " + route; }
+  QStringList events;
+};
+
+class QuorvantaOnboardingTest : public QuorvantaTest {
+ protected:
+  QuorvantaOnboardingTest() {
+    locator.registerSingleton<OnboardingPreferencesService>(
+        std::make_shared<SharedPreferencesOnboardingPreferencesService>(store));
+  }
+  OnboardingPage* guide() const { return qobject_cast<OnboardingPage*>(shownPage()); }
+  // The guide's forward key, as the user presses it, and the stored move after it.
+  void pressRight() {
+    ASSERT_TRUE(guide());
+    QTest::keyClick(guide(), Qt::Key_Right);
+    ASSERT_TRUE(test::pumpUntil([&] { return !lookup<OnboardingCubit>(root.get())->state().saving; }));
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(QuorvantaOnboardingTest, aFreshInstallationGuidesTheFirstUserAndASignInOnTheLastSlideOpensTheWorkspaceOnce) {
+  mount();
+  auto observer = std::make_shared<RecordingObserver>();
+  root->navigator()->addObserver(observer);
+  EXPECT_EQ(page(), QStringLiteral("authPage"));  // the session check
+  signOut();
+  ASSERT_TRUE(test::pumpUntil([&] { return guide() != nullptr; }));
+  EXPECT_EQ(route(), QStringLiteral("/auth"));
+  EXPECT_EQ(guide()->findChild<QLabel*>(QStringLiteral("onboardingTitle"))->text(),
+            QStringLiteral("Encuentra dónde crecer"));
+  EXPECT_EQ(store->getInt(QStringLiteral("onboarding.v1.step")), 0);
+  for (int i = 0; i < 3; ++i) pressRight();
+  ASSERT_TRUE(guide()->authPage());
+  EXPECT_EQ(guide()->authPage()->mode(), AuthMode::register_);
+  test::snapshot(*root).save(QStringLiteral("/tmp/h47/root_last_slide.png"));
+
+  session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(kOwner))};
+  test::await(global->login(kOwner, QStringLiteral("secret")));
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
+  deleteRetired();
+  EXPECT_EQ(route(), QStringLiteral("/"));
+  EXPECT_EQ(observer->events, (QStringList{QStringLiteral("push /"), QStringLiteral("remove /auth")}));
+  EXPECT_EQ(lookup<OnboardingCubit>(root.get())->state().status, OnboardingStatus::completed);
+  ASSERT_TRUE(test::pumpUntil([&] { return store->getBool(QStringLiteral("onboarding.v1.completed")) == true; }));
+  EXPECT_FALSE(store->containsKey(QStringLiteral("onboarding.v1.step")));
+  EXPECT_TRUE(root->findChildren<AuthPage*>().isEmpty());
+}
+
+TEST_F(QuorvantaOnboardingTest, aRestoredSessionSkipsTheGuideAndAReplayEndsBackInTheWorkspace) {
+  signIn();
+  mount();
+  ASSERT_EQ(page(), QStringLiteral("workspace"));
+  auto* onboarding = lookup<OnboardingCubit>(root.get());
+  ASSERT_TRUE(onboarding);
+  EXPECT_EQ(onboarding->state().status, OnboardingStatus::completed);
+  ASSERT_TRUE(test::pumpUntil([&] { return store->getBool(QStringLiteral("onboarding.v1.completed")) == true; }));
+
+  onboarding->replayForTesting();
+  ASSERT_TRUE(test::pumpUntil([&] { return guide() != nullptr; }));
+  deleteRetired();
+  EXPECT_FALSE(root->findChild<QWidget*>(QStringLiteral("workspace")));
+  for (int i = 0; i < 3; ++i) pressRight();
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
+  EXPECT_EQ(root->navigator()->routeNames(), QStringList{QStringLiteral("/")});
+  EXPECT_EQ(onboarding->state().status, OnboardingStatus::completed);
+}
+
+TEST_F(QuorvantaOnboardingTest, aStoredStepShowsItsSlideAtTheNextStartAlsoWhenSignedIn) {
+  ASSERT_TRUE(test::await(store->setInt(QStringLiteral("onboarding.v1.step"), 2)));
+  session.auth->restoreAnswer = Success{std::optional<AuthSessionBo>(test::sessionFor(kOwner))};
+  mount();
+  test::await(global->initializeSession());
+  ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/") && guide() != nullptr; }));
+  EXPECT_EQ(guide()->findChild<QLabel*>(QStringLiteral("onboardingTitle"))->text(),
+            QStringLiteral("Decide, cambia y mide"));
+  pressRight();
+  ASSERT_TRUE(test::pumpUntil([&] { return page() == QStringLiteral("workspace"); }));
 }
 
 // Only the move into a signed-in state counts: not the state at construction, not changes while

@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -119,7 +121,47 @@ QString databaseFile() {
   return QDir(ObjectBoxLocalDatabaseService::directory()).filePath(QString::fromLatin1(LocalStore::kFileName));
 }
 
+// The program's preference file in this test run (the test program's own configuration folder).
+QString preferenceFile() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+      .filePath(QStringLiteral("quorvanta/preferences.json"));
+}
+
+// Starts from `json` as the whole preference file, or from none.
+void setPreferences(const QByteArray& json) {
+  QFile::remove(preferenceFile());
+  if (json.isEmpty()) return;
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(preferenceFile()).path()));
+  QFile file(preferenceFile());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(json);
+}
+
+// An installation that has seen the first-run guide opens on the sign-in form.
+void skipGuide() { setPreferences(R"({"onboarding.v1.completed": true})"); }
+
+TEST_F(HostProcessTest, aFreshInstallationGuidesTheUserAndClosedOnTheLastSlideItExitsCleanly) {
+  setPreferences({});
+  start();
+  QImage slide = settled();
+  slide.save(QStringLiteral("/tmp/qv_host_onboarding_1.png"));
+  x11::focusWindow(display(), *m_window);
+  for (int next = 2; next <= 4; ++next) {
+    ASSERT_TRUE(x11::pressKey(display(), "Right"));
+    const QImage shown = settled();
+    shown.save(QStringLiteral("/tmp/qv_host_onboarding_%1.png").arg(next));
+    EXPECT_NE(shown, slide) << "slide " << next << " did not show";
+    slide = shown;
+  }
+
+  EXPECT_EQ(closeAndWait(), 0);
+  QFile file(preferenceFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains(R"("onboarding.v1.step": 3)")) << "the last slide was not remembered";
+}
+
 TEST_F(HostProcessTest, closedOnTheSignInPageItExitsCleanly) {
+  skipGuide();
   start();
   const QImage page = settled();
   page.save(QStringLiteral("/tmp/qv_host_sign_in.png"));
@@ -130,6 +172,7 @@ TEST_F(HostProcessTest, closedOnTheSignInPageItExitsCleanly) {
 }
 
 TEST_F(HostProcessTest, closedAfterASignInAttemptItExitsCleanly) {
+  skipGuide();
   start();
   const QImage before = settled();
   x11::focusWindow(display(), *m_window);

@@ -12,6 +12,7 @@
 #include "services/external/external_link_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
+#include "services/onboarding/onboarding_preferences_service.h"
 #include "services/portfolio/app_search_history_service.h"
 #include "services/portfolio/portfolio_service.h"
 #include "services/reporting/reporting_service.h"
@@ -24,6 +25,7 @@
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -37,6 +39,7 @@
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
+#include "views/onboarding/onboarding_gate.h"
 #include "views/update/update_gate_overlay.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
@@ -112,9 +115,20 @@ void Quorvanta::provideGlobalHolders() {
                                 });
     });
   }
-  // Slot: OnboardingCubit, at once: over OnboardingPreferencesService and ObservabilityService
-  //       when the preferences service is registered, else its disabled form; then, unless the
-  //       session is initializing or its restore failed, initialize(isAuthenticated).
+  // The guide's progress belongs to the installation: one holder for the life of the window.
+  OnboardingCubit* onboarding = nullptr;
+  if (services->isRegistered<OnboardingPreferencesService>()) {
+    std::shared_ptr<ObservabilityService> observability;
+    if (services->isRegistered<ObservabilityService>()) observability = services->get<ObservabilityService>();
+    onboarding = new OnboardingCubit(services->get<OnboardingPreferencesService>(), std::move(observability));
+  } else {
+    onboarding = OnboardingCubit::disabled().release();
+  }
+  provideNow<OnboardingCubit>(this, onboarding);
+  // Otherwise the gates start the decision once the session check ends.
+  const GlobalState& session = m_globalCubit->state();
+  if (session.status != GlobalStatus::initializing && session.status != GlobalStatus::sessionRestoreFailure)
+    detach(onboarding->initialize(session.isAuthenticated()));
   // The first version check starts with the window, alongside the session restore. Before sign-in
   // the stored beta channel counts only with automatic checks on.
   if (services->isRegistered<UpdateService>() && services->isRegistered<SettingsService>()) {
@@ -171,22 +185,33 @@ NavigatorRoute Quorvanta::generateRoute(const QString& name) {
   if (AppRoutes::isWorkspaceLocation(name)) return isAuthenticated() ? workspaceRoute(name, true) : authRoute();
   // Any other name: the route that fits the session now, and the page that fits it when built.
   return {.name = isAuthenticated() ? AppRoutes::workspace() : AppRoutes::auth(), .buildPage = [this](QWidget* parent) {
-            return wrapPage(isAuthenticated() ? workspace(nullptr, parent) : authPage(parent), parent);
+            return wrapPage(
+                [this](QWidget* contentParent) {
+                  return isAuthenticated() ? workspace(nullptr, contentParent) : authPage(contentParent);
+                },
+                parent);
           }};
 }
 
 NavigatorRoute Quorvanta::authRoute() {
-  return {.name = AppRoutes::auth(), .buildPage = [this](QWidget* parent) { return wrapPage(authPage(parent), parent); }};
+  return {.name = AppRoutes::auth(), .buildPage = [this](QWidget* parent) {
+            return wrapPage([this](QWidget* contentParent) { return authPage(contentParent); }, parent);
+          }};
 }
 
 NavigatorRoute Quorvanta::workspaceRoute(const QString& name, bool atLocation) {
   return {.name = name, .buildPage = [this, name, atLocation](QWidget* parent) {
-            DesktopShellCubit* shell = nullptr;
-            if (atLocation) {
-              shell = createDesktopShellCubit();
-              shell->navigateTo(AppRoutes::workspaceRouteOrFallback(name));
-            }
-            return wrapPage(workspace(shell, parent), parent);
+            // Built each time the gate shows the workspace, with a shell holder of its own.
+            return wrapPage(
+                [this, name, atLocation](QWidget* contentParent) {
+                  DesktopShellCubit* shell = nullptr;
+                  if (atLocation) {
+                    shell = createDesktopShellCubit();
+                    shell->navigateTo(AppRoutes::workspaceRouteOrFallback(name));
+                  }
+                  return workspace(shell, contentParent);
+                },
+                parent);
           }};
 }
 
@@ -197,19 +222,18 @@ QWidget* Quorvanta::authPage(QWidget* parent) {
   return page;
 }
 
-QWidget* Quorvanta::wrapPage(QWidget* content, QWidget* parent) {
+QWidget* Quorvanta::wrapPage(PageBuilder content, QWidget* parent) {
   // The theme is the application's (a style sheet on a page would hide its palette from the
   // page's children), so pages need no wrapper of their own for it.
-  QWidget* page = wrapInOnboardingGate(content);
+  QWidget* page = wrapInOnboardingGate(std::move(content), parent);
   // The update overlay, outermost, wherever the window has an update holder.
   if (lookup<UpdateCubit>(parent)) page = new UpdateGateOverlay(page ? page : new QWidget(parent), parent);
   return page ? page : new QWidget(parent);
 }
 
-QWidget* Quorvanta::wrapInOnboardingGate(QWidget* content) {
-  // Slot: OnboardingGate around the content of every route ("/auth", "/" and the workspace
-  //       locations): the session check while restoring, then the guide or the content.
-  return content;
+QWidget* Quorvanta::wrapInOnboardingGate(PageBuilder content, QWidget* parent) {
+  // The session check while restoring, then the guide or the content, built only when shown.
+  return new OnboardingGate(std::move(content), parent);
 }
 
 DesktopShellCubit* Quorvanta::createDesktopShellCubit() const {

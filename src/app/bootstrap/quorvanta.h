@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -63,9 +64,11 @@ class Quorvanta final : public QWidget {
   NavigatorRoute authRoute();
   NavigatorRoute workspaceRoute(const QString& name, bool atLocation);
   QWidget* authPage(QWidget* parent);
+  // Builds a route's content under the given parent, when and each time it is shown.
+  using PageBuilder = std::function<QWidget*(QWidget* parent)>;
   // Every page of the navigator goes through here.
-  static QWidget* wrapPage(QWidget* content, QWidget* parent);
-  static QWidget* wrapInOnboardingGate(QWidget* content);
+  static QWidget* wrapPage(PageBuilder content, QWidget* parent);
+  static QWidget* wrapInOnboardingGate(PageBuilder content, QWidget* parent);
   bool isAuthenticated() const;
 
   std::shared_ptr<GlobalCubit> m_globalCubit;

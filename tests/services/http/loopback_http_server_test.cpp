@@ -183,6 +183,55 @@ TEST_F(LoopbackHttpServerTest, connectionsStayOpenUnlessTheClientAsksToClose) {
   EXPECT_EQ(handled->size(), 3);
 }
 
+// Every timer on the clock is a connection's, or the "/slow" handler's: the count shows which
+// one a connection holds once the server has caught up with what it was sent.
+TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSchedulersTime) {
+  limits.scheduler = &clock;
+  limits.requestTimeout = 10s;
+  limits.idleTimeout = 30s;
+  server = start();
+
+  RawClient idle(server->port());
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
+  clock.advance(29s);
+  EXPECT_EQ(clock.pendingTimers(), 1u);
+  clock.advance(1s);
+  EXPECT_TRUE(idle.waitForClose());
+  EXPECT_TRUE(idle.received().isEmpty());
+
+  // A kept-alive connection is idle again once answered; a handler at work stops both clocks.
+  RawClient kept(server->port());
+  kept.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 1; }));
+  EXPECT_EQ(clock.pendingTimers(), 1u);  // the handler's sleep only
+  clock.advance(5s);
+  ASSERT_TRUE(kept.waitForAnswers(1));
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
+  clock.advance(29s);
+  kept.send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(kept.waitForAnswers(2));
+
+  // The request clock runs from the first byte of a request, however it trickles in.
+  RawClient trickling(server->port());
+  trickling.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHo");
+  ASSERT_TRUE(trickling.waitForAnswers(1));
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 2; }));  // with `kept`'s idle clock
+  clock.advance(9s);
+  trickling.send("st: x\r\n");
+  clock.advance(1s);
+  EXPECT_TRUE(trickling.waitForClose());
+  EXPECT_EQ(trickling.received().count("HTTP/1.1 "), 1);
+  EXPECT_FALSE(handled->contains(QStringLiteral("GET /b")));
+
+  // Without a scheduler nothing is timed.
+  limits.scheduler = nullptr;
+  server = start();
+  RawClient untimed(server->port());
+  untimed.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(untimed.waitForAnswers(1));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 TEST_F(LoopbackHttpServerTest, listensOnLoopbackAddressesOnly) {
   LoopbackHttpServer other([](HttpServerRequest) -> Task<HttpServerResponse> { co_return HttpServerResponse{}; });
   EXPECT_FALSE(other.listen(QHostAddress::Any));

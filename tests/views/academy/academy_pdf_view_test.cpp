@@ -3,6 +3,7 @@
 // image budget and rendering thread while a long document scrolls at the largest zoom.
 #include "views/academy/academy_pdf_view.h"
 
+#include "views/academy/academy_pdf_module.h"
 #include "views/academy/external_link_confirmation_dialog.h"
 #include "views/academy/pdf_pages_view.h"
 #include "views/academy/pdf_text_searcher.h"
@@ -372,6 +373,20 @@ TEST_F(AcademyPdfViewTest, unreadableBytesShowTheLessonTextAndLeaveTheButtonsIne
   EXPECT_EQ(view->currentPage(), 0);
   EXPECT_EQ(indicator(), QString());
   shoot(QStringLiteral("unreadable"));
+}
+
+TEST_F(AcademyPdfViewTest, viewerMadeThroughItsLibraryOpensTheDocumentAndReportsPages) {
+  // The way the program makes it: the library found next to the program, loaded on first use.
+  view = qobject_cast<AcademyPdfView*>(createAcademyPdfView(
+      {.bytes = twelvePages(), .initialPage = 4, .onPage = [this](int page) { reportedPages << page; }}, &window));
+  ASSERT_NE(view, nullptr);
+  column->addWidget(view);
+  window.show();
+  waitUntilOpened();
+  EXPECT_EQ(view->status(), AcademyPdfStatus::ready);
+  EXPECT_EQ(view->currentPage(), 4);
+  click("pdf-next-page");
+  EXPECT_EQ(reportedPages, QList<int>{5});
 }
 
 TEST_F(AcademyPdfViewTest, emptyOrCutOffBytesNeverLeaveTheViewerLoading) {

@@ -32,6 +32,13 @@ inline constexpr int kServiceFailure = -32000;
 inline constexpr int kPermissionDenied = -32003;
 inline constexpr int kConfirmationRequired = -32010;
 inline constexpr int kUnknownTool = -32601;
+// Those the server answers itself.
+inline constexpr int kMethodNotFound = -32601;
+inline constexpr int kInvalidParameters = -32602;
+inline constexpr int kInternalError = -32603;
+inline constexpr int kTimedOut = -32008;
+inline constexpr int kPayloadTooLarge = -32013;
+inline constexpr int kRateLimited = -32029;
 }  // namespace mcp_codes
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // actions and states, the search wait and the link confirmation.
 #include "views/academy/academy_pdf_view.h"
 
+#include "views/academy/academy_pdf_module.h"
 #include "views/academy/external_link_confirmation_dialog.h"
 #include "views/academy/pdf_pages_view.h"
 #include "views/academy/pdf_text_searcher.h"
@@ -227,3 +228,8 @@ void AcademyPdfView::confirmLink(const QUrl& url) {
 }
 
 }  // namespace qv
+
+extern "C" Q_DECL_EXPORT QWidget* quorvanta_create_academy_pdf_view(qv::AcademyPdfView::Params* params,
+                                                                    QWidget* parent) {
+  return new qv::AcademyPdfView(std::move(*params), parent);
+}

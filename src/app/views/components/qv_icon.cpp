@@ -424,6 +424,28 @@ Glyph glyph(QvIcon icon) {
       ring(p);
       stroke(p, {{12, 7}, {12, 12}, {15.5, 12}});
       break;
+    case QvIcon::speedometer:
+      p.arcMoveTo(QRectF(3, 5, 18, 18), 180);
+      p.arcTo(QRectF(3, 5, 18, 18), 180, -180);
+      stroke(p, {{3, 14}, {21, 14}});
+      stroke(p, {{12, 14}, {16, 9.5}});
+      dot(p, {7, 10.5});
+      break;
+    case QvIcon::sparkle: {
+      // Each point is a curve bowed towards the centre, as a twinkle is drawn.
+      const auto star = [&g](const QPointF& c, qreal r) {
+        QPainterPath s;
+        s.moveTo(c.x(), c.y() - r);
+        s.quadTo(c, QPointF(c.x() + r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() + r));
+        s.quadTo(c, QPointF(c.x() - r, c.y()));
+        s.quadTo(c, QPointF(c.x(), c.y() - r));
+        g.fill.addPath(s);
+      };
+      star({10, 13}, 8);
+      star({18.5, 5.5}, 3.5);
+      break;
+    }
   }
   return g;
 }

@@ -63,6 +63,8 @@ enum class QvIcon {
   apps,           // a rounded app tile with a spark, standing in for missing artwork
   star,           // a filled five-pointed star
   clock,          // a clock face showing three o'clock
+  speedometer,    // a half dial with its needle
+  sparkle,        // a four-pointed star with a small one beside it
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -27,6 +27,8 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
 }
 
 void HttpServerConnection::drop() {
+  m_requestTimer.cancel();
+  m_idleTimer.cancel();
   m_closing = true;
   m_socket->abort();
   deleteLater();
@@ -36,6 +38,35 @@ void HttpServerConnection::readIncoming() {
   if (m_busy || m_closing) return;
   m_pending += m_socket->readAll();
   parse();
+  armTimers();
+}
+
+// The request clock runs from a request's first byte until it is fully received; the idle clock
+// whenever nothing is received, answered or being answered.
+void HttpServerConnection::armTimers() {
+  const HttpServerLimits& limits = m_setup->limits;
+  if (!limits.scheduler || m_closing) return;
+  if (m_busy) {
+    m_requestTimer.cancel();
+    m_idleTimer.cancel();
+    return;
+  }
+  if (m_inMessage || !m_pending.isEmpty()) {
+    m_idleTimer.cancel();
+    if (!m_requestTimer.isActive() && limits.requestTimeout > Duration::zero()) {
+      m_requestTimer = dropAfter(limits.requestTimeout);
+    }
+    return;
+  }
+  m_requestTimer.cancel();
+  if (!m_idleTimer.isActive() && limits.idleTimeout > Duration::zero()) m_idleTimer = dropAfter(limits.idleTimeout);
+}
+
+TimerHandle HttpServerConnection::dropAfter(Duration delay) {
+  QPointer<HttpServerConnection> guard(this);
+  return m_setup->limits.scheduler->singleShot(delay, [guard] {
+    if (guard && !guard->m_closing) guard->drop();
+  });
 }
 
 void HttpServerConnection::parse() {
@@ -61,6 +92,7 @@ void HttpServerConnection::parse() {
 
 void HttpServerConnection::dispatch() {
   m_busy = true;
+  armTimers();
   const bool head = m_request.method == QLatin1String("HEAD");
   detach(respond(QPointer<HttpServerConnection>(this), m_setup, std::move(m_request), head));
 }
@@ -116,6 +148,7 @@ bool HttpServerConnection::countHeaderBytes(size_t length) {
 int HttpServerConnection::onMessageBegin(http_parser* parser) {
   HttpServerConnection* c = self(parser);
   c->m_request = HttpServerRequest{};
+  c->m_inMessage = true;
   c->m_request.peerAddress = c->m_socket->peerAddress();
   c->m_request.peerPort = c->m_socket->peerPort();
   c->m_target.clear();
@@ -187,6 +220,7 @@ int HttpServerConnection::onMessageComplete(http_parser* parser) {
   HttpServerConnection* c = self(parser);
   c->m_keepAlive = http_should_keep_alive(parser) != 0;
   c->m_stop = Stop::messageDone;
+  c->m_inMessage = false;
   // Stops the parser right after this message; what follows waits for the answer.
   http_parser_pause(parser, 1);
   return 0;

@@ -46,6 +46,8 @@ class HttpServerConnection : public QObject {
   void refuse(int status);
   void commitHeader();
   bool countHeaderBytes(size_t length);
+  void armTimers();
+  TimerHandle dropAfter(Duration delay);
 
   static Task<void> respond(QPointer<HttpServerConnection> connection, std::shared_ptr<const HttpServerSetup> setup,
                             HttpServerRequest request, bool headRequest);
@@ -75,6 +77,9 @@ class HttpServerConnection : public QObject {
 
   bool m_busy = false;     // a handler is answering; parsing waits
   bool m_closing = false;  // the last answer is going out
+  bool m_inMessage = false;  // a request has begun and is not fully received
+  TimerHandle m_requestTimer;
+  TimerHandle m_idleTimer;
 };
 
 }  // namespace qv

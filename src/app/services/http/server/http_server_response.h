@@ -2,6 +2,7 @@
 // instruction to drop the connection without any answer.
 #pragma once
 
+#include "core/clock.h"
 #include "services/http/http_headers.h"
 
 #include <QByteArray>
@@ -27,6 +28,12 @@ struct HttpServerLimits {
   // A declared length above this is answered 413 before any body byte is read; a chunked body is
   // cut off as soon as it passes it.
   qint64 maxBodyBytes = 1024 * 1024;
+  // With a scheduler, a connection is closed when a request is still not fully received
+  // `requestTimeout` after its first byte, or when it sits `idleTimeout` with nothing to do (a
+  // handler at work does not count). Zero or no scheduler: no limit.
+  Scheduler* scheduler = nullptr;
+  Duration requestTimeout{};
+  Duration idleTimeout{};
 };
 
 }  // namespace qv

@@ -1,0 +1,80 @@
+// The local MCP server: JSON-RPC 2.0 in the bodies of POSTs to "/mcp" on the loopback interface
+// (127.0.0.1 and ::1 on one port), answered with one JSON body each, over the workspace's tools.
+// It keeps the request counters, a per-minute request window, the audit ring of write tools and
+// announces every successful write.
+//
+// Only this machine's clients are served: the peer must be a loopback address, the Host header
+// must name a loopback host with the server's port and a browser's Origin must be a loopback one,
+// so a web page can neither post to it nor read its answers through a rebound name.
+#pragma once
+
+#include "core/clock.h"
+#include "core/result.h"
+#include "core/task.h"
+#include "entities/mcp/mcp_server_bos.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class LocalCacheService;
+class MarketInsightsService;
+class PortfolioResearchService;
+class PortfolioService;
+struct McpServerState;
+
+class LocalMcpServerService : public QObject {
+  Q_OBJECT
+
+ public:
+  // Asked at each start and each tools/call: false while calls must wait (the update gate).
+  using CallsAllowed = std::function<bool()>;
+
+  static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+  static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
+  static constexpr Duration kToolCallLimit = std::chrono::seconds(20);
+  // How long a request may take to arrive, and how long a kept-alive connection may sit idle.
+  static constexpr Duration kRequestArrivalLimit = std::chrono::seconds(10);
+  static constexpr Duration kIdleLimit = std::chrono::seconds(10);
+  static constexpr int kAuditCapacity = 200;
+
+  LocalMcpServerService(std::shared_ptr<LocalCacheService> cache, CallsAllowed callsAllowed,
+                        std::shared_ptr<MarketInsightsService> insights, QString ownerKey,
+                        std::shared_ptr<PortfolioService> portfolio, int requestsPerMinute,
+                        std::shared_ptr<PortfolioResearchService> research, Clock& clock = systemClock(),
+                        Scheduler& scheduler = systemScheduler(), QObject* parent = nullptr);
+  ~LocalMcpServerService() override;
+
+  // Listens on 127.0.0.1 and, when it can, on ::1; answers "http://127.0.0.1:<port>/mcp". While
+  // listening, answers that endpoint again without binding anew.
+  Task<Result<QString>> start(int port);
+  // Drops every open connection; the counters, the last error and the audit ring stay.
+  Task<Result<void>> stop();
+  bool isListening() const;
+
+  // 10 to 600 sets the limit and empties the request window; anything else is ignored.
+  void updateRateLimit(int requestsPerMinute);
+  int requestsPerMinute() const;
+
+  McpDiagnosticsBo diagnostics() const;
+  // Oldest first.
+  QList<McpAuditEntryBo> auditEntries() const;
+
+  void recordAudit(QString tool, bool success, std::optional<QString> errorCode);
+  void recordMutation(QString tool);
+
+ Q_SIGNALS:
+  // After each successful write tool, to every receiver connected at that moment.
+  void mutated(const qv::McpMutationBo& mutation);
+
+ private:
+  std::shared_ptr<McpServerState> m_state;
+};
+
+}  // namespace qv
