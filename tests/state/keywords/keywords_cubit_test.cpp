@@ -151,7 +151,9 @@ TEST_F(KeywordsCubitTest, anUnfilteredLoadShowsTheCachedCopyAsStaleAsItsEntryThe
   EXPECT_EQ(state().page->items.size(), 2);
   EXPECT_EQ(state().dashboard, dashboardOf(6));
   EXPECT_FALSE(state().dashboardFromCache);
-  EXPECT_EQ(analytics->calls, (QStringList{"cached c1 ana@example.com", "dashboard c1 ana@example.com 123 es"}));
+  // The market's stored update job is read first.
+  EXPECT_EQ(analytics->calls, (QStringList{"stored c1 ana@example.com", "cached c1 ana@example.com",
+                                           "dashboard c1 ana@example.com 123 es"}));
   EXPECT_EQ(analytics->ranges, (QList<std::optional<Instant>>{kKeywordsNoon - std::chrono::hours(24 * 29), kKeywordsNoon}));
   ASSERT_EQ(research->keywordQueries.size(), 1);
   const auto& query = research->keywordQueries.first();

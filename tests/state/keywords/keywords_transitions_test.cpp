@@ -453,5 +453,217 @@ TEST(KeywordsTransitionsTest, aDashboardIsOlderThanThePageOnlyWhenARowWasMeasure
   }
 }
 
+// ---- edits of one row ----
+
+TEST(KeywordRowEditTest, aRowIsReplacedOnlyInThePageShownWhichKeepsItsCountNumberAndSize) {
+  KeywordsState s;
+  s.page = keywordPage({keywordRow("k1"), keywordRow("k2")}, 120, 3, 25);
+  const TrackedKeywordBo marked = keywordRow("k2").copyWith({.favorite = true});
+  const KeywordsState next = rowReplaced(s, marked);
+  EXPECT_EQ(next.page->items, (QList<TrackedKeywordBo>{keywordRow("k1"), marked}));
+  EXPECT_EQ(next.page->count, 120);
+  EXPECT_EQ(next.page->page, 3);
+  EXPECT_EQ(next.page->pageSize, 25);
+
+  EXPECT_EQ(rowReplaced(s, keywordRow("gone").copyWith({.favorite = true})), s);  // no row, no change
+  EXPECT_EQ(rowReplaced(KeywordsState{}, marked), KeywordsState{});
+  EXPECT_FALSE(shownRow(KeywordsState{}, "k1"));
+}
+
+TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsCleared) {
+  const Instant editedAt = kKeywordsNoon + std::chrono::minutes(5);
+  TrackedKeywordBo row = keywordRow("k1");
+  row.note = "antes";
+  const TrackedKeywordBo written = noteEdited(row, "  nueva nota \n", editedAt);
+  EXPECT_EQ(written.note, "nueva nota");
+  EXPECT_EQ(written.updatedAt, editedAt);
+  const TrackedKeywordBo cleared = noteEdited(row, " \t  ", editedAt);
+  EXPECT_FALSE(cleared.note);
+  EXPECT_EQ(cleared.updatedAt, editedAt);
+}
+
+// ---- the user's tags ----
+
+UserTagBo tag(QString uuid, QString name, int count = 0) {
+  return {.uuid = uuid, .name = name, .color = "blue", .keywordCount = count};
+}
+
+QStringList namesOf(const QList<UserTagBo>& tags) {
+  QStringList names;
+  for (const auto& t : tags) names << t.name;
+  return names;
+}
+
+TEST(KeywordTagListTest, tagsSortByUtf16CodeUnitsSoUpperCaseComesFirst) {
+  KeywordsState s;
+  s = tagCreated(s, tag("t1", "beta"));
+  s = tagCreated(s, tag("t2", "Zeta"));
+  s = tagCreated(s, tag("t3", "alpha"));
+  EXPECT_EQ(namesOf(s.tags), (QStringList{"Zeta", "alpha", "beta"}));
+  EXPECT_EQ(namesOf(tagsSortedByName({tag("a", "éclair"), tag("b", "zebra"), tag("c", "Ábaco")})),
+            (QStringList{"zebra", "Ábaco", "éclair"}));  // no locale rules: accented letters after ASCII
+}
+
+TEST(KeywordTagListTest, aCreatedTagReplacesOneOfItsUuidAndAnUpdateResortsTheList) {
+  KeywordsState s;
+  s.tags = {tag("t1", "alpha", 1), tag("t2", "beta", 2)};
+  const KeywordsState created = tagCreated(s, tag("t1", "gamma", 5));
+  EXPECT_EQ(created.tags, (QList<UserTagBo>{tag("t2", "beta", 2), tag("t1", "gamma", 5)}));
+  const KeywordsState updated = tagUpdated(s, "t2", tag("t2", "Aa", 2));
+  EXPECT_EQ(namesOf(updated.tags), (QStringList{"Aa", "alpha"}));
+}
+
+TEST(KeywordTagListTest, aDeletedTagLeavesTheListAndBothFilters) {
+  KeywordsState s;
+  s.tags = {tag("t1", "alpha"), tag("t2", "beta")};
+  s.includeTagIds = {"t1", "t3"};
+  s.excludeTagIds = {"t1"};
+  const KeywordsState next = tagDeleted(s, "t1");
+  EXPECT_EQ(next.tags, (QList<UserTagBo>{tag("t2", "beta")}));
+  EXPECT_EQ(next.includeTagIds, (QStringList{"t3"}));
+  EXPECT_TRUE(next.excludeTagIds.isEmpty());
+}
+
+// ---- the selection ----
+
+struct SelectionCase {
+  const char* name;
+  QStringList selected;
+  std::optional<QString> anchor;
+  QString uuid;
+  bool additive;
+  bool range;
+  QStringList expected;
+};
+
+TEST(KeywordSelectionTest, toggleFollowsTheAdditiveAndRangeRules) {
+  const SelectionCase cases[] = {
+      {"adds to the selection", {"k1"}, "k1", "k3", true, false, {"k1", "k3"}},
+      {"unselects a selected row", {"k1", "k3"}, "k3", "k1", true, false, {"k3"}},
+      {"not additive selects only that row", {"k1", "k2"}, "k2", "k4", false, false, {"k4"}},
+      {"not additive on a selected row starts empty and adds it", {"k4"}, "k4", "k4", false, false, {"k4"}},
+      {"range from the anchor down, both ends", {"k1"}, "k2", "k4", true, true, {"k1", "k2", "k3", "k4"}},
+      {"range upwards adds the rows in page order", {}, "k4", "k2", true, true, {"k2", "k3", "k4"}},
+      {"range keeps earlier selected rows once", {"k3"}, "k2", "k4", true, true, {"k3", "k2", "k4"}},
+      {"range with the anchor gone adds nothing", {"k1"}, "gone", "k3", true, true, {"k1"}},
+      {"range with the anchor gone, not additive, empties", {"k1"}, "gone", "k3", false, true, {}},
+      {"range without an anchor toggles", {}, std::nullopt, "k2", true, true, {"k2"}},
+  };
+  for (const auto& c : cases) {
+    KeywordsState s;
+    s.page = keywordPage({keywordRow("k1"), keywordRow("k2"), keywordRow("k3"), keywordRow("k4")});
+    s.selectedIds = c.selected;
+    s.selectionAnchor = c.anchor;
+    const KeywordsState next = selectionToggled(s, c.uuid, c.additive, c.range);
+    EXPECT_EQ(next.selectedIds, c.expected) << c.name;
+    EXPECT_EQ(next.selectionAnchor, c.uuid) << c.name;
+  }
+}
+
+TEST(KeywordSelectionTest, selectVisibleTogglesBetweenThePageRowsAndNothing) {
+  struct Case {
+    const char* name;
+    QStringList selected;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"nothing selected", {}, {"k1", "k2"}},
+      {"some selected, others of another page dropped", {"k2", "other"}, {"k1", "k2"}},
+      {"all selected clears", {"k2", "k1"}, {}},
+  };
+  for (const auto& c : cases) {
+    KeywordsState s;
+    s.page = keywordPage({keywordRow("k1"), keywordRow("k2")});
+    s.selectedIds = c.selected;
+    s.selectionAnchor = "k2";
+    const KeywordsState next = visibleRowsSelected(s);
+    EXPECT_EQ(next.selectedIds, c.expected) << c.name;
+    EXPECT_EQ(next.selectionAnchor, "k2") << c.name;
+  }
+  KeywordsState empty;
+  empty.page = keywordPage({});
+  EXPECT_TRUE(visibleRowsSelected(empty).selectedIds.isEmpty());
+}
+
+TEST(KeywordReportTest, reportsJoinTheCountsWithTheFixedTexts) {
+  EXPECT_EQ(copyReport({.added = 3, .duplicate = 2}), "3 copiadas; 2 ya existían");
+  EXPECT_EQ(migrationReport({.added = 10, .duplicate = 2, .rejected = 1}),
+            "10 keywords migradas; 2 ya existían; 1 rechazadas. La app temporal se conserva.");
+}
+
+// ---- data updates ----
+
+TEST(KeywordUpdateJobTest, aFinishedJobsMessageDependsOnItsStatusAndDetail) {
+  struct Case {
+    QString status;
+    std::optional<QString> detail;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {"queued", std::nullopt, std::nullopt},
+      {"running", "a medias", std::nullopt},
+      {"completed", "ignorado", "Actualización completada."},
+      {"partial", "12 de 20 medidas", "12 de 20 medidas"},
+      {"partial", std::nullopt, "Actualización finalizada parcialmente."},
+      {"failed", std::nullopt, "Actualización finalizada parcialmente."},
+      {"failed", "Sin cuota", "Sin cuota"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(finishedJobMessage({.uuid = "j", .status = c.status, .detail = c.detail}), c.expected)
+        << c.status.toStdString();
+}
+
+TEST(KeywordUpdateJobTest, aContextSwitchEndsThePreviousJobAndPendingChecks) {
+  KeywordsState s;
+  s.updateJob = UpdateJobBo{.uuid = "j", .status = "running"};
+  s.updateStatus = DashboardUpdateStatus::loaded;
+  s.batchStatus = KeywordBatchStatus::loading;
+  s.opportunityCheckStatus = KeywordOperationStatus::loading;
+  const KeywordsState next = contextSwitched(s);
+  EXPECT_FALSE(next.updateJob);
+  EXPECT_EQ(next.updateStatus, DashboardUpdateStatus::idle);
+  EXPECT_EQ(next.batchStatus, KeywordBatchStatus::idle);
+  EXPECT_EQ(next.opportunityCheckStatus, KeywordOperationStatus::idle);
+
+  s.batchStatus = KeywordBatchStatus::error;  // a finished check keeps its outcome
+  s.opportunityCheckStatus = KeywordOperationStatus::loaded;
+  EXPECT_EQ(contextSwitched(s).batchStatus, KeywordBatchStatus::error);
+  EXPECT_EQ(contextSwitched(s).opportunityCheckStatus, KeywordOperationStatus::loaded);
+}
+
+// ---- the migration ----
+
+MigrationContextPreviewBo previewed(QString source, std::optional<QString> destination, bool compatible) {
+  return {.sourceContextUuid = source, .storefront = "us", .platform = "ios", .keywordCount = 4,
+          .destinationContextUuid = destination, .compatible = compatible};
+}
+
+TEST(KeywordMigrationMappingTest, onlyCompatibleContextsWithADestinationAndKeptAreMapped) {
+  const KeywordMigrationPreviewBo preview{
+      .temporaryAppUuid = "idea-1",
+      .destinationTrackedAppUuid = "app-9",
+      .contexts = {previewed("s1", "d1", true), previewed("s2", std::nullopt, true), previewed("s3", "d3", false),
+                   previewed("s4", "d4", true)}};
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> kept;
+    QStringList expectedSources;
+  };
+  const Case cases[] = {
+      {"all kept", std::nullopt, {"s1", "s4"}},
+      {"some kept", QSet<QString>{"s4", "s3"}, {"s4"}},
+      {"none kept", QSet<QString>{}, {}},
+  };
+  for (const auto& c : cases) {
+    QStringList sources;
+    for (const auto& mapping : migrationMappings(preview, c.kept)) {
+      sources << mapping.sourceContextUuid;
+      EXPECT_EQ(mapping.destinationContextUuid, "d" + mapping.sourceContextUuid.mid(1)) << c.name;
+      EXPECT_TRUE(mapping.keywordUuids.isEmpty()) << c.name;
+    }
+    EXPECT_EQ(sources, c.expectedSources) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,6 +1,7 @@
 // A scripted product analytics service for the state holders: visibility-job answers queued per
-// app and per job, keyword-dashboard reads answered per call from functions, every call recorded
-// (with the time it was made at), and gates that hold a kind of call until the test lets it go.
+// app and per job, keyword-dashboard reads answered per call from functions, update jobs queued,
+// every call recorded (with the time it was made at), and gates that hold a kind of call until the
+// test lets it go.
 #pragma once
 
 #include "core/clock.h"
@@ -39,7 +40,7 @@ inline AppOverviewJobBo overviewJob(QString uuid, QString status, QString storeA
           .overview = std::move(overview)};
 }
 
-// The overview and keyword-dashboard operations are scripted; the update operations fail.
+// The overview, keyword-dashboard and data-update operations are scripted.
 class ScriptedAnalyticsService final : public ProductAnalyticsService {
  public:
   ScriptedAnalyticsService() : ScriptedAnalyticsService(systemClock()) {}
@@ -93,12 +94,37 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
     co_return Failure{AppError::genericFailure()};
   }
 
-  Task<Result<UpdateJobBo>> requestUpdate(bool, QString, QStringList, UpdateScopeBo) override {
-    co_return Failure{AppError::genericFailure()};
+  // Data-update jobs: requests and polls answered in turn (the last answer repeats; none fails),
+  // the stored job per context (none: nothing stored). Also in `calls`: "update <context>
+  // <scope> <uuids,> <confirm>", "job <job> <context> <owner>", "stored <context> <owner>".
+  std::deque<Result<UpdateJobBo>> updateAnswers, jobAnswers;
+  QHash<QString, Result<std::optional<UpdateJobBo>>> storedJobs;
+  CallGate updateGate, jobGate, storedGate;
+
+  Task<Result<UpdateJobBo>> requestUpdate(bool confirmPaused, QString contextUuid, QStringList keywordUuids,
+                                          UpdateScopeBo scope) override {
+    record(QStringLiteral("update %1 %2 %3 %4")
+               .arg(contextUuid, updateScopeName(scope), keywordUuids.join(','))
+               .arg(int(confirmPaused)));
+    co_await updateGate.pass();
+    co_return nextOf(updateAnswers);
   }
-  Task<Result<UpdateJobBo>> updateJob(QString, QString, QString) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<std::optional<UpdateJobBo>>> cachedUpdateJob(QString, QString) override {
-    co_return Success{std::optional<UpdateJobBo>()};
+  Task<Result<UpdateJobBo>> updateJob(QString jobUuid, QString contextUuid, QString ownerUserId) override {
+    record(QStringLiteral("job %1 %2 %3").arg(jobUuid, contextUuid, ownerUserId));
+    co_await jobGate.pass();
+    co_return nextOf(jobAnswers);
+  }
+  Task<Result<std::optional<UpdateJobBo>>> cachedUpdateJob(QString contextUuid, QString ownerUserId) override {
+    record(QStringLiteral("stored %1 %2").arg(contextUuid, ownerUserId));
+    co_await storedGate.pass();
+    co_return storedJobs.value(contextUuid, Success{std::optional<UpdateJobBo>()});
+  }
+  // The calls whose text starts with `prefix`, in order.
+  QStringList callsOf(const QString& prefix) const {
+    QStringList found;
+    for (const auto& call : calls)
+      if (call.startsWith(prefix)) found << call;
+    return found;
   }
 
  private:
@@ -106,13 +132,18 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
     calls << call;
     callTimes.push_back(m_clock.elapsed());
   }
+  template <typename T>
+  static Result<T> nextOf(std::deque<Result<T>>& answers) {
+    if (answers.empty()) return Failure{AppError::genericFailure()};
+    Result<T> answer = answers.front();
+    if (answers.size() > 1) answers.pop_front();
+    return answer;
+  }
   static Result<AppOverviewJobBo> next(QHash<QString, std::deque<Result<AppOverviewJobBo>>>& answers,
                                        const QString& key) {
     auto found = answers.find(key);
-    if (found == answers.end() || found->empty()) return Failure{AppError::genericFailure()};
-    Result<AppOverviewJobBo> answer = found->front();
-    if (found->size() > 1) found->pop_front();
-    return answer;
+    if (found == answers.end()) return Failure{AppError::genericFailure()};
+    return nextOf(*found);
   }
 
   const Clock& m_clock;

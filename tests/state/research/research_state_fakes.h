@@ -38,8 +38,8 @@ struct KeywordPageQuery {
   KeywordListFilter filter;
 };
 
-// The market-context operations and the keyword reads (pages, cached pages, tags) are scripted;
-// the keyword writes fail.
+// The market-context operations, the keyword reads (pages, cached pages, tags) and the keyword,
+// tag and migration writes are scripted.
 class ScriptedResearchService final : public PortfolioResearchService {
  public:
   static std::shared_ptr<ScriptedResearchService> create() { return std::make_shared<ScriptedResearchService>(); }
@@ -121,31 +121,79 @@ class ScriptedResearchService final : public PortfolioResearchService {
     if (cachedAnswer) co_return cachedAnswer(query);
     co_return Success{std::optional<CachedKeywordPageBo>()};
   }
-  Task<Result<BatchKeywordResultBo>> addKeywords(QString, QList<QString>, QString, CallContext) override {
+  // Keyword, tag and migration writes: recorded in `writes` in order (uuid lists joined by ","),
+  // each waiting at `writeGate`; without an answer a write fails.
+  std::function<Result<TrackedKeywordBo>(const QString& uuid, bool favorite)> favoriteAnswer;
+  std::function<Result<TrackedKeywordBo>(const QString& uuid, const std::optional<QString>& note)> noteAnswer;
+  std::optional<Result<BatchKeywordResultBo>> relationsAnswer, deleteAnswer, addAnswer;
+  std::optional<Result<UserTagBo>> createTagAnswer, updateTagAnswer;
+  std::optional<Result<int>> deleteTagAnswer, clearNotesAnswer;
+  std::optional<Result<KeywordDeleteImpactBo>> impactAnswer;
+  std::optional<Result<KeywordCopyResultBo>> copyAnswer;
+  std::deque<Result<KeywordMigrationPreviewBo>> previewAnswers;  // in turn; the last one repeats
+  std::optional<Result<KeywordMigrationResultBo>> migrateAnswer;
+  QStringList writes;
+  std::optional<Instant> noteExpectedAt;  // of the last note write
+  QList<KeywordMigrationMappingBo> migrationMappings;  // of the last migration
+  CallGate writeGate;
+
+  Task<Result<BatchKeywordResultBo>> addKeywords(QString contextUuid, QList<QString> keywords, QString ownerKey,
+                                                 CallContext) override {
+    writes << QStringLiteral("add %1 %2 %3").arg(contextUuid, keywords.join(','), ownerKey);
+    co_await writeGate.pass();
+    co_return answerOr(addAnswer);
+  }
+  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, CallContext) override {
+    writes << "delete " + uuids.join(',');
+    co_await writeGate.pass();
+    co_return answerOr(deleteAnswer);
+  }
+  Task<Result<KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString> uuids, CallContext) override {
+    writes << "impact " + uuids.join(',');
+    co_await writeGate.pass();
+    co_return answerOr(impactAnswer);
+  }
+  Task<Result<TrackedKeywordBo>> updateKeywordNote(QString uuid, std::optional<QString> note, Instant expectedUpdatedAt,
+                                                   CallContext) override {
+    writes << QStringLiteral("note %1 [%2]").arg(uuid, note ? *note : QStringLiteral("none"));
+    noteExpectedAt = expectedUpdatedAt;
+    co_await writeGate.pass();
+    if (noteAnswer) co_return noteAnswer(uuid, note);
     co_return Failure{AppError::genericFailure()};
   }
-  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString>, CallContext) override {
+  Task<Result<TrackedKeywordBo>> updateKeywordFavorite(QString uuid, bool favorite, CallContext) override {
+    writes << QStringLiteral("favorite %1 %2").arg(uuid).arg(int(favorite));
+    co_await writeGate.pass();
+    if (favoriteAnswer) co_return favoriteAnswer(uuid, favorite);
     co_return Failure{AppError::genericFailure()};
   }
-  Task<Result<KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString>, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<int>> clearKeywordNotes(QList<QString> uuids, CallContext) override {
+    writes << "clear-notes " + uuids.join(',');
+    co_await writeGate.pass();
+    co_return answerOr(clearNotesAnswer);
   }
-  Task<Result<TrackedKeywordBo>> updateKeywordNote(QString, std::optional<QString>, Instant, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<KeywordCopyResultBo>> copyKeywords(QList<QString> uuids, QString destination, bool notes, bool tags,
+                                                 bool createTags, CallContext) override {
+    writes << QStringLiteral("copy %1 %2 %3%4%5").arg(uuids.join(','), destination).arg(int(notes)).arg(int(tags)).arg(int(createTags));
+    co_await writeGate.pass();
+    co_return answerOr(copyAnswer);
   }
-  Task<Result<TrackedKeywordBo>> updateKeywordFavorite(QString, bool, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<KeywordMigrationPreviewBo>> previewKeywordMigration(QString temporaryAppUuid, QString destination,
+                                                                  CallContext) override {
+    writes << QStringLiteral("preview %1 %2").arg(temporaryAppUuid, destination);
+    co_await writeGate.pass();
+    if (previewAnswers.empty()) co_return Failure{AppError::genericFailure()};
+    Result<KeywordMigrationPreviewBo> answer = previewAnswers.front();
+    if (previewAnswers.size() > 1) previewAnswers.pop_front();
+    co_return answer;
   }
-  Task<Result<int>> clearKeywordNotes(QList<QString>, CallContext) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<KeywordCopyResultBo>> copyKeywords(QList<QString>, QString, bool, bool, bool, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<KeywordMigrationPreviewBo>> previewKeywordMigration(QString, QString, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<KeywordMigrationResultBo>> migrateKeywords(QString, QString, QList<KeywordMigrationMappingBo>, bool, bool,
-                                                         QString, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<KeywordMigrationResultBo>> migrateKeywords(QString temporaryAppUuid, QString destination,
+                                                         QList<KeywordMigrationMappingBo> mappings, bool notes,
+                                                         bool tags, QString ownerKey, CallContext) override {
+    writes << QStringLiteral("migrate %1 %2 %3 %4%5").arg(temporaryAppUuid, destination, ownerKey).arg(int(notes)).arg(int(tags));
+    migrationMappings = mappings;
+    co_await writeGate.pass();
+    co_return answerOr(migrateAnswer);
   }
   Task<Result<QList<UserTagBo>>> tags() override {
     ++tagCalls;
@@ -153,13 +201,26 @@ class ScriptedResearchService final : public PortfolioResearchService {
     if (tagsAnswer) co_return *std::as_const(tagsAnswer);
     co_return Failure{AppError::genericFailure()};
   }
-  Task<Result<UserTagBo>> createTag(QString, QString, CallContext) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<UserTagBo>> updateTag(QString, QString, QString, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<UserTagBo>> createTag(QString name, QString color, CallContext) override {
+    writes << QStringLiteral("create-tag %1 %2").arg(name, color);
+    co_await writeGate.pass();
+    co_return answerOr(createTagAnswer);
   }
-  Task<Result<int>> deleteTag(QString, CallContext) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<BatchKeywordResultBo>> updateTagRelations(QString, QList<QString>, bool, CallContext) override {
-    co_return Failure{AppError::genericFailure()};
+  Task<Result<UserTagBo>> updateTag(QString tagUuid, QString name, QString color, CallContext) override {
+    writes << QStringLiteral("update-tag %1 %2 %3").arg(tagUuid, name, color);
+    co_await writeGate.pass();
+    co_return answerOr(updateTagAnswer);
+  }
+  Task<Result<int>> deleteTag(QString tagUuid, CallContext) override {
+    writes << "delete-tag " + tagUuid;
+    co_await writeGate.pass();
+    co_return answerOr(deleteTagAnswer);
+  }
+  Task<Result<BatchKeywordResultBo>> updateTagRelations(QString tagUuid, QList<QString> uuids, bool assign,
+                                                        CallContext) override {
+    writes << QStringLiteral("relations %1 %2 %3").arg(tagUuid, uuids.join(',')).arg(int(assign));
+    co_await writeGate.pass();
+    co_return answerOr(relationsAnswer);
   }
 
   // The context of that uuid from the scripted lists, stamped with `selectedAt`.
@@ -171,6 +232,13 @@ class ScriptedResearchService final : public PortfolioResearchService {
           if (context.uuid == uuid) found = context;
     if (selectedAt) found.lastSelected = selectedAt;
     return found;
+  }
+
+ private:
+  template <typename T>
+  static Result<T> answerOr(const std::optional<Result<T>>& answer) {
+    if (answer) return *answer;
+    return Failure{AppError::genericFailure()};
   }
 };
 

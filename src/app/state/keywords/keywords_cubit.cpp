@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace qv {
@@ -42,26 +44,39 @@ bool hasDashboard(const PortfolioItemBo& item) {
 KeywordsCubit::KeywordsCubit(std::shared_ptr<PortfolioResearchService> research,
                              std::shared_ptr<ProductAnalyticsService> analytics,
                              std::shared_ptr<DesktopPreferencesService> preferences, const QString& owner,
-                             QObject* parent)
+                             const Clock& clock, Scheduler& scheduler, QObject* parent)
     : Cubit(initialKeywordsState(preferences->readKeywordOrdering(normalizedEmail(owner)),
                                  preferences->readKeywordPageSize(normalizedEmail(owner))),
             parent),
       m_research(std::move(research)),
       m_analytics(std::move(analytics)),
       m_preferences(std::move(preferences)),
-      m_owner(normalizedEmail(owner)) {}
+      m_owner(normalizedEmail(owner)),
+      m_clock(clock),
+      m_scheduler(scheduler) {}
+
+void KeywordsCubit::close() {
+  stopJobPolling();
+  Cubit::close();
+}
 
 // ---- driven by the home page ----
 
 Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant> fromUtc, PortfolioItemBo item,
                                   std::optional<Instant> toUtc) {
   if (isClosed()) co_return;
-  if (!m_context || m_context->uuid != context.uuid) m_contextGeneration.next();
+  const bool contextChanged = !m_context || m_context->uuid != context.uuid;
+  if (contextChanged) m_contextGeneration.next();
   m_item = item;
   m_context = context;
   m_fromUtc = fromUtc;
   m_toUtc = toUtc;
   if (state().contextUuid != context.uuid) restoreTableSettings(context.uuid);
+  if (contextChanged) {
+    stopJobPolling();
+    emit(contextSwitched(state()));
+    detach(restoreUpdateJob(context.uuid, m_contextGeneration.current()));
+  }
   detach(loadSupportingData(item));
   Task<void> loading = load(1, state().contextUuid != context.uuid);
   co_await std::move(loading);
@@ -282,6 +297,487 @@ Task<void> KeywordsCubit::persistTableSettings() {
       m_preferences, m_preferences->saveKeywordTableSettings(m_owner, *state().contextUuid,
                                                              encodeKeywordTableSettings(tableSettingsOf(state()))));
   co_await std::move(writing);  // nothing of the holder is touched after the write
+}
+
+// ---- edits of one row ----
+
+Task<void> KeywordsCubit::toggleFavorite(QString keywordUuid) {
+  if (isClosed()) co_return;
+  const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
+  if (!row) co_return;
+  const bool before = row->isFavorite;
+  emit(rowReplaced(state(), row->copyWith({.favorite = !before})));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<TrackedKeywordBo>> storing = research->updateKeywordFavorite(keywordUuid, !before);
+  const Result<TrackedKeywordBo> stored = co_await std::move(storing);
+  if (!self || isClosed() || stored.isSuccess()) co_return;
+  // Only the mark goes back, in whatever page is shown now.
+  KeywordsState next = state().copyWith({.error = stored.error()});
+  if (const auto shown = shownRow(next, keywordUuid)) next = rowReplaced(next, shown->copyWith({.favorite = before}));
+  emit(std::move(next));
+}
+
+Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note) {
+  if (isClosed()) co_return;
+  const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
+  if (!row) co_return;
+  const TrackedKeywordBo edited = noteEdited(*row, note, m_clock.now());
+  emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<TrackedKeywordBo>> storing =
+      research->updateKeywordNote(keywordUuid, edited.note.value_or(QString()), row->updatedAt);
+  const Result<TrackedKeywordBo> stored = co_await std::move(storing);
+  if (!self || isClosed()) co_return;
+  if (stored.isSuccess()) {
+    emit(rowReplaced(state(), stored.value())
+             .copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = "Nota guardada"}));
+  } else {
+    emit(state().copyWith({.error = stored.error(),
+                           .operationStatus = KeywordOperationStatus::error,
+                           .operationMessage = "No se pudo guardar; el borrador sigue visible."}));
+  }
+}
+
+// ---- tags on rows and the user's tags ----
+
+Task<void> KeywordsCubit::setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign) {
+  if (isClosed()) co_return;
+  // A message of an earlier operation would be shown again when this one ends.
+  emit(state().copyWith({.operationStatus = KeywordOperationStatus::loading, .clearOperationMessage = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<BatchKeywordResultBo>> call = research->updateTagRelations(tagUuid, {keywordUuid}, assign);
+  const Result<BatchKeywordResultBo> result = co_await std::move(call);
+  if (!self || isClosed()) co_return;
+  if (!result.isSuccess()) {
+    emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
+    co_return;
+  }
+  emit(state().copyWith({.operationStatus = KeywordOperationStatus::loaded}));
+  Task<void> loading = load(state().pageNumber);
+  co_await std::move(loading);
+}
+
+Task<void> KeywordsCubit::setTagOnSelection(QString tagUuid, bool assign) {
+  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+  Task<void> running = runBulk<BatchKeywordResultBo>(
+      m_research->updateTagRelations(tagUuid, state().selectedIds, assign),
+      [](const KeywordsState& s, const BatchKeywordResultBo& result) {
+        return s.copyWith({.operationMessage = QString::number(result.affected) + " relaciones actualizadas"});
+      },
+      state().pageNumber);
+  co_await std::move(running);
+}
+
+Task<void> KeywordsCubit::createTag(QString name, QString color) {
+  if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
+  Task<void> editing = editTags<UserTagBo>(
+      m_research->createTag(name, color), [](const KeywordsState& s, const UserTagBo& tag) { return tagCreated(s, tag); },
+      "Etiqueta creada", false, false);
+  co_await std::move(editing);
+}
+
+Task<void> KeywordsCubit::updateTag(QString tagUuid, QString name, QString color) {
+  if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
+  Task<void> editing = editTags<UserTagBo>(
+      m_research->updateTag(tagUuid, name, color),
+      [tagUuid](const KeywordsState& s, const UserTagBo& tag) { return tagUpdated(s, tagUuid, tag); },
+      "Etiqueta actualizada", false, true);
+  co_await std::move(editing);
+}
+
+Task<void> KeywordsCubit::deleteTag(QString tagUuid) {
+  if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
+  Task<void> editing = editTags<int>(
+      m_research->deleteTag(tagUuid), [tagUuid](const KeywordsState& s, const int&) { return tagDeleted(s, tagUuid); },
+      "Etiqueta eliminada", true, true);
+  co_await std::move(editing);
+}
+
+// The caller has checked the refusals before starting the service call it passes.
+template <typename T>
+Task<void> KeywordsCubit::editTags(Task<Result<T>> call,
+                                   std::function<KeywordsState(const KeywordsState&, const T&)> apply,
+                                   QString message, bool storeSettings, bool reload) {
+  // A tag list fetched by a supporting-data load started before this edit would undo it.
+  m_tagGeneration.next();
+  emit(state().copyWith(
+      {.operationStatus = KeywordOperationStatus::loading, .clearError = true, .clearOperationMessage = true}));
+  QPointer<KeywordsCubit> self(this);
+  const Result<T> result = co_await std::move(call);
+  if (!self || isClosed()) co_return;
+  if (!result.isSuccess()) {
+    emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
+    co_return;
+  }
+  emit(apply(state(), result.value())
+           .copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = message}));
+  if (storeSettings) {
+    Task<void> storing = persistTableSettings();
+    co_await std::move(storing);
+    if (!self || isClosed()) co_return;
+  }
+  if (reload) {
+    Task<void> loading = load(state().pageNumber);
+    co_await std::move(loading);
+  }
+}
+
+// ---- the selection and bulk actions ----
+
+void KeywordsCubit::toggleSelection(const QString& uuid, bool additive, bool range) {
+  emit(selectionToggled(state(), uuid, additive, range));
+}
+
+void KeywordsCubit::selectVisible() { emit(visibleRowsSelected(state())); }
+
+void KeywordsCubit::clearSelection() { emit(state().copyWith({.clearSelection = true})); }
+
+Task<std::optional<KeywordDeleteImpactBo>> KeywordsCubit::selectedDeleteImpact() {
+  if (isClosed()) co_return std::nullopt;
+  const auto research = m_research;
+  Task<Result<KeywordDeleteImpactBo>> call = research->keywordDeleteImpact(state().selectedIds);
+  const Result<KeywordDeleteImpactBo> impact = co_await std::move(call);
+  if (!impact.isSuccess()) co_return std::nullopt;
+  co_return impact.value();
+}
+
+Task<void> KeywordsCubit::deleteSelected() {
+  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+  Task<void> running = runBulk<BatchKeywordResultBo>(
+      m_research->deleteKeywords(state().selectedIds),
+      [](const KeywordsState& s, const BatchKeywordResultBo& result) {
+        return s.copyWith(
+            {.operationMessage = QString::number(result.affected) + " keywords retiradas", .clearSelection = true});
+      },
+      1);
+  co_await std::move(running);
+}
+
+Task<void> KeywordsCubit::copySelected(QString destinationContextUuid, bool copyNotes, bool copyTags,
+                                       bool createMissingTags) {
+  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+  // The copies belong to another context: the selection and the page stay.
+  Task<void> running = runBulk<KeywordCopyResultBo>(
+      m_research->copyKeywords(state().selectedIds, destinationContextUuid, copyNotes, copyTags, createMissingTags),
+      [](const KeywordsState& s, const KeywordCopyResultBo& result) {
+        return s.copyWith({.operationMessage = copyReport(result)});
+      },
+      std::nullopt);
+  co_await std::move(running);
+}
+
+Task<void> KeywordsCubit::clearSelectedNotes() {
+  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+  Task<void> running = runBulk<int>(
+      m_research->clearKeywordNotes(state().selectedIds),
+      [](const KeywordsState& s, const int&) { return s.copyWith({.operationMessage = "Notas eliminadas"}); },
+      state().pageNumber);
+  co_await std::move(running);
+}
+
+template <typename T>
+Task<void> KeywordsCubit::runBulk(Task<Result<T>> call,
+                                  std::function<KeywordsState(const KeywordsState&, const T&)> apply,
+                                  std::optional<int> reloadPage) {
+  emit(state().copyWith({.operationStatus = KeywordOperationStatus::loading}));
+  QPointer<KeywordsCubit> self(this);
+  const Result<T> result = co_await std::move(call);
+  if (!self || isClosed()) co_return;
+  if (!result.isSuccess()) {
+    emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
+    co_return;
+  }
+  emit(apply(state(), result.value()).copyWith({.operationStatus = KeywordOperationStatus::loaded}));
+  if (reloadPage) {
+    Task<void> loading = load(*reloadPage);
+    co_await std::move(loading);
+  }
+}
+
+// ---- data updates ----
+
+Task<void> KeywordsCubit::requestDataUpdate(UpdateScopeBo scope, bool confirmPaused) {
+  if (isClosed() || !m_context || state().updateStatus == DashboardUpdateStatus::loading) co_return;
+  if (state().updateJob && state().updateJob->active()) co_return;
+  const QStringList keywordUuids = scope == UpdateScopeBo::keywords ? state().selectedIds : QStringList();
+  if (scope == UpdateScopeBo::keywords && keywordUuids.isEmpty()) {
+    emit(state().copyWith(
+        {.operationMessage = "Selecciona al menos una keyword.", .updateStatus = DashboardUpdateStatus::error}));
+    co_return;
+  }
+  emit(state().copyWith({.updateStatus = DashboardUpdateStatus::loading, .clearOperationMessage = true}));
+  const QString contextUuid = m_context->uuid;
+  const Generation::Ticket contextTicket = m_contextGeneration.current();
+  QPointer<KeywordsCubit> self(this);
+  const auto analytics = m_analytics;
+  Task<Result<UpdateJobBo>> call = analytics->requestUpdate(confirmPaused, contextUuid, keywordUuids, scope);
+  const Result<UpdateJobBo> job = co_await std::move(call);
+  // Another context meanwhile was shown with its own job (contextSwitched reset the status).
+  if (!self || isClosed() || !m_contextGeneration.isCurrent(contextTicket)) co_return;
+  if (!job.isSuccess()) {
+    emit(state().copyWith({.error = job.error(),
+                           .operationMessage = job.error().message(),
+                           .updateStatus = DashboardUpdateStatus::error}));
+    co_return;
+  }
+  emit(state().copyWith(
+      {.operationMessage = job.value().duplicate ? "La actualización ya estaba en cola." : "Actualización en cola.",
+       .updateStatus = DashboardUpdateStatus::loaded,
+       .updateJob = job.value()}));
+  startJobPolling(job.value().uuid, contextUuid, contextTicket);
+}
+
+Task<void> KeywordsCubit::restoreUpdateJob(QString contextUuid, Generation::Ticket contextTicket) {
+  if (isClosed()) co_return;
+  QPointer<KeywordsCubit> self(this);
+  const auto analytics = m_analytics;
+  Task<Result<std::optional<UpdateJobBo>>> reading = analytics->cachedUpdateJob(contextUuid, m_owner);
+  const Result<std::optional<UpdateJobBo>> stored = co_await std::move(reading);
+  if (!self || isClosed() || !m_contextGeneration.isCurrent(contextTicket)) co_return;
+  if (!stored.isSuccess() || !stored.value()) co_return;
+  const UpdateJobBo job = *stored.value();
+  emit(state().copyWith({.updateJob = job}));
+  if (job.active()) startJobPolling(job.uuid, contextUuid, contextTicket);
+}
+
+void KeywordsCubit::startJobPolling(const QString& jobUuid, const QString& contextUuid,
+                                    Generation::Ticket contextTicket) {
+  stopJobPolling();
+  const Generation::Ticket pollTicket = m_pollGeneration.current();
+  QPointer<KeywordsCubit> self(this);
+  pollTick(jobUuid, contextUuid, contextTicket, pollTicket);
+  if (!self || isClosed() || !m_pollGeneration.isCurrent(pollTicket)) return;  // ended by the first answer
+  m_pollTimer = m_scheduler.repeating(std::chrono::seconds(10), [self, jobUuid, contextUuid, contextTicket, pollTicket] {
+    if (self) self->pollTick(jobUuid, contextUuid, contextTicket, pollTicket);
+  });
+}
+
+void KeywordsCubit::stopJobPolling() {
+  m_pollTimer.cancel();
+  m_pollGeneration.next();
+  m_pollInFlight = false;
+}
+
+void KeywordsCubit::pollTick(const QString& jobUuid, const QString& contextUuid, Generation::Ticket contextTicket,
+                             Generation::Ticket pollTicket) {
+  // A late "running" after "completed" would leave the job shown as active with no poll.
+  if (isClosed() || !m_pollGeneration.isCurrent(pollTicket) || m_pollInFlight) return;
+  m_pollInFlight = true;
+  detach(pollJob(jobUuid, contextUuid, contextTicket, pollTicket));
+}
+
+Task<void> KeywordsCubit::pollJob(QString jobUuid, QString contextUuid, Generation::Ticket contextTicket,
+                                  Generation::Ticket pollTicket) {
+  QPointer<KeywordsCubit> self(this);
+  const auto analytics = m_analytics;
+  Task<Result<UpdateJobBo>> call = analytics->updateJob(jobUuid, contextUuid, m_owner);
+  const Result<UpdateJobBo> job = co_await std::move(call);
+  if (!self || isClosed() || !m_pollGeneration.isCurrent(pollTicket)) co_return;
+  m_pollInFlight = false;
+  if (!m_contextGeneration.isCurrent(contextTicket) || !m_context || m_context->uuid != contextUuid) {
+    stopJobPolling();
+    co_return;
+  }
+  if (!job.isSuccess()) {
+    // The timer runs on: the next tick asks again.
+    emit(state().copyWith({.error = job.error(),
+                           .operationMessage = job.error().message(),
+                           .updateStatus = DashboardUpdateStatus::error}));
+    co_return;
+  }
+  const std::optional<QString> finished = finishedJobMessage(job.value());
+  emit(state().copyWith({.operationMessage = finished,
+                         .updateStatus = DashboardUpdateStatus::loaded,
+                         .updateJob = job.value(),
+                         .clearOperationMessage = !finished}));
+  if (!finished) co_return;
+  stopJobPolling();
+  Task<void> loading = load(state().pageNumber);
+  co_await std::move(loading);
+}
+
+Task<void> KeywordsCubit::refreshDashboard() {
+  if (isClosed() || !m_item || !m_context || !hasDashboard(*m_item)) co_return;
+  const PortfolioItemBo item = *m_item;
+  const MarketContextBo context = *m_context;
+  const Generation::Ticket ticket = m_dashboardGeneration.next();
+  emit(state().copyWith({.clearDashboardError = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto analytics = m_analytics;
+  Task<Result<KeywordDashboardBo>> call =
+      analytics->keywordDashboard(context.uuid, m_fromUtc, m_owner, *item.storeAppId, context.storefront, m_toUtc);
+  const Result<KeywordDashboardBo> dashboard = co_await std::move(call);
+  if (!self || isClosed() || !m_dashboardGeneration.isCurrent(ticket)) co_return;
+  if (!m_context || m_context->uuid != context.uuid) co_return;
+  if (!dashboard.isSuccess()) {
+    emit(state().copyWith({.dashboardError = dashboard.error()}));
+    co_return;
+  }
+  const bool stale = state().page && dashboardOlderThanPage(dashboard.value(), *state().page);
+  emit(state().copyWith({.dashboard = dashboard.value(),
+                         .dashboardStale = stale,
+                         .dashboardFromCache = false,
+                         .clearDashboardError = true}));
+}
+
+// ---- opportunities ----
+
+Task<std::optional<bool>> KeywordsCubit::opportunityIsTracked(QString contextUuid, QString keyword,
+                                                              QString keywordUuid) {
+  if (isClosed() || !m_context || m_context->uuid != contextUuid) co_return std::nullopt;
+  const Generation::Ticket contextTicket = m_contextGeneration.current();
+  emit(state().copyWith({.opportunityCheckStatus = KeywordOperationStatus::loading, .clearError = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  const QString owner = m_owner;
+  constexpr int kPageSize = 100;
+  for (int page = 1;; ++page) {
+    Task<Result<PageBo<TrackedKeywordBo>>> call =
+        research->keywords(contextUuid, KeywordSortBo::createdDesc, owner, page, kPageSize, {.search = keyword});
+    const Result<PageBo<TrackedKeywordBo>> rows = co_await std::move(call);
+    // A context change has put the status back to idle already.
+    if (!self || isClosed() || !m_contextGeneration.isCurrent(contextTicket)) co_return std::nullopt;
+    if (!rows.isSuccess()) {
+      emit(state().copyWith({.opportunityCheckStatus = KeywordOperationStatus::error, .error = rows.error()}));
+      co_return std::nullopt;
+    }
+    const auto& items = rows.value().items;
+    const bool found = std::any_of(items.cbegin(), items.cend(),
+                                   [&](const TrackedKeywordBo& row) { return row.keywordUuid == keywordUuid; });
+    const bool lastPage = items.isEmpty() || static_cast<qint64>(page) * kPageSize >= rows.value().count;
+    if (found || lastPage) {
+      emit(state().copyWith({.opportunityCheckStatus = KeywordOperationStatus::loaded}));
+      co_return found;
+    }
+  }
+}
+
+Task<bool> KeywordsCubit::trackOpportunity(QString contextUuid, QString keyword) {
+  const Generation::Ticket contextTicket = m_contextGeneration.current();
+  if (isClosed() || !m_context || m_context->uuid != contextUuid) co_return false;
+  if (state().batchStatus == KeywordBatchStatus::loading) co_return false;
+  emit(state().copyWith({.batchStatus = KeywordBatchStatus::loading, .clearError = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<BatchKeywordResultBo>> call = research->addKeywords(contextUuid, {keyword}, m_owner);
+  const Result<BatchKeywordResultBo> result = co_await std::move(call);
+  if (!self || isClosed() || !m_contextGeneration.isCurrent(contextTicket)) co_return false;
+  if (!result.isSuccess()) {
+    emit(state().copyWith({.batchStatus = KeywordBatchStatus::error, .error = result.error()}));
+    co_return false;
+  }
+  if (result.value().added <= 0 && result.value().duplicate <= 0) {
+    emit(state().copyWith(
+        {.batchStatus = KeywordBatchStatus::error,
+         .batchResult = result.value(),
+         .error = AppError(AppErrorCode::validation,
+                           "No se pudo añadir esta keyword. Revisa los límites y permisos de tu cuenta e inténtalo "
+                           "de nuevo.",
+                           false)}));
+    co_return false;
+  }
+  emit(state().copyWith({.batchStatus = KeywordBatchStatus::loaded, .batchResult = result.value()}));
+  Task<void> loading = load(state().pageNumber);
+  co_await std::move(loading);
+  co_return true;
+}
+
+// ---- the migration ----
+
+void KeywordsCubit::dropMigrationStep(Generation::Ticket migrationTicket) {
+  // Otherwise the status would stay `loading` and the migration dialog could not be closed.
+  if (m_migrationGeneration.isCurrent(migrationTicket)) emit(state().copyWith({.clearMigration = true}));
+}
+
+Task<std::optional<KeywordMigrationPreviewBo>> KeywordsCubit::previewMigration(QString destinationTrackedAppUuid) {
+  if (isClosed() || !m_item || m_item->type != PortfolioItemType::temporary) co_return std::nullopt;
+  const QString temporaryAppUuid = m_item->uuid;
+  const Generation::Ticket ticket = m_migrationGeneration.next();
+  emit(state().copyWith({.clearError = true, .clearMigration = true}));
+  emit(state().copyWith({.migrationStatus = KeywordMigrationStatus::loading, .clearOperationMessage = true}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<KeywordMigrationPreviewBo>> call =
+      research->previewKeywordMigration(temporaryAppUuid, destinationTrackedAppUuid);
+  const Result<KeywordMigrationPreviewBo> preview = co_await std::move(call);
+  if (!self || isClosed()) co_return std::nullopt;
+  if (!m_item || m_item->uuid != temporaryAppUuid) {
+    dropMigrationStep(ticket);
+    co_return std::nullopt;
+  }
+  if (!preview.isSuccess()) {
+    emit(state().copyWith({.error = preview.error(),
+                           .operationMessage = preview.error().message(),
+                           .migrationStatus = KeywordMigrationStatus::error}));
+    co_return std::nullopt;
+  }
+  emit(state().copyWith({.migrationStatus = KeywordMigrationStatus::preview, .migrationPreview = preview.value()}));
+  co_return preview.value();
+}
+
+Task<bool> KeywordsCubit::createMigrationMarket(QString sourceContextUuid) {
+  if (isClosed() || !state().migrationPreview || state().migrationStatus == KeywordMigrationStatus::loading)
+    co_return false;
+  const KeywordMigrationPreviewBo preview = *state().migrationPreview;
+  const auto source = std::find_if(preview.contexts.cbegin(), preview.contexts.cend(), [&](const auto& context) {
+    return context.sourceContextUuid == sourceContextUuid;
+  });
+  if (source == preview.contexts.cend() || source->compatible || source->platform != QStringLiteral("ios"))
+    co_return false;
+  const Generation::Ticket ticket = m_migrationGeneration.next();
+  emit(state().copyWith({.migrationStatus = KeywordMigrationStatus::loading}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<MarketContextBo>> call =
+      research->createContext(valueName(PortfolioItemType::tracked), preview.destinationTrackedAppUuid, source->storefront);
+  const Result<MarketContextBo> created = co_await std::move(call);
+  if (!self || isClosed()) co_return false;
+  if (!m_item || m_item->uuid != preview.temporaryAppUuid) {
+    dropMigrationStep(ticket);
+    co_return false;
+  }
+  if (!created.isSuccess()) {
+    emit(state().copyWith({.error = created.error(),
+                           .operationMessage = created.error().message(),
+                           .migrationStatus = KeywordMigrationStatus::error}));
+    co_return false;
+  }
+  Task<std::optional<KeywordMigrationPreviewBo>> previewing = previewMigration(preview.destinationTrackedAppUuid);
+  co_await std::move(previewing);
+  if (!self) co_return false;
+  co_return state().migrationStatus == KeywordMigrationStatus::preview;
+}
+
+Task<bool> KeywordsCubit::migratePreview(bool copyNotes, bool copyTags, std::optional<QSet<QString>> sourceContextUuids) {
+  if (isClosed() || !state().migrationPreview || state().migrationStatus == KeywordMigrationStatus::loading)
+    co_return false;
+  const KeywordMigrationPreviewBo preview = *state().migrationPreview;
+  const QList<KeywordMigrationMappingBo> mappings = migrationMappings(preview, sourceContextUuids);
+  if (mappings.isEmpty()) co_return false;
+  const Generation::Ticket ticket = m_migrationGeneration.next();
+  emit(state().copyWith({.migrationStatus = KeywordMigrationStatus::loading}));
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<KeywordMigrationResultBo>> call = research->migrateKeywords(
+      preview.temporaryAppUuid, preview.destinationTrackedAppUuid, mappings, copyNotes, copyTags, m_owner);
+  const Result<KeywordMigrationResultBo> result = co_await std::move(call);
+  if (!self || isClosed()) co_return false;
+  if (!m_item || m_item->uuid != preview.temporaryAppUuid) {
+    dropMigrationStep(ticket);
+    co_return false;
+  }
+  if (!result.isSuccess()) {
+    emit(state().copyWith({.error = result.error(),
+                           .operationMessage = result.error().message(),
+                           .migrationStatus = KeywordMigrationStatus::error}));
+    co_return false;
+  }
+  emit(state().copyWith(
+      {.operationMessage = migrationReport(result.value()), .migrationStatus = KeywordMigrationStatus::loaded}));
+  co_return true;
 }
 
 }  // namespace qv

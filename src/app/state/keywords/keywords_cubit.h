@@ -10,12 +10,18 @@
 // and local tag edits. Every answer is applied only while its counter is current and the holder
 // open; after `close()` nothing is emitted.
 //
+// Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
+// answer arrives, never on a page noted earlier. A data-update job is polled every 10 s on the
+// scheduler, one poll in flight at a time, for the context it was asked in; another market
+// context ends the polling and restores that context's stored job.
+//
 // Remembered per owner (the workspace's owner scope, "#demo" included in demo mode): the ordering
 // and the page size, and per market context the table-settings document (keyword_table_settings.h),
 // written after every change of filters or layout. A write the store refuses is not reported: the
 // table works on and only that choice is not remembered.
 #pragma once
 
+#include "core/clock.h"
 #include "core/cubit.h"
 #include "core/generation.h"
 #include "core/task.h"
@@ -25,8 +31,10 @@
 #include "services/settings/desktop_preferences_service.h"
 #include "state/keywords/keywords_state.h"
 
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +47,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // `owner` is kept trimmed and lower-cased; the stored ordering and page size are read now.
   KeywordsCubit(std::shared_ptr<PortfolioResearchService> research, std::shared_ptr<ProductAnalyticsService> analytics,
                 std::shared_ptr<DesktopPreferencesService> preferences, const QString& owner,
+                const Clock& clock = systemClock(), Scheduler& scheduler = systemScheduler(),
                 QObject* parent = nullptr);
 
   const QString& ownerScope() const { return m_owner; }
@@ -70,6 +79,53 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> resizeColumn(KeywordColumnBo column, double width);
   Task<void> resetColumns();
 
+  // Favourite and note of one row of the page shown; a uuid not on the page changes nothing.
+  Task<void> toggleFavorite(QString keywordUuid);
+  Task<void> saveNote(QString keywordUuid, QString note);
+
+  // Tags on rows, then reload the page shown.
+  Task<void> setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign);
+  Task<void> setTagOnSelection(QString tagUuid, bool assign);
+
+  // The user's tags; ignored while another edit is loading.
+  Task<void> createTag(QString name, QString color);
+  Task<void> updateTag(QString tagUuid, QString name, QString color);
+  Task<void> deleteTag(QString tagUuid);
+
+  // The selection of rows of the page shown.
+  void toggleSelection(const QString& uuid, bool additive = true, bool range = false);
+  void selectVisible();
+  void clearSelection();
+
+  // Bulk actions on the selection; nothing on an empty one. The impact changes no state and is
+  // none when it cannot be read.
+  Task<std::optional<KeywordDeleteImpactBo>> selectedDeleteImpact();
+  Task<void> deleteSelected();
+  Task<void> copySelected(QString destinationContextUuid, bool copyNotes, bool copyTags, bool createMissingTags);
+  Task<void> clearSelectedNotes();
+
+  // Asks the server to measure the context (scope `context`) or the selection (scope
+  // `keywords`) again, then polls the job; refused while a job shown is active or a request runs.
+  Task<void> requestDataUpdate(UpdateScopeBo scope, bool confirmPaused);
+  // The KPI dashboard alone; nothing for an app without one.
+  Task<void> refreshDashboard();
+
+  // Whether a tracked keyword of the context shown has that keyword uuid; none when no answer
+  // was obtained (another context, a failure, a context change meanwhile).
+  Task<std::optional<bool>> opportunityIsTracked(QString contextUuid, QString keyword, QString keywordUuid);
+  // True when the keyword is tracked in the context shown afterwards (added now or already there).
+  Task<bool> trackOpportunity(QString contextUuid, QString keyword);
+
+  // The keyword migration of the temporary app shown into a published app.
+  Task<std::optional<KeywordMigrationPreviewBo>> previewMigration(QString destinationTrackedAppUuid);
+  // Creates the destination market of an "ios" source context without one, then previews again.
+  Task<bool> createMigrationMarket(QString sourceContextUuid);
+  // `sourceContextUuids`: the previewed source contexts kept; none keeps all.
+  Task<bool> migratePreview(bool copyNotes, bool copyTags, std::optional<QSet<QString>> sourceContextUuids);
+
+  // Also stops the job poll.
+  void close() override;
+
  private:
   // One page of the remembered context with the query in the state. `clearForContext` empties
   // the table, the dashboard and the errors first.
@@ -83,6 +139,30 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   void restoreTableSettings(const QString& contextUuid);
   // The user's tags and the item's market contexts; failures keep the current lists.
   Task<void> loadSupportingData(PortfolioItemBo item);
+
+  // Shared frame of the three tag-list edits, started once the caller has checked that no edit
+  // is loading: `apply` builds the state of a success; `storeSettings` writes the table settings
+  // and `reload` loads the page shown again after it.
+  template <typename T>
+  Task<void> editTags(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
+                      QString message, bool storeSettings, bool reload);
+  // A write on the selection: `loading`, then on success `apply` and a load of `reloadPage`
+  // (none: no reload); on failure `error`.
+  template <typename T>
+  Task<void> runBulk(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
+                     std::optional<int> reloadPage);
+
+  // The data-update job of a context.
+  Task<void> restoreUpdateJob(QString contextUuid, Generation::Ticket contextTicket);
+  void startJobPolling(const QString& jobUuid, const QString& contextUuid, Generation::Ticket contextTicket);
+  void stopJobPolling();
+  // One tick; skipped while the previous poll of the same polling has not answered.
+  void pollTick(const QString& jobUuid, const QString& contextUuid, Generation::Ticket contextTicket,
+                Generation::Ticket pollTicket);
+  Task<void> pollJob(QString jobUuid, QString contextUuid, Generation::Ticket contextTicket,
+                     Generation::Ticket pollTicket);
+  // A migration step dropped because another item is shown leaves the migration idle.
+  void dropMigrationStep(Generation::Ticket migrationTicket);
 
   std::shared_ptr<PortfolioResearchService> m_research;
   std::shared_ptr<ProductAnalyticsService> m_analytics;
@@ -100,6 +180,14 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Generation m_contextGeneration;
   Generation m_supportGeneration;
   Generation m_tagGeneration;
+
+  const Clock& m_clock;
+  Scheduler& m_scheduler;
+  TimerHandle m_pollTimer;
+  // Each polling (a request or a restored job) gets a ticket; cancelling the timer moves it on.
+  Generation m_pollGeneration;
+  bool m_pollInFlight = false;
+  Generation m_migrationGeneration;
 };
 
 }  // namespace qv

@@ -50,6 +50,7 @@ KeywordsState KeywordsState::copyWith(const Changes& c) const {
   if (c.clearOperationMessage) next.operationMessage.reset();
   if (c.updateStatus) next.updateStatus = *c.updateStatus;
   if (c.updateJob) next.updateJob = c.updateJob;
+  if (c.clearUpdateJob) next.updateJob.reset();
   if (c.migrationStatus) next.migrationStatus = *c.migrationStatus;
   if (c.migrationPreview) next.migrationPreview = c.migrationPreview;
   if (c.clearMigration) {

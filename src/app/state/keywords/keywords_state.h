@@ -18,7 +18,6 @@
 
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,7 +68,7 @@ struct KeywordsState {
   QStringList includeTagIds{};
   QStringList excludeTagIds{};
   bool favoriteOnly = false;
-  QSet<QString> selectedIds{};  // tracked-keyword uuids
+  QStringList selectedIds{};  // tracked-keyword uuids in the order selected, no repeats
   std::optional<QString> selectionAnchor{};  // the row toggled last, start of a range selection
   QList<UserTagBo> tags{};
   QList<MarketContextBo> destinations{};  // every market context of the current app
@@ -108,7 +107,7 @@ struct KeywordsState {
     std::optional<QStringList> includeTagIds = {};
     std::optional<QStringList> excludeTagIds = {};
     std::optional<bool> favoriteOnly = {};
-    std::optional<QSet<QString>> selectedIds = {};
+    std::optional<QStringList> selectedIds = {};
     std::optional<QString> selectionAnchor = {};
     std::optional<QList<UserTagBo>> tags = {};
     std::optional<QList<MarketContextBo>> destinations = {};
@@ -127,6 +126,7 @@ struct KeywordsState {
     bool clearOperationMessage = false;
     bool clearSelection = false;  // no selected ids and no anchor
     bool clearMigration = false;  // migration idle, no preview
+    bool clearUpdateJob = false;
   };
   KeywordsState copyWith(const Changes& changes) const;
 

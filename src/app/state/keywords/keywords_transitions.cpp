@@ -214,4 +214,134 @@ KeywordsState tableSettingsRestored(const KeywordsState& state, const KeywordTab
                          .columnWidths = settings.columnWidths});
 }
 
+// ---- edits of one row ----
+
+std::optional<TrackedKeywordBo> shownRow(const KeywordsState& state, const QString& uuid) {
+  if (!state.page) return std::nullopt;
+  for (const auto& row : state.page->items)
+    if (row.uuid == uuid) return row;
+  return std::nullopt;
+}
+
+KeywordsState rowReplaced(const KeywordsState& state, const TrackedKeywordBo& row) {
+  if (!shownRow(state, row.uuid)) return state;
+  PageBo<TrackedKeywordBo> page = *state.page;
+  for (auto& item : page.items)
+    if (item.uuid == row.uuid) item = row;
+  return state.copyWith({.page = page});
+}
+
+TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note, Instant editedAt) {
+  const QString trimmed = note.trimmed();
+  if (trimmed.isEmpty()) return row.copyWith({.updatedAtUtc = editedAt, .clearNote = true});
+  return row.copyWith({.note = trimmed, .updatedAtUtc = editedAt});
+}
+
+// ---- the user's tags ----
+
+QList<UserTagBo> tagsSortedByName(QList<UserTagBo> tags) {
+  // QString's operator< compares UTF-16 code units.
+  std::stable_sort(tags.begin(), tags.end(), [](const UserTagBo& a, const UserTagBo& b) { return a.name < b.name; });
+  return tags;
+}
+
+KeywordsState tagCreated(const KeywordsState& state, const UserTagBo& tag) {
+  QList<UserTagBo> tags;
+  for (const auto& existing : state.tags)
+    if (existing.uuid != tag.uuid) tags.append(existing);
+  tags.append(tag);
+  return state.copyWith({.tags = tagsSortedByName(tags)});
+}
+
+KeywordsState tagUpdated(const KeywordsState& state, const QString& tagUuid, const UserTagBo& tag) {
+  QList<UserTagBo> tags = state.tags;
+  for (auto& existing : tags)
+    if (existing.uuid == tagUuid) existing = tag;
+  return state.copyWith({.tags = tagsSortedByName(tags)});
+}
+
+KeywordsState tagDeleted(const KeywordsState& state, const QString& tagUuid) {
+  QList<UserTagBo> tags;
+  for (const auto& existing : state.tags)
+    if (existing.uuid != tagUuid) tags.append(existing);
+  QStringList include = state.includeTagIds;
+  QStringList exclude = state.excludeTagIds;
+  include.removeAll(tagUuid);
+  exclude.removeAll(tagUuid);
+  return state.copyWith({.includeTagIds = include, .excludeTagIds = exclude, .tags = tags});
+}
+
+// ---- the selection ----
+
+KeywordsState selectionToggled(const KeywordsState& state, const QString& uuid, bool additive, bool range) {
+  QStringList rows;
+  if (state.page)
+    for (const auto& row : state.page->items) rows.append(row.uuid);
+  QStringList selected = additive ? state.selectedIds : QStringList();
+  if (range && state.selectionAnchor) {
+    const qsizetype from = rows.indexOf(*state.selectionAnchor);
+    const qsizetype to = rows.indexOf(uuid);
+    if (from >= 0 && to >= 0)
+      for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i)
+        if (!selected.contains(rows[i])) selected.append(rows[i]);
+  } else if (selected.contains(uuid)) {
+    selected.removeAll(uuid);
+  } else {
+    selected.append(uuid);
+  }
+  return state.copyWith({.selectedIds = selected, .selectionAnchor = uuid});
+}
+
+KeywordsState visibleRowsSelected(const KeywordsState& state) {
+  QStringList visible;
+  if (state.page)
+    for (const auto& row : state.page->items) visible.append(row.uuid);
+  const bool allSelected = !visible.isEmpty() && std::all_of(visible.cbegin(), visible.cend(), [&](const QString& uuid) {
+    return state.selectedIds.contains(uuid);
+  });
+  return state.copyWith({.selectedIds = allSelected ? QStringList() : visible});
+}
+
+QString copyReport(const KeywordCopyResultBo& result) {
+  return QString::number(result.added) + QStringLiteral(" copiadas; ") + QString::number(result.duplicate) +
+         QStringLiteral(" ya existían");
+}
+
+// ---- data updates ----
+
+std::optional<QString> finishedJobMessage(const UpdateJobBo& job) {
+  if (!job.terminal()) return std::nullopt;
+  if (job.status == QStringLiteral("completed")) return QStringLiteral("Actualización completada.");
+  if (job.detail) return job.detail;
+  return QStringLiteral("Actualización finalizada parcialmente.");
+}
+
+KeywordsState contextSwitched(const KeywordsState& state) {
+  KeywordsState::Changes changes{.updateStatus = DashboardUpdateStatus::idle, .clearUpdateJob = true};
+  if (state.batchStatus == KeywordBatchStatus::loading) changes.batchStatus = KeywordBatchStatus::idle;
+  if (state.opportunityCheckStatus == KeywordOperationStatus::loading)
+    changes.opportunityCheckStatus = KeywordOperationStatus::idle;
+  return state.copyWith(changes);
+}
+
+// ---- the migration ----
+
+QList<KeywordMigrationMappingBo> migrationMappings(const KeywordMigrationPreviewBo& preview,
+                                                   const std::optional<QSet<QString>>& kept) {
+  QList<KeywordMigrationMappingBo> mappings;
+  for (const auto& context : preview.contexts) {
+    if (!context.compatible || !context.destinationContextUuid) continue;
+    if (kept && !kept->contains(context.sourceContextUuid)) continue;
+    mappings.append({.sourceContextUuid = context.sourceContextUuid,
+                     .destinationContextUuid = *context.destinationContextUuid});
+  }
+  return mappings;
+}
+
+QString migrationReport(const KeywordMigrationResultBo& result) {
+  return QString::number(result.added) + QStringLiteral(" keywords migradas; ") + QString::number(result.duplicate) +
+         QStringLiteral(" ya existían; ") + QString::number(result.rejected) +
+         QStringLiteral(" rechazadas. La app temporal se conserva.");
+}
+
 }  // namespace qv

@@ -7,6 +7,9 @@
 #include "entities/analytics/product_analytics_bo.h"
 #include "entities/catalog/page_bo.h"
 #include "entities/research/cached_keyword_page_bo.h"
+#include "entities/research/keyword_copy_result_bo.h"
+#include "entities/research/keyword_migration_mapping_bo.h"
+#include "entities/research/keyword_migration_result_bo.h"
 #include "entities/research/keyword_column_bo.h"
 #include "entities/research/keyword_filter_bo.h"
 #include "entities/research/keyword_sort_bo.h"
@@ -17,6 +20,7 @@
 #include "state/keywords/keywords_state.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -80,5 +84,50 @@ KeywordsState columnsReset(const KeywordsState& state);
 // After keywords were added elsewhere: the newest first, page 1, nothing narrowing the list.
 KeywordsState resetAfterAdding(const KeywordsState& state);
 KeywordsState tableSettingsRestored(const KeywordsState& state, const KeywordTableSettings& settings);
+
+// ---- edits of one row ----
+
+// The row of that uuid in the page shown; none without a page or such a row.
+std::optional<TrackedKeywordBo> shownRow(const KeywordsState& state, const QString& uuid);
+// That row replaced in the page shown, which keeps its count, number and size; without the row
+// the state is unchanged, so an answer for a row no longer shown touches no other page.
+KeywordsState rowReplaced(const KeywordsState& state, const TrackedKeywordBo& row);
+// The local copy of a note edit: a note of blanks clears it; `editedAt` stands until the next load.
+TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note, Instant editedAt);
+
+// ---- the user's tags ----
+
+// By name, comparing UTF-16 code units: upper case before lower case, no locale rules.
+QList<UserTagBo> tagsSortedByName(QList<UserTagBo> tags);
+// The new tag replaces any of its uuid.
+KeywordsState tagCreated(const KeywordsState& state, const UserTagBo& tag);
+KeywordsState tagUpdated(const KeywordsState& state, const QString& tagUuid, const UserTagBo& tag);
+// Also leaves the include and exclude filters.
+KeywordsState tagDeleted(const KeywordsState& state, const QString& tagUuid);
+
+// ---- the selection ----
+
+// A range adds the rows from the anchor to `uuid` (nothing when either is not on the page);
+// otherwise `uuid` is toggled. `additive` false starts from an empty selection.
+KeywordsState selectionToggled(const KeywordsState& state, const QString& uuid, bool additive, bool range);
+// Every row of the page, or none when all of them are selected already; the anchor stays.
+KeywordsState visibleRowsSelected(const KeywordsState& state);
+// "3 copiadas; 2 ya existían"
+QString copyReport(const KeywordCopyResultBo& result);
+
+// ---- data updates ----
+
+// The message of a finished job; none while it is not terminal.
+std::optional<QString> finishedJobMessage(const UpdateJobBo& job);
+// Another market context is shown: the previous context's job and pending checks end there.
+KeywordsState contextSwitched(const KeywordsState& state);
+
+// ---- the migration ----
+
+// One mapping per compatible previewed context with a destination, in preview order; with
+// `kept`, only the source contexts in it.
+QList<KeywordMigrationMappingBo> migrationMappings(const KeywordMigrationPreviewBo& preview,
+                                                   const std::optional<QSet<QString>>& kept);
+QString migrationReport(const KeywordMigrationResultBo& result);
 
 }  // namespace qv
