@@ -21,7 +21,7 @@ TEST(DiagnosticFailure, withoutACauseKeepsTheContextAsBuilt) {
   EXPECT_EQ(failure.error.diagnostics()->context, kDownload);
 }
 
-TEST(DiagnosticFailure, aCauseAddsItsEvidenceAndRecordsTheCapturedException) {
+TEST(AppErrorMapper, aDiagnosticFailureAddsItsCausesEvidenceAndRecordsTheCapturedException) {
   const auto cause = std::make_exception_ptr(FormatError(QStringLiteral("Missing manifest.")));
   const Failure failure = AppErrorMapper::diagnosticFailure(kMismatch, kDownload, cause, StackTrace::capture());
   const ErrorDiagnostics& evidence = *failure.error.diagnostics();

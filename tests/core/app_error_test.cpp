@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const DiagnosticContext kKeywords{.area = DiagnosticArea::keywords, .action = DiagnosticAction::keywords};
+const DiagnosticContext kAppErrorKeywords{.area = DiagnosticArea::keywords, .action = DiagnosticAction::keywords};
 const DiagnosticContext kPortfolio{.area = DiagnosticArea::portfolio, .action = DiagnosticAction::load};
 
 TEST(AppErrorCode, orderGivesSupportDigitsAndWireNamesAreTheBackendOnes) {
@@ -58,16 +58,16 @@ TEST(AppError, copiesAreTheSameObjectWhileEveryDerivedErrorIsANewOne) {
 
 TEST(AppError, withContextMakesDiagnosticsOnceAndNeverReplacesAContext) {
   const AppError plain(AppErrorCode::notFound, QStringLiteral("x"));
-  const AppError first = plain.withContext(kKeywords);
+  const AppError first = plain.withContext(kAppErrorKeywords);
   ASSERT_TRUE(first.diagnostics());
   EXPECT_EQ(first.diagnostics()->exceptionType, QStringLiteral("AppError"));
   EXPECT_TRUE(first.diagnostics()->sourceReferences.isEmpty());
   EXPECT_TRUE(first.diagnostics()->frames.isEmpty());
-  EXPECT_EQ(first.diagnostics()->context, kKeywords);
+  EXPECT_EQ(first.diagnostics()->context, kAppErrorKeywords);
   EXPECT_EQ(first.message(), plain.message());
 
   const AppError second = first.withContext(kPortfolio);
-  EXPECT_EQ(second.diagnostics()->context, kKeywords);
+  EXPECT_EQ(second.diagnostics()->context, kAppErrorKeywords);
 
   // Existing diagnostics without a context receive it and keep everything else.
   const AppError withStatus = plain.withDiagnostics({.exceptionType = QStringLiteral("HttpFailure"), .status = 404});

@@ -7,24 +7,24 @@
 namespace qv {
 namespace {
 
-const DiagnosticContext kKeywords{.area = DiagnosticArea::keywords, .action = DiagnosticAction::keywords};
+const DiagnosticContext kDiagnosticsKeywords{.area = DiagnosticArea::keywords, .action = DiagnosticAction::keywords};
 
 TEST(DiagnosticContext, namesItsOperationAndFailurePoint) {
-  EXPECT_EQ(kKeywords.operation(), QStringLiteral("keywords.keywords"));
-  EXPECT_EQ(kKeywords.failurePoint(), QStringLiteral("keywords.keywords.execution"));
+  EXPECT_EQ(kDiagnosticsKeywords.operation(), QStringLiteral("keywords.keywords"));
+  EXPECT_EQ(kDiagnosticsKeywords.failurePoint(), QStringLiteral("keywords.keywords.execution"));
   const DiagnosticContext registering{.area = DiagnosticArea::authentication,
                                       .action = DiagnosticAction::register_,
                                       .phase = DiagnosticPhase::secureStorage};
   EXPECT_EQ(registering.failurePoint(), QStringLiteral("authentication.register.secureStorage"));
 
-  const DiagnosticContext captured = kKeywords.withExceptionEvidence();
+  const DiagnosticContext captured = kDiagnosticsKeywords.withExceptionEvidence();
   EXPECT_EQ(captured.condition, DiagnosticCondition::exceptionCaptured);
-  EXPECT_EQ(captured.area, kKeywords.area);
-  EXPECT_EQ(captured.action, kKeywords.action);
+  EXPECT_EQ(captured.area, kDiagnosticsKeywords.area);
+  EXPECT_EQ(captured.action, kDiagnosticsKeywords.action);
 }
 
 TEST(DiagnosticContext, safeMapHasTheFixedKeysInOrder) {
-  DiagnosticContext context = kKeywords;
+  DiagnosticContext context = kDiagnosticsKeywords;
   context.variables = {{DiagnosticVariableName::queryPresent, true}, {DiagnosticVariableName::page, 3}};
   const Json expected = Json::parse(R"({
     "operation": "keywords.keywords",
@@ -38,11 +38,11 @@ TEST(DiagnosticContext, safeMapHasTheFixedKeysInOrder) {
                   {"name": "page", "type": "int", "value": 3}]
   })");
   EXPECT_EQ(context.toSafeMap().dump(), expected.dump());
-  EXPECT_EQ(kKeywords.toSafeMap()["variables"], Json::array());
+  EXPECT_EQ(kDiagnosticsKeywords.toSafeMap()["variables"], Json::array());
 }
 
 TEST(DiagnosticContext, reportsAtMost24Variables) {
-  DiagnosticContext context = kKeywords;
+  DiagnosticContext context = kDiagnosticsKeywords;
   for (int i = 0; i < 30; ++i) context.variables.append({DiagnosticVariableName::itemCount, i});
   const Json variables = context.toSafeMap()["variables"];
   ASSERT_EQ(variables.size(), 24u);
@@ -128,9 +128,9 @@ TEST(StackTrace, namesMemberFunctionsWithoutReturnTypeOrQualifiers) {
 
 TEST(ErrorDiagnostics, withContextKeepsAnExistingContext) {
   const ErrorDiagnostics none{.exceptionType = QStringLiteral("X")};
-  const ErrorDiagnostics first = none.withContext(kKeywords);
-  EXPECT_EQ(first.context, kKeywords);
-  EXPECT_EQ(first.withContext(kKeywords.withExceptionEvidence()).context, kKeywords);
+  const ErrorDiagnostics first = none.withContext(kDiagnosticsKeywords);
+  EXPECT_EQ(first.context, kDiagnosticsKeywords);
+  EXPECT_EQ(first.withContext(kDiagnosticsKeywords.withExceptionEvidence()).context, kDiagnosticsKeywords);
 }
 
 }  // namespace

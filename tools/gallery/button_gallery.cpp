@@ -10,23 +10,23 @@ namespace qv::gallery {
 
 namespace {
 
-enum class State { rest, hovered, focused, loading, disabled, noCommand };
+enum class ButtonGalleryState { rest, hovered, focused, loading, disabled, noCommand };
 
-const QStringList kStateNames{QStringLiteral("rest"),    QStringLiteral("hovered"),  QStringLiteral("keyboard focus"),
+const QStringList kButtonGalleryStateNames{QStringLiteral("rest"),    QStringLiteral("hovered"),  QStringLiteral("keyboard focus"),
                               QStringLiteral("loading"), QStringLiteral("disabled"), QStringLiteral("no command")};
-const std::vector<State> kStates{State::rest,    State::hovered,  State::focused,
-                                 State::loading, State::disabled, State::noCommand};
+const std::vector<ButtonGalleryState> kButtonGalleryStates{ButtonGalleryState::rest,    ButtonGalleryState::hovered,  ButtonGalleryState::focused,
+                                 ButtonGalleryState::loading, ButtonGalleryState::disabled, ButtonGalleryState::noCommand};
 
-void applyState(QvButton::Params& params, State state) {
-  if (state == State::loading) params.loading = true;
-  if (state == State::disabled) params.enabled = false;
-  if (state == State::noCommand) params.onPressed = nullptr;
+void applyState(QvButton::Params& params, ButtonGalleryState state) {
+  if (state == ButtonGalleryState::loading) params.loading = true;
+  if (state == ButtonGalleryState::disabled) params.enabled = false;
+  if (state == ButtonGalleryState::noCommand) params.onPressed = nullptr;
 }
 
 template <typename Button>
-Button* inState(Button* button, State state) {
-  if (state == State::hovered) simulateHover(button);
-  if (state == State::focused) simulateKeyboardFocus(button);
+Button* inState(Button* button, ButtonGalleryState state) {
+  if (state == ButtonGalleryState::hovered) simulateHover(button);
+  if (state == ButtonGalleryState::focused) simulateKeyboardFocus(button);
   return button;
 }
 
@@ -45,10 +45,10 @@ QString toneName(QvButtonTone tone) {
 }
 
 bool tonesByState(const QString& folder) {
-  GallerySheet sheet(QStringLiteral("QvButton — tones by state (text, medium)"), kStateNames);
+  GallerySheet sheet(QStringLiteral("QvButton — tones by state (text, medium)"), kButtonGalleryStateNames);
   for (const auto tone : {QvButtonTone::primary, QvButtonTone::secondary, QvButtonTone::ghost, QvButtonTone::danger}) {
     std::vector<QWidget*> cells;
-    for (const State state : kStates) {
+    for (const ButtonGalleryState state : kButtonGalleryStates) {
       QvButton::Params params{.label = QStringLiteral("Guardar cambios"),
                               .tone = tone,
                               .size = QvButtonSize::medium,
@@ -91,17 +91,17 @@ bool sizesAndVariants(const QString& folder) {
 }
 
 bool iconButtons(const QString& folder) {
-  GallerySheet sheet(QStringLiteral("QvIconButton — ghost by size and state"), kStateNames);
+  GallerySheet sheet(QStringLiteral("QvIconButton — ghost by size and state"), kButtonGalleryStateNames);
   for (const auto size : {QvButtonSize::small, QvButtonSize::medium, QvButtonSize::large}) {
     std::vector<QWidget*> cells;
-    for (const State state : kStates) {
+    for (const ButtonGalleryState state : kButtonGalleryStates) {
       QvIconButton::Params params{.icon = QvIcon::refresh,
                                   .tooltip = QStringLiteral("Actualizar"),
                                   .onPressed = [] {},
                                   .size = size,
-                                  .loading = state == State::loading,
-                                  .enabled = state != State::disabled};
-      if (state == State::noCommand) params.onPressed = nullptr;
+                                  .loading = state == ButtonGalleryState::loading,
+                                  .enabled = state != ButtonGalleryState::disabled};
+      if (state == ButtonGalleryState::noCommand) params.onPressed = nullptr;
       cells.push_back(inState(new QvIconButton(params), state));
     }
     sheet.addRow(size == QvButtonSize::small ? QStringLiteral("small")
@@ -113,16 +113,16 @@ bool iconButtons(const QString& folder) {
 }
 
 bool splitButtons(const QString& folder) {
-  GallerySheet sheet(QStringLiteral("QvSplitButton — by state"), kStateNames);
+  GallerySheet sheet(QStringLiteral("QvSplitButton — by state"), kButtonGalleryStateNames);
   std::vector<QWidget*> cells;
-  for (const State state : kStates) {
+  for (const ButtonGalleryState state : kButtonGalleryStates) {
     QvSplitButton::Params params{.label = QStringLiteral("Añadir"),
                                  .icon = QvIcon::add,
                                  .onPressed = [] {},
                                  .onMenuPressed = [] {},
-                                 .loading = state == State::loading,
-                                 .enabled = state != State::disabled};
-    if (state == State::noCommand) params.onPressed = nullptr;
+                                 .loading = state == ButtonGalleryState::loading,
+                                 .enabled = state != ButtonGalleryState::disabled};
+    if (state == ButtonGalleryState::noCommand) params.onPressed = nullptr;
     cells.push_back(inState(new QvSplitButton(params), state));
   }
   sheet.addRow(QStringLiteral("primary, medium"), cells);

@@ -35,8 +35,8 @@ std::vector<QvSelectOption<int>> numbered(int count) {
   return options;
 }
 
-// A round colour swatch, as a tag colour picker would pass for each value.
-QPixmap swatch(const QColor& color) {
+// A round colour dropdownGallerySwatch, as a tag colour picker would pass for each value.
+QPixmap dropdownGallerySwatch(const QColor& color) {
   QPixmap pixmap(12, 12);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -47,12 +47,12 @@ QPixmap swatch(const QColor& color) {
   return pixmap;
 }
 
-enum class State { rest, hovered, open, disabled, noCallback, placeholder };
+enum class DropdownGalleryState { rest, hovered, open, disabled, noCallback, placeholder };
 
-const QStringList kStateNames{QStringLiteral("rest"),     QStringLiteral("hovered"),     QStringLiteral("open (field)"),
+const QStringList kDropdownGalleryStateNames{QStringLiteral("rest"),     QStringLiteral("hovered"),     QStringLiteral("open (field)"),
                               QStringLiteral("disabled"), QStringLiteral("no callback"), QStringLiteral("no value")};
-const std::vector<State> kStates{State::rest,     State::hovered,    State::open,
-                                 State::disabled, State::noCallback, State::placeholder};
+const std::vector<DropdownGalleryState> kDropdownGalleryStates{DropdownGalleryState::rest,     DropdownGalleryState::hovered,    DropdownGalleryState::open,
+                                 DropdownGalleryState::disabled, DropdownGalleryState::noCallback, DropdownGalleryState::placeholder};
 
 void pressKey(QWidget* widget, Qt::Key key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -60,26 +60,26 @@ void pressKey(QWidget* widget, Qt::Key key) {
 }
 
 // The field alone: the open state is drawn through a stage so the field gets its open border.
-QWidget* fieldIn(State state, QvDropdownSelector<QString>::Params params) {
-  if (state == State::disabled) params.disabled = true;
-  if (state == State::noCallback) params.onChanged = nullptr;
-  if (state == State::placeholder) params.value.reset();
-  if (state == State::open) {
+QWidget* fieldIn(DropdownGalleryState state, QvDropdownSelector<QString>::Params params) {
+  if (state == DropdownGalleryState::disabled) params.disabled = true;
+  if (state == DropdownGalleryState::noCallback) params.onChanged = nullptr;
+  if (state == DropdownGalleryState::placeholder) params.value.reset();
+  if (state == DropdownGalleryState::open) {
     GalleryStage stage(QSize(300, 300));
     auto* selector = stage.place<QvDropdownSelector<QString>>(params, QPoint(8, 8), params.expand ? 232 : 0);
     return stage.shoot([selector] { pressKey(selector, Qt::Key_Down); }, selector);
   }
   auto* selector = new QvDropdownSelector<QString>(params);
   if (params.expand) selector->setFixedWidth(232);
-  if (state == State::hovered) simulateHover(selector);
+  if (state == DropdownGalleryState::hovered) simulateHover(selector);
   return selector;
 }
 
 bool fieldStates(const QString& folder) {
-  GallerySheet sheet(QStringLiteral("QvDropdownSelector — field by state"), kStateNames);
+  GallerySheet sheet(QStringLiteral("QvDropdownSelector — field by state"), kDropdownGalleryStateNames);
   const auto row = [&](const QString& caption, const std::function<void(QvDropdownSelector<QString>::Params&)>& tweak) {
     std::vector<QWidget*> cells;
-    for (const State state : kStates) {
+    for (const DropdownGalleryState state : kDropdownGalleryStates) {
       auto params = marketParams();
       tweak(params);
       cells.push_back(fieldIn(state, params));
@@ -90,7 +90,7 @@ bool fieldStates(const QString& folder) {
   row(QStringLiteral("compact 32"), [](auto& p) { p.height = 32; });
   row(QStringLiteral("caption"), [](auto& p) { p.fieldLabel = QStringLiteral("Mercado"); });
   row(QStringLiteral("leading visual"), [](auto& p) {
-    p.leadingBuilder = [](const QString& v) { return std::optional(swatch(v.size() % 2 ? tokens::success : tokens::info)); };
+    p.leadingBuilder = [](const QString& v) { return std::optional(dropdownGallerySwatch(v.size() % 2 ? tokens::success : tokens::info)); };
   });
   row(QStringLiteral("expand, long value"), [](auto& p) {
     p.expand = true;
@@ -142,7 +142,7 @@ bool openMenus(const QString& folder) {
     auto params = marketParams();
     params.fieldLabel = QStringLiteral("Color de etiqueta");
     params.leadingBuilder = [](const QString& v) {
-      return std::optional(swatch(v.startsWith(QLatin1Char('E')) ? tokens::danger : tokens::purple));
+      return std::optional(dropdownGallerySwatch(v.startsWith(QLatin1Char('E')) ? tokens::danger : tokens::purple));
     };
     params.isEnabled = [](const QString& v) { return v != QStringLiteral("Argentina"); };
     auto* selector = stage.place<QvDropdownSelector<QString>>(params, QPoint(16, 16));

@@ -22,7 +22,7 @@ namespace qv::gallery {
 
 namespace {
 
-QWidget* swatch(const QColor& colour) {
+QWidget* themeGallerySwatch(const QColor& colour) {
   auto* cell = new QFrame();
   cell->setFixedSize(96, 28);
   cell->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #D4D9E4; border-radius: 6px;")
@@ -56,8 +56,8 @@ bool palettePage(const QString& folder) {
       {QStringLiteral("danger"), tokens::danger},
       {QStringLiteral("purple"), tokens::purple},
   };
-  GallerySheet sheet(QStringLiteral("Palette"), {QStringLiteral("swatch"), QStringLiteral("value")});
-  for (const auto& [name, colour] : colours) sheet.addRow(name, {swatch(colour), hexLabel(colour)});
+  GallerySheet sheet(QStringLiteral("Palette"), {QStringLiteral("themeGallerySwatch"), QStringLiteral("value")});
+  for (const auto& [name, colour] : colours) sheet.addRow(name, {themeGallerySwatch(colour), hexLabel(colour)});
   return sheet.save(folder, QStringLiteral("palette"));
 }
 

@@ -38,7 +38,7 @@ constexpr const char* kAreaSentences[] = {
 static_assert(std::size(kAreaSentences) == std::size(kAreaNames));
 
 template <typename Enum, std::size_t N>
-QString nameIn(const char* const (&names)[N], Enum value) {
+QString diagnosticContextNameIn(const char* const (&names)[N], Enum value) {
   return QString::fromLatin1(names[static_cast<std::size_t>(value)]);
 }
 
@@ -47,12 +47,12 @@ constexpr qsizetype kMaxReportedVariables = 24;
 
 }  // namespace
 
-QString valueName(DiagnosticArea value) { return nameIn(kAreaNames, value); }
-QString valueName(DiagnosticVariableName value) { return nameIn(kVariableNames, value); }
-QString valueName(DiagnosticPhase value) { return nameIn(kPhaseNames, value); }
-QString valueName(DiagnosticCondition value) { return nameIn(kConditionNames, value); }
+QString valueName(DiagnosticArea value) { return diagnosticContextNameIn(kAreaNames, value); }
+QString valueName(DiagnosticVariableName value) { return diagnosticContextNameIn(kVariableNames, value); }
+QString valueName(DiagnosticPhase value) { return diagnosticContextNameIn(kPhaseNames, value); }
+QString valueName(DiagnosticCondition value) { return diagnosticContextNameIn(kConditionNames, value); }
 QString valueName(DiagnosticAction value) {
-  QString name = nameIn(kActionNames, value);
+  QString name = diagnosticContextNameIn(kActionNames, value);
   if (name.endsWith(QLatin1Char('_'))) name.chop(1);  // register_, a C++ keyword otherwise
   return name;
 }

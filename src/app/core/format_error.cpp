@@ -3,7 +3,7 @@
 namespace qv {
 namespace {
 
-std::string describe(const QString& field, const QString& message) {
+std::string formatErrorDescribe(const QString& field, const QString& message) {
   return (field.isEmpty() ? message : field + QStringLiteral(": ") + message).toStdString();
 }
 
@@ -13,7 +13,7 @@ FormatError::FormatError(QString message, std::optional<QString> source, std::so
     : FormatError(std::move(message), std::move(source), QString(), StackTrace::capture(where)) {}
 
 FormatError::FormatError(QString message, std::optional<QString> source, QString field, StackTrace trace)
-    : std::runtime_error(describe(field, message)),
+    : std::runtime_error(formatErrorDescribe(field, message)),
       m_message(std::move(message)),
       m_source(std::move(source)),
       m_field(std::move(field)),

@@ -5,7 +5,7 @@
 namespace qv {
 namespace {
 
-const char* describe(const Json& value) {
+const char* jsonDescribe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return "a boolean";
@@ -38,7 +38,7 @@ namespace json_detail {
 
 void throwMistyped(const char* expected, const Json& found) {
   throw FormatError(QStringLiteral("Expected %1, found %2.")
-                        .arg(QLatin1String(expected), QLatin1String(describe(found))));
+                        .arg(QLatin1String(expected), QLatin1String(jsonDescribe(found))));
 }
 
 std::int64_t readInteger(const Json& value, std::int64_t min, std::int64_t max) {

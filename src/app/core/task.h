@@ -17,6 +17,9 @@ using DetachErrorHandler = std::function<void(std::exception_ptr)>;
 void setDetachErrorHandler(DetachErrorHandler handler);
 void reportDetachedException(std::exception_ptr error);
 
+// A task that has already finished: for a function that returns a Task and has nothing to wait for.
+inline Task<void> finishedTask() { co_return; }
+
 namespace detail {
 template <typename T>
 Task<void> runDetached(Task<T> task) {

@@ -167,6 +167,11 @@ Instant UtcDateTimeJsonConverter::fromJson(const Json& value) {
   return parsed.value->dateTimeUtc();
 }
 
+Instant UtcDateTimeJsonConverter::fromText(const Json& value) {
+  if (!value.is_string()) throw FormatError(QStringLiteral("Expected a date-time text."));
+  return fromJson(value);
+}
+
 Json UtcDateTimeJsonConverter::toJson(Instant instant) {
   return UtcEpochSeconds::fromDateTime(instant).iso8601().toStdString();
 }

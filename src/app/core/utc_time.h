@@ -55,6 +55,8 @@ ParsedUtcDate parseUtcDate(const Json& input);
 struct UtcDateTimeJsonConverter {
   // Raises FormatError "Required UTC timestamp is invalid." for null and every unreadable value.
   static Instant fromJson(const Json& value);
+  // The same for fields written only as text: numbers, which fromJson takes, are refused too.
+  static Instant fromText(const Json& value);
   // ISO-8601 UTC text; an instant outside the supported years raises FormatError.
   static Json toJson(Instant instant);
 };
@@ -64,5 +66,9 @@ struct NullableUtcDateTimeJsonConverter {
   static std::optional<Instant> fromJson(const Json& value);
   static Json toJson(const std::optional<Instant>& instant);
 };
+
+// Shorthands for wire writers: required and optional date-times.
+inline Json utcJson(Instant instant) { return UtcDateTimeJsonConverter::toJson(instant); }
+inline Json utcJson(const std::optional<Instant>& instant) { return NullableUtcDateTimeJsonConverter::toJson(instant); }
 
 }  // namespace qv

@@ -21,7 +21,7 @@ namespace {
 
 using test::FakeAnswer;
 
-Json lessonJson(const QString& uuid) {
+Json academyServiceLessonJson(const QString& uuid) {
   return {{"uuid", uuid.toStdString()}, {"category_uuid", "c"}, {"category_title", "C"}, {"title", "T"},
           {"description", "D"}, {"kind", "pdf"}, {"published_at", "2024-05-01T00:00:00Z"}, {"duration_ms", 0},
           {"pages", 3}, {"file_version", "v1"}, {"progress", Json::object()}};
@@ -64,9 +64,9 @@ class AcademyServiceTest : public ::testing::Test {
 
 TEST_F(AcademyServiceTest, eachOperationSendsItsRequestAndMapsTheAnswer) {
   backend.on("GET", "/api/v1/desktop/academy/lessons/",
-             FakeAnswer::json({{"items", Json::array({lessonJson("l-1")})}, {"welcome", nullptr}, {"total", 41},
+             FakeAnswer::json({{"items", Json::array({academyServiceLessonJson("l-1")})}, {"welcome", nullptr}, {"total", 41},
                                {"offset", 20}, {"limit", 20}}));
-  backend.on("GET", "/api/v1/desktop/academy/lessons/a%2Fb/", FakeAnswer::json(lessonJson("a/b")));
+  backend.on("GET", "/api/v1/desktop/academy/lessons/a%2Fb/", FakeAnswer::json(academyServiceLessonJson("a/b")));
   backend.on("PUT", "/api/v1/desktop/academy/lessons/a%2Fb/progress/",
              FakeAnswer::json({{"position_ms", 900}, {"page", 2}, {"completed", false}, {"revision", 8}}));
   backend.on("GET", "/api/v1/desktop/academy/access/", FakeAnswer::json({{"enabled", true}, {"allowed", false}}));

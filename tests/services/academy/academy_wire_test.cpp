@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-Json lessonJson() {
+Json academyWireLessonJson() {
   return Json::parse(R"({
     "uuid": "l-1", "category_uuid": "c-1", "category_title": "Básicos", "title": "Primera clase",
     "description": "", "kind": "audio", "published_at": "2024-05-01T13:45:10+02:00",
@@ -29,7 +29,7 @@ Json with(Json base, const std::function<void(Json&)>& change) {
 }
 
 TEST(AcademyWire, aLessonMapsFieldByField) {
-  const AcademyLessonBo lesson = AcademyLessonMapping::toBo(AcademyLessonDto::fromJson(lessonJson()));
+  const AcademyLessonBo lesson = AcademyLessonMapping::toBo(AcademyLessonDto::fromJson(academyWireLessonJson()));
   EXPECT_EQ(lesson.uuid, "l-1");
   EXPECT_EQ(lesson.categoryUuid, "c-1");
   EXPECT_EQ(lesson.categoryTitle, "Básicos");
@@ -74,7 +74,7 @@ TEST(AcademyWire, lessonReadingRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.check(AcademyLessonMapping::toBo(AcademyLessonDto::fromJson(with(lessonJson(), c.change))));
+    c.check(AcademyLessonMapping::toBo(AcademyLessonDto::fromJson(with(academyWireLessonJson(), c.change))));
   }
 }
 
@@ -91,12 +91,12 @@ TEST(AcademyWire, aMissingOrMistypedRequiredKeyFailsTheWholeAnswer) {
       {"next_uuid a number", [](Json& j) { j["next_uuid"] = 4; }},
   };
   for (const auto& [name, change] : cases) {
-    EXPECT_THROW(AcademyLessonDto::fromJson(with(lessonJson(), change)), FormatError) << name;
+    EXPECT_THROW(AcademyLessonDto::fromJson(with(academyWireLessonJson(), change)), FormatError) << name;
   }
 }
 
 TEST(AcademyWire, catalogueNeedsItsNumbersAndMayLackAWelcomeLesson) {
-  const Json catalogue = {{"items", Json::array({lessonJson()})}, {"welcome", lessonJson()},
+  const Json catalogue = {{"items", Json::array({academyWireLessonJson()})}, {"welcome", academyWireLessonJson()},
                           {"total", 12}, {"offset", 0}, {"limit", 20}};
   const AcademyCatalogueBo read = AcademyCatalogueMapping::toBo(AcademyCatalogueDto::fromJson(catalogue));
   EXPECT_EQ(read.items.size(), 1);

@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 using test::FakeSecureStoragePlugin;
-using Operation = FakeSecureStoragePlugin::Operation;
+using CredentialStoreOperation = FakeSecureStoragePlugin::Operation;
 
 const QString kService = QStringLiteral("com.quorvanta.desktop.credentials");
 
@@ -84,9 +84,9 @@ TEST_F(CredentialStoreTest, callsRunOneAtATimeInIssueOrderAndAFailureDoesNotStop
   EXPECT_EQ(failureOf(std::move(remove)), std::nullopt);
   EXPECT_EQ(keychain->mostInFlight(), 1);
   const QList<FakeSecureStoragePlugin::Call> expected{
-      {Operation::write, QStringLiteral("auth.access_token"), kService},
-      {Operation::read, QStringLiteral("auth.refresh_token"), kService},
-      {Operation::remove, QStringLiteral("auth.password"), kService},
+      {CredentialStoreOperation::write, QStringLiteral("auth.access_token"), kService},
+      {CredentialStoreOperation::read, QStringLiteral("auth.refresh_token"), kService},
+      {CredentialStoreOperation::remove, QStringLiteral("auth.password"), kService},
   };
   EXPECT_EQ(keychain->calls(), expected);
   EXPECT_EQ(keychain->items.value(QStringLiteral("auth.access_token")), QStringLiteral("acc"));

@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 using test::FakeSecureStoragePlugin;
-using Operation = FakeSecureStoragePlugin::Operation;
+using SessionStorageOperation = FakeSecureStoragePlugin::Operation;
 
 const QString kAccess = QStringLiteral("auth.access_token");
 const QString kRefresh = QStringLiteral("auth.refresh_token");
@@ -38,7 +38,7 @@ class SessionStorageTest : public ::testing::Test {
     QStringList seen;
     const auto& calls = keychain->calls();
     for (qsizetype i = m_seen; i < calls.size(); ++i) {
-      const char* verb = calls[i].operation == Operation::read ? "read" : calls[i].operation == Operation::write ? "write" : "delete";
+      const char* verb = calls[i].operation == SessionStorageOperation::read ? "read" : calls[i].operation == SessionStorageOperation::write ? "write" : "delete";
       seen << QString::fromLatin1(verb) + QLatin1Char(' ') + calls[i].account;
     }
     m_seen = calls.size();

@@ -18,7 +18,7 @@ Instant at(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0) {
   return Instant(sys_days(year(y) / month(m) / day(d)) + hours(h) + minutes(min) + seconds(s));
 }
 
-const Instant kNow = at(2026, 3, 10, 5);
+const Instant kDemoFixtureRepositoryNow = at(2026, 3, 10, 5);
 
 // A catalogue of one app per story (and one of none), tracked in "us" and "es".
 QByteArray smallCatalog() {
@@ -38,11 +38,11 @@ QByteArray smallCatalog() {
 
 // The clock the repositories of a test read; each test sets it where it needs another day.
 VirtualClock& testClock() {
-  static VirtualClock clock(kNow);
+  static VirtualClock clock(kDemoFixtureRepositoryNow);
   return clock;
 }
 
-DemoFixtureRepository repositoryOver(QByteArray text, int* reads = nullptr, Instant now = kNow) {
+DemoFixtureRepository repositoryOver(QByteArray text, int* reads = nullptr, Instant now = kDemoFixtureRepositoryNow) {
   testClock().setNow(now);
   return DemoFixtureRepository(
       [text, reads](const QString& path) -> std::optional<QByteArray> {
@@ -54,7 +54,7 @@ DemoFixtureRepository repositoryOver(QByteArray text, int* reads = nullptr, Inst
 }
 
 TEST(DemoFixtureRepository, theShippedCatalogueHasAnExcellentGrowthAppFirstInUsAndEightKeywordsPerApp) {
-  testClock().setNow(kNow);
+  testClock().setNow(kDemoFixtureRepositoryNow);
   DemoFixtureRepository repository(DemoFixtureRepository::resourceAssets(), testClock());
   const DemoCatalog& catalog = repository.catalog();
   ASSERT_GE(catalog.apps.size(), 3);

@@ -16,12 +16,12 @@ namespace {
 
 using namespace std::chrono;
 
-const Instant kNow = Instant(sys_days(year(2026) / 3 / 10) + hours(5));
+const Instant kDemoServicesNow = Instant(sys_days(year(2026) / 3 / 10) + hours(5));
 const Instant kClosedDay = Instant(sys_days(year(2026) / 3 / 9) + hours(23) + minutes(59) + seconds(59));
 const Instant kDay0 = Instant(sys_days(year(2026) / 3 / 9));
 
 struct DemoServicesTest : ::testing::Test {
-  VirtualClock clock{kNow};
+  VirtualClock clock{kDemoServicesNow};
   std::shared_ptr<DemoFixtureRepository> repository =
       std::make_shared<DemoFixtureRepository>(DemoFixtureRepository::resourceAssets(), clock);
   DemoPortfolioService portfolio{repository};
@@ -83,7 +83,7 @@ TEST_F(DemoServicesTest, everyWriteIsRefusedAsReadOnly) {
       {"keywordDeleteImpact",
        [&] { return outcome(research.keywordDeleteImpact(QStringList{"k"})); }},
       {"updateKeywordNote",
-       [&] { return outcome(research.updateKeywordNote("k", "n", kNow)); }},
+       [&] { return outcome(research.updateKeywordNote("k", "n", kDemoServicesNow)); }},
       {"updateKeywordFavorite",
        [&] { return outcome(research.updateKeywordFavorite("k", true)); }},
       {"clearKeywordNotes", [&] { return outcome(research.clearKeywordNotes(QStringList{"k"})); }},
@@ -397,7 +397,7 @@ TEST_F(DemoServicesTest, requestOverviewAnswersAReadyJobAndPassesFailuresOn) {
 
 TEST(DemoServicesFailedCatalogue, everyReadFailsWithTheLoadErrorAndWritesStayRefused) {
   int reads = 0;
-  VirtualClock clock(kNow);
+  VirtualClock clock(kDemoServicesNow);
   auto repository = std::make_shared<DemoFixtureRepository>(
       [&reads](const QString&) -> std::optional<QByteArray> {
         ++reads;

@@ -26,8 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kOwner = QStringLiteral("ana@example.com");
-const QString kPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kLocalMcpServerServiceOwner = QStringLiteral("ana@example.com");
+const QString kLocalMcpServerServicePortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
 
 class NullCache final : public LocalCacheService {
  public:
@@ -131,7 +131,7 @@ class LocalMcpServerTest : public ::testing::Test {
       [allowed = allowed] { return *allowed; },
       std::make_shared<DjangoMarketInsightsService>(std::make_shared<MarketInsightsApiService>(client, parseErrors), cache,
                                                     clock),
-      kOwner,
+      kLocalMcpServerServiceOwner,
       std::make_shared<DjangoPortfolioService>(std::make_shared<PortfolioApiService>(client, parseErrors), cache, clock),
       600,
       std::make_shared<DjangoPortfolioResearchService>(std::make_shared<PortfolioResearchApiService>(client, parseErrors),
@@ -282,7 +282,7 @@ TEST_F(LocalMcpServerTest, theRateWindowRefusesTheEleventhRequestWithinSixtySeco
 }
 
 TEST_F(LocalMcpServerTest, aToolCallUnansweredForTwentySecondsTimesOutAndItsWorkFinishesLater) {
-  backend.on("POST", kPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)).after(30s));
+  backend.on("POST", kLocalMcpServerServicePortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)).after(30s));
   std::vector<McpMutationBo> announced;
   QObject::connect(&server, &LocalMcpServerService::mutated, [&](const McpMutationBo& m) { announced.push_back(m); });
 
@@ -348,14 +348,14 @@ TEST_F(LocalMcpServerTest, startRefusesBadPortsBusyPortsAndHeldCalls) {
   EXPECT_TRUE(startOn(port));
   EXPECT_TRUE(server.isListening());
 
-  LocalMcpServerService other(cache, [] { return true; }, nullptr, kOwner, nullptr, 60, nullptr, clock, clock);
+  LocalMcpServerService other(cache, [] { return true; }, nullptr, kLocalMcpServerServiceOwner, nullptr, 60, nullptr, clock, clock);
   const Result<QString> busy = test::await(other.start(port));
   ASSERT_TRUE(busy.isFailure());
   EXPECT_EQ(busy.error().code(), AppErrorCode::conflict);
   EXPECT_EQ(busy.error().message(), QString("El puerto MCP ya está en uso."));
   EXPECT_FALSE(other.isListening());
 
-  LocalMcpServerService held(cache, [] { return false; }, nullptr, kOwner, nullptr, 60, nullptr, clock, clock);
+  LocalMcpServerService held(cache, [] { return false; }, nullptr, kLocalMcpServerServiceOwner, nullptr, 60, nullptr, clock, clock);
   const Result<QString> refused = test::await(held.start(freePort()));
   ASSERT_TRUE(refused.isFailure());
   EXPECT_EQ(refused.error().code(), AppErrorCode::permission);
@@ -388,7 +388,7 @@ TEST_F(LocalMcpServerTest, bothLoopbackAddressesAreServedOnOnePort) {
 
 TEST_F(LocalMcpServerTest, stopDropsConnectionsAndKeepsTheCountersAndTheAuditRing) {
   EXPECT_EQ(server.diagnostics().startedAt, clock.now());
-  backend.on("GET", kPortfolio, FakeAnswer::json(test::overviewJson(Json::array(), Json::array(), Json::array())).after(5s));
+  backend.on("GET", kLocalMcpServerServicePortfolio, FakeAnswer::json(test::overviewJson(Json::array(), Json::array(), Json::array())).after(5s));
   RawClient waiting(port);
   waiting.send(post(R"({"id":1,"method":"tools/call","params":{"name":"list_apps"}})"));
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));

@@ -33,8 +33,8 @@ using namespace std::chrono_literals;
 using test::FakeAnswer;
 using Ns = LocalCacheNamespace;
 
-const QString kOwner = QStringLiteral("ana@example.com");
-const QString kPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kMcpReadToolsOwner = QStringLiteral("ana@example.com");
+const QString kMcpReadToolsPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kInsights = QStringLiteral("/api/v1/desktop/insights/");
 
 constexpr int kInvalidParameters = -32602;
@@ -127,7 +127,7 @@ class McpReadToolsTest : public ::testing::Test {
       std::make_shared<PortfolioResearchApiService>(client, parseErrors), cache, clock);
   std::shared_ptr<DjangoMarketInsightsService> insights = std::make_shared<DjangoMarketInsightsService>(
       std::make_shared<MarketInsightsApiService>(client, parseErrors), cache, clock);
-  McpReadTools tools{kOwner, portfolio, research, insights, cache};
+  McpReadTools tools{kMcpReadToolsOwner, portfolio, research, insights, cache};
 };
 
 TEST(McpCatalogue, isTheHandTypedListOfThirteenToolsInOrder) {
@@ -242,7 +242,7 @@ TEST_F(McpReadToolsTest, whileCallsAreNotAllowedEveryToolIsRefusedAndNothingIsAu
 // ---- reads ----
 
 TEST_F(McpReadToolsTest, listAppsPagesThroughThePortfolio) {
-  backend.on("GET", kPortfolio, FakeAnswer::json(overviewWithApps(120)));
+  backend.on("GET", kMcpReadToolsPortfolio, FakeAnswer::json(overviewWithApps(120)));
   struct PageCase {
     Json arguments;
     std::size_t items;
@@ -275,9 +275,9 @@ TEST_F(McpReadToolsTest, listAppsPagesThroughThePortfolio) {
 }
 
 TEST_F(McpReadToolsTest, appKeywordsCollectAcrossTheAppsContextsUpToTheLimit) {
-  backend.on("GET", kPortfolio + "contexts/",
+  backend.on("GET", kMcpReadToolsPortfolio + "contexts/",
              FakeAnswer::json({test::marketContextJson("c1"), test::marketContextJson("c2"), test::marketContextJson("c3")}));
-  backend.on("GET", kPortfolio + "keywords/", [](const test::FakeRequest& request) {
+  backend.on("GET", kMcpReadToolsPortfolio + "keywords/", [](const test::FakeRequest& request) {
     const QString context = request.queryValues("market_context_uuid").value(0);
     if (context == "c1") return FakeAnswer::json(test::keywordPageJson({test::trackedKeywordJson("a"), test::trackedKeywordJson("b")}, 2, 1, 3));
     return FakeAnswer::json(test::keywordPageJson({test::trackedKeywordJson("c")}, 5, 1, 1));
@@ -293,7 +293,7 @@ TEST_F(McpReadToolsTest, appKeywordsCollectAcrossTheAppsContextsUpToTheLimit) {
                                       {"context_uuid", "ctx-1"}, {"rank", nullptr}, {"popularity", nullptr},
                                       {"difficulty", nullptr}}));
   // c3 is never asked: the limit was reached.
-  const auto pages = backend.requestsTo("GET", kPortfolio + "keywords/");
+  const auto pages = backend.requestsTo("GET", kMcpReadToolsPortfolio + "keywords/");
   ASSERT_EQ(pages.size(), 2);
   EXPECT_EQ(pages[0].queryValues("page_size"), QStringList{"3"});
   EXPECT_EQ(pages[1].queryValues("page_size"), QStringList{"1"});
@@ -349,7 +349,7 @@ TEST_F(McpReadToolsTest, searchAppStoreSearchesIosByDefault) {
 // ---- writes ----
 
 TEST_F(McpReadToolsTest, addAppSendsTheTrimmedKeyThenInvalidatesAuditsAndAnnounces) {
-  backend.on("POST", kPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)));
+  backend.on("POST", kMcpReadToolsPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)));
 
   const Answer answer =
       call("add_app", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "  key-0001  "}});
@@ -362,11 +362,11 @@ TEST_F(McpReadToolsTest, addAppSendsTheTrimmedKeyThenInvalidatesAuditsAndAnnounc
                                        .dump());
   ASSERT_EQ(backend.requests().size(), 1);
   EXPECT_EQ(backend.requests()[0].headers.value(kIdempotencyKeyHeader), QString("key-0001"));
-  EXPECT_EQ(*events, (invalidationsOf(kOwner) + QStringList{"audit add_app true -", "mutation add_app"}));
+  EXPECT_EQ(*events, (invalidationsOf(kMcpReadToolsOwner) + QStringList{"audit add_app true -", "mutation add_app"}));
 }
 
 TEST_F(McpReadToolsTest, aFailedWriteIsAServiceFailureThatInvalidatesAndAnnouncesNothing) {
-  backend.on("POST", kPortfolio + "apps/", FakeAnswer::empty(503));
+  backend.on("POST", kMcpReadToolsPortfolio + "apps/", FakeAnswer::empty(503));
 
   const Answer answer =
       call("add_app", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "key-0001"}});
@@ -378,12 +378,12 @@ TEST_F(McpReadToolsTest, aFailedWriteIsAServiceFailureThatInvalidatesAndAnnounce
 
 TEST_F(McpReadToolsTest, aCacheThatCannotBeClearedDoesNotFailTheWrite) {
   cache->failing = Ns::trackedKeywords;
-  backend.on("POST", kPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)));
+  backend.on("POST", kMcpReadToolsPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)));
 
   const Answer answer = call("add_app", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "key-0001"}});
 
   ASSERT_TRUE(answer.result) << answer.message.toStdString();
-  EXPECT_EQ(*events, (invalidationsOf(kOwner) + QStringList{"audit add_app true -", "mutation add_app"}));
+  EXPECT_EQ(*events, (invalidationsOf(kMcpReadToolsOwner) + QStringList{"audit add_app true -", "mutation add_app"}));
 }
 
 struct WriteCase {
@@ -401,22 +401,22 @@ TEST_F(McpReadToolsTest, eachWriteReachesItsEndpointUnderTheCallsKey) {
                       {"partial", true}};
   const Json tag = {{"uuid", "t1"}, {"name", "Marca"}, {"color", "blue"}};
   const WriteCase cases[] = {
-      {"add_keywords", {{"context_uuid", "c1"}, {"keywords", {" foto ", "editor"}}}, "POST", kPortfolio + "keywords/",
+      {"add_keywords", {{"context_uuid", "c1"}, {"keywords", {" foto ", "editor"}}}, "POST", kMcpReadToolsPortfolio + "keywords/",
        FakeAnswer::json(test::batchResultJson()), batch},
       {"delete_keywords", {{"keyword_uuids", {"k1"}}, {"confirmation", "DELETE"}}, "POST",
-       kPortfolio + "keywords/bulk-delete/", FakeAnswer::json(test::batchResultJson()), batch},
+       kMcpReadToolsPortfolio + "keywords/bulk-delete/", FakeAnswer::json(test::batchResultJson()), batch},
       {"set_keyword_tag", {{"tag_uuid", "t1"}, {"keyword_uuids", {"k1"}}, {"assign", false}}, "PUT",
-       kPortfolio + "tags/relations/", FakeAnswer::json(test::batchResultJson()), batch},
+       kMcpReadToolsPortfolio + "tags/relations/", FakeAnswer::json(test::batchResultJson()), batch},
       {"set_keyword_note",
        {{"keyword_uuid", "../../auth/logout"}, {"expected_updated_at", "2024-05-10T12:00:00Z"}, {"note", nullptr}},
-       "PATCH", kPortfolio + "keywords/..%2F..%2Fauth%2Flogout/", FakeAnswer::json(test::trackedKeywordJson("k1")),
+       "PATCH", kMcpReadToolsPortfolio + "keywords/..%2F..%2Fauth%2Flogout/", FakeAnswer::json(test::trackedKeywordJson("k1")),
        {{"uuid", "k1"}, {"updated_at", "2024-05-10T12:00:00Z"}}},
       {"manage_tag", {{"action", "create"}, {"name", std::string(100, 'n')}, {"color", "blue"}}, "POST",
-       kPortfolio + "tags/", FakeAnswer::json(test::userTagJson("t1")), tag},
+       kMcpReadToolsPortfolio + "tags/", FakeAnswer::json(test::userTagJson("t1")), tag},
       {"manage_tag", {{"action", "update"}, {"tag_uuid", "t1"}, {"name", "Marca"}, {"color", "blue"}}, "PUT",
-       kPortfolio + "tags/t1/", FakeAnswer::json(test::userTagJson("t1")), tag},
+       kMcpReadToolsPortfolio + "tags/t1/", FakeAnswer::json(test::userTagJson("t1")), tag},
       {"manage_tag", {{"action", "delete"}, {"tag_uuid", "t1"}, {"confirmation", "DELETE"}}, "DELETE",
-       kPortfolio + "tags/t1/", FakeAnswer::json({{"affected_relations", 3}}), {{"deleted", true}, {"affected", 3}}},
+       kMcpReadToolsPortfolio + "tags/t1/", FakeAnswer::json({{"affected_relations", 3}}), {{"deleted", true}, {"affected", 3}}},
       {"extract_competitors_keywords", {{"tracked_keyword_uuid", "k1"}, {"source_app_uuid", "s1"}, {"page_size", 20}},
        "GET", kInsights + "keywords/k1/competitor-terms/",
        FakeAnswer::json(test::suggestionPageJson(Json::array())), {{"items", Json::array()}, {"has_next", true}},
@@ -440,16 +440,16 @@ TEST_F(McpReadToolsTest, eachWriteReachesItsEndpointUnderTheCallsKey) {
     EXPECT_EQ(request.headers.value(kIdempotencyKeyHeader) == QString("key-0002"), c.keyed) << c.tool;
     const QStringList afterWrite = {QStringLiteral("audit %1 true -").arg(c.tool), QStringLiteral("mutation ") + c.tool};
     // The service may clear its own copies first; the tool's clearing comes after the write.
-    EXPECT_EQ(events->mid(events->size() - 5), invalidationsOf(kOwner) + afterWrite) << c.tool;
+    EXPECT_EQ(events->mid(events->size() - 5), invalidationsOf(kMcpReadToolsOwner) + afterWrite) << c.tool;
   }
-  EXPECT_EQ(backend.requestsTo("POST", kPortfolio + "keywords/").first().json()["keywords"], Json({"foto", "editor"}));
+  EXPECT_EQ(backend.requestsTo("POST", kMcpReadToolsPortfolio + "keywords/").first().json()["keywords"], Json({"foto", "editor"}));
   // No note clears it: the backend receives an empty one.
-  EXPECT_EQ(backend.requestsTo("PATCH", kPortfolio + "keywords/..%2F..%2Fauth%2Flogout/").first().json()["note"], "");
+  EXPECT_EQ(backend.requestsTo("PATCH", kMcpReadToolsPortfolio + "keywords/..%2F..%2Fauth%2Flogout/").first().json()["note"], "");
 }
 
 TEST_F(McpReadToolsTest, aWriteFinishesAfterTheToolSetIsGone) {
-  backend.on("POST", kPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)).after(30s));
-  auto owned = std::make_unique<McpReadTools>(kOwner, portfolio, research, insights, cache);
+  backend.on("POST", kMcpReadToolsPortfolio + "apps/", FakeAnswer::json(test::trackedAppJson("t-9", 4)).after(30s));
+  auto owned = std::make_unique<McpReadTools>(kMcpReadToolsOwner, portfolio, research, insights, cache);
   auto call = owned->call("add_app", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "key-0001"}},
                           true, audit(), mutation());
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1 && network->requestsSent == 1; }));

@@ -19,7 +19,7 @@ namespace {
 using test::FakePreferenceStore;
 using namespace std::chrono_literals;
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kAppSearchHistoryServiceOwner = QStringLiteral("ana@example.com");
 const QString kOwnerKey =
     QStringLiteral("app_search.history.v1.8e43ca37701228e74983efdbd0cff5c16b3b1e5d4e29a7c05626d4d25a018e11");
 
@@ -40,7 +40,7 @@ struct HistoryTest : ::testing::Test {
 
   QList<AppSearchHistoryEntry> readStored(const std::string& json) {
     store = FakePreferenceStore::create({{kOwnerKey.toStdString(), json}});
-    return PreferencesAppSearchHistoryService(store).read(kOwner);
+    return PreferencesAppSearchHistoryService(store).read(kAppSearchHistoryServiceOwner);
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(HistoryTest, isStoredUnderTheOwnersDigestAsVersionedJsonAndReadsBack) {
       entry(QStringLiteral("123456789"), AppSearchMode::id, QStringLiteral("es"), 4'102'444'800),
       entry(QStringLiteral("acme"), AppSearchMode::automatic, QStringLiteral("gb"), 1),
   };
-  test::await(history.save(kOwner, entries));
+  test::await(history.save(kAppSearchHistoryServiceOwner, entries));
 
   EXPECT_EQ(store->keys(), QSet<QString>{kOwnerKey});
   EXPECT_EQ(store->getString(kOwnerKey),
@@ -58,26 +58,26 @@ TEST_F(HistoryTest, isStoredUnderTheOwnersDigestAsVersionedJsonAndReadsBack) {
                            R"({"query":"  padded query ","mode":"keyword","storefront":"us","at":1700000000},)"
                            R"({"query":"123456789","mode":"id","storefront":"es","at":4102444800},)"
                            R"({"query":"acme","mode":"auto","storefront":"gb","at":1}]})"));
-  EXPECT_EQ(history.read(kOwner), entries);
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner), entries);
 }
 
 TEST_F(HistoryTest, storesTheTimeInWholeSeconds) {
   auto precise = entry(QStringLiteral("q"));
   precise.at += 999ms;
-  test::await(history.save(kOwner, {precise}));
-  EXPECT_EQ(history.read(kOwner).first().at, Instant(std::chrono::seconds(1'700'000'000)));
+  test::await(history.save(kAppSearchHistoryServiceOwner, {precise}));
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner).first().at, Instant(std::chrono::seconds(1'700'000'000)));
 }
 
 TEST_F(HistoryTest, savingSixtyEntriesKeepsTheFirstFifty) {
-  test::await(history.save(kOwner, numbered(60, QStringLiteral("q"))));
-  const auto read = history.read(kOwner);
+  test::await(history.save(kAppSearchHistoryServiceOwner, numbered(60, QStringLiteral("q"))));
+  const auto read = history.read(kAppSearchHistoryServiceOwner);
   EXPECT_EQ(read, numbered(50, QStringLiteral("q")));
 }
 
 TEST_F(HistoryTest, ownersKeepSeparateHistoriesAndAreHashedExactlyAsGiven) {
-  test::await(history.save(kOwner, {entry(QStringLiteral("ana"))}));
+  test::await(history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("ana"))}));
   test::await(history.save(QStringLiteral("bo@example.com"), {entry(QStringLiteral("bo"))}));
-  EXPECT_EQ(history.read(kOwner).first().query, QStringLiteral("ana"));
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner).first().query, QStringLiteral("ana"));
   EXPECT_EQ(history.read(QStringLiteral("bo@example.com")).first().query, QStringLiteral("bo"));
   EXPECT_TRUE(history.read(QStringLiteral("Ana@Example.com")).isEmpty());
 }
@@ -145,34 +145,34 @@ TEST_F(HistoryTest, unreadableStoredHistoryReadsAsEmpty) {
   EXPECT_TRUE(readStored(R"({"version":1,"entries":[)" + valid + "]}" + padding).isEmpty());
 
   store = FakePreferenceStore::create({{kOwnerKey.toStdString(), 42}});
-  EXPECT_TRUE(PreferencesAppSearchHistoryService(store).read(kOwner).isEmpty());
+  EXPECT_TRUE(PreferencesAppSearchHistoryService(store).read(kAppSearchHistoryServiceOwner).isEmpty());
 }
 
 TEST_F(HistoryTest, theLastSaveCalledStaysStoredEvenWhenAnEarlierWriteIsSlow) {
   store->holdWrites(true);
-  auto first = history.save(kOwner, {entry(QStringLiteral("first"))});
-  auto second = history.save(kOwner, {entry(QStringLiteral("second"))});
+  auto first = history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("first"))});
+  auto second = history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("second"))});
   EXPECT_EQ(store->waitingWrites(), 1u);
 
   store->releaseNextWrite();
   test::await(std::move(first));
-  EXPECT_EQ(history.read(kOwner).first().query, QStringLiteral("first"));
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner).first().query, QStringLiteral("first"));
   store->releaseNextWrite();
   test::await(std::move(second));
-  EXPECT_EQ(history.read(kOwner).first().query, QStringLiteral("second"));
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner).first().query, QStringLiteral("second"));
 }
 
 TEST_F(HistoryTest, aFailedWriteCompletesQuietlyAndKeepsThePreviousHistory) {
-  test::await(history.save(kOwner, {entry(QStringLiteral("kept"))}));
+  test::await(history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("kept"))}));
   for (auto failure : {FakePreferenceStore::WriteFailure::rejected, FakePreferenceStore::WriteFailure::thrown}) {
     store->failWrites(failure);
-    EXPECT_NO_THROW(test::await(history.save(kOwner, {entry(QStringLiteral("lost"))})));
-    EXPECT_EQ(history.read(kOwner), QList<AppSearchHistoryEntry>{entry(QStringLiteral("kept"))});
+    EXPECT_NO_THROW(test::await(history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("lost"))})));
+    EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner), QList<AppSearchHistoryEntry>{entry(QStringLiteral("kept"))});
   }
   // A failed write does not block the ones after it.
   store->failWrites(FakePreferenceStore::WriteFailure::none);
-  test::await(history.save(kOwner, {entry(QStringLiteral("later"))}));
-  EXPECT_EQ(history.read(kOwner).first().query, QStringLiteral("later"));
+  test::await(history.save(kAppSearchHistoryServiceOwner, {entry(QStringLiteral("later"))}));
+  EXPECT_EQ(history.read(kAppSearchHistoryServiceOwner).first().query, QStringLiteral("later"));
 }
 
 }  // namespace

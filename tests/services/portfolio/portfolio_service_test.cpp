@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using test::FakeAnswer;
 using Ns = LocalCacheNamespace;
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kPortfolioServiceOwner = QStringLiteral("ana@example.com");
 const QString kOtherOwner = QStringLiteral("bob@example.com");
 const QString kOverviewPath = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kLocalSearchPath = QStringLiteral("/api/v1/desktop/apps/search/local/");
@@ -124,23 +124,23 @@ class PortfolioServiceTest : public ::testing::Test {
 TEST_F(PortfolioServiceTest, refreshAnswersTheMappedOverviewAndCachesItForThatOwnerOnly) {
   backend.on("GET", kOverviewPath, FakeAnswer::json(sampleOverview()));
 
-  const auto nothing = test::await(service.cachedOverview(kOwner));
+  const auto nothing = test::await(service.cachedOverview(kPortfolioServiceOwner));
   ASSERT_TRUE(nothing.isSuccess());
   EXPECT_FALSE(nothing.value().has_value());
 
-  const auto refreshed = test::await(service.refresh(kOwner));
+  const auto refreshed = test::await(service.refresh(kPortfolioServiceOwner));
   ASSERT_TRUE(refreshed.isSuccess()) << refreshed.error().message().toStdString();
   EXPECT_EQ(uuidsOf(refreshed.value().items), (QStringList{"t-0", "p-0", "t-1", "p-1", "t-2", "p-2"}));
   ASSERT_EQ(backend.requests().size(), 1);
   EXPECT_EQ(backend.requests().first().method, "GET");
 
-  const auto entry = test::await(cache->read(Ns::apps, kOwner, DjangoPortfolioService::kOverviewResourceKey));
+  const auto entry = test::await(cache->read(Ns::apps, kPortfolioServiceOwner, DjangoPortfolioService::kOverviewResourceKey));
   ASSERT_EQ(entry.status, LocalCacheReadStatus::fresh);
   EXPECT_EQ(entry.entry->expiresAt - entry.entry->cachedAt, 900s);
   EXPECT_EQ(entry.entry->sourceUpdatedAt, refreshed.value().generatedAt);
   EXPECT_EQ(parseJson(entry.entry->payload.toUtf8())["tracked_apps"][0]["created_at"], "2024-05-01T10:00:00Z");
 
-  const auto cachedNow = test::await(service.cachedOverview(kOwner));
+  const auto cachedNow = test::await(service.cachedOverview(kPortfolioServiceOwner));
   ASSERT_TRUE(cachedNow.isSuccess() && cachedNow.value());
   EXPECT_FALSE(cachedNow.value()->stale);
   EXPECT_EQ(uuidsOf(cachedNow.value()->overview.items), uuidsOf(refreshed.value().items));
@@ -148,7 +148,7 @@ TEST_F(PortfolioServiceTest, refreshAnswersTheMappedOverviewAndCachesItForThatOw
   EXPECT_FALSE(test::await(service.cachedOverview(kOtherOwner)).value().has_value());
 
   clock.advance(901s);
-  const auto cachedLater = test::await(service.cachedOverview(kOwner));
+  const auto cachedLater = test::await(service.cachedOverview(kPortfolioServiceOwner));
   ASSERT_TRUE(cachedLater.isSuccess() && cachedLater.value());
   EXPECT_TRUE(cachedLater.value()->stale);
   EXPECT_EQ(uuidsOf(cachedLater.value()->overview.items), uuidsOf(refreshed.value().items));
@@ -159,19 +159,19 @@ TEST_F(PortfolioServiceTest, anAnswerMissingARequiredKeyFailsTheRefreshAndCaches
   broken["tracked_apps"][1].erase("favorite");
   backend.on("GET", kOverviewPath, FakeAnswer::json(broken));
 
-  const auto result = test::await(service.refresh(kOwner));
+  const auto result = test::await(service.refresh(kPortfolioServiceOwner));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().diagnostics()->context->action, DiagnosticAction::refresh);
   EXPECT_EQ(console->entries.back().event, "response_parse_error");
-  EXPECT_FALSE(test::await(service.cachedOverview(kOwner)).value().has_value());
+  EXPECT_FALSE(test::await(service.cachedOverview(kPortfolioServiceOwner)).value().has_value());
 }
 
 TEST_F(PortfolioServiceTest, aCacheThatCannotBeWrittenFailsTheRefresh) {
   backend.on("GET", kOverviewPath, FakeAnswer::json(sampleOverview()));
   test::await(database->close());
 
-  const auto result = test::await(service.refresh(kOwner));
+  const auto result = test::await(service.refresh(kPortfolioServiceOwner));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(backend.requests().size(), 1);
@@ -180,9 +180,9 @@ TEST_F(PortfolioServiceTest, aCacheThatCannotBeWrittenFailsTheRefresh) {
 class UnreadableCachedOverview : public PortfolioServiceTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnreadableCachedOverview, isAFailureNeverAPartialOverview) {
-  putInCache(Ns::apps, kOwner, DjangoPortfolioService::kOverviewResourceKey, QString::fromUtf8(GetParam()));
+  putInCache(Ns::apps, kPortfolioServiceOwner, DjangoPortfolioService::kOverviewResourceKey, QString::fromUtf8(GetParam()));
 
-  const auto result = test::await(service.cachedOverview(kOwner));
+  const auto result = test::await(service.cachedOverview(kPortfolioServiceOwner));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().diagnostics()->context->area, DiagnosticArea::portfolio);
@@ -251,7 +251,7 @@ TEST_F(PortfolioServiceTest, anIdReachesTheBackendAsOneEncodedSegmentOrNotAtAll)
   EXPECT_EQ(backend.requests().first().target, "/api/v1/desktop/portfolio/apps/a%2F..%2Fb/");
 
   for (const char* unsafe : {"..", ".", ""}) {
-    const auto result = test::await(service.deleteItem(trackedItem(unsafe), kOwner));
+    const auto result = test::await(service.deleteItem(trackedItem(unsafe), kPortfolioServiceOwner));
     EXPECT_TRUE(result.isFailure()) << unsafe;
   }
   EXPECT_EQ(backend.requests().size(), 1);
@@ -314,7 +314,7 @@ class DeleteItem : public PortfolioServiceTest, public ::testing::WithParamInter
   void seedBothOwners() {
     for (Ns ns : kAllLocalCacheNamespaces) {
       if (LocalCacheNamespaceStorage::isGlobal(ns)) continue;
-      seedCache(ns, kOwner);
+      seedCache(ns, kPortfolioServiceOwner);
       seedCache(ns, kOtherOwner);
     }
   }
@@ -332,7 +332,7 @@ TEST_P(DeleteItem, deletesByKindAndClearsTheOwnersFiveNamespacesOnly) {
   EXPECT_EQ(backend.requests().first().path, path());
   for (Ns ns : kAllLocalCacheNamespaces) {
     if (LocalCacheNamespaceStorage::isGlobal(ns)) continue;
-    EXPECT_EQ(cached(ns, kOwner), !kClearedByADeletion.contains(ns)) << LocalCacheNamespaceStorage::name(ns).toStdString();
+    EXPECT_EQ(cached(ns, kPortfolioServiceOwner), !kClearedByADeletion.contains(ns)) << LocalCacheNamespaceStorage::name(ns).toStdString();
     EXPECT_TRUE(cached(ns, kOtherOwner)) << LocalCacheNamespaceStorage::name(ns).toStdString();
   }
 }
@@ -343,11 +343,11 @@ TEST_P(DeleteItem, aCacheThatCannotBeClearedStillReportsTheDoneDeletionAndClears
   DjangoPortfolioService failing{api, std::make_shared<FailingInvalidationCache>(cache, Ns::metrics), clock};
   test::LogCapture log;
 
-  const auto result = test::await(failing.deleteItem(item(), kOwner));
+  const auto result = test::await(failing.deleteItem(item(), kPortfolioServiceOwner));
 
   ASSERT_TRUE(result.isSuccess());
-  EXPECT_TRUE(cached(Ns::metrics, kOwner));
-  for (Ns ns : {Ns::apps, Ns::appContexts, Ns::trackedKeywords, Ns::histories}) EXPECT_FALSE(cached(ns, kOwner));
+  EXPECT_TRUE(cached(Ns::metrics, kPortfolioServiceOwner));
+  for (Ns ns : {Ns::apps, Ns::appContexts, Ns::trackedKeywords, Ns::histories}) EXPECT_FALSE(cached(ns, kPortfolioServiceOwner));
   ASSERT_EQ(log.warnings().size(), 1);
   EXPECT_TRUE(log.warnings().first().contains("metrics"));
   EXPECT_FALSE(log.warnings().first().contains("ana", Qt::CaseInsensitive));
@@ -358,11 +358,11 @@ TEST_P(DeleteItem, aRefusedDeletionFailsAndLeavesTheCacheAlone) {
   backend.on("DELETE", path(), FakeAnswer::json({{"detail", "busy"}}, 503));
   seedBothOwners();
 
-  const auto result = test::await(service.deleteItem(item(), kOwner));
+  const auto result = test::await(service.deleteItem(item(), kPortfolioServiceOwner));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().diagnostics()->status, 503);
-  for (Ns ns : kClearedByADeletion) EXPECT_TRUE(cached(ns, kOwner));
+  for (Ns ns : kClearedByADeletion) EXPECT_TRUE(cached(ns, kPortfolioServiceOwner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeleteItem, ::testing::Values(PortfolioItemType::tracked, PortfolioItemType::temporary),
@@ -507,7 +507,7 @@ using Name = DiagnosticVariableName;
 INSTANTIATE_TEST_SUITE_P(
     Operations, EveryOperation,
     ::testing::Values(
-        OperationCase{"refresh", [](auto& s) { return errorOf(s.refresh(kOwner)); }, DiagnosticAction::refresh, {}, false},
+        OperationCase{"refresh", [](auto& s) { return errorOf(s.refresh(kPortfolioServiceOwner)); }, DiagnosticAction::refresh, {}, false},
         OperationCase{"saveLayout",
                       [](auto& s) { return errorOf(s.saveLayout({{.uuid = "f"}}, {trackedItem("a"), temporaryItem("b")}, keyed())); },
                       DiagnosticAction::saveLayout, {V(Name::folderCount, 1), V(Name::itemCount, 2)}, true},
@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DiagnosticAction::createTemporaryApp, {V(Name::folderPresent, true)}, true},
         OperationCase{"updateTemporaryItem", [](auto& s) { return errorOf(s.updateItem(temporaryItem("p"), keyed())); },
                       DiagnosticAction::updateItem, {V(Name::temporary, true)}, true},
-        OperationCase{"deleteTrackedItem", [](auto& s) { return errorOf(s.deleteItem(trackedItem("t"), kOwner, keyed())); },
+        OperationCase{"deleteTrackedItem", [](auto& s) { return errorOf(s.deleteItem(trackedItem("t"), kPortfolioServiceOwner, keyed())); },
                       DiagnosticAction::deleteItem, {V(Name::temporary, false)}, true},
         OperationCase{"deleteImpact", [](auto& s) { return errorOf(s.deleteImpact(trackedItem("t"))); },
                       DiagnosticAction::deleteImpact, {V(Name::temporary, false)}, false},

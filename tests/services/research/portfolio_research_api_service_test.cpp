@@ -26,8 +26,8 @@ namespace {
 using test::FakeAnswer;
 using Api = PortfolioResearchApiService;
 
-const QString kBase = QStringLiteral("/api/v1/desktop/portfolio/");
-const QString kIdempotencyKey = QStringLiteral("research-write-0001");
+const QString kPortfolioResearchApiServiceBase = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kPortfolioResearchApiServiceIdempotencyKey = QStringLiteral("research-write-0001");
 
 // --- bodies the calls send ---
 
@@ -58,14 +58,14 @@ struct ResearchApiFixture : ::testing::Test {
 
   static CallContext writeContext() {
     CallContext context;
-    context.idempotencyKey = kIdempotencyKey;
+    context.idempotencyKey = kPortfolioResearchApiServiceIdempotencyKey;
     return context;
   }
 };
 
 // --- every operation's request ---
 
-struct OperationCase {
+struct PortfolioResearchApiServiceOperationCase {
   const char* name;
   const char* method;
   const char* path;   // under the common beginning, as the backend receives it
@@ -74,13 +74,13 @@ struct OperationCase {
   Json answer;
   std::function<Task<void>(Api&, CallContext)> call;
 };
-void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PortfolioResearchApiServiceOperationCase& c, std::ostream* os) { *os << c.name; }
 
-class ResearchApiOperation : public ResearchApiFixture, public ::testing::WithParamInterface<OperationCase> {};
+class ResearchApiOperation : public ResearchApiFixture, public ::testing::WithParamInterface<PortfolioResearchApiServiceOperationCase> {};
 
 TEST_P(ResearchApiOperation, sendsItsRequestAndReadsItsAnswer) {
-  const OperationCase& c = GetParam();
-  const QString path = kBase + QLatin1String(c.path);
+  const PortfolioResearchApiServiceOperationCase& c = GetParam();
+  const QString path = kPortfolioResearchApiServiceBase + QLatin1String(c.path);
   backend.on(c.method, path, FakeAnswer::json(c.answer));
 
   test::await(c.call(api, writeContext()));
@@ -98,54 +98,54 @@ TEST_P(ResearchApiOperation, sendsItsRequestAndReadsItsAnswer) {
   // A write carries the caller's key; a read carries none.
   const bool write = QLatin1String(c.method) != QLatin1String("GET");
   EXPECT_EQ(request.headers.value(kIdempotencyKeyHeader),
-            write ? std::optional<QString>(kIdempotencyKey) : std::optional<QString>());
+            write ? std::optional<QString>(kPortfolioResearchApiServiceIdempotencyKey) : std::optional<QString>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, ResearchApiOperation,
     ::testing::Values(
-        OperationCase{"keywords", "GET", "keywords/",
+        PortfolioResearchApiServiceOperationCase{"keywords", "GET", "keywords/",
                       "market_context_uuid=ctx-1&ordering=-created_at&page=1&page_size=50", nullptr,
                       {{"count", 1}, {"page", 1}, {"page_size", 50}, {"results", Json::array({test::trackedKeywordJson()})}},
                       [](Api& api, CallContext) {
                         return discarded(api.keywords(TrackedKeywordQueryDto::of(
                             "ctx-1", KeywordSortBo::createdDesc, 1, 50, {}, {}, {}, {}, std::nullopt)));
                       }},
-        OperationCase{"discoveredKeywords", "GET", "keywords/discovered/", "market_context_uuid=ctx-1&page=2",
+        PortfolioResearchApiServiceOperationCase{"discoveredKeywords", "GET", "keywords/discovered/", "market_context_uuid=ctx-1&page=2",
                       nullptr,
                       {{"items", Json::array()}, {"count", 0}, {"page", 2}, {"data_as_of", "2024-05-10T12:00:00Z"}},
                       [](Api& api, CallContext) { return discarded(api.discoveredKeywords("ctx-1", 2)); }},
-        OperationCase{"searchKeywords", "GET", "keywords/search/",
+        PortfolioResearchApiServiceOperationCase{"searchKeywords", "GET", "keywords/search/",
                       "market_context_uuid=ctx-1&query=photo%20editor&page=1&ordering=-popularity", nullptr,
                       {{"items", Json::array()}, {"has_more", false}},
                       [](Api& api, CallContext) {
                         return discarded(api.searchKeywords("ctx-1", "photo editor", 1, "-popularity"));
                       }},
-        OperationCase{"addKeywords", "POST", "keywords/", "",
+        PortfolioResearchApiServiceOperationCase{"addKeywords", "POST", "keywords/", "",
                       {{"market_context_uuid", "ctx-1"}, {"keywords", {"photo", "editor"}}}, test::batchResultJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.addKeywords({"ctx-1", {"photo", "editor"}}, context));
                       }},
-        OperationCase{"updateKeyword", "PATCH", "keywords/tk-1/", "", {{"is_favorite", true}}, test::trackedKeywordJson(),
+        PortfolioResearchApiServiceOperationCase{"updateKeyword", "PATCH", "keywords/tk-1/", "", {{"is_favorite", true}}, test::trackedKeywordJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.updateKeyword("tk-1", {.isFavorite = true}, context));
                       }},
-        OperationCase{"deleteKeywords", "POST", "keywords/bulk-delete/", "", {{"uuids", {"tk-1", "tk-2"}}},
+        PortfolioResearchApiServiceOperationCase{"deleteKeywords", "POST", "keywords/bulk-delete/", "", {{"uuids", {"tk-1", "tk-2"}}},
                       test::batchResultJson(),
                       [](Api& api, CallContext context) {
                         return discarded(api.deleteKeywords({{"tk-1", "tk-2"}}, context));
                       }},
-        OperationCase{"keywordDeleteImpact", "POST", "keywords/delete-impact/", "", {{"uuids", {"tk-1"}}},
+        PortfolioResearchApiServiceOperationCase{"keywordDeleteImpact", "POST", "keywords/delete-impact/", "", {{"uuids", {"tk-1"}}},
                       {{"keywords", 1}, {"notes", 0}, {"tag_relations", 2}},
                       [](Api& api, CallContext context) {
                         return discarded(api.keywordDeleteImpact({{"tk-1"}}, context));
                       }},
-        OperationCase{"clearKeywordNotes", "PATCH", "keywords/notes/bulk-clear/", "", {{"uuids", {"tk-1"}}},
+        PortfolioResearchApiServiceOperationCase{"clearKeywordNotes", "PATCH", "keywords/notes/bulk-clear/", "", {{"uuids", {"tk-1"}}},
                       {{"affected", 1}},
                       [](Api& api, CallContext context) {
                         return discarded(api.clearKeywordNotes({{"tk-1"}}, context));
                       }},
-        OperationCase{"copyKeywords", "POST", "keywords/copy/", "",
+        PortfolioResearchApiServiceOperationCase{"copyKeywords", "POST", "keywords/copy/", "",
                       {{"source_uuids", {"tk-1"}},
                        {"destination_context_uuid", "ctx-2"},
                        {"copy_notes", true},
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Api& api, CallContext context) {
                         return discarded(api.copyKeywords({{"tk-1"}, "ctx-2", true, false, true}, context));
                       }},
-        OperationCase{"previewKeywordMigration", "POST", "keywords/migration/preview/", "",
+        PortfolioResearchApiServiceOperationCase{"previewKeywordMigration", "POST", "keywords/migration/preview/", "",
                       {{"temporary_app_uuid", "tmp-1"}, {"destination_tracked_app_uuid", "app-1"}},
                       {{"temporary_app_uuid", "tmp-1"},
                        {"destination_tracked_app_uuid", "app-1"},
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Api& api, CallContext context) {
                         return discarded(api.previewKeywordMigration({"tmp-1", "app-1"}, context));
                       }},
-        OperationCase{"migrateKeywords", "POST", "keywords/migration/", "",
+        PortfolioResearchApiServiceOperationCase{"migrateKeywords", "POST", "keywords/migration/", "",
                       {{"temporary_app_uuid", "tmp-1"},
                        {"destination_tracked_app_uuid", "app-1"},
                        {"mappings",
@@ -188,30 +188,30 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Api& api, CallContext context) {
                         return discarded(api.migrateKeywords(migrationRequest(), context));
                       }},
-        OperationCase{"contexts", "GET", "contexts/", "owner_type=temporary&owner_uuid=tmp-1", nullptr,
+        PortfolioResearchApiServiceOperationCase{"contexts", "GET", "contexts/", "owner_type=temporary&owner_uuid=tmp-1", nullptr,
                       Json::array({test::marketContextJson("ctx-1")}),
                       [](Api& api, CallContext) { return discarded(api.contexts("temporary", "tmp-1")); }},
-        OperationCase{"createContext", "POST", "contexts/", "",
+        PortfolioResearchApiServiceOperationCase{"createContext", "POST", "contexts/", "",
                       {{"owner_type", "tracked"}, {"owner_uuid", "app-1"}, {"storefront", "es"}, {"platform", "ios"}},
                       test::marketContextJson("ctx-9"),
                       [](Api& api, CallContext context) {
                         return discarded(api.createContext({"tracked", "app-1", "es", "ios"}, context));
                       }},
-        OperationCase{"selectContext", "POST", "contexts/ctx-1/select/", "", nullptr, test::marketContextJson("ctx-1"),
+        PortfolioResearchApiServiceOperationCase{"selectContext", "POST", "contexts/ctx-1/select/", "", nullptr, test::marketContextJson("ctx-1"),
                       [](Api& api, CallContext context) { return discarded(api.selectContext("ctx-1", context)); }},
-        OperationCase{"tags", "GET", "tags/", "", nullptr, Json::array({test::userTagJson("tag-1")}),
+        PortfolioResearchApiServiceOperationCase{"tags", "GET", "tags/", "", nullptr, Json::array({test::userTagJson("tag-1")}),
                       [](Api& api, CallContext) { return discarded(api.tags()); }},
-        OperationCase{"createTag", "POST", "tags/", "", {{"name", "Marca"}, {"color", "blue"}}, test::userTagJson("tag-1"),
+        PortfolioResearchApiServiceOperationCase{"createTag", "POST", "tags/", "", {{"name", "Marca"}, {"color", "blue"}}, test::userTagJson("tag-1"),
                       [](Api& api, CallContext context) {
                         return discarded(api.createTag({"Marca", "blue"}, context));
                       }},
-        OperationCase{"updateTag", "PUT", "tags/tag-1/", "", {{"name", "Marca"}, {"color", "red"}}, test::userTagJson("tag-1"),
+        PortfolioResearchApiServiceOperationCase{"updateTag", "PUT", "tags/tag-1/", "", {{"name", "Marca"}, {"color", "red"}}, test::userTagJson("tag-1"),
                       [](Api& api, CallContext context) {
                         return discarded(api.updateTag("tag-1", {"Marca", "red"}, context));
                       }},
-        OperationCase{"deleteTag", "DELETE", "tags/tag-1/", "", nullptr, {{"affected_relations", 4}},
+        PortfolioResearchApiServiceOperationCase{"deleteTag", "DELETE", "tags/tag-1/", "", nullptr, {{"affected_relations", 4}},
                       [](Api& api, CallContext context) { return discarded(api.deleteTag("tag-1", context)); }},
-        OperationCase{"updateTagRelations", "PUT", "tags/relations/", "",
+        PortfolioResearchApiServiceOperationCase{"updateTagRelations", "PUT", "tags/relations/", "",
                       {{"tag_uuid", "tag-1"}, {"tracked_keyword_uuids", {"tk-1", "tk-2"}}, {"action", "remove"}},
                       test::batchResultJson(),
                       [](Api& api, CallContext context) {
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the keyword list's query ---
 
 TEST_F(ResearchApiFixture, keywordListSendsEveryGivenValueInOrderAndEncoded) {
-  const QString path = kBase + "keywords/";
+  const QString path = kPortfolioResearchApiServiceBase + "keywords/";
   backend.on("GET", path, FakeAnswer::json({{"count", 0}, {"page", 3}, {"page_size", 25}, {"results", Json::array()}}));
   const QList<KeywordFilterBo> filters{{"rank", KeywordFilterOperatorBo::lte, 10},
                                        {"note", KeywordFilterOperatorBo::isNull, nullptr}};
@@ -245,7 +245,7 @@ TEST_F(ResearchApiFixture, keywordListSendsEveryGivenValueInOrderAndEncoded) {
 // --- uuids stay inside their segment ---
 
 TEST_F(ResearchApiFixture, aContextUuidWithSlashesAndQueryMarksStaysOneSegment) {
-  const QString path = kBase + "contexts/a%2F..%2Fb%3Fx/select/";
+  const QString path = kPortfolioResearchApiServiceBase + "contexts/a%2F..%2Fb%3Fx/select/";
   backend.on("POST", path, FakeAnswer::json(test::marketContextJson("ctx-1")));
 
   const MarketContextDto selected = test::await(api.selectContext("a/../b?x"));
@@ -267,9 +267,9 @@ TEST_F(ResearchApiFixture, aUuidThatCannotBeASegmentFailsTheCallWithoutSendingIt
 // --- answers ---
 
 TEST_F(ResearchApiFixture, arrayAnswersKeepTheServersOrder) {
-  backend.on("GET", kBase + "contexts/",
+  backend.on("GET", kPortfolioResearchApiServiceBase + "contexts/",
              FakeAnswer::json(Json::array({test::marketContextJson("ctx-2"), test::marketContextJson("ctx-1")})));
-  backend.on("GET", kBase + "tags/", FakeAnswer::json(Json::array({test::userTagJson("tag-b"), test::userTagJson("tag-a")})));
+  backend.on("GET", kPortfolioResearchApiServiceBase + "tags/", FakeAnswer::json(Json::array({test::userTagJson("tag-b"), test::userTagJson("tag-a")})));
 
   const QList<MarketContextDto> contexts = test::await(api.contexts("tracked", "app-1"));
   const QList<UserTagDto> tags = test::await(api.tags());
@@ -292,7 +292,7 @@ class ResearchApiFailure : public ResearchApiFixture, public ::testing::WithPara
 
 TEST_P(ResearchApiFailure, reachesTheCallerAsRaisedAndUnlogged) {
   const FailureCase& c = GetParam();
-  backend.on("GET", kBase + "tags/", c.answer);
+  backend.on("GET", kPortfolioResearchApiServiceBase + "tags/", c.answer);
 
   if (c.httpFailure) {
     EXPECT_THROW(test::await(api.tags()), HttpFailure);

@@ -32,8 +32,8 @@ using Service = DjangoPortfolioResearchService;
 
 const QString kOwner = QStringLiteral("ana@example.com");
 const QString kOtherOwner = QStringLiteral("bob@example.com");
-const QString kBase = QStringLiteral("/api/v1/desktop/portfolio/");
-const QString kKeywordsPath = kBase + QStringLiteral("keywords/");
+const QString kPortfolioResearchServiceBase = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kKeywordsPath = kPortfolioResearchServiceBase + QStringLiteral("keywords/");
 
 Json twoKeywordPage(int page, int pageSize) {
   return test::keywordPageJson({test::trackedKeywordJson("tk-1", "photo"), test::trackedKeywordJson("tk-2", "editor")},
@@ -336,7 +336,7 @@ TEST_F(ResearchServiceTest, aNoteUpdateSendsOnlyTheNoteAndTheVersionAndNoNoteIsA
 }
 
 TEST_F(ResearchServiceTest, tagRelationsAreAssignedOrRemovedByTheFlag) {
-  backend.on("PUT", kBase + "tags/relations/", FakeAnswer::json(test::batchResultJson()));
+  backend.on("PUT", kPortfolioResearchServiceBase + "tags/relations/", FakeAnswer::json(test::batchResultJson()));
 
   ASSERT_TRUE(test::await(service.updateTagRelations("tag-1", {"tk-1", "tk-2"}, false)).isSuccess());
   ASSERT_TRUE(test::await(service.updateTagRelations("tag-1", {"tk-3"}, true)).isSuccess());
@@ -347,11 +347,11 @@ TEST_F(ResearchServiceTest, tagRelationsAreAssignedOrRemovedByTheFlag) {
 }
 
 TEST_F(ResearchServiceTest, contextsAndTagsKeepTheServersOrderAndCountsComeFromTheirKeys) {
-  backend.on("GET", kBase + "contexts/",
+  backend.on("GET", kPortfolioResearchServiceBase + "contexts/",
              FakeAnswer::json(Json::array({test::marketContextJson("ctx-2", false, 1), test::marketContextJson("ctx-1")})));
-  backend.on("POST", kBase + "contexts/", FakeAnswer::json(test::marketContextJson("ctx-9")));
-  backend.on("GET", kBase + "tags/", FakeAnswer::json(Json::array({test::userTagJson("tag-b"), test::userTagJson("tag-a")})));
-  backend.on("DELETE", kBase + "tags/tag-b/", FakeAnswer::json({{"affected_relations", 4}}));
+  backend.on("POST", kPortfolioResearchServiceBase + "contexts/", FakeAnswer::json(test::marketContextJson("ctx-9")));
+  backend.on("GET", kPortfolioResearchServiceBase + "tags/", FakeAnswer::json(Json::array({test::userTagJson("tag-b"), test::userTagJson("tag-a")})));
+  backend.on("DELETE", kPortfolioResearchServiceBase + "tags/tag-b/", FakeAnswer::json({{"affected_relations", 4}}));
   backend.on("PATCH", kKeywordsPath + "notes/bulk-clear/", FakeAnswer::json({{"affected", 3}}));
 
   const auto contexts = test::await(service.contexts("temporary", "tmp-1"));
@@ -377,11 +377,11 @@ TEST_F(ResearchServiceTest, contextsAndTagsKeepTheServersOrderAndCountsComeFromT
 
 // --- every operation: the failure's diagnostics, and a write's idempotency key ---
 
-const QString kIdempotencyKey = QStringLiteral("mcp-call-0001");
+const QString kPortfolioResearchServiceIdempotencyKey = QStringLiteral("mcp-call-0001");
 
 CallContext keyed() {
   CallContext context;
-  context.idempotencyKey = kIdempotencyKey;
+  context.idempotencyKey = kPortfolioResearchServiceIdempotencyKey;
   return context;
 }
 
@@ -392,19 +392,19 @@ std::optional<AppError> errorOf(Task<Result<T>> call) {
   return result.error();
 }
 
-struct OperationCase {
+struct PortfolioResearchServiceOperationCase {
   const char* name;
   std::function<std::optional<AppError>(Service&)> call;
   DiagnosticAction action;
   QList<DiagnosticVariable> variables;
   bool write;
 };
-void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PortfolioResearchServiceOperationCase& c, std::ostream* os) { *os << c.name; }
 
-class EveryOperation : public ResearchServiceTest, public ::testing::WithParamInterface<OperationCase> {};
+class EveryOperation : public ResearchServiceTest, public ::testing::WithParamInterface<PortfolioResearchServiceOperationCase> {};
 
 TEST_P(EveryOperation, failsInTheKeywordsAreaWithSafeFactsOnlyAndAWriteCarriesTheCallersKey) {
-  const OperationCase& c = GetParam();  // the backend knows no route: every request answers 404
+  const PortfolioResearchServiceOperationCase& c = GetParam();  // the backend knows no route: every request answers 404
 
   const std::optional<AppError> error = c.call(service);
 
@@ -418,8 +418,8 @@ TEST_P(EveryOperation, failsInTheKeywordsAreaWithSafeFactsOnlyAndAWriteCarriesTh
   EXPECT_EQ(error->diagnostics()->status, 404);
   ASSERT_EQ(backend.requests().size(), 1);
   const auto key = backend.requests().first().headers.value(kIdempotencyKeyHeader);
-  if (c.write) EXPECT_EQ(key, kIdempotencyKey);
-  else EXPECT_FALSE(key == kIdempotencyKey);
+  if (c.write) EXPECT_EQ(key, kPortfolioResearchServiceIdempotencyKey);
+  else EXPECT_FALSE(key == kPortfolioResearchServiceIdempotencyKey);
   EXPECT_TRUE(cache->invalidated.isEmpty());
 }
 
@@ -430,56 +430,56 @@ const Instant kVersion{std::chrono::seconds(1'715'342'400)};
 INSTANTIATE_TEST_SUITE_P(
     Operations, EveryOperation,
     ::testing::Values(
-        OperationCase{"contexts", [](auto& s) { return errorOf(s.contexts("tracked", "app-1")); },
+        PortfolioResearchServiceOperationCase{"contexts", [](auto& s) { return errorOf(s.contexts("tracked", "app-1")); },
                       DiagnosticAction::contexts, {}, false},
-        OperationCase{"selectContext", [](auto& s) { return errorOf(s.selectContext("ctx-1", keyed())); },
+        PortfolioResearchServiceOperationCase{"selectContext", [](auto& s) { return errorOf(s.selectContext("ctx-1", keyed())); },
                       DiagnosticAction::selectContext, {}, true},
-        OperationCase{"createContext", [](auto& s) { return errorOf(s.createContext("tracked", "app-1", "es", keyed())); },
+        PortfolioResearchServiceOperationCase{"createContext", [](auto& s) { return errorOf(s.createContext("tracked", "app-1", "es", keyed())); },
                       DiagnosticAction::createContext, {}, true},
-        OperationCase{"keywords",
+        PortfolioResearchServiceOperationCase{"keywords",
                       [](auto& s) { return errorOf(s.keywords("ctx-1", KeywordSortBo::rankAsc, kOwner, 3, 25)); },
                       DiagnosticAction::keywords,
                       {V(Name::page, 3), V(Name::pageSize, 25), V(Name::contextPresent, true)}, false},
-        OperationCase{"keywordsWithoutContext",
+        PortfolioResearchServiceOperationCase{"keywordsWithoutContext",
                       [](auto& s) {
                         return errorOf(s.keywords("", KeywordSortBo::rankAsc, kOwner, 1, 50, {.search = "secreto"}));
                       },
                       DiagnosticAction::keywords,
                       {V(Name::page, 1), V(Name::pageSize, 50), V(Name::contextPresent, false)}, false},
-        OperationCase{"addKeywords",
+        PortfolioResearchServiceOperationCase{"addKeywords",
                       [](auto& s) { return errorOf(s.addKeywords("ctx-1", {"photo", "editor"}, kOwner, keyed())); },
                       DiagnosticAction::addKeywords, {V(Name::contextPresent, true), V(Name::selectedCount, 2)}, true},
-        OperationCase{"deleteKeywords", [](auto& s) { return errorOf(s.deleteKeywords({"a", "b", "c"}, keyed())); },
+        PortfolioResearchServiceOperationCase{"deleteKeywords", [](auto& s) { return errorOf(s.deleteKeywords({"a", "b", "c"}, keyed())); },
                       DiagnosticAction::deleteKeywords, {V(Name::selectedCount, 3)}, true},
-        OperationCase{"keywordDeleteImpact", [](auto& s) { return errorOf(s.keywordDeleteImpact({"a"}, keyed())); },
+        PortfolioResearchServiceOperationCase{"keywordDeleteImpact", [](auto& s) { return errorOf(s.keywordDeleteImpact({"a"}, keyed())); },
                       DiagnosticAction::keywordDeleteImpact, {V(Name::selectedCount, 1)}, true},
-        OperationCase{"updateKeywordNote",
+        PortfolioResearchServiceOperationCase{"updateKeywordNote",
                       [](auto& s) { return errorOf(s.updateKeywordNote("tk-1", "nota", kVersion, keyed())); },
                       DiagnosticAction::updateKeywordNote, {}, true},
-        OperationCase{"updateKeywordFavorite",
+        PortfolioResearchServiceOperationCase{"updateKeywordFavorite",
                       [](auto& s) { return errorOf(s.updateKeywordFavorite("tk-1", true, keyed())); },
                       DiagnosticAction::updateKeywordFavorite, {}, true},
-        OperationCase{"clearKeywordNotes", [](auto& s) { return errorOf(s.clearKeywordNotes({"a", "b"}, keyed())); },
+        PortfolioResearchServiceOperationCase{"clearKeywordNotes", [](auto& s) { return errorOf(s.clearKeywordNotes({"a", "b"}, keyed())); },
                       DiagnosticAction::clearKeywordNotes, {V(Name::selectedCount, 2)}, true},
-        OperationCase{"copyKeywords",
+        PortfolioResearchServiceOperationCase{"copyKeywords",
                       [](auto& s) { return errorOf(s.copyKeywords({"a"}, "ctx-2", true, false, true, keyed())); },
                       DiagnosticAction::copyKeywords, {V(Name::copyNotes, true), V(Name::copyTags, false)}, true},
-        OperationCase{"previewKeywordMigration",
+        PortfolioResearchServiceOperationCase{"previewKeywordMigration",
                       [](auto& s) { return errorOf(s.previewKeywordMigration("tmp-1", "app-1", keyed())); },
                       DiagnosticAction::previewKeywordMigration, {}, true},
-        OperationCase{"migrateKeywords",
+        PortfolioResearchServiceOperationCase{"migrateKeywords",
                       [](auto& s) {
                         return errorOf(s.migrateKeywords("tmp-1", "app-1", {}, false, true, kOwner, keyed()));
                       },
                       DiagnosticAction::migrateKeywords, {V(Name::copyNotes, false), V(Name::copyTags, true)}, true},
-        OperationCase{"tags", [](auto& s) { return errorOf(s.tags()); }, DiagnosticAction::tags, {}, false},
-        OperationCase{"createTag", [](auto& s) { return errorOf(s.createTag("Marca", "blue", keyed())); },
+        PortfolioResearchServiceOperationCase{"tags", [](auto& s) { return errorOf(s.tags()); }, DiagnosticAction::tags, {}, false},
+        PortfolioResearchServiceOperationCase{"createTag", [](auto& s) { return errorOf(s.createTag("Marca", "blue", keyed())); },
                       DiagnosticAction::createTag, {}, true},
-        OperationCase{"updateTag", [](auto& s) { return errorOf(s.updateTag("tag-1", "Marca", "red", keyed())); },
+        PortfolioResearchServiceOperationCase{"updateTag", [](auto& s) { return errorOf(s.updateTag("tag-1", "Marca", "red", keyed())); },
                       DiagnosticAction::updateTag, {}, true},
-        OperationCase{"deleteTag", [](auto& s) { return errorOf(s.deleteTag("tag-1", keyed())); },
+        PortfolioResearchServiceOperationCase{"deleteTag", [](auto& s) { return errorOf(s.deleteTag("tag-1", keyed())); },
                       DiagnosticAction::deleteTag, {}, true},
-        OperationCase{"updateTagRelations",
+        PortfolioResearchServiceOperationCase{"updateTagRelations",
                       [](auto& s) { return errorOf(s.updateTagRelations("tag-1", {"a", "b"}, true, keyed())); },
                       DiagnosticAction::updateTagRelations, {V(Name::selectedCount, 2)}, true}),
     [](const auto& info) { return std::string(info.param.name); });

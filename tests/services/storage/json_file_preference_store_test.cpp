@@ -29,14 +29,14 @@ std::shared_ptr<JsonFilePreferenceStore> openStore(const QString& path) {
   return test::await(JsonFilePreferenceStore::open(path));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void jsonFilePreferenceStoreWriteFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray jsonFilePreferenceStoreReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -91,7 +91,7 @@ TEST(JsonFilePreferenceStore, writesCalledBackToBackAreAllStoredInCallOrder) {
 
 TEST(JsonFilePreferenceStore, handEditedValuesReadOnlyAsTheirOwnTypeWholeNumbersAlsoAsDecimals) {
   const QString path = configPath(QStringLiteral("quorvanta/preferences.json"));
-  writeFile(path, R"({"width": 300, "size": 50.0, "flag": true, "empty": null, "huge": 10000000000, "list": [1]})");
+  jsonFilePreferenceStoreWriteFile(path, R"({"width": 300, "size": 50.0, "flag": true, "empty": null, "huge": 10000000000, "list": [1]})");
   auto store = openStore(path);
 
   EXPECT_EQ(store->getDouble(QStringLiteral("width")), 300.0);
@@ -115,7 +115,7 @@ TEST(JsonFilePreferenceStore, handEditedValuesReadOnlyAsTheirOwnTypeWholeNumbers
 TEST(JsonFilePreferenceStore, aRefusedWriteAnswersFalseAndKeepsThePreviousValue) {
   // The folder that should hold the file is a regular file, so nothing can be written there.
   const QString blocker = configPath(QStringLiteral("blocker"));
-  writeFile(blocker, "not a folder");
+  jsonFilePreferenceStoreWriteFile(blocker, "not a folder");
   auto store = openStore(blocker + QStringLiteral("/preferences.json"));
 
   EXPECT_FALSE(test::await(store->setString(QStringLiteral("k"), QStringLiteral("v"))));
@@ -135,13 +135,13 @@ TEST(JsonFilePreferenceStore, refusesToWriteThroughALinkPlantedAfterStart) {
   const QString target = configPath(QStringLiteral("elsewhere.json"));
   auto store = openStore(path);
   EXPECT_TRUE(test::await(store->setString(QStringLiteral("k"), QStringLiteral("before"))));
-  writeFile(target, "{}");
+  jsonFilePreferenceStoreWriteFile(target, "{}");
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QFile::link(target, path));
 
   EXPECT_FALSE(test::await(store->setString(QStringLiteral("k"), QStringLiteral("v"))));
   EXPECT_EQ(store->getString(QStringLiteral("k")), QStringLiteral("before"));
-  EXPECT_EQ(readFile(target), QByteArray("{}"));
+  EXPECT_EQ(jsonFilePreferenceStoreReadFile(target), QByteArray("{}"));
 }
 
 struct UnusableFile {
@@ -156,7 +156,7 @@ TEST_P(UnusablePreferenceFile, isSetAsideWithAWarningAndTheStoreStartsEmptyAndWo
   const QString path = configPath(QStringLiteral("quorvanta/preferences.json"));
   QDir().mkpath(QFileInfo(path).absolutePath());
   GetParam().make(path);
-  const QByteArray original = readFile(path);
+  const QByteArray original = jsonFilePreferenceStoreReadFile(path);
 
   // 2023-11-14T22:13:20Z
   VirtualClock clock(Instant(std::chrono::seconds(1'700'000'000)));
@@ -167,7 +167,7 @@ TEST_P(UnusablePreferenceFile, isSetAsideWithAWarningAndTheStoreStartsEmptyAndWo
   const QString aside = path + QStringLiteral(".corrupt-20231114T221320Z");
   EXPECT_TRUE(QFileInfo(aside).exists() || QFileInfo(aside).isSymLink());
   if (GetParam().keepsBytes) {
-    EXPECT_EQ(readFile(aside), original);
+    EXPECT_EQ(jsonFilePreferenceStoreReadFile(aside), original);
   }
   ASSERT_EQ(log.warnings().size(), 1);
   EXPECT_TRUE(log.warnings().first().startsWith(QStringLiteral("quorvanta.preferences: ")));
@@ -178,13 +178,13 @@ TEST_P(UnusablePreferenceFile, isSetAsideWithAWarningAndTheStoreStartsEmptyAndWo
 }
 
 const UnusableFile kUnusableFiles[] = {
-    {"truncatedJson", [](const QString& p) { writeFile(p, R"({"k": "v)"); }, true},
-    {"emptyFile", [](const QString& p) { writeFile(p, ""); }, true},
-    {"arrayAtTopLevel", [](const QString& p) { writeFile(p, "[1, 2]"); }, true},
-    {"invalidUtf8", [](const QString& p) { writeFile(p, "{\"k\": \"\xff\xfe\"}"); }, true},
+    {"truncatedJson", [](const QString& p) { jsonFilePreferenceStoreWriteFile(p, R"({"k": "v)"); }, true},
+    {"emptyFile", [](const QString& p) { jsonFilePreferenceStoreWriteFile(p, ""); }, true},
+    {"arrayAtTopLevel", [](const QString& p) { jsonFilePreferenceStoreWriteFile(p, "[1, 2]"); }, true},
+    {"invalidUtf8", [](const QString& p) { jsonFilePreferenceStoreWriteFile(p, "{\"k\": \"\xff\xfe\"}"); }, true},
     {"symbolicLink",
      [](const QString& p) {
-       writeFile(p + QStringLiteral(".target"), "{}");
+       jsonFilePreferenceStoreWriteFile(p + QStringLiteral(".target"), "{}");
        QFile::link(p + QStringLiteral(".target"), p);
      },
      true},
@@ -198,13 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Files, UnusablePreferenceFile, ::testing::ValuesIn(kUnu
 TEST(JsonFilePreferenceStore, aSecondSetAsideOfTheSameSecondGetsItsOwnName) {
   const QString path = configPath(QStringLiteral("quorvanta/preferences.json"));
   VirtualClock clock(Instant(std::chrono::seconds(1'700'000'000)));
-  writeFile(path, "broken one");
+  jsonFilePreferenceStoreWriteFile(path, "broken one");
   test::await(JsonFilePreferenceStore::open(path, clock));
-  writeFile(path, "broken two");
+  jsonFilePreferenceStoreWriteFile(path, "broken two");
   test::await(JsonFilePreferenceStore::open(path, clock));
 
-  EXPECT_EQ(readFile(path + QStringLiteral(".corrupt-20231114T221320Z")), QByteArray("broken one"));
-  EXPECT_EQ(readFile(path + QStringLiteral(".corrupt-20231114T221320Z-2")), QByteArray("broken two"));
+  EXPECT_EQ(jsonFilePreferenceStoreReadFile(path + QStringLiteral(".corrupt-20231114T221320Z")), QByteArray("broken one"));
+  EXPECT_EQ(jsonFilePreferenceStoreReadFile(path + QStringLiteral(".corrupt-20231114T221320Z-2")), QByteArray("broken two"));
 }
 
 class FilePathPlugin final : public PreferencesPlugin {

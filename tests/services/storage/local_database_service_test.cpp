@@ -126,7 +126,7 @@ TEST_P(LocalDatabaseOpenFailure, failsTheOpenAndLeavesNothingOpen) {
   EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void localDatabaseServiceWriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
@@ -139,12 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                         [] {
                           const QString dir = ObjectBoxLocalDatabaseService::directory();
                           QDir().mkpath(QFileInfo(dir).path());
-                          writeFile(dir, "not a folder");
+                          localDatabaseServiceWriteFile(dir, "not a folder");
                         }},
         OpenFailureCase{"fileIsAFolder", [] { QDir().mkpath(databaseFile()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-QByteArray readFile(const QString& path) {
+QByteArray localDatabaseServiceReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -180,8 +180,8 @@ class DamagedLocalDatabase : public ::testing::TestWithParam<DamagedFileCase> {}
 TEST_P(DamagedLocalDatabase, isSetAsideWithItsLogAndAFreshDatabaseWorks) {
   QDir().mkpath(ObjectBoxLocalDatabaseService::directory());
   GetParam().arrange();
-  const QByteArray original = readFile(databaseFile());
-  writeFile(databaseFile() + QStringLiteral("-wal"), "log of the damaged file");
+  const QByteArray original = localDatabaseServiceReadFile(databaseFile());
+  localDatabaseServiceWriteFile(databaseFile() + QStringLiteral("-wal"), "log of the damaged file");
   const QStringList connectionsBefore = QSqlDatabase::connectionNames();
 
   // 2023-11-14T22:13:20Z
@@ -193,8 +193,8 @@ TEST_P(DamagedLocalDatabase, isSetAsideWithItsLogAndAFreshDatabaseWorks) {
   const QString aside = databaseFile() + QStringLiteral(".corrupt-20231114T221320Z");
   ASSERT_TRUE(database->setAside());
   EXPECT_EQ(*database->setAside(), (LocalDatabaseSetAside{aside, QString::fromLatin1(GetParam().reason)}));
-  EXPECT_EQ(readFile(aside), original) << "the damaged file is kept as it was";
-  EXPECT_EQ(readFile(aside + QStringLiteral("-wal")), QByteArray("log of the damaged file"));
+  EXPECT_EQ(localDatabaseServiceReadFile(aside), original) << "the damaged file is kept as it was";
+  EXPECT_EQ(localDatabaseServiceReadFile(aside + QStringLiteral("-wal")), QByteArray("log of the damaged file"));
   ASSERT_EQ(log.warnings().size(), 1) << log.warnings().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(log.warnings().first().startsWith(QStringLiteral("quorvanta.storage: ")));
   EXPECT_TRUE(log.warnings().first().contains(aside));
@@ -221,7 +221,7 @@ TEST_P(DamagedLocalDatabase, isSetAsideWithItsLogAndAFreshDatabaseWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedLocalDatabase,
-    ::testing::Values(DamagedFileCase{"garbage", [] { writeFile(databaseFile(), QByteArray(4096, 'x')); },
+    ::testing::Values(DamagedFileCase{"garbage", [] { localDatabaseServiceWriteFile(databaseFile(), QByteArray(4096, 'x')); },
                                       "it cannot be opened as a database"},
                       DamagedFileCase{"damagedPages",
                                       [] {

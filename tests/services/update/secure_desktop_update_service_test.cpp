@@ -31,8 +31,8 @@ namespace {
 const QString kOrigin = QStringLiteral("https://quorvanta.test");
 const QString kVersionsPath = QStringLiteral("/api/v1/desktop/versions/");
 const QString kArtifactPath = QStringLiteral("/downloads/Quorvanta-1.4.0.exe");
-const QString kThumbprint = QStringLiteral("3F2A9C0D11B84E5FA7C6D2E90B14A3C5D6E7F801");
-const QString kColonIdentity = QStringLiteral("3f:2a:9c:0d:11:b8:4e:5f:a7:c6:d2:e9:0b:14:a3:c5:d6:e7:f8:01");
+const QString kSecureDesktopUpdateServiceThumbprint = QStringLiteral("3F2A9C0D11B84E5FA7C6D2E90B14A3C5D6E7F801");
+const QString kSecureDesktopUpdateServiceColonIdentity = QStringLiteral("3f:2a:9c:0d:11:b8:4e:5f:a7:c6:d2:e9:0b:14:a3:c5:d6:e7:f8:01");
 
 // Sends calls for the product's web host to a loopback server instead, so the service keeps
 // working with its real https addresses.
@@ -146,11 +146,11 @@ class UpdateServiceTest : public ::testing::Test {
                             .artifactUrl = QUrl(kOrigin + kArtifactPath),
                             .sha256 = sha256Hex(bytes),
                             .fileSize = bytes.size(),
-                            .codeSigningIdentity = kColonIdentity};
+                            .codeSigningIdentity = kSecureDesktopUpdateServiceColonIdentity};
   }
   void powerShellAnswers(const QString& status) {
     processes->setOutcome(
-        ProcessOutcome{.started = true, .exitCode = 0, .standardOutput = status + QStringLiteral("|") + kThumbprint + "\r\n"});
+        ProcessOutcome{.started = true, .exitCode = 0, .standardOutput = status + QStringLiteral("|") + kSecureDesktopUpdateServiceThumbprint + "\r\n"});
   }
 
   Result<DownloadedUpdateBo> download(const UpdateManifestBo& manifest) {

@@ -16,13 +16,13 @@
 namespace qv {
 namespace {
 
-const QString kThumbprint = QStringLiteral("3F2A9C0D11B84E5FA7C6D2E90B14A3C5D6E7F801");
-const QString kColonIdentity = QStringLiteral("3f:2a:9c:0d:11:b8:4e:5f:a7:c6:d2:e9:0b:14:a3:c5:d6:e7:f8:01");
+const QString kWindowsAuthenticodeVerifierThumbprint = QStringLiteral("3F2A9C0D11B84E5FA7C6D2E90B14A3C5D6E7F801");
+const QString kWindowsAuthenticodeVerifierColonIdentity = QStringLiteral("3f:2a:9c:0d:11:b8:4e:5f:a7:c6:d2:e9:0b:14:a3:c5:d6:e7:f8:01");
 const QString kPowerShell = QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
 
 class AuthenticodeTest : public ::testing::Test {
  protected:
-  bool verify(const QString& identity = kColonIdentity) {
+  bool verify(const QString& identity = kWindowsAuthenticodeVerifierColonIdentity) {
     return test::await(verifier.verify(QStringLiteral("updates/Quorvanta-121-x64.pkg.partial"), identity));
   }
   void answer(std::optional<int> exitCode, const QString& output) {
@@ -37,7 +37,7 @@ class AuthenticodeTest : public ::testing::Test {
 };
 
 TEST_F(AuthenticodeTest, runsPowerShellFromItsAbsolutePlaceWithTheEncodedScriptAndTheFileInTheEnvironment) {
-  answer(0, QStringLiteral("Valid|") + kThumbprint);
+  answer(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint);
   EXPECT_TRUE(verify());
 
   ASSERT_EQ(processes->calls().size(), 1);
@@ -89,36 +89,36 @@ ProcessOutcome printed(std::optional<int> exitCode, const QString& output) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AuthenticodeAnswerTest,
     ::testing::Values(
-        AnswerCase{"valid", printed(0, QStringLiteral("Valid|") + kThumbprint), true},
-        AnswerCase{"validWithLineBreak", printed(0, QStringLiteral("\r\nValid|") + kThumbprint + QStringLiteral("\r\n")), true},
-        AnswerCase{"notSigned", printed(0, QStringLiteral("NotSigned|") + kThumbprint), false},
-        AnswerCase{"hashMismatch", printed(0, QStringLiteral("HashMismatch|") + kThumbprint), false},
-        AnswerCase{"lowerCaseStatus", printed(0, QStringLiteral("valid|") + kThumbprint), false},
+        AnswerCase{"valid", printed(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint), true},
+        AnswerCase{"validWithLineBreak", printed(0, QStringLiteral("\r\nValid|") + kWindowsAuthenticodeVerifierThumbprint + QStringLiteral("\r\n")), true},
+        AnswerCase{"notSigned", printed(0, QStringLiteral("NotSigned|") + kWindowsAuthenticodeVerifierThumbprint), false},
+        AnswerCase{"hashMismatch", printed(0, QStringLiteral("HashMismatch|") + kWindowsAuthenticodeVerifierThumbprint), false},
+        AnswerCase{"lowerCaseStatus", printed(0, QStringLiteral("valid|") + kWindowsAuthenticodeVerifierThumbprint), false},
         AnswerCase{"otherThumbprint", printed(0, QStringLiteral("Valid|0000000000000000000000000000000000000000")), false},
-        AnswerCase{"lowerCaseThumbprint", printed(0, QStringLiteral("Valid|") + kThumbprint.toLower()), false},
-        AnswerCase{"threeParts", printed(0, QStringLiteral("Valid|") + kThumbprint + QStringLiteral("|x")), false},
+        AnswerCase{"lowerCaseThumbprint", printed(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint.toLower()), false},
+        AnswerCase{"threeParts", printed(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint + QStringLiteral("|x")), false},
         AnswerCase{"nothingPrinted", printed(0, QString()), false},
         AnswerCase{"noSignerCertificate", printed(2, QString()), false},
-        AnswerCase{"validLineButFailed", printed(1, QStringLiteral("Valid|") + kThumbprint), false},
-        AnswerCase{"crashed", printed(std::nullopt, QStringLiteral("Valid|") + kThumbprint), false},
+        AnswerCase{"validLineButFailed", printed(1, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint), false},
+        AnswerCase{"crashed", printed(std::nullopt, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint), false},
         AnswerCase{"didNotStart", ProcessOutcome{}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthenticodeTest, theIdentityIsReducedToItsFortyHexadecimalDigits) {
-  answer(0, QStringLiteral("Valid|") + kThumbprint);
-  EXPECT_TRUE(verify(kThumbprint));
+  answer(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint);
+  EXPECT_TRUE(verify(kWindowsAuthenticodeVerifierThumbprint));
   EXPECT_TRUE(verify(QStringLiteral(" 3f2a 9c0d 11b8 4e5f a7c6 d2e9 0b14 a3c5 d6e7 f801 ")));
   const qsizetype runs = processes->calls().size();
 
   // 39 or 41 digits can never be a thumbprint: nothing is started.
-  EXPECT_FALSE(verify(kColonIdentity.chopped(1)));
-  EXPECT_FALSE(verify(kColonIdentity + QStringLiteral(":0")));
+  EXPECT_FALSE(verify(kWindowsAuthenticodeVerifierColonIdentity.chopped(1)));
+  EXPECT_FALSE(verify(kWindowsAuthenticodeVerifierColonIdentity + QStringLiteral(":0")));
   EXPECT_FALSE(verify(QStringLiteral("Developer ID Application: Quorvanta")));
   EXPECT_EQ(processes->calls().size(), runs);
 }
 
 TEST_F(AuthenticodeTest, onlyAnAbsoluteSystemRootLocatesPowerShell) {
-  answer(0, QStringLiteral("Valid|") + kThumbprint);
+  answer(0, QStringLiteral("Valid|") + kWindowsAuthenticodeVerifierThumbprint);
   systemRoot = QStringLiteral("D:\\WINDOWS\\");
   EXPECT_TRUE(verify());
   EXPECT_EQ(processes->calls().last().program, QStringLiteral("D:\\WINDOWS\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
@@ -137,7 +137,7 @@ TEST_F(AuthenticodeTest, aPowerShellThatDoesNotEndWithinFortyFiveSecondsIsKilled
   processes->neverExit(clock);
   auto accepted = std::make_shared<std::optional<bool>>();
   const Task<void> running = [](WindowsAuthenticodeVerifier* v, std::shared_ptr<std::optional<bool>> out) -> Task<void> {
-    *out = co_await v->verify(QStringLiteral("a.pkg.partial"), kColonIdentity);
+    *out = co_await v->verify(QStringLiteral("a.pkg.partial"), kWindowsAuthenticodeVerifierColonIdentity);
   }(&verifier, accepted);
 
   clock.advance(std::chrono::seconds(44));

@@ -38,7 +38,7 @@ using test::rankAtMost;
 using test::temporaryApp;
 
 const QString kScope = QStringLiteral(" Ana@Example.com ");
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kKeywordsCubitOwner = QStringLiteral("ana@example.com");
 const AppError kOffline(AppErrorCode::offline, "Sin conexión", true);
 const AppError kDashboardDown(AppErrorCode::serviceUnavailable, "Panel no disponible", true);
 
@@ -98,17 +98,17 @@ using S = KeywordsLoadStatus;
 // --- construction ---
 
 TEST_F(KeywordsCubitTest, theStoredOrderingAndClampedPageSizeBuildTheFirstState) {
-  store(key(kOwner, "keyword-ordering"), "-rank");
-  storeInt(key(kOwner, "keyword-page-size"), 500);
+  store(key(kKeywordsCubitOwner, "keyword-ordering"), "-rank");
+  storeInt(key(kKeywordsCubitOwner, "keyword-page-size"), 500);
   create();
-  EXPECT_EQ(cubit->ownerScope(), kOwner);
+  EXPECT_EQ(cubit->ownerScope(), kKeywordsCubitOwner);
   EXPECT_EQ(state().ordering, KeywordSortBo::rankDesc);
   EXPECT_EQ(state().pageSize, 100);
   EXPECT_EQ(state().status, S::initial);
   delete cubit.data();
 
-  store(key(kOwner, "keyword-ordering"), "bogus");
-  storeInt(key(kOwner, "keyword-page-size"), 10);
+  store(key(kKeywordsCubitOwner, "keyword-ordering"), "bogus");
+  storeInt(key(kKeywordsCubitOwner, "keyword-page-size"), 10);
   create();
   EXPECT_EQ(state().ordering, KeywordSortBo::createdDesc);
   EXPECT_EQ(state().pageSize, 25);
@@ -158,7 +158,7 @@ TEST_F(KeywordsCubitTest, anUnfilteredLoadShowsTheCachedCopyAsStaleAsItsEntryThe
   ASSERT_EQ(research->keywordQueries.size(), 1);
   const auto& query = research->keywordQueries.first();
   EXPECT_EQ(query.contextUuid, "c1");
-  EXPECT_EQ(query.ownerKey, kOwner);
+  EXPECT_EQ(query.ownerKey, kKeywordsCubitOwner);
   EXPECT_EQ(query.page, 1);
   EXPECT_EQ(query.pageSize, 50);
   EXPECT_EQ(query.ordering, KeywordSortBo::createdDesc);
@@ -400,7 +400,7 @@ TEST_F(KeywordsCubitTest, anotherOrderingIsRememberedAndAddingKeywordsShowsTheNe
 
   emitted.clear();
   test::await(cubit->changeOrdering(KeywordSortBo::rankAsc));
-  EXPECT_EQ(stored(key(kOwner, "keyword-ordering")), "rank");
+  EXPECT_EQ(stored(key(kKeywordsCubitOwner, "keyword-ordering")), "rank");
   ASSERT_FALSE(emitted.empty());
   EXPECT_EQ(emitted.front().ordering, KeywordSortBo::rankAsc);
   const bool cleared = std::any_of(emitted.begin(), emitted.end(), [](const KeywordsState& s) {
@@ -421,9 +421,9 @@ TEST_F(KeywordsCubitTest, anotherOrderingIsRememberedAndAddingKeywordsShowsTheNe
   EXPECT_EQ(research->keywordQueries.last().ordering, KeywordSortBo::createdDesc);
   EXPECT_EQ(research->keywordQueries.last().filter, KeywordListFilter{});
   EXPECT_EQ(state().page->items.first().uuid, "k1");
-  EXPECT_EQ(stored(key(kOwner, "keyword-ordering")), "rank");
+  EXPECT_EQ(stored(key(kKeywordsCubitOwner, "keyword-ordering")), "rank");
   // The reset is remembered for the context.
-  const auto document = decodeKeywordTableSettings(stored(key(kOwner, "c1.keyword-table")).value_or(""));
+  const auto document = decodeKeywordTableSettings(stored(key(kKeywordsCubitOwner, "c1.keyword-table")).value_or(""));
   ASSERT_TRUE(document);
   EXPECT_TRUE(document->filters.isEmpty());
   EXPECT_TRUE(document->includeTagIds.isEmpty());
@@ -444,7 +444,7 @@ TEST_F(KeywordsCubitTest, pageSizesOutsideTheOffersOrUnchangedDoNothingAndANewOn
   EXPECT_EQ(storeRef->writeAttempts(), writes);
 
   test::await(cubit->changePageSize(100));
-  EXPECT_EQ(storeRef->getInt(key(kOwner, "keyword-page-size")), 100);
+  EXPECT_EQ(storeRef->getInt(key(kKeywordsCubitOwner, "keyword-page-size")), 100);
   EXPECT_EQ(research->keywordQueries.last().pageSize, 100);
   EXPECT_EQ(research->keywordQueries.last().page, 1);
 }
@@ -456,7 +456,7 @@ TEST_F(KeywordsCubitTest, resizedColumnsAreClampedAndTheDocumentIsWrittenInItsOr
   const auto queries = research->keywordQueries.size();
 
   test::await(cubit->resizeColumn(C::trend, 240));
-  const QString text = stored(key(kOwner, "c1.keyword-table")).value_or("");
+  const QString text = stored(key(kKeywordsCubitOwner, "c1.keyword-table")).value_or("");
   EXPECT_TRUE(text.contains(R"("widths":{"trend":240.0})")) << text.toStdString();
   const Json document = parseJson(text.toUtf8());
   std::vector<std::string> keys;
@@ -474,7 +474,7 @@ TEST_F(KeywordsCubitTest, resizedColumnsAreClampedAndTheDocumentIsWrittenInItsOr
     SCOPED_TRACE(valueName(c.column).toStdString());
     test::await(cubit->resizeColumn(c.column, c.width));
     EXPECT_EQ(state().columnWidths.value(c.column), c.stored);
-    const auto restored = decodeKeywordTableSettings(stored(key(kOwner, "c1.keyword-table")).value_or(""));
+    const auto restored = decodeKeywordTableSettings(stored(key(kKeywordsCubitOwner, "c1.keyword-table")).value_or(""));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->columnWidths.value(c.column), c.stored);
   }
@@ -488,10 +488,10 @@ TEST_F(KeywordsCubitTest, resizedColumnsAreClampedAndTheDocumentIsWrittenInItsOr
 }
 
 TEST_F(KeywordsCubitTest, aNewContextRestoresItsOwnDocumentOrKeepsTheCurrentSettings) {
-  store(key(kOwner, "c-narrow.keyword-table"),
+  store(key(kKeywordsCubitOwner, "c-narrow.keyword-table"),
         R"({"columns":["keyword","rank","note"],"widths":{"keyword":10,"rank":10},)"
         R"("filters":[{"field":"rank","operator":"lte","value":5}],"include_tags":["t7"]})");
-  store(key(kOwner, "c-broken.keyword-table"), "not json");
+  store(key(kKeywordsCubitOwner, "c-broken.keyword-table"), "not json");
   create();
   answerPages({keywordRow("k1")});
 
@@ -519,7 +519,7 @@ TEST_F(KeywordsCubitTest, aNewContextRestoresItsOwnDocumentOrKeepsTheCurrentSett
   }
   // The unusable document is replaced at the next change.
   test::await(cubit->setFavoriteOnly(true));
-  const auto replaced = decodeKeywordTableSettings(stored(key(kOwner, "c-broken.keyword-table")).value_or(""));
+  const auto replaced = decodeKeywordTableSettings(stored(key(kKeywordsCubitOwner, "c-broken.keyword-table")).value_or(""));
   ASSERT_TRUE(replaced);
   EXPECT_TRUE(replaced->favoriteOnly);
 
@@ -532,7 +532,7 @@ TEST_F(KeywordsCubitTest, aNewContextRestoresItsOwnDocumentOrKeepsTheCurrentSett
 
 TEST_F(KeywordsCubitTest, theDemoWorkspaceKeepsItsPreferencesUnderItsOwnScope) {
   const QString demo = QStringLiteral("ana@example.com#demo");
-  store(key(kOwner, "keyword-ordering"), "-rank");
+  store(key(kKeywordsCubitOwner, "keyword-ordering"), "-rank");
   store(key(demo, "keyword-ordering"), "keyword");
   create(QStringLiteral("Ana@Example.com#demo"));
   EXPECT_EQ(state().ordering, KeywordSortBo::keywordAsc);
@@ -546,9 +546,9 @@ TEST_F(KeywordsCubitTest, theDemoWorkspaceKeepsItsPreferencesUnderItsOwnScope) {
   EXPECT_EQ(stored(key(demo, "keyword-ordering")), "-trend");
   EXPECT_EQ(storeRef->getInt(key(demo, "keyword-page-size")), 25);
   EXPECT_TRUE(stored(key(demo, "c1.keyword-table")).has_value());
-  EXPECT_EQ(stored(key(kOwner, "keyword-ordering")), "-rank");
-  EXPECT_FALSE(storeRef->containsKey(key(kOwner, "keyword-page-size")));
-  EXPECT_FALSE(storeRef->containsKey(key(kOwner, "c1.keyword-table")));
+  EXPECT_EQ(stored(key(kKeywordsCubitOwner, "keyword-ordering")), "-rank");
+  EXPECT_FALSE(storeRef->containsKey(key(kKeywordsCubitOwner, "keyword-page-size")));
+  EXPECT_FALSE(storeRef->containsKey(key(kKeywordsCubitOwner, "c1.keyword-table")));
 }
 
 TEST_F(KeywordsCubitTest, aRefusedPreferenceWriteLeavesTheTableWorking) {
@@ -562,7 +562,7 @@ TEST_F(KeywordsCubitTest, aRefusedPreferenceWriteLeavesTheTableWorking) {
     test::await(cubit->changeOrdering(KeywordSortBo::rankAsc));
     EXPECT_EQ(state().status, S::loaded);
     EXPECT_EQ(state().ordering, KeywordSortBo::rankAsc);
-    EXPECT_FALSE(stored(key(kOwner, "keyword-ordering")).has_value());
+    EXPECT_FALSE(stored(key(kKeywordsCubitOwner, "keyword-ordering")).has_value());
     test::await(cubit->changeOrdering(KeywordSortBo::createdDesc));
   }
 }

@@ -1,6 +1,6 @@
 // The keyword holder's edits, bulk actions, data-update jobs, opportunity checks and migration
 // steps over the scripted research and analytics services, with time on a virtual clock: the
-// optimistic edits and their rollbacks, the tag frame, the job poll and the context-switch races.
+// optimistic edits and their rollbacks, the keywordsOperationsTag frame, the job poll and the context-switch races.
 #include "state/keywords/keywords_cubit.h"
 
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
@@ -31,7 +31,7 @@ using test::marketContext;
 using test::publishedApp;
 using test::temporaryApp;
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kKeywordsOperationsOwner = QStringLiteral("ana@example.com");
 const AppError kRefused(AppErrorCode::permission, "Los datos Demo son de solo lectura.", false);
 const AppError kTimeout(AppErrorCode::serviceUnavailable, "El servicio está tardando en responder.", true);
 
@@ -42,7 +42,7 @@ UpdateJobBo job(QString status, QString uuid = "job-1", bool duplicate = false) 
 class KeywordsOperationsTest : public ::testing::Test {
  protected:
   KeywordsOperationsTest() {
-    cubit = new KeywordsCubit(research, analytics, preferences, kOwner, clock, clock);
+    cubit = new KeywordsCubit(research, analytics, preferences, kKeywordsOperationsOwner, clock, clock);
     QObject::connect(cubit.data(), &CubitBase::changed, [this] { emitted.push_back(cubit->state()); });
     answerPages({keywordRow("k1"), keywordRow("k2"), keywordRow("k3"), keywordRow("k4")});
   }
@@ -188,7 +188,7 @@ TEST_F(KeywordsOperationsTest, aSavedNoteReplacesOnlyItsRowInTheNewerPageAndKeep
 
 // ---- tags ----
 
-UserTagBo tag(QString uuid, QString name) { return {.uuid = std::move(uuid), .name = std::move(name), .color = "blue"}; }
+UserTagBo keywordsOperationsTag(QString uuid, QString name) { return {.uuid = std::move(uuid), .name = std::move(name), .color = "blue"}; }
 
 QStringList tagNames(const KeywordsState& s) {
   QStringList names;
@@ -200,7 +200,7 @@ TEST_F(KeywordsOperationsTest, createdTagsAreListedByNameAndATagEditWhileAnother
   show();
   for (const auto& [uuid, name] :
        std::initializer_list<std::pair<QString, QString>>{{"t1", "beta"}, {"t2", "Zeta"}, {"t3", "alpha"}}) {
-    research->createTagAnswer = Success{tag(uuid, name)};
+    research->createTagAnswer = Success{keywordsOperationsTag(uuid, name)};
     test::await(cubit->createTag(name, "blue"));
     EXPECT_EQ(state().operationMessage, "Etiqueta creada");
   }
@@ -210,16 +210,16 @@ TEST_F(KeywordsOperationsTest, createdTagsAreListedByNameAndATagEditWhileAnother
 
   research->writes.clear();
   research->writeGate.hold(true);
-  research->updateTagAnswer = Success{tag("t1", "Beta")};
+  research->updateTagAnswer = Success{keywordsOperationsTag("t1", "Beta")};
   Task<void> renaming = cubit->updateTag("t1", "Beta", "red");
   test::await(cubit->createTag("otra", "blue"));
   test::await(cubit->deleteTag("t2"));
-  EXPECT_EQ(research->writes, (QStringList{"update-tag t1 Beta red"}));
+  EXPECT_EQ(research->writes, (QStringList{"update-keywordsOperationsTag t1 Beta red"}));
 
-  // A bulk write is not refused by a loading tag edit.
+  // A bulk write is not refused by a loading keywordsOperationsTag edit.
   select({"k1"});
   Task<void> deleting = cubit->deleteSelected();
-  EXPECT_EQ(research->writes, (QStringList{"update-tag t1 Beta red", "delete k1"}));
+  EXPECT_EQ(research->writes, (QStringList{"update-keywordsOperationsTag t1 Beta red", "delete k1"}));
   research->writeGate.hold(false);
   test::await(std::move(renaming));
   test::await(std::move(deleting));
@@ -228,9 +228,9 @@ TEST_F(KeywordsOperationsTest, createdTagsAreListedByNameAndATagEditWhileAnother
 
 TEST_F(KeywordsOperationsTest, aRenamedTagReloadsThePageAndAFailedTagEditReportsTheError) {
   show();
-  research->createTagAnswer = Success{tag("t1", "beta")};
+  research->createTagAnswer = Success{keywordsOperationsTag("t1", "beta")};
   test::await(cubit->createTag("beta", "blue"));
-  research->updateTagAnswer = Success{tag("t1", "gamma")};
+  research->updateTagAnswer = Success{keywordsOperationsTag("t1", "gamma")};
   test::await(cubit->updateTag("t1", "gamma", "red"));
   EXPECT_EQ(state().operationMessage, "Etiqueta actualizada");
   EXPECT_EQ(pageLoads(), 2);
@@ -245,7 +245,7 @@ TEST_F(KeywordsOperationsTest, aRenamedTagReloadsThePageAndAFailedTagEditReports
 
 TEST_F(KeywordsOperationsTest, deletingATagUsedAsFilterRemovesItStoresTheSettingsAndReloads) {
   show();
-  research->createTagAnswer = Success{tag("t1", "beta")};
+  research->createTagAnswer = Success{keywordsOperationsTag("t1", "beta")};
   test::await(cubit->createTag("beta", "blue"));
   test::await(cubit->setTagFilter("t1", false));
   ASSERT_EQ(state().includeTagIds, (QStringList{"t1"}));
@@ -258,16 +258,16 @@ TEST_F(KeywordsOperationsTest, deletingATagUsedAsFilterRemovesItStoresTheSetting
   EXPECT_EQ(state().operationMessage, "Etiqueta eliminada");
   EXPECT_EQ(pageLoads(), loads + 1);
   EXPECT_TRUE(research->keywordQueries.last().filter.includeTags.isEmpty());
-  const std::optional<QString> stored = preferences->readKeywordTableSettings(kOwner, "c1");
+  const std::optional<QString> stored = preferences->readKeywordTableSettings(kKeywordsOperationsOwner, "c1");
   ASSERT_TRUE(stored);
   EXPECT_FALSE(stored->contains("t1"));
 }
 
 TEST_F(KeywordsOperationsTest, aTagListFetchedBeforeATagEditDoesNotUndoIt) {
   research->tagsGate.hold(true);
-  research->tagsAnswer = Success{QList<UserTagBo>{tag("t0", "vieja")}};
+  research->tagsAnswer = Success{QList<UserTagBo>{keywordsOperationsTag("t0", "vieja")}};
   show();  // the supporting lists wait
-  research->createTagAnswer = Success{tag("t1", "nueva")};
+  research->createTagAnswer = Success{keywordsOperationsTag("t1", "nueva")};
   test::await(cubit->createTag("nueva", "blue"));
   research->tagsGate.hold(false);
   EXPECT_EQ(tagNames(state()), (QStringList{"nueva"}));
@@ -277,7 +277,7 @@ TEST_F(KeywordsOperationsTest, aTagOnOneKeywordClearsTheEarlierMessageAndReloads
   answerPages({keywordRow("k1")}, 120);
   show();
   test::await(cubit->goToPage(2));
-  research->createTagAnswer = Success{tag("t1", "beta")};
+  research->createTagAnswer = Success{keywordsOperationsTag("t1", "beta")};
   test::await(cubit->createTag("beta", "blue"));
   ASSERT_EQ(state().operationMessage, "Etiqueta creada");
 

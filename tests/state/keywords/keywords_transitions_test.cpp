@@ -289,7 +289,7 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"including an excluded tag moves it", shownTable(),
+      {"including an excluded keywordsTransitionsTag moves it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t2", false); },
        [](KeywordsState& s) {
          s.includeTagIds = {"t1", "t2"};
@@ -297,14 +297,14 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"including an included tag removes it", shownTable(),
+      {"including an included keywordsTransitionsTag removes it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t1", false); },
        [](KeywordsState& s) {
          s.includeTagIds = {};
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"excluding an included tag moves it", shownTable(),
+      {"excluding an included keywordsTransitionsTag moves it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t1", true); },
        [](KeywordsState& s) {
          s.includeTagIds = {};
@@ -312,7 +312,7 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"excluding an excluded tag removes it", shownTable(),
+      {"excluding an excluded keywordsTransitionsTag removes it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t2", true); },
        [](KeywordsState& s) {
          s.excludeTagIds = {};
@@ -484,7 +484,7 @@ TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsCleared) {
 
 // ---- the user's tags ----
 
-UserTagBo tag(QString uuid, QString name, int count = 0) {
+UserTagBo keywordsTransitionsTag(QString uuid, QString name, int count = 0) {
   return {.uuid = uuid, .name = name, .color = "blue", .keywordCount = count};
 }
 
@@ -496,30 +496,30 @@ QStringList namesOf(const QList<UserTagBo>& tags) {
 
 TEST(KeywordTagListTest, tagsSortByUtf16CodeUnitsSoUpperCaseComesFirst) {
   KeywordsState s;
-  s = tagCreated(s, tag("t1", "beta"));
-  s = tagCreated(s, tag("t2", "Zeta"));
-  s = tagCreated(s, tag("t3", "alpha"));
+  s = tagCreated(s, keywordsTransitionsTag("t1", "beta"));
+  s = tagCreated(s, keywordsTransitionsTag("t2", "Zeta"));
+  s = tagCreated(s, keywordsTransitionsTag("t3", "alpha"));
   EXPECT_EQ(namesOf(s.tags), (QStringList{"Zeta", "alpha", "beta"}));
-  EXPECT_EQ(namesOf(tagsSortedByName({tag("a", "éclair"), tag("b", "zebra"), tag("c", "Ábaco")})),
+  EXPECT_EQ(namesOf(tagsSortedByName({keywordsTransitionsTag("a", "éclair"), keywordsTransitionsTag("b", "zebra"), keywordsTransitionsTag("c", "Ábaco")})),
             (QStringList{"zebra", "Ábaco", "éclair"}));  // no locale rules: accented letters after ASCII
 }
 
 TEST(KeywordTagListTest, aCreatedTagReplacesOneOfItsUuidAndAnUpdateResortsTheList) {
   KeywordsState s;
-  s.tags = {tag("t1", "alpha", 1), tag("t2", "beta", 2)};
-  const KeywordsState created = tagCreated(s, tag("t1", "gamma", 5));
-  EXPECT_EQ(created.tags, (QList<UserTagBo>{tag("t2", "beta", 2), tag("t1", "gamma", 5)}));
-  const KeywordsState updated = tagUpdated(s, "t2", tag("t2", "Aa", 2));
+  s.tags = {keywordsTransitionsTag("t1", "alpha", 1), keywordsTransitionsTag("t2", "beta", 2)};
+  const KeywordsState created = tagCreated(s, keywordsTransitionsTag("t1", "gamma", 5));
+  EXPECT_EQ(created.tags, (QList<UserTagBo>{keywordsTransitionsTag("t2", "beta", 2), keywordsTransitionsTag("t1", "gamma", 5)}));
+  const KeywordsState updated = tagUpdated(s, "t2", keywordsTransitionsTag("t2", "Aa", 2));
   EXPECT_EQ(namesOf(updated.tags), (QStringList{"Aa", "alpha"}));
 }
 
 TEST(KeywordTagListTest, aDeletedTagLeavesTheListAndBothFilters) {
   KeywordsState s;
-  s.tags = {tag("t1", "alpha"), tag("t2", "beta")};
+  s.tags = {keywordsTransitionsTag("t1", "alpha"), keywordsTransitionsTag("t2", "beta")};
   s.includeTagIds = {"t1", "t3"};
   s.excludeTagIds = {"t1"};
   const KeywordsState next = tagDeleted(s, "t1");
-  EXPECT_EQ(next.tags, (QList<UserTagBo>{tag("t2", "beta")}));
+  EXPECT_EQ(next.tags, (QList<UserTagBo>{keywordsTransitionsTag("t2", "beta")}));
   EXPECT_EQ(next.includeTagIds, (QStringList{"t3"}));
   EXPECT_TRUE(next.excludeTagIds.isEmpty());
 }

@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kBackendOwner = QStringLiteral("ana@example.com");
 const QString kOverviewPath = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kLocalSearchPath = QStringLiteral("/api/v1/desktop/apps/search/local/");
 const QString kRefreshSearchPath = QStringLiteral("/api/v1/desktop/apps/search/refresh/preview/");
@@ -53,7 +53,7 @@ Json searchRowsJson(std::initializer_list<const char*> storeAppIds) {
   return rows;
 }
 
-QStringList storeIds(const QList<AppSearchResultBo>& rows) {
+QStringList portfolioCubitBackendStoreIds(const QList<AppSearchResultBo>& rows) {
   QStringList ids;
   for (const auto& row : rows) ids << row.storeAppId.value_or(QString());
   return ids;
@@ -75,7 +75,7 @@ class PortfolioCubitBackendTest : public ::testing::Test {
 
   PortfolioCubit& makeHolder() {
     holders.push_back(std::make_unique<PortfolioCubit>(
-        service, std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr, kOwner,
+        service, std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr, kBackendOwner,
         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock));
     return *holders.back();
   }
@@ -159,11 +159,11 @@ TEST_F(PortfolioCubitBackendTest, aSearchSendsBothPhasesKeepsShownRowsInPlaceAnd
   clock.advance(kAppSearchDebounce);
   ASSERT_TRUE(requested(2));
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().localSearchStatus == PortfolioSearchStatus::loaded; }));
-  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
+  EXPECT_EQ(portfolioCubitBackendStoreIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().refreshSearchStatus == PortfolioSearchStatus::loaded; }));
 
-  EXPECT_EQ(storeIds(holder.state().searchResults), (QStringList{"111", "333", "444"}));
+  EXPECT_EQ(portfolioCubitBackendStoreIds(holder.state().searchResults), (QStringList{"111", "333", "444"}));
   EXPECT_TRUE(holder.state().searchOrderingChanged);
   const auto local = backend.requestsTo("GET", kLocalSearchPath);
   const auto refresh = backend.requestsTo("POST", kRefreshSearchPath);

@@ -23,7 +23,7 @@ using test::searchPage;
 using test::searchRow;
 using S = PortfolioSearchStatus;
 
-QStringList storeIds(const QList<AppSearchResultBo>& rows) {
+QStringList portfolioSearchStoreIds(const QList<AppSearchResultBo>& rows) {
   QStringList ids;
   for (const auto& row : rows) ids << row.storeAppId.value_or(QStringLiteral("?"));
   return ids;
@@ -127,7 +127,7 @@ TEST_P(PhaseOrder, showsTheSameRowsWhicheverPhaseArrivesFirst) {
   EXPECT_EQ(now().searchStatus, c.firstStatus);
   releasePhases();
 
-  EXPECT_EQ(storeIds(now().searchResults), c.shown);
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), c.shown);
   EXPECT_EQ(now().searchOrderingChanged, c.orderingChanged);
   EXPECT_EQ(now().searchStatus, c.status);
   EXPECT_EQ(now().localSearchStatus, c.localStatus);
@@ -159,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortfolioSearchTest, theBackendsOrderIsShownOnceTheUserAcceptsIt) {
   searchedAndRefreshed({"A", "B", "C"}, {"C", "D", "A"});
-  ASSERT_EQ(storeIds(now().searchResults), (QStringList{"A", "C", "D"}));
+  ASSERT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"A", "C", "D"}));
   ASSERT_TRUE(now().searchOrderingChanged);
 
   cubit->applySearchOrdering();
-  EXPECT_EQ(storeIds(now().searchResults), (QStringList{"C", "D", "A"}));
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"C", "D", "A"}));
   EXPECT_FALSE(now().searchOrderingChanged);
 
   // Nothing to accept any more; nothing either once the panel was closed.
@@ -175,7 +175,7 @@ TEST_F(PortfolioSearchTest, theBackendsOrderIsShownOnceTheUserAcceptsIt) {
   before = states.size();
   cubit->applySearchOrdering();
   EXPECT_EQ(states.size(), before);
-  EXPECT_EQ(storeIds(now().searchResults), (QStringList{"A", "B"}));
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"A", "B"}));
 }
 
 TEST_F(PortfolioSearchTest, aRefreshAnswerKeepsTheRefreshedContentOfRowsKeptInPlace) {
@@ -187,7 +187,7 @@ TEST_F(PortfolioSearchTest, aRefreshAnswerKeepsTheRefreshedContentOfRowsKeptInPl
   typed(QStringLiteral("fotos"));
   service->refreshSearchGate.hold(false);
 
-  ASSERT_EQ(storeIds(now().searchResults), (QStringList{"A", "B"}));
+  ASSERT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"A", "B"}));
   EXPECT_EQ(now().searchResults[0].title, QStringLiteral("Nuevo título"));
 }
 
@@ -333,7 +333,7 @@ TEST_F(PortfolioSearchTest, pagesInsideTheResultsLoadWithOnePhaseAndOthersDoNoth
 
   EXPECT_EQ(phaseCallsAfter(sent), QStringList{"searchAppsPage refresh auto 3 fotos us"});
   EXPECT_EQ(now().searchPage, 3);
-  EXPECT_EQ(storeIds(now().searchResults), (QStringList{"X", "Y"}));  // another page: nothing kept in place
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"X", "Y"}));  // another page: nothing kept in place
   EXPECT_FALSE(now().searchOrderingChanged);
   EXPECT_EQ(now().searchStatus, S::loaded);
 }
@@ -351,7 +351,7 @@ TEST_F(PortfolioSearchTest, beforeTheStoreAnswersPagesComeFromTheLocalPhase) {
   test::await(cubit->changeSearchPage(2));
 
   EXPECT_EQ(phaseCallsAfter(sent), QStringList{"searchAppsPage local auto 2 fotos us"});
-  EXPECT_EQ(storeIds(now().searchResults), QStringList{"Z"});
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), QStringList{"Z"});
   EXPECT_FALSE(now().refreshSearchError);  // cleared by the page change
 }
 
@@ -361,7 +361,7 @@ TEST_F(PortfolioSearchTest, aServerAskingToWaitBlocksRetriesAndPagesUntilThenAnd
   typed(QStringLiteral("fotos"));
   ASSERT_EQ(now().refreshSearchStatus, S::error);
   EXPECT_EQ(now().searchRetryAtUtc, clock.now() + 30s);
-  EXPECT_EQ(storeIds(now().searchResults), (QStringList{"A", "B"}));
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"A", "B"}));
   const int sent = phaseCalls();
 
   clock.advance(29s);
@@ -379,7 +379,7 @@ TEST_F(PortfolioSearchTest, aServerAskingToWaitBlocksRetriesAndPagesUntilThenAnd
   test::await(std::move(retrying));
 
   EXPECT_EQ(phaseCallsAfter(sent), QStringList{"searchAppsPage refresh auto 1 fotos us"});
-  EXPECT_EQ(storeIds(now().searchResults), (QStringList{"A", "B", "C"}));  // the same page: kept in place
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), (QStringList{"A", "B", "C"}));  // the same page: kept in place
   EXPECT_TRUE(now().searchOrderingChanged);
   EXPECT_TRUE(now().searchAuthoritative);
   EXPECT_EQ(now().searchCount, 121);
@@ -528,7 +528,7 @@ TEST_F(PortfolioSearchTest, aNewerSearchAbandonsTheRunningOneAndOnlyItsOwnAnswer
   EXPECT_FALSE(service->searchCancellations[2].isCancelled());
 
   releasePhases();
-  EXPECT_EQ(storeIds(now().searchResults), QStringList{"NEW"});
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), QStringList{"NEW"});
   EXPECT_EQ(now().searchQuery, QStringLiteral("juegos"));
 }
 
@@ -684,7 +684,7 @@ TEST_F(AddTrackedApp, aFailedAddSetsTheErrorAndLeavesTheSearchPanelAsItWas) {
   EXPECT_EQ(now().operationStatus, PortfolioOperationStatus::error);
   EXPECT_EQ(now().error, failure);
   EXPECT_TRUE(now().searchOpen);
-  EXPECT_EQ(storeIds(now().searchResults), QStringList{"555"});
+  EXPECT_EQ(portfolioSearchStoreIds(now().searchResults), QStringList{"555"});
   EXPECT_EQ(service->count(QStringLiteral("refresh ")), refreshes);
 }
 

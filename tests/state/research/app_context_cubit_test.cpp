@@ -24,8 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::contextBo;
 
-const QString kScope = QStringLiteral(" Ana@Example.com#demo ");
-const QString kOwner = QStringLiteral("ana@example.com#demo");
+const QString kAppContextCubitScope = QStringLiteral(" Ana@Example.com#demo ");
+const QString kAppContextCubitOwner = QStringLiteral("ana@example.com#demo");
 
 // 2024-05-10T12:00:00Z
 const Instant kMay10Noon{std::chrono::seconds(1'715'342'400)};
@@ -58,9 +58,9 @@ class AppContextCubitTest : public ::testing::Test {
   void answerContexts(const QString& item, QList<MarketContextBo> contexts) {
     research->contextsAnswers.insert(item, Success{std::move(contexts)});
   }
-  std::optional<QString> remembered(const QString& item) const { return preferences->readLastMarketContext(kOwner, item); }
+  std::optional<QString> remembered(const QString& item) const { return preferences->readLastMarketContext(kAppContextCubitOwner, item); }
   void remember(const QString& item, const QString& context) {
-    ASSERT_TRUE(test::await(preferences->saveLastMarketContext(kOwner, item, context)));
+    ASSERT_TRUE(test::await(preferences->saveLastMarketContext(kAppContextCubitOwner, item, context)));
   }
   const AppContextState& state() const { return cubit->state(); }
   // Lets detached work (preference saves, the background selection) run what is posted to it.
@@ -72,7 +72,7 @@ class AppContextCubitTest : public ::testing::Test {
   std::shared_ptr<test::FakePreferenceStore> store = test::FakePreferenceStore::create();
   std::shared_ptr<SharedPreferencesDesktopPreferencesService> preferences =
       std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
-  QPointer<AppContextCubit> cubit = new AppContextCubit(research, catalog, preferences, kScope, clock);
+  QPointer<AppContextCubit> cubit = new AppContextCubit(research, catalog, preferences, kAppContextCubitScope, clock);
 };
 
 // --- the period ---
@@ -491,7 +491,7 @@ TEST_F(AppContextCubitTest, answersArrivingAfterTheHolderClosedOrWentAreDropped)
   EXPECT_FALSE(research->calls.contains("select ctx-a"));
 
   // A holder deleted while its load waits: the answer finds nothing to touch.
-  auto* other = new AppContextCubit(research, catalog, preferences, kScope, clock);
+  auto* other = new AppContextCubit(research, catalog, preferences, kAppContextCubitScope, clock);
   research->contextsGate.hold(true);
   auto orphan = other->loadFor(trackedItem("app-1"));
   delete other;

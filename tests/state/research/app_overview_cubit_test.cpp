@@ -22,8 +22,8 @@ using test::overviewJob;
 using test::visibilityOverview;
 using test::visibilityPoint;
 
-const QString kScope = QStringLiteral(" Ana@Example.com ");
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kAppOverviewCubitScope = QStringLiteral(" Ana@Example.com ");
+const QString kAppOverviewCubitOwner = QStringLiteral("ana@example.com");
 
 MarketContextBo market(QString uuid, QString storefront = QStringLiteral("us")) {
   return test::contextBo(std::move(uuid), true, 0, std::nullopt, std::move(storefront));
@@ -71,7 +71,7 @@ class AppOverviewCubitTest : public ::testing::Test {
 
   VirtualClock clock;
   std::shared_ptr<test::ScriptedAnalyticsService> analytics = std::make_shared<test::ScriptedAnalyticsService>(clock);
-  QPointer<AppOverviewCubit> cubit = new AppOverviewCubit(analytics, kScope, clock, clock);
+  QPointer<AppOverviewCubit> cubit = new AppOverviewCubit(analytics, kAppOverviewCubitScope, clock, clock);
 };
 
 // --- apps without an overview ---
@@ -121,7 +121,7 @@ TEST_F(AppOverviewCubitTest, aRunningJobIsReadAgainAfterItsPollAfterKeptBetweenF
     clock.advance(1s);
     ASSERT_EQ(analytics->callTimes.size(), before + 2);
     EXPECT_EQ(analytics->callTimes.back() - start, c.pause);
-    EXPECT_EQ(analytics->calls.back(), QStringLiteral("read %1 %2").arg(kOwner, job));
+    EXPECT_EQ(analytics->calls.back(), QStringLiteral("read %1 %2").arg(kAppOverviewCubitOwner, job));
     EXPECT_TRUE(loading.isReady());
     EXPECT_EQ(state().status, AppOverviewLoadStatus::loaded);
     EXPECT_EQ(state().overview, kOverview);
@@ -133,7 +133,7 @@ TEST_F(AppOverviewCubitTest, aJobReportingTheStorefrontInCapitalsIsTheShownConte
   analytics->answerRead("job-1", Success{ready("job-1", kOverview, "111", "US")});
 
   auto loading = cubit->loadFor(kMarketA, kAppA);
-  EXPECT_EQ(analytics->calls, QStringList{QStringLiteral("request %1 111 us").arg(kOwner)});
+  EXPECT_EQ(analytics->calls, QStringList{QStringLiteral("request %1 111 us").arg(kAppOverviewCubitOwner)});
   EXPECT_EQ(state().status, AppOverviewLoadStatus::loading);
   EXPECT_EQ(state().runningAppName, QStringLiteral("Fotos Pro"));
 
@@ -262,7 +262,7 @@ TEST_F(AppOverviewCubitTest, anotherAppWaitsNamingTheRunningOneThenIsOfferedItsO
   EXPECT_EQ(state(), (AppOverviewState{.status = AppOverviewLoadStatus::waiting, .contextUuid = "ctx-b"}));
 
   auto retrying = cubit->refresh();
-  EXPECT_EQ(analytics->calls.back(), QStringLiteral("request %1 222 gb").arg(kOwner));
+  EXPECT_EQ(analytics->calls.back(), QStringLiteral("request %1 222 gb").arg(kAppOverviewCubitOwner));
   EXPECT_EQ(state().status, AppOverviewLoadStatus::loading);
   EXPECT_EQ(state().contextUuid, QStringLiteral("ctx-b"));
   EXPECT_EQ(state().runningAppName, QStringLiteral("Notas"));

@@ -254,19 +254,19 @@ TEST_F(StatePanelTest, cardHugsItsContentAndFullPageSpansTheWidthInsideTheSameRo
 enum class PanelKind { card, fullPage, inline_, tableBody, calculationWait };
 enum class Texts { short_, long_ };
 
-struct RoomCase {
+struct AsyncStatePanelRoomCase {
   PanelKind kind;
   int roomWidth;
   Texts texts;
 };
 
-std::string roomCaseName(const ::testing::TestParamInfo<RoomCase>& info) {
+std::string roomCaseName(const ::testing::TestParamInfo<AsyncStatePanelRoomCase>& info) {
   static const char* const kinds[] = {"card", "fullPage", "inline", "tableBody", "calculationWait"};
   return std::string(kinds[int(info.param.kind)]) + "In" + std::to_string(info.param.roomWidth) +
          (info.param.texts == Texts::long_ ? "Long" : "Short");
 }
 
-AsyncStatePanel* makePanel(const RoomCase& c) {
+AsyncStatePanel* makePanel(const AsyncStatePanelRoomCase& c) {
   const bool long_ = c.texts == Texts::long_;
   if (c.kind == PanelKind::calculationWait) {
     return new CalculationWaitPanel({.busy = true,
@@ -291,14 +291,14 @@ AsyncStatePanel* makePanel(const RoomCase& c) {
                               .onAction = [] {}});
 }
 
-class StatePanelRoomTest : public ::testing::TestWithParam<RoomCase> {
+class StatePanelRoomTest : public ::testing::TestWithParam<AsyncStatePanelRoomCase> {
  protected:
   test::ComponentEnvironment env;
 };
 
 // A room as wide as the case says and taller than any panel, the panel at its top.
 TEST_P(StatePanelRoomTest, everyLineFitsItsLabelAndTheActionStandsInsideTheFrame) {
-  const RoomCase& c = GetParam();
+  const AsyncStatePanelRoomCase& c = GetParam();
   QWidget room;
   auto* layout = new QVBoxLayout(&room);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -338,8 +338,8 @@ TEST_P(StatePanelRoomTest, everyLineFitsItsLabelAndTheActionStandsInsideTheFrame
   }
 }
 
-std::vector<RoomCase> everyRoom() {
-  std::vector<RoomCase> cases;
+std::vector<AsyncStatePanelRoomCase> everyRoom() {
+  std::vector<AsyncStatePanelRoomCase> cases;
   for (const auto kind : {PanelKind::card, PanelKind::fullPage, PanelKind::inline_, PanelKind::tableBody,
                           PanelKind::calculationWait}) {
     for (const int width : {340, 500, 900}) {

@@ -21,13 +21,13 @@ namespace {
 using test::colourIs;
 using test::over;
 
-struct ToneCase {
+struct BadgeToneCase {
   QvBadgeTone tone;
   QColor color;
 };
 
 TEST(QvBadge, eachToneDrawsItsColourOnATwelvePercentTint) {
-  const ToneCase cases[] = {{QvBadgeTone::neutral, QColor(0x5F, 0x66, 0x75)}, {QvBadgeTone::info, QColor(0x34, 0x78, 0xF6)},
+  const BadgeToneCase cases[] = {{QvBadgeTone::neutral, QColor(0x5F, 0x66, 0x75)}, {QvBadgeTone::info, QColor(0x34, 0x78, 0xF6)},
                             {QvBadgeTone::blue, QColor(0x34, 0x78, 0xF6)},    {QvBadgeTone::success, QColor(0x20, 0xA4, 0x64)},
                             {QvBadgeTone::green, QColor(0x20, 0xA4, 0x64)},   {QvBadgeTone::warning, QColor(0xF5, 0xA6, 0x23)},
                             {QvBadgeTone::orange, QColor(0xF5, 0xA6, 0x23)},  {QvBadgeTone::danger, QColor(0xC9, 0x36, 0x36)},

@@ -70,7 +70,7 @@ class QvButtonTest : public ::testing::Test {
   int menuPressed = 0;
 };
 
-struct ToneCase {
+struct ButtonToneCase {
   const char* name;
   QvButtonTone tone;
   bool hovered;
@@ -78,10 +78,10 @@ struct ToneCase {
   QColor edge;  // leftmost pixel column, where a 1 px border lies
 };
 
-class QvButtonToneTest : public QvButtonTest, public ::testing::WithParamInterface<ToneCase> {};
+class QvButtonToneTest : public QvButtonTest, public ::testing::WithParamInterface<ButtonToneCase> {};
 
 TEST_P(QvButtonToneTest, paintsTheToneFillAndBorder) {
-  const ToneCase& c = GetParam();
+  const ButtonToneCase& c = GetParam();
   auto* button = add(QvButton::Params{.tone = c.tone, .size = QvButtonSize::medium, .variant = QvButtonVariant::text, .onPressed = [this] { ++pressed; }});
   if (c.hovered) QTest::mouseMove(button, centre(button));
   const QImage image = test::snapshot(*button);
@@ -96,16 +96,16 @@ const QColor kDangerHovered = over(QColor(0xC9, 0x36, 0x36, 224), tokens::pageBa
 
 INSTANTIATE_TEST_SUITE_P(
     Tones, QvButtonToneTest,
-    ::testing::Values(ToneCase{"primary", QvButtonTone::primary, false, tokens::primary, tokens::primary},
-                      ToneCase{"primaryHovered", QvButtonTone::primary, true, tokens::primaryHovered,
+    ::testing::Values(ButtonToneCase{"primary", QvButtonTone::primary, false, tokens::primary, tokens::primary},
+                      ButtonToneCase{"primaryHovered", QvButtonTone::primary, true, tokens::primaryHovered,
                                tokens::primaryHovered},
-                      ToneCase{"secondary", QvButtonTone::secondary, false, tokens::white, tokens::strongBorder},
-                      ToneCase{"secondaryHovered", QvButtonTone::secondary, true, tokens::hoverFill,
+                      ButtonToneCase{"secondary", QvButtonTone::secondary, false, tokens::white, tokens::strongBorder},
+                      ButtonToneCase{"secondaryHovered", QvButtonTone::secondary, true, tokens::hoverFill,
                                tokens::strongBorder},
-                      ToneCase{"ghost", QvButtonTone::ghost, false, tokens::pageBackground, tokens::pageBackground},
-                      ToneCase{"ghostHovered", QvButtonTone::ghost, true, tokens::hoverFill, tokens::hoverFill},
-                      ToneCase{"danger", QvButtonTone::danger, false, tokens::danger, tokens::danger},
-                      ToneCase{"dangerHovered", QvButtonTone::danger, true, kDangerHovered, kDangerHovered}),
+                      ButtonToneCase{"ghost", QvButtonTone::ghost, false, tokens::pageBackground, tokens::pageBackground},
+                      ButtonToneCase{"ghostHovered", QvButtonTone::ghost, true, tokens::hoverFill, tokens::hoverFill},
+                      ButtonToneCase{"danger", QvButtonTone::danger, false, tokens::danger, tokens::danger},
+                      ButtonToneCase{"dangerHovered", QvButtonTone::danger, true, kDangerHovered, kDangerHovered}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvButtonTest, keyboardFocusDrawsATwoPixelPrimaryRingOnEveryToneAndClicksTakeNoFocus) {
@@ -361,16 +361,16 @@ TEST_F(QvButtonTest, aCommandMayDeleteItsButton) {
 }
 
 // Transitions run on the virtual clock with animations allowed.
-struct MotionCase {
+struct ButtonMotionCase {
   const char* name;
   QvAccessibilitySettings::Flags flags;
   bool animates;
 };
 
-class QvButtonMotionTest : public QvButtonTest, public ::testing::WithParamInterface<MotionCase> {};
+class QvButtonMotionTest : public QvButtonTest, public ::testing::WithParamInterface<ButtonMotionCase> {};
 
 TEST_P(QvButtonMotionTest, hoverFadesOverOneHundredMillisecondsUnlessAnimationsAreDisabled) {
-  const MotionCase& c = GetParam();
+  const ButtonMotionCase& c = GetParam();
   env.setFlags(c.flags);
   auto* button = add(QvButton::Params{.tone = QvButtonTone::primary, .size = QvButtonSize::medium, .variant = QvButtonVariant::text, .onPressed = [] {}});
   const auto fill = [&] {
@@ -395,9 +395,9 @@ TEST_P(QvButtonMotionTest, hoverFadesOverOneHundredMillisecondsUnlessAnimationsA
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, QvButtonMotionTest,
-    ::testing::Values(MotionCase{"animationsOn", {}, true},
-                      MotionCase{"screenReaderStillAnimates", {.accessibleNavigation = true}, true},
-                      MotionCase{"animationsDisabled", {.disableAnimations = true}, false}),
+    ::testing::Values(ButtonMotionCase{"animationsOn", {}, true},
+                      ButtonMotionCase{"screenReaderStillAnimates", {.accessibleNavigation = true}, true},
+                      ButtonMotionCase{"animationsDisabled", {.disableAnimations = true}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvButtonTest, aNewLabelGrowsTheButtonOverTheTransition) {

@@ -514,16 +514,16 @@ TEST_F(QvDropdownSelectorTest, screenReadersSeeAnExpandableButtonNamedByCaptionO
   EXPECT_EQ(labelled->height(), 26 + 36);
 }
 
-struct MotionCase {
+struct DropdownSelectorMotionCase {
   const char* name;
   QvAccessibilitySettings::Flags flags;
   bool animates;
 };
 
-class QvDropdownMotionTest : public QvDropdownSelectorTest, public ::testing::WithParamInterface<MotionCase> {};
+class QvDropdownMotionTest : public QvDropdownSelectorTest, public ::testing::WithParamInterface<DropdownSelectorMotionCase> {};
 
 TEST_P(QvDropdownMotionTest, theFieldChangesOverOneHundredMillisecondsUnlessMotionIsReduced) {
-  const MotionCase& c = GetParam();
+  const DropdownSelectorMotionCase& c = GetParam();
   env.setFlags(c.flags);
   auto* selector = add(greekParams());
   const int middle = selector->fieldRect().center().y();
@@ -544,9 +544,9 @@ TEST_P(QvDropdownMotionTest, theFieldChangesOverOneHundredMillisecondsUnlessMoti
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, QvDropdownMotionTest,
-    ::testing::Values(MotionCase{"animationsOn", {}, true},
-                      MotionCase{"screenReaderStopsIt", {.accessibleNavigation = true}, false},
-                      MotionCase{"animationsDisabled", {.disableAnimations = true}, false}),
+    ::testing::Values(DropdownSelectorMotionCase{"animationsOn", {}, true},
+                      DropdownSelectorMotionCase{"screenReaderStopsIt", {.accessibleNavigation = true}, false},
+                      DropdownSelectorMotionCase{"animationsDisabled", {.disableAnimations = true}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvDropdownSelectorTest, selectWidthRulesAndVariants) {

@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-struct RoomCase {
+struct ScrollableViewportRoomCase {
   QSize room;
   bool scrollsSideways;
   bool scrollsDown;
@@ -23,7 +23,7 @@ struct RoomCase {
 
 TEST(QvScrollableViewport, givesTheChildTheLargerOfTheRoomAndTheMinimum) {
   test::ComponentEnvironment env;
-  const RoomCase cases[] = {
+  const ScrollableViewportRoomCase cases[] = {
       {QSize(1200, 900), false, false},
       {QSize(700, 900), true, false},
       {QSize(1200, 500), false, true},

@@ -26,7 +26,7 @@ QvToast::Params toast(QvToastTone tone, std::function<void()> onClose = [] {}) {
   return {.message = QStringLiteral("La carpeta se ha creado."), .tone = tone, .onClose = std::move(onClose)};
 }
 
-struct ToneCase {
+struct ToastToneCase {
   QvToastTone tone;
   QColor color;
   QvIcon icon;
@@ -34,7 +34,7 @@ struct ToneCase {
 
 TEST(QvToast, eachToneGivesItsGlyphAndABorderOfItsColourAtThirtyFivePercent) {
   test::ComponentEnvironment env;
-  const ToneCase cases[] = {{QvToastTone::success, QColor(0x20, 0xA4, 0x64), QvIcon::checkCircle},
+  const ToastToneCase cases[] = {{QvToastTone::success, QColor(0x20, 0xA4, 0x64), QvIcon::checkCircle},
                             {QvToastTone::info, QColor(0x34, 0x78, 0xF6), QvIcon::info},
                             {QvToastTone::warning, QColor(0xF5, 0xA6, 0x23), QvIcon::warning},
                             {QvToastTone::danger, QColor(0xC9, 0x36, 0x36), QvIcon::error}};

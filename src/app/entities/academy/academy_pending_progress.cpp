@@ -8,7 +8,7 @@
 namespace qv {
 namespace {
 
-const Json* member(const Json& object, const char* key) {
+const Json* academyPendingProgressMember(const Json& object, const char* key) {
   const auto found = object.find(key);
   return found == object.end() ? nullptr : &*found;
 }
@@ -37,12 +37,12 @@ Json AcademyPendingProgress::toStored() const {
 
 std::optional<AcademyPendingProgress> AcademyPendingProgress::fromStored(const Json& value) {
   if (!value.is_object()) return std::nullopt;
-  const Json* uuid = member(value, "uuid");
-  const Json* version = member(value, "version");
-  const Json* completed = member(value, "completed");
-  const auto position = wholeNumber(member(value, "position"));
-  const auto page = wholeNumber(member(value, "page"));
-  const auto revision = wholeNumber(member(value, "revision"));
+  const Json* uuid = academyPendingProgressMember(value, "uuid");
+  const Json* version = academyPendingProgressMember(value, "version");
+  const Json* completed = academyPendingProgressMember(value, "completed");
+  const auto position = wholeNumber(academyPendingProgressMember(value, "position"));
+  const auto page = wholeNumber(academyPendingProgressMember(value, "page"));
+  const auto revision = wholeNumber(academyPendingProgressMember(value, "revision"));
   if (!uuid || !uuid->is_string() || !version || !version->is_string() || !completed || !completed->is_boolean() ||
       !position || !page || !revision)
     return std::nullopt;

@@ -26,6 +26,10 @@ struct AcademyProgressBo {
   }
 
   bool operator==(const AcademyProgressBo&) const = default;
+  // The same position, page and completion, whatever the revision.
+  bool sameValues(const AcademyProgressBo& other) const {
+    return positionMs == other.positionMs && page == other.page && completed == other.completed;
+  }
 };
 
 }  // namespace qv

@@ -16,9 +16,6 @@ std::optional<Instant> lenientTime(const JsonIn& in, std::string_view key) {
   return in.optional(key, &NullableUtcDateTimeJsonConverter::fromJson);
 }
 
-Json timeJson(Instant instant) { return UtcDateTimeJsonConverter::toJson(instant); }
-Json timeJson(const std::optional<Instant>& instant) { return NullableUtcDateTimeJsonConverter::toJson(instant); }
-
 // An optional list: absent or null reads as empty.
 template <typename T>
 QList<T> listOrEmpty(const JsonIn& in, std::string_view key) {
@@ -122,7 +119,7 @@ VolumePointDto VolumePointDto::fromJson(const Json& json) {
 }
 
 Json VolumePointDto::toJson() const {
-  return JsonOut().put("day", timeJson(day)).put("value", value).put("measured_keywords", measuredKeywords).json();
+  return JsonOut().put("day", utcJson(day)).put("value", value).put("measured_keywords", measuredKeywords).json();
 }
 
 KeywordDashboardDto KeywordDashboardDto::fromJson(const Json& json) {
@@ -158,7 +155,7 @@ Json KeywordDashboardDto::toJson() const {
       .put("visibility", visibility)
       .put("estimated_downloads", estimatedDownloads)
       .put("unavailable", unavailable)
-      .put("generated_at", timeJson(generatedAt))
+      .put("generated_at", utcJson(generatedAt))
       .put("distribution", distribution)
       .put("ranking_freshness", rankingFreshness)
       .put("popularity_freshness", popularityFreshness)
@@ -214,8 +211,8 @@ Json UpdateJobDto::toJson() const {
       .put("keyword_count", keywordCount)
       .put("app_queued", appQueued)
       .put("duplicate", duplicate)
-      .put("created_at", timeJson(createdAt))
-      .put("updated_at", timeJson(updatedAt))
+      .put("created_at", utcJson(createdAt))
+      .put("updated_at", utcJson(updatedAt))
       .put("completed_count", completedCount)
       .put("failed_count", failedCount)
       .put("total_count", totalCount)
@@ -247,7 +244,7 @@ AppVisibilityPointDto AppVisibilityPointDto::fromJson(const Json& json) {
 
 Json AppVisibilityPointDto::toJson() const {
   return JsonOut()
-      .put("registered_at", timeJson(registeredAt))
+      .put("registered_at", utcJson(registeredAt))
       .put("value", value)
       .put("keyword_count", keywordCount)
       .put("scored_keyword_count", scoredKeywordCount)
@@ -285,7 +282,7 @@ MetadataChangeEventDto MetadataChangeEventDto::fromJson(const Json& json) {
 }
 
 Json MetadataChangeEventDto::toJson() const {
-  return JsonOut().put("registered_at", timeJson(registeredAt)).put("changes", changes).json();
+  return JsonOut().put("registered_at", utcJson(registeredAt)).put("changes", changes).json();
 }
 
 OpportunityCompetitorDto OpportunityCompetitorDto::fromJson(const Json& json) {
@@ -341,9 +338,9 @@ Json KeywordOpportunityDto::toJson() const {
       .put("previous_position", previousPosition)
       .put("target_position", targetPosition)
       .put("potential_visibility", potentialVisibility)
-      .put("scanned_at", timeJson(scannedAt))
-      .put("popularity_registered_at", timeJson(popularityRegisteredAt))
-      .put("difficulty_registered_at", timeJson(difficultyRegisteredAt))
+      .put("scanned_at", utcJson(scannedAt))
+      .put("popularity_registered_at", utcJson(popularityRegisteredAt))
+      .put("difficulty_registered_at", utcJson(difficultyRegisteredAt))
       .put("competitor_examples", competitorExamples)
       .put("position_history", positionHistory)
       .json();
@@ -359,7 +356,7 @@ OpportunityDayDto OpportunityDayDto::fromJson(const Json& json) {
 
 Json OpportunityDayDto::toJson() const {
   return JsonOut()
-      .put("day", timeJson(day))
+      .put("day", utcJson(day))
       .put("count", count)
       .put("analyzed_count", analyzedCount)
       .put("items", items)
@@ -388,8 +385,8 @@ Json AppVisibilityOverviewDto::toJson() const {
       .put("store_app_id", storeAppId)
       .put("storefront", storefront)
       .put("days", days)
-      .put("generated_at", timeJson(generatedAt))
-      .put("expires_at", timeJson(expiresAt))
+      .put("generated_at", utcJson(generatedAt))
+      .put("expires_at", utcJson(expiresAt))
       .put("points", points)
       .put("metadata_changes", metadataChanges)
       .put("opportunity_count", opportunityCount)

@@ -9,8 +9,6 @@ std::optional<Instant> optionalTime(const JsonIn& in, std::string_view key) {
   return in.optional(key, &NullableUtcDateTimeJsonConverter::fromJson);
 }
 
-Json timeJson(const std::optional<Instant>& instant) { return NullableUtcDateTimeJsonConverter::toJson(instant); }
-
 }  // namespace
 
 CatalogStorefrontDto CatalogStorefrontDto::fromJson(const Json& json) {
@@ -74,7 +72,7 @@ Json AppMetadataSnapshotDto::toJson() const {
       .put("uuid", uuid)
       .put("app_uuid", appUuid)
       .put("store_app_id", storeAppId)
-      .put("register_date", timeJson(registerDate))
+      .put("register_date", utcJson(registerDate))
       .put("storefront", storefront)
       .put("track_name", trackName)
       .put("description", description)
@@ -103,8 +101,8 @@ Json AppMetadataSnapshotDto::toJson() const {
       .put("minimum_os_version", minimumOsVersion)
       .put("wrapper_type", wrapperType)
       .put("kind", kind)
-      .put("release_date", timeJson(releaseDate))
-      .put("current_version_release_date", timeJson(currentVersionReleaseDate))
+      .put("release_date", utcJson(releaseDate))
+      .put("current_version_release_date", utcJson(currentVersionReleaseDate))
       .put("is_game_center_enabled", isGameCenterEnabled)
       .put("is_vpp_device_based_licensing_enabled", isVppDeviceBasedLicensingEnabled)
       .put("advisories", advisories)

@@ -37,12 +37,6 @@ QList<Json> readObjectList(const Json& value) {
   return objects;
 }
 
-// A date-time written as text; numbers, which the lenient converter would take, are refused.
-Instant readDateTimeText(const Json& value) {
-  if (!value.is_string()) throw FormatError(QStringLiteral("Expected a date-time text."));
-  return UtcDateTimeJsonConverter::fromJson(value);
-}
-
 }  // namespace
 
 PortableFileDto PortableFileDto::fromJson(const Json& json) {
@@ -112,7 +106,7 @@ BackupSectionPreviewDto BackupSectionPreviewDto::fromJson(const Json& json) {
 BackupRestorePreviewDto BackupRestorePreviewDto::fromJson(const Json& json) {
   JsonIn in(json);
   in.required<int>("schema_version");
-  in.required("exported_at", &readDateTimeText);
+  in.required("exported_at", &UtcDateTimeJsonConverter::fromText);
   BackupRestorePreviewDto preview{
       .strategy = in.required<QString>("strategy"),
       .previewToken = in.required<QString>("preview_token"),

@@ -8,7 +8,7 @@ namespace qv {
 namespace {
 
 // An address that does not parse is as good as none.
-std::optional<QUrl> urlOf(const std::optional<QString>& text) {
+std::optional<QUrl> marketInsightsMapperUrlOf(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QUrl url(*text, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
@@ -27,7 +27,7 @@ RankingAppBo rankingAppOf(const RankingAppDto& dto) {
                    .quality = dto.quality};
   if (dto.snapshot) {
     app.name = dto.snapshot->trackName;
-    app.artworkUrl = urlOf(dto.snapshot->artworkUrl100);
+    app.artworkUrl = marketInsightsMapperUrlOf(dto.snapshot->artworkUrl100);
     app.averageRating = dto.snapshot->averageUserRating;
     app.ratingCount = dto.snapshot->userRatingCount;
   }
@@ -35,7 +35,7 @@ RankingAppBo rankingAppOf(const RankingAppDto& dto) {
 }
 
 CompetitorInsightBo competitorOf(const CompetitorInsightDto& dto) {
-  return {dto.appUuid,      dto.storeAppId,       dto.name,   urlOf(dto.artworkUrl), dto.overlapCount,
+  return {dto.appUuid,      dto.storeAppId,       dto.name,   marketInsightsMapperUrlOf(dto.artworkUrl), dto.overlapCount,
           dto.rankingFrequency, dto.averageRating, dto.quality};
 }
 

@@ -9,8 +9,6 @@ Instant requiredTime(const JsonIn& in, std::string_view key) {
   return in.required(key, &UtcDateTimeJsonConverter::fromJson);
 }
 
-Json timeJson(Instant instant) { return UtcDateTimeJsonConverter::toJson(instant); }
-
 }  // namespace
 
 PortfolioFolderDto PortfolioFolderDto::fromJson(const Json& json) {
@@ -29,8 +27,8 @@ Json PortfolioFolderDto::toJson() const {
       .put("name", name)
       .put("sort_order", sortOrder)
       .put("app_count", appCount)
-      .put("created_at", timeJson(createdAt))
-      .put("updated_at", timeJson(updatedAt))
+      .put("created_at", utcJson(createdAt))
+      .put("updated_at", utcJson(updatedAt))
       .json();
 }
 
@@ -61,8 +59,8 @@ Json TrackedAppDto::toJson() const {
       .put("favorite", favorite)
       .put("is_banned", isBanned)
       .put("sort_order", sortOrder)
-      .put("created_at", timeJson(createdAt))
-      .put("updated_at", timeJson(updatedAt))
+      .put("created_at", utcJson(createdAt))
+      .put("updated_at", utcJson(updatedAt))
       .put("snapshot", snapshot)
       .json();
 }
@@ -91,8 +89,8 @@ Json TemporaryAppDto::toJson() const {
       .put("notes", notes)
       .put("folder_uuid", folderUuid)
       .put("sort_order", sortOrder)
-      .put("created_at", timeJson(createdAt))
-      .put("updated_at", timeJson(updatedAt))
+      .put("created_at", utcJson(createdAt))
+      .put("updated_at", utcJson(updatedAt))
       .json();
 }
 
@@ -110,7 +108,7 @@ Json PortfolioOverviewDto::toJson() const {
       .put("folders", folders)
       .put("tracked_apps", trackedApps)
       .put("temporary_apps", temporaryApps)
-      .put("generated_at", timeJson(generatedAt))
+      .put("generated_at", utcJson(generatedAt))
       .put("app_count", appCount)
       .json();
 }

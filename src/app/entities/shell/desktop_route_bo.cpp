@@ -38,7 +38,7 @@ constexpr std::array<std::pair<SettingsSectionBo, const char*>, 6> kSettingsSect
 }};
 
 template <typename Enum, std::size_t N>
-QString nameIn(const std::array<std::pair<Enum, const char*>, N>& table, Enum value) {
+QString desktopRouteBoNameIn(const std::array<std::pair<Enum, const char*>, N>& table, Enum value) {
   for (const auto& [candidate, name] : table)
     if (candidate == value) return QString::fromLatin1(name);
   return {};
@@ -56,7 +56,7 @@ const QString kWorkspace = QStringLiteral("workspace");
 
 // The decoded path segments, or none when the text is not a valid URI. A leading "/" adds no
 // segment, a trailing one adds an empty last segment, and "%2F" stays inside its segment.
-std::optional<QStringList> pathSegments(const QString& text) {
+std::optional<QStringList> routeSegments(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
   QString path = url.path(QUrl::FullyEncoded);
@@ -70,9 +70,9 @@ std::optional<QStringList> pathSegments(const QString& text) {
 
 }  // namespace
 
-QString desktopSectionName(DesktopSectionBo section) { return nameIn(kSections, section); }
-QString desktopTabName(DesktopTabBo tab) { return nameIn(kTabs, tab); }
-QString settingsSectionName(SettingsSectionBo section) { return nameIn(kSettingsSections, section); }
+QString desktopSectionName(DesktopSectionBo section) { return desktopRouteBoNameIn(kSections, section); }
+QString desktopTabName(DesktopTabBo tab) { return desktopRouteBoNameIn(kTabs, tab); }
+QString settingsSectionName(SettingsSectionBo section) { return desktopRouteBoNameIn(kSettingsSections, section); }
 
 QString DesktopRouteBo::location() const {
   if (section == DesktopSectionBo::settings)
@@ -83,7 +83,7 @@ QString DesktopRouteBo::location() const {
 }
 
 std::optional<DesktopRouteBo> DesktopRouteBo::tryParse(const QString& text) {
-  const std::optional<QStringList> parsed = pathSegments(text);
+  const std::optional<QStringList> parsed = routeSegments(text);
   if (!parsed || parsed->isEmpty() || parsed->first() != kWorkspace) return std::nullopt;
   const QStringList& s = *parsed;
 

@@ -100,7 +100,6 @@ namespace {
 
 using Core = std::shared_ptr<AcademyAudioService::Core>;
 
-Task<void> done() { co_return; }
 
 Task<void> playStep(Core core, QUrl url, std::chrono::milliseconds from) {
   if (core->released) throw AudioPlaybackError(QStringLiteral("The audio player was released."));
@@ -149,7 +148,7 @@ Task<void> AcademyAudioService::play(QUrl url, std::chrono::milliseconds start) 
 Task<void> AcademyAudioService::pause() {
   return m_core->commands.run([core = m_core] {
     if (core->player) core->player->pause();
-    return done();
+    return finishedTask();
   });
 }
 
@@ -157,7 +156,7 @@ Task<void> AcademyAudioService::stop() {
   return m_core->commands.run([core = m_core] {
     core->active = false;
     core->rewind();
-    return done();
+    return finishedTask();
   });
 }
 
@@ -165,7 +164,7 @@ Task<void> AcademyAudioService::volume(double volume) {
   return m_core->commands.run([core = m_core, volume] {
     core->volume = volume;
     if (core->player) core->player->setVolume(volume);
-    return done();
+    return finishedTask();
   });
 }
 
@@ -173,14 +172,14 @@ Task<void> AcademyAudioService::speed(double rate) {
   return m_core->commands.run([core = m_core, rate] {
     core->rate = rate;
     if (core->player) core->player->setRate(rate);
-    return done();
+    return finishedTask();
   });
 }
 
 Task<void> AcademyAudioService::dispose() {
   return m_core->commands.run([core = m_core] {
     core->release();
-    return done();
+    return finishedTask();
   });
 }
 

@@ -9,13 +9,9 @@
 namespace qv {
 namespace {
 
-bool sameValues(const AcademyProgressBo& a, const AcademyProgressBo& b) {
-  return a.positionMs == b.positionMs && a.page == b.page && a.completed == b.completed;
-}
-
 // An expired entry counts as absent; unreadable text, a value that is not a list and records
 // that do not fit read as nothing.
-Task<QList<AcademyPendingProgress>> readStored(std::shared_ptr<LocalCacheService> cache, QString owner) {
+Task<QList<AcademyPendingProgress>> academyProgressQueueServiceReadStored(std::shared_ptr<LocalCacheService> cache, QString owner) {
   const LocalCacheReadBo found = co_await cache->read(LocalCacheNamespace::histories, owner,
                                                       kAcademyProgressResourceKey, false);
   QList<AcademyPendingProgress> records;
@@ -57,7 +53,7 @@ AcademyProgressQueueService::AcademyProgressQueueService(std::shared_ptr<LocalCa
 Task<void> AcademyProgressQueueService::put(QString owner, AcademyPendingProgress record) {
   return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner),
                            record = std::move(record)]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await readStored(cache, owner);
+    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
     records.removeIf([&](const AcademyPendingProgress& stored) { return stored.uuid == record.uuid; });
     records.append(record);
     if (records.size() > kMaxRecords) records.remove(0, records.size() - kMaxRecords);
@@ -66,18 +62,18 @@ Task<void> AcademyProgressQueueService::put(QString owner, AcademyPendingProgres
 }
 
 Task<QList<AcademyPendingProgress>> AcademyProgressQueueService::read(QString owner) {
-  return m_operations.run([cache = m_cache, owner = std::move(owner)] { return readStored(cache, owner); });
+  return m_operations.run([cache = m_cache, owner = std::move(owner)] { return academyProgressQueueServiceReadStored(cache, owner); });
 }
 
 Task<void> AcademyProgressQueueService::acknowledge(QString owner, AcademyPendingProgress sent, std::int64_t revision,
                                                     bool removeIfUnchanged) {
   return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner), sent = std::move(sent),
                            revision, removeIfUnchanged]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await readStored(cache, owner);
+    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
     const auto stored = std::find_if(records.begin(), records.end(),
                                      [&](const AcademyPendingProgress& record) { return record.uuid == sent.uuid; });
     if (stored == records.end() || stored->version != sent.version) co_return;
-    if (removeIfUnchanged && sameValues(stored->progress, sent.progress)) {
+    if (removeIfUnchanged && stored->progress.sameValues(sent.progress)) {
       records.erase(stored);
     } else {
       // Changed since it was sent: it goes again with the server's revision.
@@ -90,7 +86,7 @@ Task<void> AcademyProgressQueueService::acknowledge(QString owner, AcademyPendin
 Task<void> AcademyProgressQueueService::discard(QString owner, QString uuid, QString version) {
   return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner), uuid = std::move(uuid),
                            version = std::move(version)]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await readStored(cache, owner);
+    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
     records.removeIf([&](const AcademyPendingProgress& record) {
       return record.uuid == uuid && record.version == version;
     });

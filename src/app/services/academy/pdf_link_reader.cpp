@@ -49,7 +49,7 @@ int rotationOf(QPDFPageObjectHelper& page) {
 }
 
 // The URL of a link whose action opens one; empty for in-document destinations and the rest.
-QUrl urlOf(QPDFObjectHandle annotation) {
+QUrl pdfLinkReaderUrlOf(QPDFObjectHandle annotation) {
   QPDFObjectHandle action = annotation.getKey("/A");
   if (!action.isDictionary()) return {};
   QPDFObjectHandle type = action.getKey("/S");
@@ -96,7 +96,7 @@ std::vector<PdfLinkArea> readPdfLinks(const QByteArray& bytes) {
         if (!rect.isRectangle()) continue;
         const QRectF shown = mapPdfRectToPage(normalised(rect.getArrayAsRectangle()), box, rotation);
         if (shown.isEmpty()) continue;
-        links.push_back({.page = index, .rect = shown, .url = urlOf(annotation.getObjectHandle())});
+        links.push_back({.page = index, .rect = shown, .url = pdfLinkReaderUrlOf(annotation.getObjectHandle())});
       }
     }
   } catch (const std::exception& error) {

@@ -10,23 +10,8 @@ const QString kOverviewJobs = QStringLiteral("/api/v1/desktop/dashboard/overview
 const QString kUpdateData = QStringLiteral("/api/v1/desktop/dashboard/update-data/");
 const QString kKeywords = QStringLiteral("/api/v1/desktop/dashboard/keywords/");
 
-// An answer without a body reads as null, which is not an object: the call fails here.
-template <typename Answer>
-Task<Answer> answerOf(std::shared_ptr<HttpClient> client, HttpRequest request) {
-  const HttpResponse response = co_await client->send(std::move(request));
-  co_return Answer::fromJson(response.json());
-}
-
-HttpRequest post(QString path, Json body) {
+HttpRequest jsonPost(QString path, Json body) {
   return {.method = QStringLiteral("POST"), .path = std::move(path), .body = std::move(body)};
-}
-
-HttpRequest get(QString path, HttpQuery query = {}) {
-  return {.method = QStringLiteral("GET"), .path = std::move(path), .query = std::move(query)};
-}
-
-void addIfPresent(HttpQuery& query, const QString& name, const std::optional<QString>& value) {
-  if (value) query.add(name, *value);
 }
 
 }  // namespace
@@ -44,20 +29,20 @@ QString ProductAnalyticsApiService::path(const QString& relative) const {
 }
 
 Task<AppOverviewJobDto> ProductAnalyticsApiService::requestOverview(AppOverviewRequestDto body) {
-  return answerOf<AppOverviewJobDto>(m_client, post(path(kOverviewJobs), body.toJson()));
+  return decodedAnswer<AppOverviewJobDto>(m_client, jsonPost(path(kOverviewJobs), body.toJson()));
 }
 
 Task<AppOverviewJobDto> ProductAnalyticsApiService::overviewJob(QString uuid) {
   // The uuid is one encoded segment: a value from outside never changes the endpoint.
-  return answerOf<AppOverviewJobDto>(m_client, get(path(encodedPath(kOverviewJobs + QStringLiteral("{}/"), {uuid}))));
+  return decodedAnswer<AppOverviewJobDto>(m_client, getRequest(path(encodedPath(kOverviewJobs + QStringLiteral("{}/"), {uuid}))));
 }
 
 Task<UpdateJobDto> ProductAnalyticsApiService::requestUpdate(UpdateRequestDto body) {
-  return answerOf<UpdateJobDto>(m_client, post(path(kUpdateData), body.toJson()));
+  return decodedAnswer<UpdateJobDto>(m_client, jsonPost(path(kUpdateData), body.toJson()));
 }
 
 Task<UpdateJobDto> ProductAnalyticsApiService::updateJob(QString uuid) {
-  return answerOf<UpdateJobDto>(m_client, get(path(encodedPath(kUpdateData + QStringLiteral("{}/"), {uuid}))));
+  return decodedAnswer<UpdateJobDto>(m_client, getRequest(path(encodedPath(kUpdateData + QStringLiteral("{}/"), {uuid}))));
 }
 
 Task<KeywordDashboardDto> ProductAnalyticsApiService::keywordDashboard(std::optional<QString> app,
@@ -66,12 +51,12 @@ Task<KeywordDashboardDto> ProductAnalyticsApiService::keywordDashboard(std::opti
                                                                        std::optional<QString> fromDate,
                                                                        std::optional<QString> toDate) {
   HttpQuery query;
-  addIfPresent(query, QStringLiteral("app"), app);
-  addIfPresent(query, QStringLiteral("storefront"), storefront);
-  addIfPresent(query, QStringLiteral("market_context_uuid"), marketContextUuid);
-  addIfPresent(query, QStringLiteral("from_date"), fromDate);
-  addIfPresent(query, QStringLiteral("to_date"), toDate);
-  return answerOf<KeywordDashboardDto>(m_client, get(path(kKeywords), std::move(query)));
+  query.addIfPresent(QStringLiteral("app"), app);
+  query.addIfPresent(QStringLiteral("storefront"), storefront);
+  query.addIfPresent(QStringLiteral("market_context_uuid"), marketContextUuid);
+  query.addIfPresent(QStringLiteral("from_date"), fromDate);
+  query.addIfPresent(QStringLiteral("to_date"), toDate);
+  return decodedAnswer<KeywordDashboardDto>(m_client, getRequest(path(kKeywords), std::move(query)));
 }
 
 }  // namespace qv

@@ -17,7 +17,7 @@ HttpRequest post(const char* endpoint, Json body, std::optional<QString> authori
 }
 
 template <typename Answer>
-Task<Answer> answerOf(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors,
+Task<Answer> authApiServiceAnswerOf(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors,
                       HttpRequest request) {
   const HttpResponse response = co_await client->send(std::move(request));
   // An answer without a body reads as null, which is not an object: the call fails here.
@@ -34,7 +34,7 @@ AuthApiService::AuthApiService(std::shared_ptr<HttpClient> client,
 
 template <typename Answer>
 Task<Answer> AuthApiService::answer(HttpRequest request) const {
-  return answerOf<Answer>(m_client, m_parseErrors, std::move(request));
+  return authApiServiceAnswerOf<Answer>(m_client, m_parseErrors, std::move(request));
 }
 
 Task<AuthResponseDto> AuthApiService::login(LoginRequestDto body) {

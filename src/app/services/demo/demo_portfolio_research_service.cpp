@@ -11,7 +11,7 @@ namespace qv {
 
 namespace {
 
-DiagnosticContext keywordsContext(DiagnosticAction action) { return {.area = DiagnosticArea::keywords, .action = action}; }
+DiagnosticContext demoPortfolioResearchServiceKeywordsContext(DiagnosticAction action) { return {.area = DiagnosticArea::keywords, .action = action}; }
 
 // The keyword's value of a filter field; null when it has none.
 Json fieldValue(const TrackedKeywordBo& keyword, const QString& field) {
@@ -27,7 +27,7 @@ Json fieldValue(const TrackedKeywordBo& keyword, const QString& field) {
 
 // A text as is, a number in its shortest decimal form (a real always with a point: "23.0"),
 // nothing as the empty text.
-QString textOf(const Json& value) {
+QString demoPortfolioResearchServiceTextOf(const Json& value) {
   if (value.is_null()) return {};
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   return QString::fromStdString(value.dump());
@@ -36,7 +36,7 @@ QString textOf(const Json& value) {
 std::optional<double> numberOf(const Json& value) {
   if (value.is_number()) return value.get<double>();
   bool ok = false;
-  const double number = textOf(value).toDouble(&ok);
+  const double number = demoPortfolioResearchServiceTextOf(value).toDouble(&ok);
   return ok ? std::optional<double>(number) : std::nullopt;
 }
 
@@ -52,7 +52,7 @@ bool matches(const TrackedKeywordBo& keyword, const KeywordFilterBo& filter) {
     const std::optional<double> right = numberOf(filter.value);
     return (left && right && *left == *right) || value == filter.value;
   };
-  const auto contains = [&] { return textOf(value).toLower().contains(textOf(filter.value).toLower()); };
+  const auto contains = [&] { return demoPortfolioResearchServiceTextOf(value).toLower().contains(demoPortfolioResearchServiceTextOf(filter.value).toLower()); };
   switch (filter.operator_) {
     case KeywordFilterOperatorBo::eq: return equal();
     case KeywordFilterOperatorBo::neq: return !equal();
@@ -64,8 +64,8 @@ bool matches(const TrackedKeywordBo& keyword, const KeywordFilterBo& filter) {
     case KeywordFilterOperatorBo::notContains: return !contains();
     case KeywordFilterOperatorBo::isNull: return value.is_null();
     case KeywordFilterOperatorBo::isNotNull: return !value.is_null();
-    case KeywordFilterOperatorBo::isEmpty: return value.is_null() || textOf(value).isEmpty();
-    case KeywordFilterOperatorBo::isNotEmpty: return !value.is_null() && !textOf(value).isEmpty();
+    case KeywordFilterOperatorBo::isEmpty: return value.is_null() || demoPortfolioResearchServiceTextOf(value).isEmpty();
+    case KeywordFilterOperatorBo::isNotEmpty: return !value.is_null() && !demoPortfolioResearchServiceTextOf(value).isEmpty();
   }
   return false;
 }
@@ -93,7 +93,7 @@ DemoPortfolioResearchService::DemoPortfolioResearchService(std::shared_ptr<DemoF
     : m_repository(std::move(repository)) {}
 
 Task<Result<QList<MarketContextBo>>> DemoPortfolioResearchService::contexts(QString, QString ownerUuid) {
-  return guarded(keywordsContext(DiagnosticAction::contexts),
+  return guarded(demoPortfolioResearchServiceKeywordsContext(DiagnosticAction::contexts),
                  [repository = m_repository, ownerUuid]() -> Task<QList<MarketContextBo>> {
                    const DemoAppProfile app = repository->appByPortfolioUuid(ownerUuid);
                    const DemoCatalog& catalog = repository->catalog();
@@ -114,7 +114,7 @@ Task<Result<QList<MarketContextBo>>> DemoPortfolioResearchService::contexts(QStr
 }
 
 Task<Result<MarketContextBo>> DemoPortfolioResearchService::selectContext(QString contextUuid, CallContext) {
-  return guarded(keywordsContext(DiagnosticAction::selectContext),
+  return guarded(demoPortfolioResearchServiceKeywordsContext(DiagnosticAction::selectContext),
                  [repository = m_repository, contextUuid]() -> Task<Result<MarketContextBo>> {
                    const DemoCatalog& catalog = repository->catalog();
                    for (const DemoAppProfile& app : catalog.apps) {
@@ -286,7 +286,7 @@ Task<Result<KeywordMigrationResultBo>> DemoPortfolioResearchService::migrateKeyw
 }
 
 Task<Result<QList<UserTagBo>>> DemoPortfolioResearchService::tags() {
-  return guarded(keywordsContext(DiagnosticAction::tags), [repository = m_repository]() -> Task<QList<UserTagBo>> {
+  return guarded(demoPortfolioResearchServiceKeywordsContext(DiagnosticAction::tags), [repository = m_repository]() -> Task<QList<UserTagBo>> {
     const DemoCatalog& catalog = repository->catalog();
     if (catalog.apps.isEmpty()) throw std::out_of_range("the demo catalogue has no apps");
     co_return DemoFixtureRepository::tags(catalog.apps.first());

@@ -7,7 +7,7 @@ namespace qv {
 
 namespace {
 
-DiagnosticContext portfolioContext(DiagnosticAction action) {
+DiagnosticContext demoPortfolioServicePortfolioContext(DiagnosticAction action) {
   return {.area = DiagnosticArea::portfolio, .action = action};
 }
 
@@ -71,14 +71,14 @@ DemoPortfolioService::DemoPortfolioService(std::shared_ptr<DemoFixtureRepository
     : m_repository(std::move(repository)) {}
 
 Task<Result<std::optional<CachedPortfolioBo>>> DemoPortfolioService::cachedOverview(QString) {
-  return guarded(portfolioContext(DiagnosticAction::cachedOverview),
+  return guarded(demoPortfolioServicePortfolioContext(DiagnosticAction::cachedOverview),
                  [repository = m_repository]() -> Task<std::optional<CachedPortfolioBo>> {
                    co_return CachedPortfolioBo{.overview = demoOverview(*repository), .stale = false};
                  });
 }
 
 Task<Result<PortfolioOverviewBo>> DemoPortfolioService::refresh(QString) {
-  return guarded(portfolioContext(DiagnosticAction::refresh),
+  return guarded(demoPortfolioServicePortfolioContext(DiagnosticAction::refresh),
                  [repository = m_repository]() -> Task<PortfolioOverviewBo> { co_return demoOverview(*repository); });
 }
 
@@ -119,7 +119,7 @@ Task<Result<PortfolioItemBo>> DemoPortfolioService::trackApp(std::optional<QStri
 
 Task<Result<QList<AppSearchResultBo>>> DemoPortfolioService::searchApps(AppSearchMode, QString, QString query,
                                                                         QString storefront) {
-  return guarded(portfolioContext(DiagnosticAction::searchApps),
+  return guarded(demoPortfolioServicePortfolioContext(DiagnosticAction::searchApps),
                  [repository = m_repository, query, storefront]() -> Task<QList<AppSearchResultBo>> {
                    co_return matchingApps(*repository, query, storefront);
                  });

@@ -11,4 +11,10 @@ HttpRequest withCallContext(HttpRequest request, const CallContext& context) {
   return request;
 }
 
+HttpRequest writeRequest(QString method, QString path, std::optional<Json> body, const CallContext& context) {
+  HttpRequest request{.method = std::move(method), .path = std::move(path)};
+  if (body) request.body = std::move(*body);
+  return withCallContext(std::move(request), context);
+}
+
 }  // namespace qv

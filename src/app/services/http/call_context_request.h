@@ -14,4 +14,7 @@ inline const QString kIdempotencyScopeKey = QStringLiteral("quorvanta.idempotenc
 // Values the request already carries (its own cancellation handle) are kept.
 HttpRequest withCallContext(HttpRequest request, const CallContext& context);
 
+// A write (`method`, with a JSON body when there is one) under `context`.
+HttpRequest writeRequest(QString method, QString path, std::optional<Json> body, const CallContext& context);
+
 }  // namespace qv

@@ -71,4 +71,12 @@ class HttpClient {
   QList<std::shared_ptr<Interceptor>> m_interceptors;
 };
 
+// The answer of one call read as Answer (see fromJsonValue). Free of the client object, so a call
+// needs nothing of it once it waits; an answer without a body reads as null and fails the read.
+template <typename Answer>
+Task<Answer> decodedAnswer(std::shared_ptr<HttpClient> client, HttpRequest request) {
+  const HttpResponse response = co_await client->send(std::move(request));
+  co_return fromJsonValue<Answer>(response.json());
+}
+
 }  // namespace qv

@@ -74,7 +74,7 @@ void watch(const std::shared_ptr<Exchange>& exchange, Phase phase) {
   });
 }
 
-int statusOf(const QNetworkReply* reply) {
+int httpExchangeStatusOf(const QNetworkReply* reply) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   return status.isValid() ? status.toInt() : 0;
 }
@@ -125,7 +125,7 @@ void onDownload(const std::shared_ptr<Exchange>& exchange, Step step) {
 // Only a successful final answer of a download goes to the file; every other body (an error body
 // kept for the failure, a redirect's) stays in memory.
 bool goesToFile(const Exchange& exchange, const QNetworkReply* reply) {
-  const int status = statusOf(reply);
+  const int status = httpExchangeStatusOf(reply);
   return !exchange.savePath.isEmpty() && isSuccessStatus(status) && !isRedirect(status, reply);
 }
 
@@ -147,8 +147,8 @@ void checkDeclaredLength(const std::shared_ptr<Exchange>& exchange) {
 
 // Progress of a successful answer's body, per chunk taken: downloadProgress is throttled by the
 // network stack.
-void reportProgress(const Exchange& exchange, const QNetworkReply* reply, qint64 received) {
-  const int status = statusOf(reply);
+void httpExchangeReportProgress(const Exchange& exchange, const QNetworkReply* reply, qint64 received) {
+  const int status = httpExchangeStatusOf(reply);
   if (!exchange.progress || !isSuccessStatus(status) || isRedirect(status, reply)) return;
   const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
   exchange.progress(received, length.isValid() ? length.toLongLong() : -1);
@@ -165,7 +165,7 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
       return;
     }
     exchange->written += chunk.size();
-    if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->written);
+    if (!chunk.isEmpty()) httpExchangeReportProgress(*exchange, reply, exchange->written);
     return;
   }
   // What has arrived is already bounded by the read buffer; a limited body that would not fit is
@@ -177,7 +177,7 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   }
   const QByteArray chunk = reply->readAll();
   exchange->body += chunk;
-  if (!chunk.isEmpty()) reportProgress(*exchange, reply, exchange->body.size());
+  if (!chunk.isEmpty()) httpExchangeReportProgress(*exchange, reply, exchange->body.size());
 }
 
 // Only the partial file goes: the target keeps what it held before the call.
@@ -316,7 +316,7 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
     discardDownload(state);
     throw HttpFailure(*state->stoppedAs, call);
   }
-  const int status = statusOf(reply);
+  const int status = httpExchangeStatusOf(reply);
   if (status == 0 || !isStatusError(reply->error())) {
     discardDownload(state);
     // The error's name, not Qt's text: that may quote the URL with its ids.

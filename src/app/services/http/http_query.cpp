@@ -21,6 +21,11 @@ HttpQuery& HttpQuery::add(const QString& name, const QString& value) {
   return *this;
 }
 
+HttpQuery& HttpQuery::addIfPresent(const QString& name, const std::optional<QString>& value) {
+  if (value) add(name, *value);
+  return *this;
+}
+
 HttpQuery& HttpQuery::set(const QString& name, const QStringList& values) {
   m_parameters.removeIf([&](const Parameter& parameter) { return parameter.name == name; });
   if (!values.isEmpty()) m_parameters.append({name, values});

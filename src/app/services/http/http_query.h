@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 
 namespace qv {
 
@@ -25,6 +26,8 @@ class HttpQuery {
 
   // Appends a value under `name`, keeping earlier values of that name.
   HttpQuery& add(const QString& name, const QString& value);
+  // Appends `value` when there is one; an absent value sends nothing.
+  HttpQuery& addIfPresent(const QString& name, const std::optional<QString>& value);
   // Replaces every value of `name`; an empty list sends nothing for it.
   HttpQuery& set(const QString& name, const QStringList& values);
 

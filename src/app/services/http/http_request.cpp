@@ -48,4 +48,8 @@ QUrl HttpRequest::url() const {
   return url;
 }
 
+HttpRequest getRequest(QString path, HttpQuery query, std::optional<CancelToken> cancelToken) {
+  return {.path = std::move(path), .query = std::move(query), .cancelToken = std::move(cancelToken)};
+}
+
 }  // namespace qv

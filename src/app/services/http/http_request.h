@@ -71,4 +71,8 @@ struct HttpRequest {
   QUrl url() const;
 };
 
+// A GET of `path` (already encoded). Build requests in plain functions like this one, not inside a
+// coroutine: GCC 12 miscompiles braced initialisers there.
+HttpRequest getRequest(QString path, HttpQuery query = {}, std::optional<CancelToken> cancelToken = std::nullopt);
+
 }  // namespace qv

@@ -10,20 +10,12 @@
 namespace qv {
 namespace {
 
-QString endpoint(const char* path) { return QStringLiteral("/api/v1/desktop/insights/") + QLatin1String(path); }
+QString insightsEndpoint(const char* path) { return QStringLiteral("/api/v1/desktop/insights/") + QLatin1String(path); }
 
 // `pattern` under the common beginning, with its one {} filled by the encoded uuid.
-QString endpointOf(const char* pattern, const QString& uuid) { return encodedPath(endpoint(pattern), {uuid}); }
-
-HttpRequest read(QString path, HttpQuery query) {
-  return {.method = QStringLiteral("GET"), .path = std::move(path), .query = std::move(query)};
-}
+QString insightsEndpointOf(const char* pattern, const QString& uuid) { return encodedPath(insightsEndpoint(pattern), {uuid}); }
 
 QString dateText(Instant instant) { return UtcEpochSeconds::fromDateTime(instant).iso8601(); }
-
-void addIfPresent(HttpQuery& query, const char* name, const std::optional<QString>& value) {
-  if (value) query.add(QLatin1String(name), *value);
-}
 
 void addDate(HttpQuery& query, const char* name, const std::optional<Instant>& value) {
   if (value) query.add(QLatin1String(name), dateText(*value));
@@ -32,12 +24,6 @@ void addDate(HttpQuery& query, const char* name, const std::optional<Instant>& v
 void addFilters(HttpQuery& query, const std::optional<int>& minPopularity, const std::optional<double>& maxDifficulty) {
   if (minPopularity) query.add(QStringLiteral("min_popularity"), QString::number(*minPopularity));
   if (maxDifficulty) query.add(QStringLiteral("max_difficulty"), decimalQueryText(*maxDifficulty));
-}
-
-template <typename Answer>
-Task<Answer> answerOf(std::shared_ptr<HttpClient> client, HttpRequest request) {
-  const HttpResponse response = co_await client->send(std::move(request));
-  co_return fromJsonValue<Answer>(response.json());
 }
 
 }  // namespace
@@ -73,41 +59,41 @@ Task<SuggestionPageDto> MarketInsightsApiService::suggestions(QString contextUui
   query.add(QStringLiteral("exclude_tracked"), QStringLiteral("true"));
   query.add(QStringLiteral("page"), QString::number(page));
   query.add(QStringLiteral("page_size"), QString::number(pageSize));
-  co_return co_await answerOf<SuggestionPageDto>(m_client, read(endpoint("suggestions/"), std::move(query)));
+  co_return co_await decodedAnswer<SuggestionPageDto>(m_client, getRequest(insightsEndpoint("suggestions/"), std::move(query)));
 }
 
 Task<SuggestionPageDto> MarketInsightsApiService::extractKeywords(QString trackedKeywordUuid, QString sourceAppUuid,
                                                                   std::optional<int> minPopularity,
                                                                   std::optional<double> maxDifficulty,
                                                                   QString ordering, int page, int pageSize) {
-  const QString path = endpointOf("keywords/{}/competitor-terms/", trackedKeywordUuid);
+  const QString path = insightsEndpointOf("keywords/{}/competitor-terms/", trackedKeywordUuid);
   HttpQuery query;
   query.add(QStringLiteral("source_app_uuid"), sourceAppUuid);
   addFilters(query, minPopularity, maxDifficulty);
   query.add(QStringLiteral("ordering"), ordering);
   query.add(QStringLiteral("page"), QString::number(page));
   query.add(QStringLiteral("page_size"), QString::number(pageSize));
-  co_return co_await answerOf<SuggestionPageDto>(m_client, read(path, std::move(query)));
+  co_return co_await decodedAnswer<SuggestionPageDto>(m_client, getRequest(path, std::move(query)));
 }
 
 Task<RankingAppsPanelDto> MarketInsightsApiService::opportunityRankingApps(QString trackedKeywordUuid,
                                                                            QString contextUuid, Instant day,
                                                                            int page) {
-  const QString path = endpointOf("opportunities/{}/apps/", trackedKeywordUuid);
+  const QString path = insightsEndpointOf("opportunities/{}/apps/", trackedKeywordUuid);
   HttpQuery query;
   query.add(QStringLiteral("market_context_uuid"), contextUuid);
   query.add(QStringLiteral("day"), dateText(day));
   query.add(QStringLiteral("page"), QString::number(page));
   query.add(QStringLiteral("page_size"), QString::number(kFixedPageSize));
-  co_return co_await answerOf<RankingAppsPanelDto>(m_client, read(path, std::move(query)));
+  co_return co_await decodedAnswer<RankingAppsPanelDto>(m_client, getRequest(path, std::move(query)));
 }
 
 Task<RankingAppsPanelDto> MarketInsightsApiService::rankingApps(QString trackedKeywordUuid, int page) {
-  const QString path = endpointOf("rankings/apps/{}/", trackedKeywordUuid);
+  const QString path = insightsEndpointOf("rankings/apps/{}/", trackedKeywordUuid);
   HttpQuery query;
   query.add(QStringLiteral("page"), QString::number(page));
   query.add(QStringLiteral("page_size"), QString::number(kFixedPageSize));
-  co_return co_await answerOf<RankingAppsPanelDto>(m_client, read(path, std::move(query)));
+  co_return co_await decodedAnswer<RankingAppsPanelDto>(m_client, getRequest(path, std::move(query)));
 }
 
 Task<CompetitorDashboardDto> MarketInsightsApiService::competitors(QString contextUuid, std::optional<Instant> from,
@@ -116,11 +102,11 @@ Task<CompetitorDashboardDto> MarketInsightsApiService::competitors(QString conte
   query.add(QStringLiteral("market_context_uuid"), contextUuid);
   addDate(query, "from_date", from);
   addDate(query, "to_date", to);
-  co_return co_await answerOf<CompetitorDashboardDto>(m_client, read(endpoint("competitors/"), std::move(query)));
+  co_return co_await decodedAnswer<CompetitorDashboardDto>(m_client, getRequest(insightsEndpoint("competitors/"), std::move(query)));
 }
 
 Task<void> MarketInsightsApiService::addCompetitor(QString contextUuid, QString trackedAppUuid) {
-  HttpRequest request{.method = QStringLiteral("POST"), .path = endpoint("competitors/")};
+  HttpRequest request{.method = QStringLiteral("POST"), .path = insightsEndpoint("competitors/")};
   request.body = JsonOut().put("market_context_uuid", contextUuid).put("tracked_app_uuid", trackedAppUuid).json();
   co_await m_client->send(std::move(request));
 }
@@ -133,7 +119,7 @@ Task<RankingChartDto> MarketInsightsApiService::rankingHistory(QString contextUu
   for (const QString& uuid : keywordUuids) query.add(QStringLiteral("keyword_uuids"), uuid);
   addDate(query, "from_date", from);
   addDate(query, "to_date", to);
-  co_return co_await answerOf<RankingChartDto>(m_client, read(endpoint("rankings/history/"), std::move(query)));
+  co_return co_await decodedAnswer<RankingChartDto>(m_client, getRequest(insightsEndpoint("rankings/history/"), std::move(query)));
 }
 
 Task<RatingsSummaryDto> MarketInsightsApiService::ratings(QString contextUuid, std::optional<Instant> from,
@@ -147,10 +133,10 @@ Task<RatingsSummaryDto> MarketInsightsApiService::ratings(QString contextUuid, s
   query.add(QStringLiteral("search"), search);
   query.add(QStringLiteral("ordering"), ordering);
   query.add(QStringLiteral("metric"), metric);
-  addIfPresent(query, "storefront", storefront);
+  query.addIfPresent(QStringLiteral("storefront"), storefront);
   query.add(QStringLiteral("page"), QString::number(page));
   query.add(QStringLiteral("page_size"), QString::number(kFixedPageSize));
-  co_return co_await answerOf<RatingsSummaryDto>(m_client, read(endpoint("ratings/"), std::move(query)));
+  co_return co_await decodedAnswer<RatingsSummaryDto>(m_client, getRequest(insightsEndpoint("ratings/"), std::move(query)));
 }
 
 }  // namespace qv

@@ -50,7 +50,7 @@ DiagnosticContext contextOf(DiagnosticAction action) { return {DiagnosticArea::m
 
 QString endpointOf(int port) { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port); }
 
-HttpServerResponse answer(int status, QByteArray body = {}) {
+HttpServerResponse localMcpServerServiceAnswer(int status, QByteArray body = {}) {
   HttpServerResponse response{.status = status, .body = std::move(body)};
   response.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json; charset=utf-8"))
       .set(QStringLiteral("Cache-Control"), QStringLiteral("no-store"))
@@ -113,22 +113,22 @@ bool takeRateLimit(McpServerState& state) {
 }
 
 // The checks made before a body is read: who asks, where, in what form and how often. A refusal
-// is the answer to send; none means the request is counted and goes on.
+// is the localMcpServerServiceAnswer to send; none means the request is counted and goes on.
 std::optional<HttpServerResponse> admit(McpServerState& state, const HttpServerRequest& request) {
   if (!request.peerAddress.isLoopback() || !hostAccepted(request.headers, state.port) ||
       !originAccepted(request.headers)) {
     state.counters.rejectedRequests += 1;
-    return answer(403);
+    return localMcpServerServiceAnswer(403);
   }
-  if (request.method != QLatin1String("POST") || request.path != QLatin1String("/mcp")) return answer(404);
+  if (request.method != QLatin1String("POST") || request.path != QLatin1String("/mcp")) return localMcpServerServiceAnswer(404);
   if (!isJsonContent(request.headers)) {
     state.counters.rejectedRequests += 1;
-    return answer(415);
+    return localMcpServerServiceAnswer(415);
   }
   if (!takeRateLimit(state)) {
     state.counters.rejectedRequests += 1;
     state.counters.lastError = QStringLiteral("rate_limit");
-    HttpServerResponse refused = answer(429, errorBody(nullptr, mcp_codes::kRateLimited, QStringLiteral("Rate limit exceeded")));
+    HttpServerResponse refused = localMcpServerServiceAnswer(429, errorBody(nullptr, mcp_codes::kRateLimited, QStringLiteral("Rate limit exceeded")));
     refused.headers.set(QStringLiteral("Retry-After"), QStringLiteral("60"));
     return refused;
   }
@@ -140,7 +140,7 @@ HttpServerResponse bodyTooLarge(McpServerState& state, const HttpServerRequest& 
   if (auto refusal = admit(state, request)) return *refusal;
   state.counters.rejectedRequests += 1;
   state.counters.lastError = QStringLiteral("payload_too_large");
-  return answer(413, errorBody(nullptr, mcp_codes::kPayloadTooLarge, QStringLiteral("Payload too large")));
+  return localMcpServerServiceAnswer(413, errorBody(nullptr, mcp_codes::kPayloadTooLarge, QStringLiteral("Payload too large")));
 }
 
 class ToolCallTimedOut : public std::runtime_error {
@@ -164,7 +164,7 @@ Task<void> runCall(std::shared_ptr<PendingCall> pending, Task<Json> call) {
 }
 
 // The tool's work goes on when the wait ends: it may still audit itself and announce its write.
-Task<Json> callTool(std::shared_ptr<McpServerState> state, Json params) {
+Task<Json> localMcpServerServiceCallTool(std::shared_ptr<McpServerState> state, Json params) {
   const std::optional<QString> name = mcp_arguments::textOrAbsent(params, "name");
   Json arguments = Json::object();
   if (const Json* given = mcp_arguments::find(params, "arguments")) {
@@ -198,7 +198,7 @@ Task<Json> dispatch(std::shared_ptr<McpServerState> state, QString method, Json 
   }
   if (method == QLatin1String("notifications/initialized")) co_return Json(nullptr);
   if (method == QLatin1String("tools/list")) co_return Json{{"tools", McpReadTools::catalogue()}};
-  if (method == QLatin1String("tools/call")) co_return co_await callTool(state, std::move(params));
+  if (method == QLatin1String("tools/call")) co_return co_await localMcpServerServiceCallTool(state, std::move(params));
   throw McpProtocolError(mcp_codes::kMethodNotFound, QStringLiteral("Method not found"));
 }
 
@@ -233,12 +233,12 @@ Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRe
       params = *given;
     }
     const Json result = co_await dispatch(state, method.value_or(QString()), std::move(params));
-    if (id.is_null()) co_return answer(200);
+    if (id.is_null()) co_return localMcpServerServiceAnswer(200);
     Json body;
     body["jsonrpc"] = "2.0";
     body["id"] = id;
     body["result"] = result;
-    co_return answer(200, jsonText(body));
+    co_return localMcpServerServiceAnswer(200, jsonText(body));
   } catch (const McpProtocolError& error) {
     code = error.code();
     message = error.message();
@@ -259,7 +259,7 @@ Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRe
   }
   if (rejected) state->counters.rejectedRequests += 1;
   state->counters.lastError = lastError;
-  co_return answer(200, errorBody(id, code, message));
+  co_return localMcpServerServiceAnswer(200, errorBody(id, code, message));
 }
 
 Failure startFailure(const AppError& error, std::exception_ptr cause = nullptr) {

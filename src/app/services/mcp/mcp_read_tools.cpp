@@ -312,7 +312,7 @@ constexpr NamedTool<ReadTool> kReads[] = {
 };
 
 template <typename Named, std::size_t N>
-const Named* named(const Named (&tools)[N], const QString& tool) {
+const Named* mcpReadToolsNamed(const Named (&tools)[N], const QString& tool) {
   const auto found = std::find_if(std::begin(tools), std::end(tools),
                                   [&](const Named& entry) { return tool == QLatin1String(entry.name); });
   return found == std::end(tools) ? nullptr : found;
@@ -320,7 +320,7 @@ const Named* named(const Named (&tools)[N], const QString& tool) {
 
 Task<Json> callRead(Services s, QString tool, Json arguments) {
   const int limit = args::limit(arguments, "limit");
-  const auto* read = named(kReads, tool);
+  const auto* read = mcpReadToolsNamed(kReads, tool);
   if (!read) throw McpProtocolError(mcp_codes::kUnknownTool, QStringLiteral("Unknown tool"));
   auto running = read->run(std::move(s), std::move(arguments), limit);
   co_return co_await std::move(running);
@@ -452,7 +452,7 @@ Task<Json> callWrite(Services s, QString tool, Json arguments, bool allowed, Mcp
   Json result;
   try {
     const QString key = args::required(arguments, "idempotency_key");
-    const WriteTool run = named(kWrites, tool)->run;
+    const WriteTool run = mcpReadToolsNamed(kWrites, tool)->run;
     auto write = IdempotencyScope::run(
         key, [run, s, arguments](CallContext context) { return run(s, arguments, std::move(context)); });
     result = co_await std::move(write);
@@ -470,7 +470,7 @@ Task<Json> callWrite(Services s, QString tool, Json arguments, bool allowed, Mcp
   co_return envelope(result);
 }
 
-Task<Json> callTool(Services s, QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
+Task<Json> mcpReadToolsCallTool(Services s, QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
                     McpMutationCallback recordMutation) {
   if (McpReadTools::isWrite(tool)) {
     auto write = callWrite(std::move(s), std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
@@ -495,12 +495,12 @@ const Json& McpReadTools::catalogue() {
   return catalogue;
 }
 
-bool McpReadTools::isWrite(const QString& tool) { return named(kWrites, tool) != nullptr; }
+bool McpReadTools::isWrite(const QString& tool) { return mcpReadToolsNamed(kWrites, tool) != nullptr; }
 
 Task<Json> McpReadTools::call(QString tool, Json arguments, bool allowed, McpAuditCallback recordAudit,
                               McpMutationCallback recordMutation) const {
   // The services are copied into the call, which may outlive this object.
-  return callTool(m_services, std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
+  return mcpReadToolsCallTool(m_services, std::move(tool), std::move(arguments), allowed, std::move(recordAudit),
                   std::move(recordMutation));
 }
 

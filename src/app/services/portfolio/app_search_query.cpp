@@ -28,7 +28,7 @@ bool looksLikeLink(const QString& text) {
 }
 
 // Decoded segments of an encoded path; one leading "/" is not a segment, empty ones are kept.
-QStringList pathSegments(QString path) {
+QStringList urlPathSegments(QString path) {
   if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
   if (path.isEmpty()) return {};
   QStringList segments = path.split(QLatin1Char('/'));
@@ -60,7 +60,7 @@ AppSearchQuery parseLink(QString text) {
   const auto idMatch = appId.match(path);
   if (!idMatch.hasMatch()) invalidUrl();
 
-  QStringList segments = pathSegments(path);
+  QStringList segments = urlPathSegments(path);
   std::optional<QString> storefront;
   static const QRegularExpression country(QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z]{2}")));
   if (segments.size() >= 2 && country.match(segments.first()).hasMatch()) {

@@ -18,16 +18,16 @@ using Name = DiagnosticVariableName;
 
 // Contexts, entries and bodies are built outside the coroutines: GCC 12 miscompiles braced lists
 // there.
-DiagnosticContext portfolioContext(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
+DiagnosticContext djangoPortfolioServicePortfolioContext(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
   return {.area = DiagnosticArea::portfolio, .action = action, .variables = std::move(variables)};
 }
 
 DiagnosticContext itemContext(DiagnosticAction action, const PortfolioItemBo& item) {
-  return portfolioContext(action, {DiagnosticVariable(Name::temporary, item.type == PortfolioItemType::temporary)});
+  return djangoPortfolioServicePortfolioContext(action, {DiagnosticVariable(Name::temporary, item.type == PortfolioItemType::temporary)});
 }
 
 DiagnosticContext folderContext(DiagnosticAction action, const std::optional<QString>& folderUuid) {
-  return portfolioContext(action, {DiagnosticVariable(Name::folderPresent, folderUuid.has_value())});
+  return djangoPortfolioServicePortfolioContext(action, {DiagnosticVariable(Name::folderPresent, folderUuid.has_value())});
 }
 
 LocalCacheEntryBo overviewEntry(const PortfolioOverviewDto& dto, const QString& ownerKey, Instant now) {
@@ -114,7 +114,7 @@ DjangoPortfolioService::DjangoPortfolioService(std::shared_ptr<PortfolioApiServi
 // this object once it started.
 
 Task<Result<std::optional<CachedPortfolioBo>>> DjangoPortfolioService::cachedOverview(QString ownerKey) {
-  return guarded(portfolioContext(DiagnosticAction::cachedOverview),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::cachedOverview),
                  [cache = m_cache, ownerKey]() -> Task<std::optional<CachedPortfolioBo>> {
                    const LocalCacheReadBo read =
                        co_await cache->read(LocalCacheNamespace::apps, ownerKey, kOverviewResourceKey, true);
@@ -127,7 +127,7 @@ Task<Result<std::optional<CachedPortfolioBo>>> DjangoPortfolioService::cachedOve
 }
 
 Task<Result<PortfolioOverviewBo>> DjangoPortfolioService::refresh(QString ownerKey) {
-  return guarded(portfolioContext(DiagnosticAction::refresh),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::refresh),
                  [api = m_api, cache = m_cache, clock = &m_clock, ownerKey]() -> Task<PortfolioOverviewBo> {
                    const PortfolioOverviewDto dto = co_await api->overview();
                    co_await cache->put(overviewEntry(dto, ownerKey, clock->now()));
@@ -138,7 +138,7 @@ Task<Result<PortfolioOverviewBo>> DjangoPortfolioService::refresh(QString ownerK
 Task<Result<PortfolioOverviewBo>> DjangoPortfolioService::saveLayout(QList<PortfolioFolderBo> folders,
                                                                      QList<PortfolioItemBo> items,
                                                                      CallContext context) {
-  return guarded(portfolioContext(DiagnosticAction::saveLayout, {DiagnosticVariable(Name::folderCount, folders.size()),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::saveLayout, {DiagnosticVariable(Name::folderCount, folders.size()),
                                                                  DiagnosticVariable(Name::itemCount, items.size())}),
                  [api = m_api, body = layoutBody(folders, items), context]() -> Task<PortfolioOverviewBo> {
                    co_return PortfolioDtoMapper::toBo(co_await api->saveLayout(body, context));
@@ -146,7 +146,7 @@ Task<Result<PortfolioOverviewBo>> DjangoPortfolioService::saveLayout(QList<Portf
 }
 
 Task<Result<PortfolioFolderBo>> DjangoPortfolioService::createFolder(QString name, CallContext context) {
-  return guarded(portfolioContext(DiagnosticAction::createFolder),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::createFolder),
                  [api = m_api, body = FolderWriteDto{name}, context]() -> Task<PortfolioFolderBo> {
                    co_return PortfolioDtoMapper::toBo(co_await api->createFolder(body, context));
                  });
@@ -154,14 +154,14 @@ Task<Result<PortfolioFolderBo>> DjangoPortfolioService::createFolder(QString nam
 
 Task<Result<PortfolioFolderBo>> DjangoPortfolioService::renameFolder(QString folderUuid, QString name,
                                                                      CallContext context) {
-  return guarded(portfolioContext(DiagnosticAction::renameFolder),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::renameFolder),
                  [api = m_api, folderUuid, body = FolderWriteDto{name}, context]() -> Task<PortfolioFolderBo> {
                    co_return PortfolioDtoMapper::toBo(co_await api->renameFolder(folderUuid, body, context));
                  });
 }
 
 Task<Result<void>> DjangoPortfolioService::deleteFolder(QString folderUuid, CallContext context) {
-  return guarded(portfolioContext(DiagnosticAction::deleteFolder), [api = m_api, folderUuid, context]() -> Task<void> {
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::deleteFolder), [api = m_api, folderUuid, context]() -> Task<void> {
     co_await api->deleteFolder(folderUuid, context);  // how many apps moved is not needed
   });
 }
@@ -212,7 +212,7 @@ Task<Result<PortfolioItemBo>> DjangoPortfolioService::trackApp(std::optional<QSt
 
 Task<Result<QList<AppSearchResultBo>>> DjangoPortfolioService::searchApps(AppSearchMode mode, QString platform,
                                                                           QString query, QString storefront) {
-  return guarded(portfolioContext(DiagnosticAction::searchApps, {DiagnosticVariable(Name::queryPresent, !query.isEmpty())}),
+  return guarded(djangoPortfolioServicePortfolioContext(DiagnosticAction::searchApps, {DiagnosticVariable(Name::queryPresent, !query.isEmpty())}),
                  [api = m_api, mode, platform, query, storefront]() -> Task<QList<AppSearchResultBo>> {
                    const AppSearchPageDto page =
                        co_await api->searchApps(appSearchModeName(mode), platform, query, storefront);
@@ -224,7 +224,7 @@ Task<Result<PageBo<AppSearchResultBo>>> DjangoPortfolioService::searchAppsPage(
     AppSearchCancellation cancellation, AppSearchMode mode, int page, AppSearchPhase phase, QString query,
     QString searchSessionId, QString storefront) {
   return guarded(
-      portfolioContext(DiagnosticAction::searchAppsPage, {DiagnosticVariable(Name::page, page),
+      djangoPortfolioServicePortfolioContext(DiagnosticAction::searchAppsPage, {DiagnosticVariable(Name::page, page),
                                                           DiagnosticVariable(Name::queryPresent, !query.isEmpty())}),
       [api = m_api, cancellation, mode, page, phase, query, searchSessionId,
        storefront]() -> Task<PageBo<AppSearchResultBo>> {

@@ -22,16 +22,6 @@ const QString kRefreshSearchPath = QStringLiteral("/api/v1/desktop/apps/search/r
 // Requests are built here rather than inside the coroutines: GCC 12 miscompiles braced lists there.
 QString idPath(const QString& pattern, const QString& uuid) { return encodedPath(pattern, {uuid}); }
 
-HttpRequest read(QString path, HttpQuery query = {}, std::optional<CancelToken> cancelToken = std::nullopt) {
-  return {.path = std::move(path), .query = std::move(query), .cancelToken = std::move(cancelToken)};
-}
-
-HttpRequest write(QString method, QString path, std::optional<Json> body, const CallContext& context) {
-  HttpRequest request{.method = std::move(method), .path = std::move(path)};
-  if (body) request.body = std::move(*body);
-  return withCallContext(std::move(request), context);
-}
-
 // Free of the client object, so a call needs nothing of it once it waits.
 template <typename T>
 Task<T> exchange(std::shared_ptr<HttpClient> client, std::shared_ptr<const ConsoleParseErrorLogger> parseErrors,
@@ -51,66 +41,66 @@ PortfolioApiService::PortfolioApiService(std::shared_ptr<HttpClient> client,
     : m_client(std::move(client)), m_parseErrors(std::move(parseErrors)) {}
 
 Task<PortfolioOverviewDto> PortfolioApiService::overview() {
-  co_return co_await exchange<PortfolioOverviewDto>(m_client, m_parseErrors, read(kOverviewPath));
+  co_return co_await exchange<PortfolioOverviewDto>(m_client, m_parseErrors, getRequest(kOverviewPath));
 }
 
 Task<TrackedAppDto> PortfolioApiService::trackApp(TrackedAppWriteDto body, CallContext context) {
   co_return co_await exchange<TrackedAppDto>(m_client, m_parseErrors,
-                                             write(QStringLiteral("POST"), kTrackedAppsPath, body.toJson(), context));
+                                             writeRequest(QStringLiteral("POST"), kTrackedAppsPath, body.toJson(), context));
 }
 
 Task<TrackedAppDto> PortfolioApiService::updateTrackedApp(QString uuid, TrackedAppUpdateDto body, CallContext context) {
   co_return co_await exchange<TrackedAppDto>(
       m_client, m_parseErrors,
-      write(QStringLiteral("PUT"), idPath(kTrackedAppPattern, uuid), body.toJson(), context));
+      writeRequest(QStringLiteral("PUT"), idPath(kTrackedAppPattern, uuid), body.toJson(), context));
 }
 
 Task<void> PortfolioApiService::deleteTrackedApp(QString uuid, CallContext context) {
   const auto client = m_client;
-  co_await client->send(write(QStringLiteral("DELETE"), idPath(kTrackedAppPattern, uuid), std::nullopt, context));
+  co_await client->send(writeRequest(QStringLiteral("DELETE"), idPath(kTrackedAppPattern, uuid), std::nullopt, context));
 }
 
 Task<TrackedAppDeleteImpactDto> PortfolioApiService::trackedAppDeleteImpact(QString uuid) {
   co_return co_await exchange<TrackedAppDeleteImpactDto>(m_client, m_parseErrors,
-                                                         read(idPath(kDeleteImpactPattern, uuid)));
+                                                         getRequest(idPath(kDeleteImpactPattern, uuid)));
 }
 
 Task<TemporaryAppDto> PortfolioApiService::createTemporaryApp(TemporaryAppWriteDto body, CallContext context) {
   co_return co_await exchange<TemporaryAppDto>(
-      m_client, m_parseErrors, write(QStringLiteral("POST"), kTemporaryAppsPath, body.toJson(), context));
+      m_client, m_parseErrors, writeRequest(QStringLiteral("POST"), kTemporaryAppsPath, body.toJson(), context));
 }
 
 Task<TemporaryAppDto> PortfolioApiService::updateTemporaryApp(QString uuid, Json body, CallContext context) {
   co_return co_await exchange<TemporaryAppDto>(
       m_client, m_parseErrors,
-      write(QStringLiteral("PATCH"), idPath(kTemporaryAppPattern, uuid), std::move(body), context));
+      writeRequest(QStringLiteral("PATCH"), idPath(kTemporaryAppPattern, uuid), std::move(body), context));
 }
 
 Task<void> PortfolioApiService::deleteTemporaryApp(QString uuid, CallContext context) {
   const auto client = m_client;
-  co_await client->send(write(QStringLiteral("DELETE"), idPath(kTemporaryAppPattern, uuid), std::nullopt, context));
+  co_await client->send(writeRequest(QStringLiteral("DELETE"), idPath(kTemporaryAppPattern, uuid), std::nullopt, context));
 }
 
 Task<PortfolioFolderDto> PortfolioApiService::createFolder(FolderWriteDto body, CallContext context) {
   co_return co_await exchange<PortfolioFolderDto>(m_client, m_parseErrors,
-                                                  write(QStringLiteral("POST"), kFoldersPath, body.toJson(), context));
+                                                  writeRequest(QStringLiteral("POST"), kFoldersPath, body.toJson(), context));
 }
 
 Task<PortfolioFolderDto> PortfolioApiService::renameFolder(QString uuid, FolderWriteDto body, CallContext context) {
   co_return co_await exchange<PortfolioFolderDto>(
       m_client, m_parseErrors,
-      write(QStringLiteral("PUT"), idPath(kFolderPattern, uuid), body.toJson(), context));
+      writeRequest(QStringLiteral("PUT"), idPath(kFolderPattern, uuid), body.toJson(), context));
 }
 
 Task<FolderDeleteDto> PortfolioApiService::deleteFolder(QString uuid, CallContext context) {
   co_return co_await exchange<FolderDeleteDto>(
       m_client, m_parseErrors,
-      write(QStringLiteral("DELETE"), idPath(kFolderPattern, uuid), std::nullopt, context));
+      writeRequest(QStringLiteral("DELETE"), idPath(kFolderPattern, uuid), std::nullopt, context));
 }
 
 Task<PortfolioOverviewDto> PortfolioApiService::saveLayout(PortfolioLayoutDto body, CallContext context) {
   co_return co_await exchange<PortfolioOverviewDto>(m_client, m_parseErrors,
-                                                    write(QStringLiteral("PUT"), kLayoutPath, body.toJson(), context));
+                                                    writeRequest(QStringLiteral("PUT"), kLayoutPath, body.toJson(), context));
 }
 
 Task<AppSearchPageDto> PortfolioApiService::searchApps(QString mode, QString platform, QString q, QString storefront) {
@@ -122,7 +112,7 @@ Task<AppSearchPageDto> PortfolioApiService::searchApps(QString mode, QString pla
   query.add(QStringLiteral("page"), QStringLiteral("1"));
   query.add(QStringLiteral("page_size"), QString::number(kSearchPageSize));
   co_return co_await exchange<AppSearchPageDto>(m_client, m_parseErrors,
-                                                read(kPreviewSearchPath, std::move(query)));
+                                                getRequest(kPreviewSearchPath, std::move(query)));
 }
 
 Task<AppSearchPageDto> PortfolioApiService::searchLocalApps(std::optional<CancelToken> cancelToken,
@@ -138,12 +128,12 @@ Task<AppSearchPageDto> PortfolioApiService::searchLocalApps(std::optional<Cancel
   query.add(QStringLiteral("page_size"), QString::number(kSearchPageSize));
   co_return co_await exchange<AppSearchPageDto>(
       m_client, m_parseErrors,
-      read(kLocalSearchPath, std::move(query), std::move(cancelToken)));
+      getRequest(kLocalSearchPath, std::move(query), std::move(cancelToken)));
 }
 
 Task<AppSearchPageDto> PortfolioApiService::refreshSearchApps(AppSearchRequestDto body,
                                                               std::optional<CancelToken> cancelToken) {
-  HttpRequest request = read(kRefreshSearchPath, HttpQuery(), std::move(cancelToken));
+  HttpRequest request = getRequest(kRefreshSearchPath, HttpQuery(), std::move(cancelToken));
   request.method = QStringLiteral("POST");
   request.body = body.toJson();
   co_return co_await exchange<AppSearchPageDto>(m_client, m_parseErrors, std::move(request));

@@ -17,7 +17,7 @@ constexpr qsizetype kMaxQueryLength = 256;
 constexpr std::int64_t kEarliestSeconds = 1;            // 1970-01-01T00:00:01Z
 constexpr std::int64_t kLatestSeconds = 4'102'444'800;  // 2100-01-01T00:00:00Z
 
-std::string encode(const QList<AppSearchHistoryEntry>& entries) {
+std::string preferencesAppSearchHistoryServiceEncode(const QList<AppSearchHistoryEntry>& entries) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& entry : entries.mid(0, PreferencesAppSearchHistoryService::kMaxEntries)) {
     list.push_back({{"query", entry.query.toStdString()},
@@ -95,7 +95,7 @@ QList<AppSearchHistoryEntry> PreferencesAppSearchHistoryService::read(const QStr
 
 Task<void> PreferencesAppSearchHistoryService::save(QString owner, QList<AppSearchHistoryEntry> entries) {
   // Encoded now, so the caller may change its list while this write waits for earlier ones.
-  QString text = QString::fromStdString(encode(entries));
+  QString text = QString::fromStdString(preferencesAppSearchHistoryServiceEncode(entries));
   return m_writes.run([store = m_store, owner = std::move(owner), text = std::move(text)]() -> Task<void> {
     try {
       co_await store->setString(historyKey(owner), text);

@@ -27,7 +27,7 @@ constexpr std::int64_t kFirstDelaySeconds = 30;
 constexpr std::int64_t kMaxBackOffSeconds = 3600;
 constexpr std::int64_t kMaxRetryAfterSeconds = 86'400;
 
-QByteArray encode(const Entries& entries) {
+QByteArray diagnosticQueueServiceEncode(const Entries& entries) {
   Json list = Json::array();
   for (const DiagnosticQueueEntry& entry : entries) list.push_back(entry.toJson());
   return jsonText(list);
@@ -40,7 +40,7 @@ struct StoredQueue {
 
 // What the store holds under `key`. A value that cannot be read must not stop error reporting
 // for good, so it gives an empty queue (and unreadable entries are left out) with the reason.
-StoredQueue readStored(const PreferenceStore& store, const QString& key) {
+StoredQueue diagnosticQueueServiceReadStored(const PreferenceStore& store, const QString& key) {
   std::optional<QString> text;
   try {
     text = store.getString(key);
@@ -71,7 +71,7 @@ StoredQueue readStored(const PreferenceStore& store, const QString& key) {
   return stored;
 }
 
-std::optional<int> statusOf(const std::exception_ptr& failure) {
+std::optional<int> diagnosticQueueServiceStatusOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const HttpFailure& http) {
@@ -98,7 +98,7 @@ bool refusedForGood(std::optional<int> status) {
 // The entry after a failed send: blocked when the backend refused it as invalid, otherwise
 // scheduled again after an exponential back-off that a longer "Retry-After" overrides.
 DiagnosticQueueEntry afterFailure(DiagnosticQueueEntry entry, const std::exception_ptr& failure, std::int64_t now) {
-  if (refusedForGood(statusOf(failure))) {
+  if (refusedForGood(diagnosticQueueServiceStatusOf(failure))) {
     entry.blocked = true;
     return entry;
   }
@@ -150,14 +150,14 @@ namespace {
 using CorePtr = std::shared_ptr<DiagnosticQueueService::Core>;
 
 Task<void> writeEntries(CorePtr core, Entries entries) {
-  const bool stored = co_await core->store->setString(core->storageKey, QString::fromUtf8(encode(entries)));
+  const bool stored = co_await core->store->setString(core->storageKey, QString::fromUtf8(diagnosticQueueServiceEncode(entries)));
   if (!stored) throw DiagnosticQueueError::notPersisted();
 }
 
 // Runs under the lock. A damaged stored value is replaced at once, so it is reported once and
 // not on every pass.
 Task<Entries> readEntries(CorePtr core) {
-  StoredQueue stored = readStored(*core->store, core->storageKey);
+  StoredQueue stored = diagnosticQueueServiceReadStored(*core->store, core->storageKey);
   if (!stored.problem.isEmpty()) {
     qCWarning(lcReportQueue).noquote() << stored.problem << "- replaced by the readable entries";
     try {
@@ -181,7 +181,7 @@ Task<void> enqueueLocked(CorePtr core, ErrorReportCreateDto payload, int generat
     if (entry.id == payload.clientEventId && entry.owner == owner) co_return;
   }
   entries.append(newEntry(payload, owner, reportId, entries));
-  if (entries.size() > DiagnosticQueueService::kMaxEntries || encode(entries).size() > DiagnosticQueueService::kMaxBytes) {
+  if (entries.size() > DiagnosticQueueService::kMaxEntries || diagnosticQueueServiceEncode(entries).size() > DiagnosticQueueService::kMaxBytes) {
     throw DiagnosticQueueError::full();
   }
   co_await writeEntries(core, entries);
@@ -255,7 +255,7 @@ Task<SentReports> pass(CorePtr core) {
     if (failure) {
       // A pass stops at its first failed send; the later reports wait for the next pass.
       const DiagnosticQueueEntry updated = afterFailure(entry, failure, core->nowSeconds());
-      const bool rateLimited = statusOf(failure) == 429;
+      const bool rateLimited = diagnosticQueueServiceStatusOf(failure) == 429;
       try {
         auto recording = core->lock.run([core, updated, rateLimited] { return recordFailure(core, updated, rateLimited); });
         co_await std::move(recording);

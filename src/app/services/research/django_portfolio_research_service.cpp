@@ -23,21 +23,21 @@ using Ns = LocalCacheNamespace;
 
 // Contexts, queries, entries and bodies are built outside the coroutines: GCC 12 miscompiles
 // braced lists there. No variable ever carries a uuid, a keyword or a note.
-DiagnosticContext keywordsContext(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
+DiagnosticContext djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction action, QList<DiagnosticVariable> variables = {}) {
   return {.area = DiagnosticArea::keywords, .action = action, .variables = std::move(variables)};
 }
 
 DiagnosticContext pageContext(DiagnosticAction action, const QString& contextUuid, int page, int pageSize) {
-  return keywordsContext(action, {DiagnosticVariable(Name::page, page), DiagnosticVariable(Name::pageSize, pageSize),
+  return djangoPortfolioResearchServiceKeywordsContext(action, {DiagnosticVariable(Name::page, page), DiagnosticVariable(Name::pageSize, pageSize),
                                   DiagnosticVariable(Name::contextPresent, !contextUuid.isEmpty())});
 }
 
 DiagnosticContext selectionContext(DiagnosticAction action, qsizetype selected) {
-  return keywordsContext(action, {DiagnosticVariable(Name::selectedCount, selected)});
+  return djangoPortfolioResearchServiceKeywordsContext(action, {DiagnosticVariable(Name::selectedCount, selected)});
 }
 
 DiagnosticContext copyContext(DiagnosticAction action, bool copyNotes, bool copyTags) {
-  return keywordsContext(action, {DiagnosticVariable(Name::copyNotes, copyNotes), DiagnosticVariable(Name::copyTags, copyTags)});
+  return djangoPortfolioResearchServiceKeywordsContext(action, {DiagnosticVariable(Name::copyNotes, copyNotes), DiagnosticVariable(Name::copyTags, copyTags)});
 }
 
 TrackedKeywordQueryDto pageQuery(const QString& contextUuid, KeywordSortBo ordering, int page, int pageSize,
@@ -139,7 +139,7 @@ DjangoPortfolioResearchService::DjangoPortfolioResearchService(std::shared_ptr<P
 // this object once it started.
 
 Task<Result<QList<MarketContextBo>>> DjangoPortfolioResearchService::contexts(QString ownerType, QString ownerUuid) {
-  return guarded(keywordsContext(DiagnosticAction::contexts),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::contexts),
                  [api = m_api, ownerType, ownerUuid]() -> Task<QList<MarketContextBo>> {
                    const QList<MarketContextDto> dtos = co_await api->contexts(ownerType, ownerUuid);
                    co_return mappedList(dtos, &MarketContextDtoMapper::toBo);
@@ -147,7 +147,7 @@ Task<Result<QList<MarketContextBo>>> DjangoPortfolioResearchService::contexts(QS
 }
 
 Task<Result<MarketContextBo>> DjangoPortfolioResearchService::selectContext(QString contextUuid, CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::selectContext),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::selectContext),
                  [api = m_api, contextUuid, context]() -> Task<MarketContextBo> {
                    co_return MarketContextDtoMapper::toBo(co_await api->selectContext(contextUuid, context));
                  });
@@ -155,7 +155,7 @@ Task<Result<MarketContextBo>> DjangoPortfolioResearchService::selectContext(QStr
 
 Task<Result<MarketContextBo>> DjangoPortfolioResearchService::createContext(QString ownerType, QString ownerUuid,
                                                                             QString storefront, CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::createContext),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::createContext),
                  [api = m_api, body = contextBody(ownerType, ownerUuid, storefront), context]() -> Task<MarketContextBo> {
                    co_return MarketContextDtoMapper::toBo(co_await api->createContext(body, context));
                  });
@@ -195,7 +195,7 @@ Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::addKeywords(Q
                                                                                QList<QString> keywords,
                                                                                QString ownerKey, CallContext context) {
   KeywordBatchWriteDto body{.marketContextUuid = contextUuid, .keywords = keywords};
-  return guarded(keywordsContext(DiagnosticAction::addKeywords,
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::addKeywords,
                                  {DiagnosticVariable(Name::contextPresent, !contextUuid.isEmpty()),
                                   DiagnosticVariable(Name::selectedCount, keywords.size())}),
                  [api = m_api, cache = m_cache, body = std::move(body), ownerKey, context]() -> Task<BatchKeywordResultBo> {
@@ -225,7 +225,7 @@ Task<Result<TrackedKeywordBo>> DjangoPortfolioResearchService::updateKeywordNote
                                                                                  std::optional<QString> note,
                                                                                  Instant expectedUpdatedAt,
                                                                                  CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::updateKeywordNote),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateKeywordNote),
                  [api = m_api, uuid, body = noteUpdate(note, expectedUpdatedAt), context]() -> Task<TrackedKeywordBo> {
                    co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
                  });
@@ -233,7 +233,7 @@ Task<Result<TrackedKeywordBo>> DjangoPortfolioResearchService::updateKeywordNote
 
 Task<Result<TrackedKeywordBo>> DjangoPortfolioResearchService::updateKeywordFavorite(QString uuid, bool favorite,
                                                                                      CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::updateKeywordFavorite),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateKeywordFavorite),
                  [api = m_api, uuid, body = favoriteUpdate(favorite), context]() -> Task<TrackedKeywordBo> {
                    co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
                  });
@@ -263,7 +263,7 @@ Task<Result<KeywordMigrationPreviewBo>> DjangoPortfolioResearchService::previewK
     QString temporaryAppUuid, QString destinationTrackedAppUuid, CallContext context) {
   KeywordMigrationPreviewRequestDto body{.temporaryAppUuid = temporaryAppUuid,
                                          .destinationTrackedAppUuid = destinationTrackedAppUuid};
-  return guarded(keywordsContext(DiagnosticAction::previewKeywordMigration),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::previewKeywordMigration),
                  [api = m_api, body = std::move(body), context]() -> Task<KeywordMigrationPreviewBo> {
                    co_return KeywordMigrationPreviewDtoMapper::toBo(co_await api->previewKeywordMigration(body, context));
                  });
@@ -284,14 +284,14 @@ Task<Result<KeywordMigrationResultBo>> DjangoPortfolioResearchService::migrateKe
 }
 
 Task<Result<QList<UserTagBo>>> DjangoPortfolioResearchService::tags() {
-  return guarded(keywordsContext(DiagnosticAction::tags), [api = m_api]() -> Task<QList<UserTagBo>> {
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::tags), [api = m_api]() -> Task<QList<UserTagBo>> {
     const QList<UserTagDto> dtos = co_await api->tags();
     co_return mappedList(dtos, &UserTagDtoMapper::toBo);
   });
 }
 
 Task<Result<UserTagBo>> DjangoPortfolioResearchService::createTag(QString name, QString color, CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::createTag),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::createTag),
                  [api = m_api, body = TagWriteDto{name, color}, context]() -> Task<UserTagBo> {
                    co_return UserTagDtoMapper::toBo(co_await api->createTag(body, context));
                  });
@@ -299,14 +299,14 @@ Task<Result<UserTagBo>> DjangoPortfolioResearchService::createTag(QString name, 
 
 Task<Result<UserTagBo>> DjangoPortfolioResearchService::updateTag(QString tagUuid, QString name, QString color,
                                                                   CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::updateTag),
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateTag),
                  [api = m_api, tagUuid, body = TagWriteDto{name, color}, context]() -> Task<UserTagBo> {
                    co_return UserTagDtoMapper::toBo(co_await api->updateTag(tagUuid, body, context));
                  });
 }
 
 Task<Result<int>> DjangoPortfolioResearchService::deleteTag(QString tagUuid, CallContext context) {
-  return guarded(keywordsContext(DiagnosticAction::deleteTag), [api = m_api, tagUuid, context]() -> Task<int> {
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::deleteTag), [api = m_api, tagUuid, context]() -> Task<int> {
     const TagDeleteResultDto answer = co_await api->deleteTag(tagUuid, context);
     co_return answer.affectedRelations;
   });

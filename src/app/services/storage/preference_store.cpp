@@ -8,7 +8,7 @@ namespace qv {
 Q_LOGGING_CATEGORY(lcPreferences, "quorvanta.preferences")
 
 namespace {
-Task<bool> answer(bool value) { co_return value; }
+Task<bool> preferenceStoreAnswer(bool value) { co_return value; }
 }  // namespace
 
 PreferenceStore::PreferenceStore(PreferenceValues initial) : m_values(std::move(initial)) {}
@@ -29,7 +29,7 @@ Task<bool> PreferenceStore::setDouble(QString key, double value) {
   // JSON has no infinity or NaN: the file would read back a null, so refuse instead.
   if (!std::isfinite(value)) {
     qCWarning(lcPreferences) << "refused to store a non-finite number";
-    return answer(false);
+    return preferenceStoreAnswer(false);
   }
   return apply([key, value](PreferenceValues& values) { values.putDouble(key, value); });
 }

@@ -186,7 +186,7 @@ struct OversizeFlag {
 
 // Turns the client's progress into the caller's, and stops the download as soon as it grows past
 // `fileSize`: nothing beyond the published size is worth receiving.
-ReceiveProgress reportProgress(std::int64_t fileSize, UpdateProgressCallback onProgress, CancelToken cancel,
+ReceiveProgress secureDesktopUpdateServiceReportProgress(std::int64_t fileSize, UpdateProgressCallback onProgress, CancelToken cancel,
                                std::shared_ptr<OversizeFlag> oversize) {
   return [=](qint64 received, qint64 total) mutable {
     if (received > fileSize) {
@@ -279,7 +279,7 @@ Task<Result<DownloadedUpdateBo>> SecureDesktopUpdateService::download(UpdateMani
           const auto oversize = std::make_shared<OversizeFlag>();
           try {
             co_await client->download(artifactRequest(manifest.artifactUrl, cancel), partial,
-                                      reportProgress(manifest.fileSize, onProgress, cancel, oversize));
+                                      secureDesktopUpdateServiceReportProgress(manifest.fileSize, onProgress, cancel, oversize));
           } catch (const HttpFailure&) {
             if (!oversize->raised) throw;
           }

@@ -29,10 +29,6 @@ class OnScopeExit {
   Action m_action;
 };
 
-bool sameValues(const AcademyProgressBo& a, const AcademyProgressBo& b) {
-  return a.positionMs == b.positionMs && a.page == b.page && a.completed == b.completed;
-}
-
 // The last progress write and the player's release of a closed holder. Holds only what it needs,
 // so the holder may be deleted while this runs.
 Task<void> finishClosing(std::shared_ptr<AcademyProgressQueueService> queue,
@@ -565,7 +561,7 @@ Task<void> AcademyCubit::flush() {
         if (isOpen(record.uuid, record.version)) {
           const AcademyProgressBo local = state().progress;
           emit(state().copyWith({.progress = local.copyWith({.revision = std::max(local.revision, server.revision)}),
-                                 .pending = !sameValues(local, record.progress)}));
+                                 .pending = !local.sameValues(record.progress)}));
         }
         co_await queue->acknowledge(owner, record, server.revision, true);
         if (!self || !self->valid()) co_return;

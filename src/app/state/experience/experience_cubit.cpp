@@ -7,7 +7,6 @@
 
 namespace qv {
 namespace {
-Task<void> done() { co_return; }
 }  // namespace
 
 ExperienceCubit::ExperienceCubit(std::shared_ptr<ExperiencePreferencesService> preferences,
@@ -44,10 +43,10 @@ Task<void> ExperienceCubit::requestMode(ExperienceMode target) {
 // Not a coroutine: GCC 12 destroys a lambda's captures twice when the lambda is a temporary
 // inside a co_await expression.
 Task<void> ExperienceCubit::setMode(ExperienceMode mode, bool preservePending) {
-  if (isClosed()) return done();
+  if (isClosed()) return finishedTask();
   return m_modeChanges.run([self = QPointer<ExperienceCubit>(this), mode, preservePending] {
     // The holder may be gone by the time the queue reaches this change.
-    return self ? self->persistMode(mode, preservePending) : done();
+    return self ? self->persistMode(mode, preservePending) : finishedTask();
   });
 }
 

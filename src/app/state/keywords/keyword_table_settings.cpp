@@ -13,23 +13,23 @@ namespace {
 // A stored document that is to be ignored whole.
 struct Unusable {};
 
-// The member's value, or `fallback` when the member is missing; any other JSON type than
+// The keywordTableSettingsMember's value, or `fallback` when the keywordTableSettingsMember is missing; any other JSON type than
 // `expected` makes the document unusable.
-const Json& member(const Json& object, const char* key, Json::value_t expected, const Json& fallback) {
+const Json& keywordTableSettingsMember(const Json& object, const char* key, Json::value_t expected, const Json& fallback) {
   const auto found = object.find(key);
   if (found == object.end()) return fallback;
   if (found->type() != expected) throw Unusable{};
   return *found;
 }
 
-QString textOf(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
+QString keywordTableSettingsTextOf(const Json& value) { return QString::fromStdString(value.get<std::string>()); }
 
 QList<KeywordColumnBo> readColumns(const Json& document) {
   static const Json none = Json::array();
   QList<KeywordColumnBo> columns;
-  for (const Json& entry : member(document, "columns", Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, "columns", Json::value_t::array, none)) {
     if (!entry.is_string()) continue;
-    const auto column = keywordColumnFromName(textOf(entry));
+    const auto column = keywordColumnFromName(keywordTableSettingsTextOf(entry));
     if (column && !columns.contains(*column)) columns.append(*column);
   }
   if (!columns.contains(KeywordColumnBo::keyword)) throw Unusable{};
@@ -39,7 +39,7 @@ QList<KeywordColumnBo> readColumns(const Json& document) {
 QMap<KeywordColumnBo, double> readWidths(const Json& document) {
   static const Json none = Json::object();
   QMap<KeywordColumnBo, double> widths;
-  for (const auto& [key, value] : member(document, "widths", Json::value_t::object, none).items()) {
+  for (const auto& [key, value] : keywordTableSettingsMember(document, "widths", Json::value_t::object, none).items()) {
     const auto column = keywordColumnFromName(QString::fromStdString(key));
     if (!column || !value.is_number()) continue;
     widths.insert(*column, std::clamp(value.get<double>(), kMinKeywordColumnWidth, kMaxKeywordColumnWidth));
@@ -50,15 +50,15 @@ QMap<KeywordColumnBo, double> readWidths(const Json& document) {
 QList<KeywordFilterBo> readFilters(const Json& document) {
   static const Json none = Json::array();
   QList<KeywordFilterBo> filters;
-  for (const Json& entry : member(document, "filters", Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, "filters", Json::value_t::array, none)) {
     if (!entry.is_object()) continue;
     const auto field = entry.find("field");
     const auto op = entry.find("operator");
     if (field == entry.end() || !field->is_string() || op == entry.end() || !op->is_string()) continue;
-    const auto operator_ = keywordFilterOperatorFromWireValue(textOf(*op));
+    const auto operator_ = keywordFilterOperatorFromWireValue(keywordTableSettingsTextOf(*op));
     if (!operator_) continue;
     const auto value = entry.find("value");
-    filters.append({.field = textOf(*field), .operator_ = *operator_, .value = value == entry.end() ? Json() : *value});
+    filters.append({.field = keywordTableSettingsTextOf(*field), .operator_ = *operator_, .value = value == entry.end() ? Json() : *value});
   }
   return filters;
 }
@@ -66,9 +66,9 @@ QList<KeywordFilterBo> readFilters(const Json& document) {
 QStringList readTags(const Json& document, const char* key) {
   static const Json none = Json::array();
   QStringList tags;
-  for (const Json& entry : member(document, key, Json::value_t::array, none)) {
+  for (const Json& entry : keywordTableSettingsMember(document, key, Json::value_t::array, none)) {
     if (!entry.is_string()) throw Unusable{};
-    const QString tag = textOf(entry);
+    const QString tag = keywordTableSettingsTextOf(entry);
     if (!tags.contains(tag)) tags.append(tag);
   }
   return tags;

@@ -28,7 +28,7 @@ Duration retryDelay(const AppError& error, int attempt) {
   return std::clamp(seconds, std::chrono::seconds(5), std::chrono::seconds(60));
 }
 
-PortfolioState initialState(const DesktopPreferencesService& preferences, const AppSearchHistoryService& history,
+PortfolioState portfolioCubitInitialState(const DesktopPreferencesService& preferences, const AppSearchHistoryService& history,
                             const QString& owner) {
   return PortfolioState().copyWith(
       {.searchHistory = history.read(owner), .onboardingSeen = preferences.readPortfolioOnboardingSeen()});
@@ -41,7 +41,7 @@ PortfolioCubit::PortfolioCubit(std::shared_ptr<PortfolioService> service,
                                std::shared_ptr<ConnectivityService> connectivity, const QString& ownerId,
                                std::shared_ptr<AppSearchHistoryService> searchHistory, Clock& clock,
                                Scheduler& scheduler, QObject* parent)
-    : Cubit(initialState(*preferences, *searchHistory, normalizedEmail(ownerId)), parent),
+    : Cubit(portfolioCubitInitialState(*preferences, *searchHistory, normalizedEmail(ownerId)), parent),
       m_service(std::move(service)),
       m_preferences(std::move(preferences)),
       m_connectivity(std::move(connectivity)),

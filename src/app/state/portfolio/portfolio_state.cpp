@@ -6,7 +6,7 @@
 namespace qv {
 namespace {
 
-std::uint64_t nextIdentity() {
+std::uint64_t nextPortfolioIdentity() {
   static std::atomic<std::uint64_t> counter{0};
   return ++counter;
 }
@@ -23,11 +23,11 @@ void take(std::optional<T>& field, const std::optional<T>& value) {
 
 }  // namespace
 
-PortfolioState::PortfolioState() : m_identity(nextIdentity()) {}
+PortfolioState::PortfolioState() : m_identity(nextPortfolioIdentity()) {}
 
 PortfolioState PortfolioState::copyWith(const Changes& c) const {
   PortfolioState next = *this;
-  next.m_identity = nextIdentity();
+  next.m_identity = nextPortfolioIdentity();
   take(next.loadStatus, c.loadStatus);
   take(next.operationStatus, c.operationStatus);
   take(next.searchStatus, c.searchStatus);

@@ -28,7 +28,7 @@ namespace {
 // The service's answer. Services do not throw, but if one does, the holder still ends its
 // operation, with the generic failure.
 template <typename T>
-Task<Result<T>> answerOf(std::function<Task<Result<T>>()> call) {
+Task<Result<T>> reportingCubitAnswerOf(std::function<Task<Result<T>>()> call) {
   try {
     co_return co_await call();
   } catch (...) {
@@ -123,7 +123,7 @@ Task<std::optional<std::int64_t>> ReportingCubit::report(AppError error, QString
   const Guard guard = guardFor(generation);
   const std::shared_ptr<ReportingService> service = m_service;
   // The call is named before it is awaited: GCC 12 mishandles a lambda inside a co_await operand.
-  auto answer = answerOf<std::int64_t>([service, error, supportCode] { return service->reportError(error, supportCode); });
+  auto answer = reportingCubitAnswerOf<std::int64_t>([service, error, supportCode] { return service->reportError(error, supportCode); });
   const Result<std::int64_t> result = co_await std::move(answer);
   if (!guard.holds()) co_return std::nullopt;
   if (result.isFailure()) {
@@ -140,7 +140,7 @@ Task<void> ReportingCubit::addInformation(std::int64_t reportId, QString text) {
   emit(ReportingState(ReportingStatus::loading, reportId));
 
   const std::shared_ptr<ReportingService> service = m_service;
-  auto answer = answerOf<void>([service, reportId, text] { return service->addErrorInformation(reportId, text); });
+  auto answer = reportingCubitAnswerOf<void>([service, reportId, text] { return service->addErrorInformation(reportId, text); });
   const Result<void> result = co_await std::move(answer);
   if (!guard.holds()) co_return;
   if (result.isFailure()) {
@@ -156,7 +156,7 @@ Task<void> ReportingCubit::sendFeedback(QString text) {
   emit(ReportingState::loading());
 
   const std::shared_ptr<ReportingService> service = m_service;
-  auto answer = answerOf<std::int64_t>([service, text] { return service->sendFeedback(text); });
+  auto answer = reportingCubitAnswerOf<std::int64_t>([service, text] { return service->sendFeedback(text); });
   const Result<std::int64_t> result = co_await std::move(answer);
   if (!guard.holds()) co_return;
   if (result.isFailure()) {

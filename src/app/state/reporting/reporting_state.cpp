@@ -5,7 +5,7 @@
 namespace qv {
 namespace {
 
-std::uint64_t nextIdentity() {
+std::uint64_t nextReportingIdentity() {
   static std::atomic<std::uint64_t> counter{0};
   return ++counter;
 }
@@ -18,7 +18,7 @@ ReportingState::ReportingState(ReportingStatus status, std::optional<std::int64_
       m_reportId(reportId),
       m_feedbackId(feedbackId),
       m_error(std::move(error)),
-      m_identity(nextIdentity()) {}
+      m_identity(nextReportingIdentity()) {}
 
 const ReportingState& ReportingState::loading() {
   static const ReportingState state(ReportingStatus::loading);

@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-SettingsState initialState(const SettingsService* settings, const QString& owner) {
+SettingsState settingsCubitInitialState(const SettingsService* settings, const QString& owner) {
   SettingsState state;
   if (settings) state.preferences = SettingsCubit::supported(settings->local(owner));
   return state;
@@ -25,7 +25,7 @@ SettingsState defaultsState() {
 
 SettingsCubit::SettingsCubit(std::shared_ptr<SettingsService> settings, std::shared_ptr<ProductCatalogService> catalog,
                              QString owner, QObject* parent)
-    : Cubit(initialState(settings.get(), owner), parent),
+    : Cubit(settingsCubitInitialState(settings.get(), owner), parent),
       m_settings(std::move(settings)),
       m_catalog(std::move(catalog)),
       m_owner(std::move(owner)) {}

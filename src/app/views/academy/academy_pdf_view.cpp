@@ -33,7 +33,7 @@ constexpr int kSpinnerDiameter = 16;
 constexpr int kLoadingDiameter = 32;
 
 // The toolbar's buttons: small ghost icons whose tooltips are their names.
-QvIconButton::Params buttonParams(QvIcon icon, const QString& tooltip, std::function<void()> onPressed, bool enabled) {
+QvIconButton::Params academyPdfViewButtonParams(QvIcon icon, const QString& tooltip, std::function<void()> onPressed, bool enabled) {
   return {.icon = icon, .tooltip = tooltip, .onPressed = std::move(onPressed), .size = QvButtonSize::small, .enabled = enabled};
 }
 
@@ -133,7 +133,7 @@ AcademyPdfView::~AcademyPdfView() {
 
 QvIconButton* AcademyPdfView::addButton(const char* name, QvIcon icon, const QString& tooltip,
                                         std::function<void()> onPressed) {
-  auto* button = new QvIconButton(buttonParams(icon, tooltip, std::move(onPressed), true), m_toolbar);
+  auto* button = new QvIconButton(academyPdfViewButtonParams(icon, tooltip, std::move(onPressed), true), m_toolbar);
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }
@@ -209,10 +209,10 @@ void AcademyPdfView::refreshToolbar() {
   const std::optional<QString> counter = academyPdfMatchCounter(matches, current);
   m_matchCounter->setVisible(counter.has_value());
   m_matchCounter->setText(counter.value_or(QString()));
-  m_previousMatch->setParams(buttonParams(QvIcon::arrowUp, QStringLiteral("Coincidencia anterior"),
+  m_previousMatch->setParams(academyPdfViewButtonParams(QvIcon::arrowUp, QStringLiteral("Coincidencia anterior"),
                                           [this] { m_searcher->previous(); },
                                           academyPdfPreviousMatchEnabled(matches, current)));
-  m_nextMatch->setParams(buttonParams(QvIcon::arrowDown, QStringLiteral("Coincidencia siguiente"),
+  m_nextMatch->setParams(academyPdfViewButtonParams(QvIcon::arrowDown, QStringLiteral("Coincidencia siguiente"),
                                       [this] { m_searcher->next(); }, academyPdfNextMatchEnabled(matches)));
 }
 

@@ -41,14 +41,14 @@ namespace qv {
 namespace {
 
 const QString kEmailPlaceholder = QStringLiteral("nombre@empresa.com");
-constexpr int kCardPadding = 32;
+constexpr int kAuthPageCardPadding = 32;
 constexpr int kCanvasMarginX = 24;
 constexpr int kAccentBarHeight = 4;
 constexpr int kCodeLength = 6;
 constexpr int kActivityDiameter = 26;
 constexpr int kActivityMargin = 3;
 
-QLabel* textLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent,
+QLabel* authPageTextLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent,
                   std::optional<QColor> color = {}) {
   QLabel* label = createQvTextLabel(style, color.value_or(style.color), parent);
   label->setWordWrap(true);
@@ -57,7 +57,7 @@ QLabel* textLabel(const tokens::TextStyle& style, const QString& text, QWidget* 
 }
 
 QLabel* whiteLabel(const tokens::TextStyle& style, const QString& text, QWidget* parent) {
-  return textLabel(style, text, parent, tokens::white);
+  return authPageTextLabel(style, text, parent, tokens::white);
 }
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
@@ -69,7 +69,7 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 // Tests find the page's widgets by these names.
 template <typename W>
-W* named(W* widget, const char* name) {
+W* authPageNamed(W* widget, const char* name) {
   widget->setObjectName(QString::fromLatin1(name));
   return widget;
 }
@@ -80,7 +80,7 @@ QvButton* wide(QvButton* button) {
   return button;
 }
 
-QvButton::Params buttonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
+QvButton::Params authPageButtonParams(QString label, QvButtonTone tone, QvButtonSize size, bool enabled,
                               std::function<void()> onPressed, std::optional<QvIcon> icon = {}, bool loading = false) {
   return {.label = std::move(label),
           .tone = tone,
@@ -139,7 +139,7 @@ void AuthPage::buildFrame(QWidget* content) {
 
   m_story = buildStory();
 
-  m_formPanel = named(new QWidget(this), "authFormPanel");
+  m_formPanel = authPageNamed(new QWidget(this), "authFormPanel");
   m_formPanel->installEventFilter(this);
   QColor glow = tokens::primary;
   glow.setAlpha(20);
@@ -149,7 +149,7 @@ void AuthPage::buildFrame(QWidget* content) {
   m_glowBottom = new AuthGlow({.diameter = 280, .color = glowPurple}, m_formPanel);
 
   const QvScrollList list = createQvScrollList(Qt::Vertical, 6, m_formPanel);
-  QScrollArea* scroll = named(list.area, "authScroll");
+  QScrollArea* scroll = authPageNamed(list.area, "authScroll");
   QWidget* canvas = list.content;
   // Items go before the list's closing stretch: a stretch above and below centres the card.
   QBoxLayout* canvasColumn = list.layout;
@@ -157,10 +157,10 @@ void AuthPage::buildFrame(QWidget* content) {
   canvasColumn->setSpacing(24);
   int at = 0;
   canvasColumn->insertStretch(at++, 1);
-  m_narrowBrand = named(new QvBrand({.size = 56}, canvas), "authBrand");
+  m_narrowBrand = authPageNamed(new QvBrand({.size = 56}, canvas), "authBrand");
   canvasColumn->insertWidget(at++, m_narrowBrand, 0, Qt::AlignHCenter);
 
-  auto* card = named(new QFrame(canvas), "authCard");
+  auto* card = authPageNamed(new QFrame(canvas), "authCard");
   m_card = card;
   card->setStyleSheet(
       QStringLiteral("QFrame#authCard { background: white; border: 1px solid %1; border-radius: 12px; }")
@@ -172,7 +172,7 @@ void AuthPage::buildFrame(QWidget* content) {
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(1, 1, 1, 1);
   cardColumn->setSpacing(0);
-  auto* accent = named(new QFrame(card), "authAccentBar");
+  auto* accent = authPageNamed(new QFrame(card), "authAccentBar");
   accent->setFixedHeight(kAccentBarHeight);
   accent->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
                                        "stop:1 %2); border: none; border-top-left-radius: 11px; "
@@ -180,7 +180,7 @@ void AuthPage::buildFrame(QWidget* content) {
                             .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
   cardColumn->addWidget(accent);
   auto* inner = new QVBoxLayout();
-  inner->setContentsMargins(kCardPadding, kCardPadding - 4, kCardPadding, kCardPadding);
+  inner->setContentsMargins(kAuthPageCardPadding, kAuthPageCardPadding - 4, kAuthPageCardPadding, kAuthPageCardPadding);
   inner->addWidget(content);
   cardColumn->addLayout(inner);
   // Centred by stretches, not by alignment: an aligned item is asked its height for the whole
@@ -209,7 +209,7 @@ void AuthPage::buildFrame(QWidget* content) {
 }
 
 QWidget* AuthPage::buildStory() {
-  auto* story = named(new QFrame(this), "authStory");
+  auto* story = authPageNamed(new QFrame(this), "authStory");
   story->setStyleSheet(QStringLiteral("QFrame#authStory { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                       "stop:0 #1F3FB8, stop:0.55 %1, stop:1 %2); }")
                            .arg(qvCss(tokens::primary), qvCss(tokens::purple)));
@@ -217,7 +217,7 @@ QWidget* AuthPage::buildStory() {
   layout->setContentsMargins(48, 44, 48, 40);
   layout->setSpacing(0);
 
-  auto* chip = named(new QFrame(story), "authStoryBrandChip");
+  auto* chip = authPageNamed(new QFrame(story), "authStoryBrandChip");
   chip->setStyleSheet(QStringLiteral("QFrame#authStoryBrandChip { background: white; border-radius: 14px; }"));
   auto* chipLayout = new QHBoxLayout(chip);
   chipLayout->setContentsMargins(14, 10, 18, 10);
@@ -225,7 +225,7 @@ QWidget* AuthPage::buildStory() {
   layout->addWidget(chip, 0, Qt::AlignLeft);
   layout->addStretch(2);
 
-  QLabel* headline = named(
+  QLabel* headline = authPageNamed(
       whiteLabel(tokens::display, QStringLiteral("Más descargas.\nMejores decisiones.\nMayor rentabilidad."), story),
       "authStoryHeadline");
   QFont big = headline->font();
@@ -294,7 +294,7 @@ void AuthPage::applyWidth() {
 // Content
 
 QWidget* AuthPage::buildContent() {
-  auto* content = named(new QWidget(this), "authContent");
+  auto* content = authPageNamed(new QWidget(this), "authContent");
   auto* layout = column(content, 0);
   m_restoreProgress = buildRestoreProgress();
   m_restoreFailure = buildRestoreFailure();
@@ -313,16 +313,16 @@ QWidget* AuthPage::buildContent() {
 }
 
 QWidget* AuthPage::buildRestoreProgress() {
-  auto* section = named(new QWidget(), "authRestoreProgress");
+  auto* section = authPageNamed(new QWidget(), "authRestoreProgress");
   auto* layout = column(section, 10);
   layout->setContentsMargins(0, 24, 0, 24);
   layout->addWidget(new QvActivityIndicator(kActivityDiameter, kActivityMargin, section), 0, Qt::AlignHCenter);
   layout->addSpacing(6);
   QLabel* title =
-      named(textLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section), "authRestoreTitle");
+      authPageNamed(authPageTextLabel(tokens::headlineSmall, QStringLiteral("Comprobando tu sesión…"), section), "authRestoreTitle");
   title->setAlignment(Qt::AlignHCenter);
   layout->addWidget(title);
-  QLabel* text = named(textLabel(tokens::bodySmall, QStringLiteral("Estamos preparando Quorvanta para ti."), section),
+  QLabel* text = authPageNamed(authPageTextLabel(tokens::bodySmall, QStringLiteral("Estamos preparando Quorvanta para ti."), section),
                        "authRestoreText");
   text->setAlignment(Qt::AlignHCenter);
   layout->addWidget(text);
@@ -330,17 +330,17 @@ QWidget* AuthPage::buildRestoreProgress() {
 }
 
 QWidget* AuthPage::buildRestoreFailure() {
-  auto* section = named(new QWidget(), "authRestoreFailure");
+  auto* section = authPageNamed(new QWidget(), "authRestoreFailure");
   auto* layout = column(section, 12);
   QLabel* title =
-      named(textLabel(tokens::headlineLarge, QStringLiteral("No hemos podido verificar tu sesión"), section),
+      authPageNamed(authPageTextLabel(tokens::headlineLarge, QStringLiteral("No hemos podido verificar tu sesión"), section),
             "authRestoreFailureTitle");
   layout->addWidget(title);
-  m_restoreFailureMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authRestoreFailureMessage");
+  m_restoreFailureMessage = authPageNamed(authPageTextLabel(tokens::bodyMedium, QString(), section), "authRestoreFailureMessage");
   m_restoreFailureMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(m_restoreFailureMessage);
   layout->addSpacing(8);
-  auto* retry = named(new QvButton(buttonParams(
+  auto* retry = authPageNamed(new QvButton(authPageButtonParams(
                                        QStringLiteral("Reintentar"), QvButtonTone::primary, QvButtonSize::large, true,
                                        [this] { detach(m_cubit.initializeSession()); }, QvIcon::refresh),
                                    section),
@@ -350,14 +350,14 @@ QWidget* AuthPage::buildRestoreFailure() {
 }
 
 QWidget* AuthPage::buildTwitchWait() {
-  auto* section = named(new QWidget(), "authTwitchWait");
+  auto* section = authPageNamed(new QWidget(), "authTwitchWait");
   auto* layout = column(section, 14);
   layout->setContentsMargins(0, 16, 0, 8);
   layout->addWidget(new QvActivityIndicator(kActivityDiameter, kActivityMargin, section), 0, Qt::AlignHCenter);
-  m_twitchWaitMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchWaitMessage");
+  m_twitchWaitMessage = authPageNamed(authPageTextLabel(tokens::bodyMedium, QString(), section), "authTwitchWaitMessage");
   m_twitchWaitMessage->setAlignment(Qt::AlignHCenter);
   layout->addWidget(m_twitchWaitMessage);
-  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+  auto* cancel = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
                                                  true, [this] { m_cubit.returnToLogin(); }),
                                     section),
                        "authTwitchWaitCancel");
@@ -366,21 +366,21 @@ QWidget* AuthPage::buildTwitchWait() {
 }
 
 QWidget* AuthPage::buildTwitchEmail() {
-  auto* section = named(new QWidget(), "authTwitchEmail");
+  auto* section = authPageNamed(new QWidget(), "authTwitchEmail");
   m_twitchEmailColumn = column(section, 14);
-  m_twitchEmailMessage = named(textLabel(tokens::bodyMedium, QString(), section), "authTwitchEmailMessage");
+  m_twitchEmailMessage = authPageNamed(authPageTextLabel(tokens::bodyMedium, QString(), section), "authTwitchEmailMessage");
   m_twitchEmailColumn->addWidget(m_twitchEmailMessage);
   // The e-mail input is placed here (index 1) while this step shows.
   m_twitchEmailError =
-      named(textLabel(tokens::bodySmall, QString(), section, tokens::danger), "authTwitchEmailError");
+      authPageNamed(authPageTextLabel(tokens::bodySmall, QString(), section, tokens::danger), "authTwitchEmailError");
   m_twitchEmailColumn->addWidget(m_twitchEmailError);
-  auto* send = named(
-      new QvButton(buttonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
+  auto* send = authPageNamed(
+      new QvButton(authPageButtonParams(QStringLiteral("Enviar confirmación"), QvButtonTone::primary, QvButtonSize::medium,
                                 true, [this] { detach(m_cubit.submitTwitchEmail(m_email->text())); }),
                    section),
       "authTwitchEmailSubmit");
   m_twitchEmailColumn->addWidget(wide(send));
-  auto* cancel = named(new QvButton(buttonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
+  auto* cancel = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Cancelar"), QvButtonTone::ghost, QvButtonSize::medium,
                                                  true, [this] { m_cubit.returnToLogin(); }),
                                     section),
                        "authTwitchEmailCancel");
@@ -389,9 +389,9 @@ QWidget* AuthPage::buildTwitchEmail() {
 }
 
 QWidget* AuthPage::buildTwoFactor() {
-  auto* section = named(new QWidget(), "authTwoFactor");
+  auto* section = authPageNamed(new QWidget(), "authTwoFactor");
   auto* layout = column(section, 14);
-  auto* badge = named(new QFrame(section), "authTwoFactorBadge");
+  auto* badge = authPageNamed(new QFrame(section), "authTwoFactorBadge");
   badge->setFixedSize(48, 48);
   badge->setStyleSheet(QStringLiteral("QFrame#authTwoFactorBadge { background: %1; border-radius: 24px; }")
                            .arg(qvCss(tokens::selectedFill)));
@@ -401,27 +401,27 @@ QWidget* AuthPage::buildTwoFactor() {
                          Qt::AlignCenter);
   layout->addWidget(badge);
   QLabel* title =
-      named(textLabel(tokens::headlineLarge, QStringLiteral("Revisa tu correo"), section), "authTwoFactorTitle");
+      authPageNamed(authPageTextLabel(tokens::headlineLarge, QStringLiteral("Revisa tu correo"), section), "authTwoFactorTitle");
   layout->addWidget(title);
-  m_twoFactorText = named(textLabel(tokens::bodyMedium, QString(), section), "authTwoFactorText");
+  m_twoFactorText = authPageNamed(authPageTextLabel(tokens::bodyMedium, QString(), section), "authTwoFactorText");
   layout->addWidget(m_twoFactorText);
 
   m_code =
-      named(new AuthTextField({.placeholder = QStringLiteral("000000"), .icon = QvIcon::numbers}, section), "authCode");
+      authPageNamed(new AuthTextField({.placeholder = QStringLiteral("000000"), .icon = QvIcon::numbers}, section), "authCode");
   layout->addWidget(new FieldLabel(QStringLiteral("Código de verificación"), m_code, section));
-  m_twoFactorStatus = named(new StatusMessage({.text = {}, .success = true}, section), "authTwoFactorStatus");
+  m_twoFactorStatus = authPageNamed(new StatusMessage({.text = {}, .success = true}, section), "authTwoFactorStatus");
   layout->addWidget(m_twoFactorStatus);
-  m_verify = named(new QvButton(buttonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary,
+  m_verify = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Verificar y entrar"), QvButtonTone::primary,
                                              QvButtonSize::large, true, {}),
                                 section),
                    "authVerify");
   layout->addWidget(wide(m_verify));
-  m_resend = named(new QvButton(buttonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
+  m_resend = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Enviar otro código"), QvButtonTone::secondary,
                                              QvButtonSize::medium, false, {}),
                                 section),
                    "authResend");
   layout->addWidget(wide(m_resend));
-  m_backToLogin = named(new QvButton(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+  m_backToLogin = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                                   QvButtonSize::medium, true, {}),
                                      section),
                         "authBackToLogin");
@@ -430,33 +430,33 @@ QWidget* AuthPage::buildTwoFactor() {
 }
 
 QWidget* AuthPage::buildCredentials() {
-  auto* section = named(new QWidget(), "authCredentials");
+  auto* section = authPageNamed(new QWidget(), "authCredentials");
   auto* layout = column(section, 14);
-  QLabel* title = named(textLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section), "authTitle");
+  QLabel* title = authPageNamed(authPageTextLabel(tokens::titleLarge, QStringLiteral("Bienvenido a Quorvanta"), section), "authTitle");
   layout->addWidget(title);
-  m_subtitle = named(textLabel(tokens::bodyMedium, QString(), section, tokens::secondaryText), "authSubtitle");
+  m_subtitle = authPageNamed(authPageTextLabel(tokens::bodyMedium, QString(), section, tokens::secondaryText), "authSubtitle");
   layout->addWidget(m_subtitle);
   layout->addSpacing(4);
 
-  m_modeSelector = named(new AuthModeSelector({.mode = m_mode, .enabled = true}, section), "authModeSelector");
+  m_modeSelector = authPageNamed(new AuthModeSelector({.mode = m_mode, .enabled = true}, section), "authModeSelector");
   layout->addWidget(m_modeSelector);
 
-  m_email = named(new AuthTextField({.placeholder = kEmailPlaceholder, .icon = QvIcon::mail}, section), "authEmail");
+  m_email = authPageNamed(new AuthTextField({.placeholder = kEmailPlaceholder, .icon = QvIcon::mail}, section), "authEmail");
   m_emailLabel = new FieldLabel(QStringLiteral("Correo electrónico"), m_email, section);
   layout->addWidget(m_emailLabel);
 
   m_password =
-      named(new AuthTextField({.placeholder = QStringLiteral("Mínimo 8 caracteres"), .icon = QvIcon::lock}, section),
+      authPageNamed(new AuthTextField({.placeholder = QStringLiteral("Mínimo 8 caracteres"), .icon = QvIcon::lock}, section),
             "authPassword");
   layout->addWidget(new FieldLabel(QStringLiteral("Contraseña"), m_password, section));
 
   m_confirmation =
-      named(new AuthTextField({.placeholder = QStringLiteral("Repite tu contraseña"), .icon = QvIcon::shield}, section),
+      authPageNamed(new AuthTextField({.placeholder = QStringLiteral("Repite tu contraseña"), .icon = QvIcon::shield}, section),
             "authConfirmation");
   m_confirmationLabel = new FieldLabel(QStringLiteral("Repite la contraseña"), m_confirmation, section);
   layout->addWidget(m_confirmationLabel);
 
-  m_termsConsent = named(
+  m_termsConsent = authPageNamed(
       new RegistrationConsent(
           {.value = false,
            .enabled = true,
@@ -467,7 +467,7 @@ QWidget* AuthPage::buildCredentials() {
       "authTermsConsent");
   layout->addWidget(m_termsConsent);
   m_contactConsent =
-      named(new RegistrationConsent(
+      authPageNamed(new RegistrationConsent(
                 {.value = false,
                  .enabled = true,
                  .text = QStringLiteral(
@@ -477,24 +477,24 @@ QWidget* AuthPage::buildCredentials() {
             "authContactConsent");
   layout->addWidget(m_contactConsent);
 
-  m_status = named(new StatusMessage({.text = {}, .success = false}, section), "authStatus");
+  m_status = authPageNamed(new StatusMessage({.text = {}, .success = false}, section), "authStatus");
   layout->addWidget(m_status);
   layout->addSpacing(2);
 
-  m_submit = named(new QvButton(buttonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section),
+  m_submit = authPageNamed(new QvButton(authPageButtonParams({}, QvButtonTone::primary, QvButtonSize::large, true, {}), section),
                    "authSubmit");
   layout->addWidget(wide(m_submit));
-  m_twitch = named(new QvButton(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
+  m_twitch = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost,
                                              QvButtonSize::medium, true, {}),
                                 section),
                    "authTwitch");
   layout->addWidget(wide(m_twitch));
-  m_forgotPassword = named(new QvButton(buttonParams(AppLocalizations::of(this).authForgotPassword(),
+  m_forgotPassword = authPageNamed(new QvButton(authPageButtonParams(AppLocalizations::of(this).authForgotPassword(),
                                                      QvButtonTone::ghost, QvButtonSize::small, true, {}),
                                         section),
                            "authForgotPassword");
   layout->addWidget(m_forgotPassword, 0, Qt::AlignHCenter);
-  m_cancelReauthentication = named(new QvButton(buttonParams(QStringLiteral("Cancelar y cerrar sesión"),
+  m_cancelReauthentication = authPageNamed(new QvButton(authPageButtonParams(QStringLiteral("Cancelar y cerrar sesión"),
                                                              QvButtonTone::ghost, QvButtonSize::medium, true, {}),
                                                 section),
                                    "authCancelReauthentication");
@@ -603,13 +603,13 @@ void AuthPage::renderTwoFactor(const GlobalState& state) {
   m_twoFactorStatus->setVisible(!status.isEmpty());
   m_twoFactorStatus->setParams({.text = status, .success = !state.error});
 
-  m_verify->setParams(buttonParams(
+  m_verify->setParams(authPageButtonParams(
       QStringLiteral("Verificar y entrar"), QvButtonTone::primary, QvButtonSize::large, !busy, [this] { verifyCode(); },
       std::nullopt, busy));
   const QString resend = resendCodeLabel(state);
-  m_resend->setParams(buttonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
+  m_resend->setParams(authPageButtonParams(resend, QvButtonTone::secondary, QvButtonSize::medium,
                                    !busy && state.canResendTwoFactor(), [this] { detach(m_cubit.resendTwoFactor()); }));
-  m_backToLogin->setParams(buttonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
+  m_backToLogin->setParams(authPageButtonParams(QStringLiteral("Volver al inicio de sesión"), QvButtonTone::ghost,
                                         QvButtonSize::medium, !busy, [this] { m_cubit.returnToLogin(); }));
 }
 
@@ -685,17 +685,17 @@ void AuthPage::renderCredentials(const GlobalState& state) {
 
   const bool accepted = m_acceptedTerms && m_acceptedEmailContact;
   const bool canSubmit = !busy && !registrationAlreadySubmitted() && (!registering || accepted);
-  m_submit->setParams(buttonParams(
+  m_submit->setParams(authPageButtonParams(
       registering ? QStringLiteral("Crear mi cuenta") : QStringLiteral("Entrar en Quorvanta"), QvButtonTone::primary,
       QvButtonSize::large, canSubmit, [this] { submitCredentials(); },
       registering ? QvIcon::personAdd : QvIcon::arrowRight, busy));
-  m_twitch->setParams(buttonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
+  m_twitch->setParams(authPageButtonParams(QStringLiteral("Continuar con Twitch"), QvButtonTone::ghost, QvButtonSize::medium,
                                    !busy, [this] { continueWithTwitch(); }));
   m_forgotPassword->setVisible(!registering);
-  m_forgotPassword->setParams(buttonParams(m_forgotPassword->params().label, QvButtonTone::ghost, QvButtonSize::small,
+  m_forgotPassword->setParams(authPageButtonParams(m_forgotPassword->params().label, QvButtonTone::ghost, QvButtonSize::small,
                                            !busy, [this] { openPasswordRecovery(); }));
   m_cancelReauthentication->setVisible(reauthenticating);
-  m_cancelReauthentication->setParams(buttonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
+  m_cancelReauthentication->setParams(authPageButtonParams(QStringLiteral("Cancelar y cerrar sesión"), QvButtonTone::ghost,
                                                    QvButtonSize::medium, !busy,
                                                    [this] { detach(m_cubit.cancelReauthentication()); }));
 }

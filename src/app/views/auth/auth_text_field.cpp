@@ -21,8 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kIconBox = 18;
-constexpr int kPaddingX = 14;
-constexpr int kGap = 10;
+constexpr int kAuthTextFieldPaddingX = 14;
+constexpr int kAuthTextFieldGap = 10;
 constexpr int kSuffixHalo = 17;  // a 34 by 34 button
 constexpr auto kFocusTransition = 100ms;
 
@@ -63,7 +63,7 @@ AuthTextField::AuthTextField(Params params, QWidget* parent)
   setFixedHeight(kHeight);
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kPaddingX + kIconBox + kGap, 0, kPaddingX / 2, 0);
+  row->setContentsMargins(kAuthTextFieldPaddingX + kIconBox + kAuthTextFieldGap, 0, kAuthTextFieldPaddingX / 2, 0);
   row->setSpacing(4);
   row->addWidget(m_edit, 1);
 
@@ -188,7 +188,7 @@ void AuthTextField::paintEvent(QPaintEvent*) {
   paintQvRoundedBox(painter, rect(), tokens::radiusMedium, enabled ? tokens::white : tokens::disabledFill,
                     m_focused ? tokens::primary : tokens::strongBorder, m_focused ? 2 : 1);
 
-  const QRectF box(kPaddingX, (height() - kIconBox) / 2.0, kIconBox, kIconBox);
+  const QRectF box(kAuthTextFieldPaddingX, (height() - kIconBox) / 2.0, kIconBox, kIconBox);
   paintQvIcon(painter, m_params.icon, box, enabled ? currentIconColor() : tokens::faintText);
 }
 

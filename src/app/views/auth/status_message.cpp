@@ -13,9 +13,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kGlyph = 18;
-constexpr int kPadding = 12;
-constexpr int kGap = 10;
+constexpr int kStatusMessageGlyph = 18;
+constexpr int kStatusMessagePadding = 12;
+constexpr int kStatusMessageGap = 10;
 
 QColor toneOf(bool success) { return success ? tokens::success : tokens::danger; }
 
@@ -26,7 +26,7 @@ StatusMessage::StatusMessage(Params params, QWidget* parent)
   m_text->setWordWrap(true);
   m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kPadding + kGlyph + kGap, kPadding, kPadding, kPadding);
+  row->setContentsMargins(kStatusMessagePadding + kStatusMessageGlyph + kStatusMessageGap, kStatusMessagePadding, kStatusMessagePadding, kStatusMessagePadding);
   row->addWidget(m_text, 1);
   apply();
 }
@@ -57,7 +57,7 @@ void StatusMessage::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(edge, 1));
   painter.setBrush(tint);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens::radiusMedium, tokens::radiusMedium);
-  const QRectF glyph(kPadding, kPadding, kGlyph, kGlyph);
+  const QRectF glyph(kStatusMessagePadding, kStatusMessagePadding, kStatusMessageGlyph, kStatusMessageGlyph);
   paintQvIcon(painter, m_params.success ? QvIcon::checkCircle : QvIcon::error, glyph, tone);
 }
 

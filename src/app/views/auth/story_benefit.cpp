@@ -12,9 +12,9 @@ namespace qv {
 namespace {
 
 constexpr int kHeight = 36;
-constexpr int kPaddingX = 14;
-constexpr int kGlyph = 16;
-constexpr int kGap = 8;
+constexpr int kStoryBenefitPaddingX = 14;
+constexpr int kStoryBenefitGlyph = 16;
+constexpr int kStoryBenefitGap = 8;
 
 QFont chipFont() { return QvTheme::font(tokens::labelLarge); }
 
@@ -34,7 +34,7 @@ void StoryBenefit::setParams(Params params) {
 }
 
 QSize StoryBenefit::sizeHint() const {
-  return {kPaddingX * 2 + kGlyph + kGap + QFontMetrics(chipFont()).horizontalAdvance(m_params.text), kHeight};
+  return {kStoryBenefitPaddingX * 2 + kStoryBenefitGlyph + kStoryBenefitGap + QFontMetrics(chipFont()).horizontalAdvance(m_params.text), kHeight};
 }
 
 void StoryBenefit::paintEvent(QPaintEvent*) {
@@ -44,10 +44,10 @@ void StoryBenefit::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
   painter.setBrush(QColor(255, 255, 255, 38));
   painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-  paintQvIcon(painter, m_params.icon, QRectF(kPaddingX, (height() - kGlyph) / 2.0, kGlyph, kGlyph), tokens::white);
+  paintQvIcon(painter, m_params.icon, QRectF(kStoryBenefitPaddingX, (height() - kStoryBenefitGlyph) / 2.0, kStoryBenefitGlyph, kStoryBenefitGlyph), tokens::white);
   painter.setFont(chipFont());
   painter.setPen(tokens::white);
-  painter.drawText(QRectF(kPaddingX + kGlyph + kGap, 0, width() - kPaddingX * 2 - kGlyph - kGap, height()),
+  painter.drawText(QRectF(kStoryBenefitPaddingX + kStoryBenefitGlyph + kStoryBenefitGap, 0, width() - kStoryBenefitPaddingX * 2 - kStoryBenefitGlyph - kStoryBenefitGap, height()),
                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_params.text);
 }
 

@@ -25,15 +25,15 @@ namespace qv {
 namespace {
 
 constexpr int kEmblemSize = 38;
-constexpr int kSpinnerSize = 36;
-constexpr qreal kSpinnerStroke = 2;
-constexpr int kTitleGap = 12;
+constexpr int kAsyncStatePanelSpinnerSize = 36;
+constexpr qreal kAsyncStatePanelSpinnerStroke = 2;
+constexpr int kAsyncStatePanelTitleGap = 12;
 constexpr int kMessageGap = 4;
 constexpr int kActionGap = 16;
 constexpr int kUnboxedPadding = 20;
 constexpr int kBoxPadding = 28;
 constexpr int kBoxBorder = 1;
-constexpr qreal kBoxRadius = tokens::radiusLarge;
+constexpr qreal kAsyncStatePanelBoxRadius = tokens::radiusLarge;
 
 QvIcon stateIcon(QvAsyncState state) {
   switch (state) {
@@ -65,7 +65,7 @@ int naturalTextWidth(const QLabel* label) {
   return int(std::ceil(text)) + 2 * label->margin() + m.left() + m.right();
 }
 
-bool drawsSame(const AsyncStatePanel::Params& a, const AsyncStatePanel::Params& b) {
+bool asyncStatePanelDrawsSame(const AsyncStatePanel::Params& a, const AsyncStatePanel::Params& b) {
   return a.state == b.state && a.title == b.title && a.message == b.message && a.action == b.action &&
          a.variant == b.variant;
 }
@@ -92,8 +92,8 @@ class AsyncStatePanel::Emblem final : public QWidget {
     if (m_state == QvAsyncState::loading) {
       const QPointF centre = box.center();
       paintQvSpinner(painter,
-                     QRectF(centre.x() - kSpinnerSize / 2.0, centre.y() - kSpinnerSize / 2.0, kSpinnerSize, kSpinnerSize),
-                     kSpinnerStroke, tokens::primary);
+                     QRectF(centre.x() - kAsyncStatePanelSpinnerSize / 2.0, centre.y() - kAsyncStatePanelSpinnerSize / 2.0, kAsyncStatePanelSpinnerSize, kAsyncStatePanelSpinnerSize),
+                     kAsyncStatePanelSpinnerStroke, tokens::primary);
       return;
     }
     paintQvIcon(painter, stateIcon(m_state), box, tokens::faintText);
@@ -167,7 +167,7 @@ AsyncStatePanel::AsyncStatePanel(Params params, QWidget* parent) : QWidget(paren
   m_column->addStretch(1);
   m_emblem = new Emblem(m_box);
   m_column->addWidget(m_emblem, 0, Qt::AlignHCenter);
-  m_column->addSpacing(kTitleGap);
+  m_column->addSpacing(kAsyncStatePanelTitleGap);
   m_title = centredLabel(tokens::headlineSmall, m_box);
   m_column->addWidget(m_title);
   m_column->addSpacing(kMessageGap);
@@ -185,7 +185,7 @@ AsyncStatePanel::AsyncStatePanel(Params params, QWidget* parent) : QWidget(paren
 }
 
 void AsyncStatePanel::setParams(Params params) {
-  const bool same = drawsSame(m_params, params);
+  const bool same = asyncStatePanelDrawsSame(m_params, params);
   m_params = std::move(params);
   // The button takes the new command even when nothing drawn changed.
   m_action->setParams(actionParams());
@@ -251,7 +251,7 @@ void AsyncStatePanel::paintEvent(QPaintEvent*) {
   const qreal half = kBoxBorder / 2.0;
   const QRectF box = QRectF(m_box->geometry()).adjusted(half, half, -half, -half);
   QPainterPath shape;
-  shape.addRoundedRect(box, kBoxRadius - half, kBoxRadius - half);
+  shape.addRoundedRect(box, kAsyncStatePanelBoxRadius - half, kAsyncStatePanelBoxRadius - half);
   painter.fillPath(shape, tokens::white);
   painter.setPen(QPen(tokens::border, kBoxBorder));
   painter.drawPath(shape);

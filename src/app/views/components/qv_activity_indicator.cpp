@@ -11,7 +11,7 @@ namespace qv {
 
 namespace {
 
-constexpr qreal kStroke = 3;
+constexpr qreal kActivityIndicatorStroke = 3;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ void QvActivityIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box((width() - m_diameter) / 2.0, (height() - m_diameter) / 2.0, m_diameter, m_diameter);
-  paintQvSpinner(painter, box, kStroke, tokens::primary);
+  paintQvSpinner(painter, box, kActivityIndicatorStroke, tokens::primary);
 }
 
 }  // namespace qv

@@ -14,16 +14,16 @@ namespace qv {
 
 namespace {
 
-constexpr qreal kRadius = tokens::radiusSmall;
-constexpr int kPaddingX = 7;
-constexpr int kPaddingY = 2;
-constexpr int kGlyphSize = 12;
-constexpr int kGlyphGap = 4;
+constexpr qreal kBadgeRadius = tokens::radiusSmall;
+constexpr int kBadgePaddingX = 7;
+constexpr int kBadgePaddingY = 2;
+constexpr int kBadgeGlyphSize = 12;
+constexpr int kBadgeGlyphGap = 4;
 constexpr qreal kTint = 0.12;
 
-QFont labelFont() { return QvTheme::font(tokens::labelMedium); }
+QFont badgeLabelFont() { return QvTheme::font(tokens::labelMedium); }
 
-int glyphWidth(const QvBadge::Params& p) { return p.icon ? kGlyphSize + kGlyphGap : 0; }
+int glyphWidth(const QvBadge::Params& p) { return p.icon ? kBadgeGlyphSize + kBadgeGlyphGap : 0; }
 
 }  // namespace
 
@@ -78,32 +78,32 @@ QvBadge::Params QvBadge::paused() { return {.label = QStringLiteral("Pausada"), 
 QvBadge::Params QvBadge::demo() { return {.label = QStringLiteral("DEMO"), .tone = QvBadgeTone::info}; }
 
 QSize QvBadge::sizeHint() const {
-  const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_params.label)));
-  return QSize(kPaddingX + glyphWidth(m_params) + text + kPaddingX,
-               kPaddingY + tokens::labelMedium.lineHeight + kPaddingY);
+  const int text = int(std::ceil(QFontMetricsF(badgeLabelFont()).horizontalAdvance(m_params.label)));
+  return QSize(kBadgePaddingX + glyphWidth(m_params) + text + kBadgePaddingX,
+               kBadgePaddingY + tokens::labelMedium.lineHeight + kBadgePaddingY);
 }
 
 QSize QvBadge::minimumSizeHint() const {
   // The label gives way first, down to nothing.
-  return QSize(kPaddingX + glyphWidth(m_params) + kPaddingX, sizeHint().height());
+  return QSize(kBadgePaddingX + glyphWidth(m_params) + kBadgePaddingX, sizeHint().height());
 }
 
 void QvBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  shape.addRoundedRect(QRectF(rect()), kBadgeRadius, kBadgeRadius);
   painter.fillPath(shape, backgroundColor(m_params.tone));
 
   const QColor color = toneColor(m_params.tone);
   const qreal centreY = height() / 2.0;
-  qreal x = kPaddingX;
+  qreal x = kBadgePaddingX;
   if (m_params.icon) {
-    paintQvIcon(painter, *m_params.icon, QRectF(x, centreY - kGlyphSize / 2.0, kGlyphSize, kGlyphSize), color);
-    x += kGlyphSize + kGlyphGap;
+    paintQvIcon(painter, *m_params.icon, QRectF(x, centreY - kBadgeGlyphSize / 2.0, kBadgeGlyphSize, kBadgeGlyphSize), color);
+    x += kBadgeGlyphSize + kBadgeGlyphGap;
   }
-  const qreal room = std::max<qreal>(0, width() - kPaddingX - x);
-  const QFont font = labelFont();
+  const qreal room = std::max<qreal>(0, width() - kBadgePaddingX - x);
+  const QFont font = badgeLabelFont();
   painter.setFont(font);
   painter.setPen(color);
   painter.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -14,8 +14,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kPadding = 20;
-constexpr int kTitleGap = 20;
+constexpr int kBottomSheetPadding = 20;
+constexpr int kBottomSheetTitleGap = 20;
 constexpr int kActionsGap = 16;
 constexpr int kActionSpacing = 12;
 constexpr int kActionLineSpacing = 8;
@@ -23,7 +23,7 @@ constexpr int kActionLineSpacing = 8;
 QvOverlayCard::Style sheetStyle() {
   return {.radius = tokens::radiusSheet,
           .squareBottom = true,
-          .insets = QMargins(kPadding, kPadding, kPadding, kPadding),
+          .insets = QMargins(kBottomSheetPadding, kBottomSheetPadding, kBottomSheetPadding, kBottomSheetPadding),
           .shadow = tokens::shadowLarge};
 }
 
@@ -82,7 +82,7 @@ class QvBottomSheet::Column final : public QWidget {
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
-    return titleHeight(width) + kTitleGap + QvOverlayCard::preferredHeight(m_child, width) + kActionsGap +
+    return titleHeight(width) + kBottomSheetTitleGap + QvOverlayCard::preferredHeight(m_child, width) + kActionsGap +
            actionLines(width).height;
   }
   QSize sizeHint() const override { return QSize(0, heightForWidth(width())); }
@@ -159,7 +159,7 @@ class QvBottomSheet::Column final : public QWidget {
       m_actions[i]->setGeometry(lines.places[i].translated(0, actionsTop));
     }
     // The content's natural height when the card has it; less when the card is held to its limit.
-    const int top = titleH + kTitleGap;
+    const int top = titleH + kBottomSheetTitleGap;
     m_slot->setGeometry(0, top, w, std::max(0, actionsTop - kActionsGap - top));
   }
 

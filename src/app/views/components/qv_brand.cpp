@@ -20,7 +20,7 @@ namespace {
 
 constexpr qreal kUnit = 100;  // the mark's edge in layout units
 constexpr qreal kMarkRadius = 0.3 * kUnit;
-constexpr qreal kGap = 0.26 * kUnit;
+constexpr qreal kBrandGap = 0.26 * kUnit;
 constexpr int kMarkFontSize = 50;      // 0.5 × edge
 constexpr int kWordmarkFontSize = 61;  // 0.61 × edge
 // Letter spacing is given in logical pixels at any size, so in layout units it depends on it.
@@ -68,7 +68,7 @@ void QvBrand::setParams(Params params) {
 
 QSizeF QvBrand::naturalSize() const {
   const qreal scale = m_params.size / kUnit;
-  return QSizeF((kUnit + kGap + wordmarkWidth(m_params.size)) * scale, kUnit * scale);
+  return QSizeF((kUnit + kBrandGap + wordmarkWidth(m_params.size)) * scale, kUnit * scale);
 }
 
 QSize QvBrand::sizeHint() const {
@@ -99,7 +99,7 @@ void QvBrand::paintEvent(QPaintEvent*) {
 
   const QFont wordmark = brandFont(kWordmarkFontSize, kWordmarkSpacing, m_params.size);
   const qreal nameWidth = QFontMetricsF(wordmark).horizontalAdvance(kName);
-  const QRectF line(kUnit + kGap, 0, nameWidth, kUnit);
+  const QRectF line(kUnit + kBrandGap, 0, nameWidth, kUnit);
   painter.setFont(wordmark);
   painter.setPen(tokens::text);
   painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kName);

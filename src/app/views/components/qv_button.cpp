@@ -24,17 +24,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kTransition = 100ms;
-constexpr qreal kRadius = tokens::radiusMedium;
-constexpr qreal kGlyphSize = 17;
-constexpr qreal kGlyphGap = 7;
+constexpr auto kButtonTransition = 100ms;
+constexpr qreal kButtonRadius = tokens::radiusMedium;
+constexpr qreal kButtonGlyphSize = 17;
+constexpr qreal kButtonGlyphGap = 7;
 constexpr qreal kLabelMaxWidth = 280;
-constexpr qreal kPaddingX = 13;
+constexpr qreal kButtonPaddingX = 13;
 constexpr qreal kIconOnlyPadding = 8;
 constexpr qreal kMinWidthOverHeight = 8;
-constexpr qreal kSpinnerSize = 16;
-constexpr qreal kSpinnerStroke = 2;
-constexpr qreal kFocusBorderWidth = 2;
+constexpr qreal kButtonSpinnerSize = 16;
+constexpr qreal kButtonSpinnerStroke = 2;
+constexpr qreal kButtonFocusBorderWidth = 2;
 constexpr qreal kSplitArrowWidth = 34;
 constexpr qreal kSplitDividerWidth = 1;
 constexpr qreal kSplitChevronSize = 18;
@@ -74,7 +74,7 @@ qreal heightOf(QvButtonSize size) {
   return 36;
 }
 
-QFont labelFont() { return QvTheme::font(tokens::labelLarge); }
+QFont buttonLabelFont() { return QvTheme::font(tokens::labelLarge); }
 
 bool showsLabel(const QvButton::Params& p) { return p.variant != QvButtonVariant::iconOnly && !p.label.isEmpty(); }
 
@@ -96,16 +96,16 @@ Layout layOut(const QvButton::Params& p, const QRectF& face) {
     l.divider = QRectF(l.arrow.left() - kSplitDividerWidth, face.top(), kSplitDividerWidth, face.height());
     labelPart.setRight(l.divider.left());
   }
-  const qreal padding = p.variant == QvButtonVariant::iconOnly ? kIconOnlyPadding : kPaddingX;
+  const qreal padding = p.variant == QvButtonVariant::iconOnly ? kIconOnlyPadding : kButtonPaddingX;
   const QRectF inner = labelPart.adjusted(padding, 0, -padding, 0);
 
   const bool hasGlyph = p.icon.has_value();
   const bool hasLabel = showsLabel(p);
-  const qreal glyphWidth = hasGlyph ? kGlyphSize : 0;
-  const qreal gap = hasGlyph && hasLabel ? kGlyphGap : 0;
+  const qreal glyphWidth = hasGlyph ? kButtonGlyphSize : 0;
+  const qreal gap = hasGlyph && hasLabel ? kButtonGlyphGap : 0;
   qreal labelWidth = 0;
   if (hasLabel) {
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(buttonLabelFont());
     const qreal room = std::clamp<qreal>(inner.width() - glyphWidth - gap, 0, kLabelMaxWidth);
     l.elidedLabel = metrics.elidedText(p.label, Qt::ElideRight, room);
     labelWidth = std::min(std::ceil(metrics.horizontalAdvance(p.label)), room);
@@ -113,7 +113,7 @@ Layout layOut(const QvButton::Params& p, const QRectF& face) {
   const qreal rowWidth = glyphWidth + gap + labelWidth;
   const QPointF centre = inner.center();
   l.content = QRectF(centre.x() - rowWidth / 2, face.top(), rowWidth, face.height());
-  if (hasGlyph) l.glyph = QRectF(l.content.left(), centre.y() - kGlyphSize / 2, kGlyphSize, kGlyphSize);
+  if (hasGlyph) l.glyph = QRectF(l.content.left(), centre.y() - kButtonGlyphSize / 2, kButtonGlyphSize, kButtonGlyphSize);
   if (hasLabel) {
     const qreal lineHeight = tokens::labelLarge.lineHeight;
     l.label = QRectF(l.content.left() + glyphWidth + gap, centre.y() - lineHeight / 2, labelWidth, lineHeight);
@@ -123,19 +123,19 @@ Layout layOut(const QvButton::Params& p, const QRectF& face) {
 
 QSizeF naturalSize(const QvButton::Params& p) {
   const qreal height = heightOf(p.size);
-  if (p.variant == QvButtonVariant::iconOnly) return {std::max(height, 2 * kIconOnlyPadding + kGlyphSize), height};
+  if (p.variant == QvButtonVariant::iconOnly) return {std::max(height, 2 * kIconOnlyPadding + kButtonGlyphSize), height};
   const bool hasGlyph = p.icon.has_value();
   const bool hasLabel = showsLabel(p);
-  qreal content = hasGlyph ? kGlyphSize : 0;
-  if (hasGlyph && hasLabel) content += kGlyphGap;
-  if (hasLabel) content += std::min(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(p.label)), kLabelMaxWidth);
-  qreal width = 2 * kPaddingX + content;
+  qreal content = hasGlyph ? kButtonGlyphSize : 0;
+  if (hasGlyph && hasLabel) content += kButtonGlyphGap;
+  if (hasLabel) content += std::min(std::ceil(QFontMetricsF(buttonLabelFont()).horizontalAdvance(p.label)), kLabelMaxWidth);
+  qreal width = 2 * kButtonPaddingX + content;
   if (p.variant == QvButtonVariant::split) width += kSplitDividerWidth + kSplitArrowWidth;
   return {std::max(width, height + kMinWidthOverHeight), height};
 }
 
 // Only what is drawn counts: callbacks are always taken over, their presence decides activity.
-bool drawsSame(const QvButton::Params& a, const QvButton::Params& b) {
+bool buttonDrawsSame(const QvButton::Params& a, const QvButton::Params& b) {
   return a.label == b.label && a.tone == b.tone && a.size == b.size && a.variant == b.variant && a.icon == b.icon &&
          a.loading == b.loading && a.enabled == b.enabled && a.tooltip == b.tooltip &&
          bool(a.onPressed) == bool(b.onPressed) && bool(a.onMenuPressed) == bool(b.onMenuPressed);
@@ -168,7 +168,7 @@ QvButton::QvButton(Params params, QWidget* parent)
 }
 
 void QvButton::setParams(Params params) {
-  const bool same = drawsSame(m_params, params);
+  const bool same = buttonDrawsSame(m_params, params);
   m_params = std::move(params);
   if (same) return;
   applyParams(true);
@@ -188,7 +188,7 @@ void QvButton::applyParams(bool animate) {
 
   if (m_params.tone == QvButtonTone::primary) {
     // Drawn from a cached pixmap: a transition's frames never blur the shadow again.
-    if (!graphicsEffect()) setGraphicsEffect(new QvShadowEffect(tokens::shadowSmall, kRadius, this));
+    if (!graphicsEffect()) setGraphicsEffect(new QvShadowEffect(tokens::shadowSmall, kButtonRadius, this));
   } else if (graphicsEffect()) {
     setGraphicsEffect(nullptr);
   }
@@ -208,7 +208,7 @@ QvButton::Look QvButton::targetLook() const {
   look.foreground = colors.foreground;
   look.label = isActive() ? colors.foreground : tokens::faintText;
   look.border = m_focused ? tokens::primary : colors.border;
-  look.borderWidth = m_focused ? kFocusBorderWidth : colors.borderWidth;
+  look.borderWidth = m_focused ? kButtonFocusBorderWidth : colors.borderWidth;
   look.size = naturalSize(m_params);
   return look;
 }
@@ -227,7 +227,7 @@ void QvButton::retarget(bool animate) {
   const bool resized = next.size != currentLook().size;
   m_from = animate ? currentLook() : next;
   m_to = next;
-  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kTransition) : std::chrono::milliseconds::zero());
+  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kButtonTransition) : std::chrono::milliseconds::zero());
   if (resized) updateGeometry();
   update();
 }
@@ -243,7 +243,7 @@ void QvButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
 
-  paintQvRoundedBox(painter, face, kRadius, look.background, look.border, look.borderWidth);
+  paintQvRoundedBox(painter, face, kButtonRadius, look.background, look.border, look.borderWidth);
 
   const Layout layout = layOut(m_params, face);
   if (m_params.variant == QvButtonVariant::split) {
@@ -255,13 +255,13 @@ void QvButton::paintEvent(QPaintEvent*) {
 
   if (m_params.loading) {
     const QPointF centre = layout.content.center();
-    paintQvSpinner(painter, QRectF(centre.x() - kSpinnerSize / 2, centre.y() - kSpinnerSize / 2, kSpinnerSize, kSpinnerSize),
-                   kSpinnerStroke, look.foreground);
+    paintQvSpinner(painter, QRectF(centre.x() - kButtonSpinnerSize / 2, centre.y() - kButtonSpinnerSize / 2, kButtonSpinnerSize, kButtonSpinnerSize),
+                   kButtonSpinnerStroke, look.foreground);
     return;
   }
   if (m_params.icon) paintQvIcon(painter, *m_params.icon, layout.glyph, look.foreground);
   if (!layout.elidedLabel.isEmpty()) {
-    painter.setFont(labelFont());
+    painter.setFont(buttonLabelFont());
     painter.setPen(look.label);
     painter.drawText(layout.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.elidedLabel);
   }

@@ -12,9 +12,9 @@ namespace qv {
 namespace {
 
 constexpr qreal kBox = 18;
-constexpr qreal kBoxRadius = 2;
+constexpr qreal kCheckboxBoxRadius = 2;
 constexpr qreal kBorder = 1;
-constexpr qreal kGlyph = 14;
+constexpr qreal kCheckboxGlyph = 14;
 constexpr qreal kDashWidth = 10;
 constexpr qreal kDashStroke = 2;
 
@@ -74,17 +74,17 @@ void QvCheckbox::paintEvent(QPaintEvent*) {
   const QRectF box(centre.x() - kBox / 2, centre.y() - kBox / 2, kBox, kBox);
   const bool filled = m_params.value != false;
   if (filled) {
-    paintQvRoundedBox(painter, box, kBoxRadius, m_params.enabled ? tokens::primary : tokens::faintText);
+    paintQvRoundedBox(painter, box, kCheckboxBoxRadius, m_params.enabled ? tokens::primary : tokens::faintText);
     if (m_params.value) {
       paintQvIcon(painter, QvIcon::check,
-                  QRectF(centre.x() - kGlyph / 2, centre.y() - kGlyph / 2, kGlyph, kGlyph), tokens::white);
+                  QRectF(centre.x() - kCheckboxGlyph / 2, centre.y() - kCheckboxGlyph / 2, kCheckboxGlyph, kCheckboxGlyph), tokens::white);
     } else {
       painter.setPen(QPen(tokens::white, kDashStroke, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(QPointF(centre.x() - kDashWidth / 2, centre.y()), QPointF(centre.x() + kDashWidth / 2, centre.y()));
     }
     return;
   }
-  paintQvRoundedBox(painter, box, kBoxRadius, m_params.enabled ? tokens::white : tokens::disabledFill,
+  paintQvRoundedBox(painter, box, kCheckboxBoxRadius, m_params.enabled ? tokens::white : tokens::disabledFill,
                     tokens::strongBorder, kBorder);
 }
 

@@ -12,14 +12,14 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingY = 6;
+constexpr int kContextMenuPaddingY = 6;
 constexpr int kDividerSpace = 4;
-constexpr int kScrollBarWidth = 8;
+constexpr int kContextMenuScrollBarWidth = 8;
 
 QvOverlayCard::Style menuStyle() {
   return {.border = tokens::border,
           .radius = tokens::radiusMedium,
-          .insets = QMargins(0, kPaddingY, 0, kPaddingY),
+          .insets = QMargins(0, kContextMenuPaddingY, 0, kContextMenuPaddingY),
           .shadow = tokens::shadowMedium};
 }
 
@@ -27,7 +27,7 @@ QvOverlayCard::Style menuStyle() {
 
 QvContextMenu::QvContextMenu(Params params, QWidget* parent)
     : QvOverlayCard(menuStyle(), params.width, parent), m_params(std::move(params)) {
-  const QvScrollList list = createQvScrollList(Qt::Vertical, kScrollBarWidth, nullptr);
+  const QvScrollList list = createQvScrollList(Qt::Vertical, kContextMenuScrollBarWidth, nullptr);
   m_scroll = list.area;
   m_list = list.content;
   m_listLayout = list.layout;

@@ -14,11 +14,11 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingX = 10;
-constexpr int kGlyphSize = 16;
-constexpr int kGlyphGap = 9;
+constexpr int kContextMenuRowPaddingX = 10;
+constexpr int kContextMenuRowGlyphSize = 16;
+constexpr int kContextMenuRowGlyphGap = 9;
 
-QFont labelFont() {
+QFont contextMenuRowLabelFont() {
   tokens::TextStyle style = tokens::bodySmall;
   style.color = tokens::text;
   return QvTheme::font(style);
@@ -34,7 +34,7 @@ QvContextMenuRow::QvContextMenuRow(Params params, QWidget* parent)
   setAccessibleName(item.label);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   // The glyph names the entry when the pointer rests on it; presses on it reach the row.
-  m_glyph = new QvGlyph({.icon = item.icon, .size = kGlyphSize, .color = glyphColor(item), .tooltip = item.label},
+  m_glyph = new QvGlyph({.icon = item.icon, .size = kContextMenuRowGlyphSize, .color = glyphColor(item), .tooltip = item.label},
                         this);
 }
 
@@ -49,22 +49,22 @@ QColor QvContextMenuRow::labelColor(const QvMenuItem& item) {
 }
 
 QSize QvContextMenuRow::sizeHint() const {
-  const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_params.item.label)));
-  return QSize(kPaddingX + kGlyphSize + kGlyphGap + text + kPaddingX, kHeight);
+  const int text = int(std::ceil(QFontMetricsF(contextMenuRowLabelFont()).horizontalAdvance(m_params.item.label)));
+  return QSize(kContextMenuRowPaddingX + kContextMenuRowGlyphSize + kContextMenuRowGlyphGap + text + kContextMenuRowPaddingX, kHeight);
 }
 
 QSize QvContextMenuRow::minimumSizeHint() const { return QSize(0, kHeight); }
 
 void QvContextMenuRow::resizeEvent(QResizeEvent*) {
-  m_glyph->move(kPaddingX, (height() - kGlyphSize) / 2);
+  m_glyph->move(kContextMenuRowPaddingX, (height() - kContextMenuRowGlyphSize) / 2);
 }
 
 void QvContextMenuRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (m_params.item.enabled && (isHovered() || hasFocus())) painter.fillRect(rect(), tokens::hoverFill);
-  const qreal x = kPaddingX + kGlyphSize + kGlyphGap;
-  const qreal room = std::max<qreal>(0, width() - x - kPaddingX);
-  const QFont font = labelFont();
+  const qreal x = kContextMenuRowPaddingX + kContextMenuRowGlyphSize + kContextMenuRowGlyphGap;
+  const qreal room = std::max<qreal>(0, width() - x - kContextMenuRowPaddingX);
+  const QFont font = contextMenuRowLabelFont();
   painter.setFont(font);
   painter.setPen(labelColor(m_params.item));
   painter.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -26,12 +26,12 @@ namespace qv {
 
 namespace {
 
-constexpr qreal kRadius = tokens::radiusMedium;
+constexpr qreal kDropdownMenuRadius = tokens::radiusMedium;
 constexpr int kSearchPaddingX = 12;
 constexpr int kSearchPaddingY = 8;
-constexpr int kSearchGlyph = 18;
+constexpr int kDropdownMenuSearchGlyph = 18;
 constexpr int kSearchGlyphGap = 8;
-constexpr int kScrollBarWidth = 8;
+constexpr int kDropdownMenuScrollBarWidth = 8;
 constexpr std::size_t kRowsWithoutScrolling = kMenuRowsWithoutScrolling;
 
 // A one-line search field with the search glyph before the text; it draws itself from the tokens
@@ -39,7 +39,7 @@ constexpr std::size_t kRowsWithoutScrolling = kMenuRowsWithoutScrolling;
 class SearchBox final : public QLineEdit {
  public:
   explicit SearchBox(QWidget* parent) : QLineEdit(parent) {
-    const int textLeft = kSearchPaddingX + kSearchGlyph + kSearchGlyphGap;
+    const int textLeft = kSearchPaddingX + kDropdownMenuSearchGlyph + kSearchGlyphGap;
     setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
                                  " padding: %5px %6px %5px %7px; }\n"
                                  "QLineEdit:focus { border: 2px solid %4; padding: %8px %9px %8px %10px; }")
@@ -59,7 +59,7 @@ class SearchBox final : public QLineEdit {
   }
 
   static int naturalWidth(const QString& hint) {
-    return kSearchPaddingX + kSearchGlyph + kSearchGlyphGap +
+    return kSearchPaddingX + kDropdownMenuSearchGlyph + kSearchGlyphGap +
            int(std::ceil(QFontMetricsF(QvTheme::font(tokens::bodySmall)).horizontalAdvance(hint))) + kSearchPaddingX;
   }
 
@@ -67,7 +67,7 @@ class SearchBox final : public QLineEdit {
   void paintEvent(QPaintEvent* event) override {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    const QRectF glyph(kSearchPaddingX, (height() - kSearchGlyph) / 2.0, kSearchGlyph, kSearchGlyph);
+    const QRectF glyph(kSearchPaddingX, (height() - kDropdownMenuSearchGlyph) / 2.0, kDropdownMenuSearchGlyph, kDropdownMenuSearchGlyph);
     paintQvIcon(painter, QvIcon::search, glyph, tokens::secondaryText);
   }
 };
@@ -86,7 +86,7 @@ QvDropdownMenu::QvDropdownMenu(Content content, Callbacks callbacks, QWidget* pa
   m_layout->setContentsMargins(kInset, kInset, kInset, kInset);
   m_layout->setSpacing(0);
 
-  const QvScrollList list = createQvScrollList(Qt::Vertical, kScrollBarWidth, this);
+  const QvScrollList list = createQvScrollList(Qt::Vertical, kDropdownMenuScrollBarWidth, this);
   m_scroll = list.area;
   m_list = list.content;
   m_listLayout = list.layout;
@@ -126,7 +126,7 @@ int QvDropdownMenu::naturalWidth() const {
     const Item& item = m_content.items[i];
     widest = std::max(widest, QvDropdownMenuRow::naturalWidth(item.label, item.leading, m_content.current == i));
   }
-  if (m_content.items.size() > kRowsWithoutScrolling) widest += kScrollBarWidth;
+  if (m_content.items.size() > kRowsWithoutScrolling) widest += kDropdownMenuScrollBarWidth;
   if (m_content.searchable) widest = std::max(widest, SearchBox::naturalWidth(m_content.searchHint));
   return widest + 2 * (kMenuBorder + kMenuPadding);
 }
@@ -206,7 +206,7 @@ void QvDropdownMenu::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
-  shape.addRoundedRect(card, kRadius, kRadius);
+  shape.addRoundedRect(card, kDropdownMenuRadius, kDropdownMenuRadius);
   painter.fillPath(shape, tokens::white);
   painter.setPen(QPen(tokens::border, kMenuBorder));
   painter.drawPath(shape);

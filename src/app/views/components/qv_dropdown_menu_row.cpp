@@ -16,19 +16,19 @@ namespace qv {
 namespace {
 
 constexpr qreal kVerticalInset = 2;
-constexpr qreal kPaddingX = 12;
-constexpr qreal kRadius = tokens::radiusSmall;
-constexpr qreal kGap = 8;
+constexpr qreal kDropdownMenuRowPaddingX = 12;
+constexpr qreal kDropdownMenuRowRadius = tokens::radiusSmall;
+constexpr qreal kDropdownMenuRowGap = 8;
 constexpr qreal kCheckSize = 14;
 
-QFont labelFont(bool current) {
+QFont dropdownMenuRowLabelFont(bool current) {
   tokens::TextStyle style = tokens::bodyMedium;
   if (current) style.weight = 600;
   return QvTheme::font(style);
 }
 
-qreal leadingWidth(const std::optional<QPixmap>& leading) {
-  return leading ? leading->deviceIndependentSize().width() + kGap : 0;
+qreal dropdownMenuRowLeadingWidth(const std::optional<QPixmap>& leading) {
+  return leading ? leading->deviceIndependentSize().width() + kDropdownMenuRowGap : 0;
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ QvDropdownMenuRow::QvDropdownMenuRow(Params params, QWidget* parent)
 }
 
 int QvDropdownMenuRow::naturalWidth(const QString& label, const std::optional<QPixmap>& leading, bool current) {
-  const qreal text = std::ceil(QFontMetricsF(labelFont(current)).horizontalAdvance(label));
-  const qreal check = current ? kGap + kCheckSize : 0;
-  return int(std::ceil(kPaddingX + leadingWidth(leading) + text + check + kPaddingX));
+  const qreal text = std::ceil(QFontMetricsF(dropdownMenuRowLabelFont(current)).horizontalAdvance(label));
+  const qreal check = current ? kDropdownMenuRowGap + kCheckSize : 0;
+  return int(std::ceil(kDropdownMenuRowPaddingX + dropdownMenuRowLeadingWidth(leading) + text + check + kDropdownMenuRowPaddingX));
 }
 
 QSize QvDropdownMenuRow::sizeHint() const {
@@ -69,25 +69,25 @@ void QvDropdownMenuRow::paintEvent(QPaintEvent*) {
   }
   if (fill.alpha() > 0) {
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kDropdownMenuRowRadius, kDropdownMenuRowRadius);
     painter.fillPath(shape, fill);
   }
 
-  qreal x = box.left() + kPaddingX;
-  qreal right = box.right() - kPaddingX;
+  qreal x = box.left() + kDropdownMenuRowPaddingX;
+  qreal right = box.right() - kDropdownMenuRowPaddingX;
   if (m_params.leading) {
     const QSizeF size = m_params.leading->deviceIndependentSize();
     painter.drawPixmap(QRectF(QPointF(x, box.center().y() - size.height() / 2), size), *m_params.leading,
                        QRectF(m_params.leading->rect()));
-    x += size.width() + kGap;
+    x += size.width() + kDropdownMenuRowGap;
   }
   if (m_params.current) {
     const QRectF check(right - kCheckSize, box.center().y() - kCheckSize / 2, kCheckSize, kCheckSize);
     paintQvIcon(painter, QvIcon::check, check, tokens::primary);
-    right = check.left() - kGap;
+    right = check.left() - kDropdownMenuRowGap;
   }
 
-  const QFont font = labelFont(m_params.current);
+  const QFont font = dropdownMenuRowLabelFont(m_params.current);
   const QColor color = !m_params.enabled ? tokens::faintText : m_params.current ? tokens::primary : tokens::text;
   const QString text = QFontMetricsF(font).elidedText(m_params.label, Qt::ElideRight, std::max<qreal>(0, right - x));
   painter.setFont(font);

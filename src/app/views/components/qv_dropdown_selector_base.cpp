@@ -29,11 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kTransition = 100ms;
-constexpr qreal kRadius = tokens::radiusMedium;
+constexpr auto kDropdownSelectorBaseTransition = 100ms;
+constexpr qreal kDropdownSelectorBaseRadius = tokens::radiusMedium;
 constexpr int kPaddingLeft = 12;
 constexpr int kPaddingRight = 8;
-constexpr int kGap = 8;
+constexpr int kDropdownSelectorBaseGap = 8;
 constexpr int kChevronSize = 14;
 constexpr int kCaptionGap = 8;
 constexpr qreal kOpenBorderWidth = 2;
@@ -48,9 +48,9 @@ const QvDropdownMenu::Item* selectedItem(const QvDropdownSelectorBase::Model& m)
   return current && *current < m.menu.items.size() ? &m.menu.items[*current] : nullptr;
 }
 
-int leadingWidth(const QvDropdownSelectorBase::Model& m) {
+int dropdownSelectorBaseLeadingWidth(const QvDropdownSelectorBase::Model& m) {
   const auto* item = selectedItem(m);
-  return item && item->leading ? int(std::ceil(item->leading->deviceIndependentSize().width())) + kGap : 0;
+  return item && item->leading ? int(std::ceil(item->leading->deviceIndependentSize().width())) + kDropdownSelectorBaseGap : 0;
 }
 
 // The nearest scrolling area around `widget`.
@@ -151,7 +151,7 @@ int QvDropdownSelectorBase::captionHeight() const {
 
 int QvDropdownSelectorBase::fieldNaturalWidth() const {
   const qreal text = std::ceil(QFontMetricsF(valueFont()).horizontalAdvance(shownText()));
-  return kPaddingLeft + leadingWidth(m_model) + int(text) + kGap + kChevronSize + kPaddingRight;
+  return kPaddingLeft + dropdownSelectorBaseLeadingWidth(m_model) + int(text) + kDropdownSelectorBaseGap + kChevronSize + kPaddingRight;
 }
 
 QRect QvDropdownSelectorBase::fieldRect() const {
@@ -169,7 +169,7 @@ QSize QvDropdownSelectorBase::sizeHint() const {
 
 QSize QvDropdownSelectorBase::minimumSizeHint() const {
   // The label gives way first, down to nothing.
-  return QSize(kPaddingLeft + leadingWidth(m_model) + kGap + kChevronSize + kPaddingRight,
+  return QSize(kPaddingLeft + dropdownSelectorBaseLeadingWidth(m_model) + kDropdownSelectorBaseGap + kChevronSize + kPaddingRight,
                captionHeight() + m_model.height);
 }
 
@@ -200,7 +200,7 @@ void QvDropdownSelectorBase::retarget(bool animate) {
   m_from = animate ? currentLook() : next;
   m_to = next;
   // Under a screen reader too the field changes at once.
-  m_transition.start(animate ? QvMotion::adaptive(kTransition) : std::chrono::milliseconds::zero());
+  m_transition.start(animate ? QvMotion::adaptive(kDropdownSelectorBaseTransition) : std::chrono::milliseconds::zero());
   update();
 }
 
@@ -219,7 +219,7 @@ void QvDropdownSelectorBase::paintEvent(QPaintEvent*) {
   }
 
   const QRectF field(fieldRect());
-  paintQvRoundedBox(painter, field, kRadius, look.fill, look.border, look.borderWidth);
+  paintQvRoundedBox(painter, field, kDropdownSelectorBaseRadius, look.fill, look.border, look.borderWidth);
 
   const qreal centreY = field.center().y();
   const QRectF chevron(field.right() - kPaddingRight - kChevronSize, centreY - kChevronSize / 2.0, kChevronSize,
@@ -236,9 +236,9 @@ void QvDropdownSelectorBase::paintEvent(QPaintEvent*) {
     const QSizeF size = item->leading->deviceIndependentSize();
     painter.drawPixmap(QRectF(QPointF(x, centreY - size.height() / 2), size), *item->leading,
                        QRectF(item->leading->rect()));
-    x += size.width() + kGap;
+    x += size.width() + kDropdownSelectorBaseGap;
   }
-  const qreal room = std::max<qreal>(0, chevron.left() - kGap - x);
+  const qreal room = std::max<qreal>(0, chevron.left() - kDropdownSelectorBaseGap - x);
   const QFont font = valueFont();
   painter.setFont(font);
   painter.setPen(item && isInteractive() ? tokens::text : tokens::faintText);
@@ -280,7 +280,7 @@ void QvDropdownSelectorBase::open() {
                              },
                          .tapGroup = {QPointer<QWidget>(this)},
                          .shadow = tokens::shadowLarge,
-                         .radius = kRadius});
+                         .radius = kDropdownSelectorBaseRadius});
   menu->chainFocusAfter(this);
   followSurroundings();
   setFocus(Qt::OtherFocusReason);

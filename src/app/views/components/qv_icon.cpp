@@ -16,7 +16,7 @@ namespace qv {
 
 namespace {
 
-constexpr qreal kStroke = 2;
+constexpr qreal kIconStroke = 2;
 
 // What one glyph draws: `strokes` with the pen, `fill` with the brush.
 struct Glyph {
@@ -73,7 +73,7 @@ void circlingArrow(QPainterPath& path, qreal radius, qreal fromDegrees, qreal sw
 // `shape` with the stroked `marks` taken out of it.
 QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
   QPainterPathStroker stroker;
-  stroker.setWidth(kStroke);
+  stroker.setWidth(kIconStroke);
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   return shape.subtracted(stroker.createStroke(marks));
@@ -247,7 +247,7 @@ Glyph glyph(QvIcon icon) {
       // The outline is stroked too, so the filled triangle gets the outline's round corners.
       QPainterPath outline = triangle({12, 3}, 20.5, 10);
       QPainterPathStroker rounding;
-      rounding.setWidth(kStroke);
+      rounding.setWidth(kIconStroke);
       rounding.setJoinStyle(Qt::RoundJoin);
       QPainterPath mark;
       exclamation(mark, 9.5, 13.5, 16.8);
@@ -415,7 +415,7 @@ Glyph glyph(QvIcon icon) {
       }
       outline.closeSubpath();
       QPainterPathStroker rounding;
-      rounding.setWidth(kStroke);
+      rounding.setWidth(kIconStroke);
       rounding.setJoinStyle(Qt::RoundJoin);
       g.fill = outline.united(rounding.createStroke(outline));
       break;
@@ -463,7 +463,7 @@ void paintQvIcon(QPainter& painter, QvIcon icon, const QRectF& box, const QColor
   painter.translate(box.center() - QPointF(side / 2, side / 2));
   painter.scale(scale, scale);
   if (!g.strokes.isEmpty()) {
-    painter.setPen(QPen(color, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(color, kIconStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(g.strokes);
   }

@@ -10,11 +10,11 @@ namespace qv {
 
 namespace {
 
-constexpr int kPadding = 20;
+constexpr int kModalBasePadding = 20;
 
 QvOverlayCard::Style frameStyle() {
   return {.radius = tokens::radiusLarge,
-          .insets = QMargins(kPadding, kPadding, kPadding, kPadding),
+          .insets = QMargins(kModalBasePadding, kModalBasePadding, kModalBasePadding, kModalBasePadding),
           .shadow = tokens::shadowLarge};
 }
 

@@ -33,13 +33,13 @@ namespace {
 const QString kFocusedHint = QStringLiteral("Escribe para buscar…");
 const QString kClearTooltip = QStringLiteral("Limpiar");
 
-constexpr qreal kRadius = tokens::radiusMedium;
+constexpr qreal kSearchFieldRadius = tokens::radiusMedium;
 constexpr qreal kFocusedBorder = 2;
-constexpr int kLeadingWidth = 38;
-constexpr int kSearchGlyph = 18;
+constexpr int kSearchFieldLeadingWidth = 38;
+constexpr int kSearchFieldSearchGlyph = 18;
 constexpr int kTrailingMinWidth = 34;
 constexpr int kSpinnerSpace = 9;
-constexpr qreal kSpinnerStroke = 2;
+constexpr qreal kSearchFieldSpinnerStroke = 2;
 constexpr int kClearGlyph = 16;
 constexpr int kClearHalo = 14;
 constexpr int kShortcutRight = 7;
@@ -210,7 +210,7 @@ void QvSearchField::sync() {
   m_edit->setPlaceholderText(shownHint());
   m_edit->setAccessibleName(m_params.hint);
   const QRect box = trailingBox();
-  m_edit->setGeometry(kLeadingWidth, 0, std::max(0, box.left() - kLeadingWidth), height());
+  m_edit->setGeometry(kSearchFieldLeadingWidth, 0, std::max(0, box.left() - kSearchFieldLeadingWidth), height());
   const bool clearShown = trailing() == Trailing::clearButton;
   if (clearShown) m_clear->setGeometry(box);
   // Hiding a focused button would push focus elsewhere; the edit is where it belongs.
@@ -255,7 +255,7 @@ bool QvSearchField::eventFilter(QObject* watched, QEvent* event) {
 
 QSize QvSearchField::sizeHint() const { return QSize(260, kHeight); }
 
-QSize QvSearchField::minimumSizeHint() const { return QSize(kLeadingWidth + kTrailingMinWidth, kHeight); }
+QSize QvSearchField::minimumSizeHint() const { return QSize(kSearchFieldLeadingWidth + kTrailingMinWidth, kHeight); }
 
 void QvSearchField::resizeEvent(QResizeEvent* event) {
   sync();
@@ -277,15 +277,15 @@ void QvSearchField::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const bool focused = m_edit->hasFocus();
   const qreal border = focused ? kFocusedBorder : 1;
-  paintQvRoundedBox(painter, QRectF(rect()), kRadius, tokens::white, focused ? tokens::focus : tokens::border, border);
+  paintQvRoundedBox(painter, QRectF(rect()), kSearchFieldRadius, tokens::white, focused ? tokens::focus : tokens::border, border);
 
-  const QRectF glyph((kLeadingWidth - kSearchGlyph) / 2.0, (height() - kSearchGlyph) / 2.0, kSearchGlyph, kSearchGlyph);
+  const QRectF glyph((kSearchFieldLeadingWidth - kSearchFieldSearchGlyph) / 2.0, (height() - kSearchFieldSearchGlyph) / 2.0, kSearchFieldSearchGlyph, kSearchFieldSearchGlyph);
   paintQvIcon(painter, QvIcon::search, glyph, tokens::secondaryText);
 
   switch (trailing()) {
     case Trailing::spinner:
       paintQvSpinner(painter, QRectF(trailingBox()).adjusted(kSpinnerSpace, kSpinnerSpace, -kSpinnerSpace, -kSpinnerSpace),
-                     kSpinnerStroke, tokens::primary);
+                     kSearchFieldSpinnerStroke, tokens::primary);
       break;
     case Trailing::shortcutHint: {
       paintQvShortcutHint(painter, QRectF(shortcutHintRect()), m_params.shortcutLabel);

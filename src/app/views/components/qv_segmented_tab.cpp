@@ -17,13 +17,13 @@ namespace {
 using namespace std::chrono_literals;
 
 // Reduced motion leaves this one alone: it is short and carries which tab is selected.
-constexpr auto kTransition = 100ms;
-constexpr int kPaddingX = 14;
-constexpr int kPaddingY = 10;
+constexpr auto kSegmentedTabTransition = 100ms;
+constexpr int kSegmentedTabPaddingX = 14;
+constexpr int kSegmentedTabPaddingY = 10;
 constexpr int kUnderline = 2;
 constexpr qreal kFeedbackRadius = tokens::radiusSmall;
 
-QFont labelFont() { return QvTheme::font(tokens::labelMedium); }
+QFont segmentedTabLabelFont() { return QvTheme::font(tokens::labelMedium); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void QvSegmentedTab::setParams(Params params) {
   if (next == m_to) return;
   m_from = currentLook();
   m_to = next;
-  m_transition.start(kTransition);
+  m_transition.start(kSegmentedTabTransition);
   update();
 }
 
@@ -62,8 +62,8 @@ QvSegmentedTab::Look QvSegmentedTab::currentLook() const {
 }
 
 QSize QvSegmentedTab::sizeHint() const {
-  const int text = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(m_params.label)));
-  return QSize(kPaddingX + text + kPaddingX, kPaddingY + tokens::labelMedium.lineHeight + kPaddingY + kUnderline);
+  const int text = int(std::ceil(QFontMetricsF(segmentedTabLabelFont()).horizontalAdvance(m_params.label)));
+  return QSize(kSegmentedTabPaddingX + text + kSegmentedTabPaddingX, kSegmentedTabPaddingY + tokens::labelMedium.lineHeight + kSegmentedTabPaddingY + kUnderline);
 }
 
 QSize QvSegmentedTab::minimumSizeHint() const { return sizeHint(); }
@@ -94,8 +94,8 @@ void QvSegmentedTab::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, feedback);
   }
 
-  const QRectF text(kPaddingX, kPaddingY, width() - 2 * kPaddingX, tokens::labelMedium.lineHeight);
-  painter.setFont(labelFont());
+  const QRectF text(kSegmentedTabPaddingX, kSegmentedTabPaddingY, width() - 2 * kSegmentedTabPaddingX, tokens::labelMedium.lineHeight);
+  painter.setFont(segmentedTabLabelFont());
   painter.setPen(look.label);
   painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, m_params.label);
   painter.fillRect(QRectF(0, height() - kUnderline, width(), kUnderline), look.underline);

@@ -13,9 +13,9 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingX = 5;
-constexpr int kPaddingY = 2;
-constexpr qreal kRadius = 4;
+constexpr int kShortcutHintPaddingX = 5;
+constexpr int kShortcutHintPaddingY = 2;
+constexpr qreal kShortcutHintRadius = 4;
 
 QFont hintFont() { return QvTheme::font(tokens::labelMedium); }
 
@@ -23,7 +23,7 @@ QFont hintFont() { return QvTheme::font(tokens::labelMedium); }
 
 QSize qvShortcutHintSize(const QString& label) {
   const int text = int(std::ceil(QFontMetricsF(hintFont()).horizontalAdvance(label)));
-  return QSize(1 + kPaddingX + text + kPaddingX + 1, 1 + kPaddingY + tokens::labelMedium.lineHeight + kPaddingY + 1);
+  return QSize(1 + kShortcutHintPaddingX + text + kShortcutHintPaddingX + 1, 1 + kShortcutHintPaddingY + tokens::labelMedium.lineHeight + kShortcutHintPaddingY + 1);
 }
 
 void paintQvShortcutHint(QPainter& painter, const QRectF& box, const QString& label) {
@@ -31,7 +31,7 @@ void paintQvShortcutHint(QPainter& painter, const QRectF& box, const QString& la
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(tokens::strongBorder, 1));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kShortcutHintRadius, kShortcutHintRadius);
   painter.setFont(hintFont());
   painter.setPen(tokens::labelMedium.color);
   painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, label);

@@ -18,10 +18,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingX = 14;
-constexpr int kPaddingY = 11;
-constexpr int kGlyphSize = 19;
-constexpr int kGlyphGap = 9;
+constexpr int kToastPaddingX = 14;
+constexpr int kToastPaddingY = 11;
+constexpr int kToastGlyphSize = 19;
+constexpr int kToastGlyphGap = 9;
 constexpr int kCloseGlyph = 16;
 constexpr int kProgressGap = 8;
 constexpr qreal kBorderOpacity = 0.35;
@@ -35,7 +35,7 @@ QColor borderColor(QvToastTone tone) {
 QvOverlayCard::Style toastStyle(QvToastTone tone) {
   return {.border = borderColor(tone),
           .radius = tokens::radiusMedium,
-          .insets = QMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY),
+          .insets = QMargins(kToastPaddingX, kToastPaddingY, kToastPaddingX, kToastPaddingY),
           .shadow = tokens::shadowMedium};
 }
 
@@ -66,7 +66,7 @@ QvToast::QvToast(Params params, QWidget* parent)
   auto* row = new QHBoxLayout();
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  m_glyph = new QvGlyph({.icon = toneIcon(m_params.tone), .size = kGlyphSize, .color = toneColor(m_params.tone)},
+  m_glyph = new QvGlyph({.icon = toneIcon(m_params.tone), .size = kToastGlyphSize, .color = toneColor(m_params.tone)},
                         content);
   m_message = createQvTextLabel(tokens::bodySmall, content);
   m_message->setWordWrap(true);
@@ -86,7 +86,7 @@ QvToast::QvToast(Params params, QWidget* parent)
                                .glyphSize = kCloseGlyph},
                               content);
   row->addWidget(m_glyph, 0, Qt::AlignVCenter);
-  row->addSpacing(kGlyphGap);
+  row->addSpacing(kToastGlyphGap);
   row->addWidget(m_message, 1, Qt::AlignVCenter);
   row->addWidget(m_action, 0, Qt::AlignVCenter);
   row->addWidget(m_close, 0, Qt::AlignVCenter);
@@ -126,7 +126,7 @@ QvButton::Params QvToast::actionParams() const {
 void QvToast::apply() {
   setCardStyle(toastStyle(m_params.tone));
   m_glyph->setParams({.icon = toneIcon(m_params.tone),
-                      .size = kGlyphSize,
+                      .size = kToastGlyphSize,
                       .color = toneColor(m_params.tone),
                       .tooltip = m_params.message});
   m_message->setText(m_params.message);

@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 constexpr int kInset = (ExperienceModeSelector::kHeight - ModeOption::kHeight) / 2;
-constexpr int kGap = 2;
+constexpr int kExperienceModeSelectorGap = 2;
 
 const QString kDemoLabel = QStringLiteral("DEMO");
 const QString kNormalLabel = QStringLiteral("NORMAL");
@@ -47,7 +47,7 @@ ExperienceModeSelector::ExperienceModeSelector(Params params, QWidget* parent)
   m_demo = new ModeOption(optionParams(ExperienceMode::demo), width, this);
   m_normal = new ModeOption(optionParams(ExperienceMode::normal), width, this);
   m_demo->setGeometry(kInset, kInset, width, ModeOption::kHeight);
-  m_normal->setGeometry(kInset + width + kGap, kInset, width, ModeOption::kHeight);
+  m_normal->setGeometry(kInset + width + kExperienceModeSelectorGap, kInset, width, ModeOption::kHeight);
 }
 
 void ExperienceModeSelector::setParams(Params params) {
@@ -73,7 +73,7 @@ ModeOption* ExperienceModeSelector::option(ExperienceMode mode) const {
   return mode == ExperienceMode::demo ? m_demo : m_normal;
 }
 
-QSize ExperienceModeSelector::sizeHint() const { return {2 * kInset + 2 * optionWidth() + kGap, kHeight}; }
+QSize ExperienceModeSelector::sizeHint() const { return {2 * kInset + 2 * optionWidth() + kExperienceModeSelectorGap, kHeight}; }
 
 void ExperienceModeSelector::paintEvent(QPaintEvent*) {
   QPainter painter(this);

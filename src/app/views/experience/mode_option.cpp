@@ -17,11 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kTransition = 100ms;
-constexpr qreal kPaddingX = 14;
-constexpr qreal kFocusBorderWidth = 2;
+constexpr auto kModeOptionTransition = 100ms;
+constexpr qreal kModeOptionPaddingX = 14;
+constexpr qreal kModeOptionFocusBorderWidth = 2;
 
-QFont labelFont(bool selected) {
+QFont modeOptionLabelFont(bool selected) {
   QFont font = QvTheme::font(tokens::labelMedium);
   font.setWeight(selected ? QFont::Bold : QFont::DemiBold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
@@ -42,7 +42,7 @@ ModeOption::ModeOption(Params params, int width, QWidget* parent)
 }
 
 int ModeOption::naturalWidth(const QString& label) {
-  return int(std::ceil(QFontMetricsF(labelFont(true)).horizontalAdvance(label) + 2 * kPaddingX));
+  return int(std::ceil(QFontMetricsF(modeOptionLabelFont(true)).horizontalAdvance(label) + 2 * kModeOptionPaddingX));
 }
 
 void ModeOption::setParams(Params params, int width) {
@@ -79,7 +79,7 @@ void ModeOption::retarget(bool animate) {
   if (next == m_to) return;
   m_from = animate ? currentLook() : next;
   m_to = next;
-  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kTransition) : std::chrono::milliseconds::zero());
+  m_transition.start(animate ? QvMotion::unlessAnimationsDisabled(kModeOptionTransition) : std::chrono::milliseconds::zero());
   update();
 }
 
@@ -89,8 +89,8 @@ void ModeOption::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF face = rect();
   const qreal radius = face.height() / 2;
-  paintQvRoundedBox(painter, face, radius, look.background, look.border, kFocusBorderWidth);
-  painter.setFont(labelFont(m_params.selected));
+  paintQvRoundedBox(painter, face, radius, look.background, look.border, kModeOptionFocusBorderWidth);
+  painter.setFont(modeOptionLabelFont(m_params.selected));
   painter.setPen(look.label);
   painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, m_params.label);
 }

@@ -34,7 +34,7 @@ namespace qv {
 
 namespace {
 
-const std::set<DesktopActionBo> kKeyboardActions{DesktopActionBo::addApp,        DesktopActionBo::addKeywords,
+const std::set<DesktopActionBo> kHomePageKeyboardActions{DesktopActionBo::addApp,        DesktopActionBo::addKeywords,
                                                  DesktopActionBo::openStore,     DesktopActionBo::find,
                                                  DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
                                                  DesktopActionBo::refresh};
@@ -109,7 +109,7 @@ void HomePage::buildFrame() {
                                  .overlayHost = m_overlayHost});
   auto* shortcuts = new DesktopShortcutScope({.onAction = [this](DesktopActionBo action) { runAction(action); },
                                               .onContextMenu = [this] { showWorkspaceMenu(); },
-                                              .enabledActions = kKeyboardActions,
+                                              .enabledActions = kHomePageKeyboardActions,
                                               .child = m_shell},
                                              this);
   auto* layout = new QVBoxLayout(this);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr QColor kAmberText{0x7A, 0x4B, 0x00};
 
-QColor tinted(QColor color, int alpha) {
+QColor onboardingBannerTinted(QColor color, int alpha) {
   color.setAlpha(alpha);
   return color;
 }
@@ -67,8 +67,8 @@ void OnboardingBanner::announce() {
 void OnboardingBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, tinted(tokens::warning, 34),
-                    tinted(tokens::warning, 110), 1);
+  paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, onboardingBannerTinted(tokens::warning, 34),
+                    onboardingBannerTinted(tokens::warning, 110), 1);
 }
 
 }  // namespace qv

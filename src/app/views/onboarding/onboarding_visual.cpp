@@ -27,7 +27,7 @@ constexpr qreal kContentMaxWidth = 360;
 constexpr qreal kSideMargin = 24;
 constexpr QColor kOrange{0xF9, 0x73, 0x16};
 
-QColor tinted(QColor color, int alpha) {
+QColor onboardingVisualTinted(QColor color, int alpha) {
   color.setAlpha(alpha);
   return color;
 }
@@ -45,10 +45,10 @@ void tile(QPainter& painter, const QRectF& box) {
   paintQvRoundedBox(painter, box, tokens::radiusLarge, tokens::white, tokens::border, 1);
 }
 
-// An icon in a circle of its own colour, lightly tinted.
+// An icon in a circle of its own colour, lightly onboardingVisualTinted.
 void badge(QPainter& painter, const QPointF& centre, qreal diameter, QvIcon icon, const QColor& color) {
   painter.setPen(Qt::NoPen);
-  painter.setBrush(tinted(color, 30));
+  painter.setBrush(onboardingVisualTinted(color, 30));
   painter.drawEllipse(centre, diameter / 2, diameter / 2);
   const qreal glyph = diameter * 0.55;
   paintQvIcon(painter, icon, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), color);
@@ -90,7 +90,7 @@ void paintOpportunity(QPainter& painter, const QRectF& frame) {
   constexpr qreal kCheck = 16, kPad = 14, kSpace = 8;
   const qreal pillWidth = std::min(area.width(), kPad + kCheck + kSpace + textWidth + kPad);
   const QRectF pill(area.center().x() - pillWidth / 2, top, pillWidth, kPill);
-  paintQvRoundedBox(painter, pill, kPill / 2, tinted(tokens::success, 36), tinted(tokens::success, 90), 1);
+  paintQvRoundedBox(painter, pill, kPill / 2, onboardingVisualTinted(tokens::success, 36), onboardingVisualTinted(tokens::success, 90), 1);
   paintQvIcon(painter, QvIcon::check, QRectF(pill.left() + kPad, pill.center().y() - kCheck / 2, kCheck, kCheck),
               tokens::success);
   drawText(painter, pill.adjusted(kPad + kCheck + kSpace, 0, -kPad + 4, 0), tokens::labelLarge,
@@ -141,8 +141,8 @@ void paintGrowth(QPainter& painter, const QRectF& frame) {
     // The bars after the change stand out from those before it.
     const bool afterChange = i >= 3;
     QLinearGradient fill(bar.topLeft(), bar.bottomLeft());
-    fill.setColorAt(0, afterChange ? tokens::primary : tinted(tokens::primary, 110));
-    fill.setColorAt(1, afterChange ? tokens::info : tinted(tokens::info, 70));
+    fill.setColorAt(0, afterChange ? tokens::primary : onboardingVisualTinted(tokens::primary, 110));
+    fill.setColorAt(1, afterChange ? tokens::info : onboardingVisualTinted(tokens::info, 70));
     QPainterPath shape;
     shape.addRoundedRect(bar, 6, 6);
     painter.fillPath(shape, fill);
@@ -210,7 +210,7 @@ void OnboardingVisual::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
   painter.fillPath(shape, ground);
-  painter.setPen(QPen(tinted(tokens::primary, 28), 1));
+  painter.setPen(QPen(onboardingVisualTinted(tokens::primary, 28), 1));
   painter.drawPath(shape);
 
   switch (m_kind) {

@@ -15,11 +15,11 @@
 namespace qv {
 namespace {
 
-constexpr int kLeftInset = 4;
-constexpr int kRightInset = 8;
-constexpr qreal kRadius = 6;
-constexpr int kMarkerWidth = 2;
-constexpr int kHandleSize = 14;
+constexpr int kFolderTreeRowLeftInset = 4;
+constexpr int kFolderTreeRowRightInset = 8;
+constexpr qreal kFolderTreeRowRadius = 6;
+constexpr int kFolderTreeRowMarkerWidth = 2;
+constexpr int kFolderTreeRowHandleSize = 14;
 constexpr int kArrowSize = 17;
 constexpr int kArrowBox = 20;
 constexpr int kArrowGap = 3;
@@ -27,14 +27,14 @@ constexpr int kFolderSize = 17;
 constexpr int kFolderGap = 7;
 constexpr int kCountGap = 6;  // keeps a long name off the count
 constexpr int kMenuSize = 16;
-constexpr int kMenuBox = 20;
-constexpr int kMenuGap = 4;
+constexpr int kFolderTreeRowMenuBox = 20;
+constexpr int kFolderTreeRowMenuGap = 4;
 
-constexpr int arrowLeft() { return kLeftInset + kHandleSize; }
+constexpr int arrowLeft() { return kFolderTreeRowLeftInset + kFolderTreeRowHandleSize; }
 constexpr int folderLeft() { return arrowLeft() + kArrowBox + kArrowGap; }
 constexpr int nameLeft() { return folderLeft() + kFolderSize + kFolderGap; }
 
-QFont nameFont() { return QvTheme::font(tokens::bodySmall); }
+QFont folderTreeRowNameFont() { return QvTheme::font(tokens::bodySmall); }
 QFont countFont() { return QvTheme::font(tokens::labelMedium); }
 
 }  // namespace
@@ -48,7 +48,7 @@ FolderTreeRow::FolderTreeRow(Params params, QWidget* parent)
                                 .haloRadius = kArrowBox / 2},
                                this);
   m_menu = new QvGlyphButton(
-      {.icon = QvIcon::moreHorizontal, .tooltip = {}, .glyphSize = kMenuSize, .haloRadius = kMenuBox / 2}, this);
+      {.icon = QvIcon::moreHorizontal, .tooltip = {}, .glyphSize = kMenuSize, .haloRadius = kFolderTreeRowMenuBox / 2}, this);
   apply();
 }
 
@@ -82,18 +82,18 @@ int FolderTreeRow::countWidth() const {
 
 void FolderTreeRow::placeButtons() {
   m_expand->setGeometry(arrowLeft(), (kHeight - kArrowBox) / 2, kArrowBox, kArrowBox);
-  m_menu->setGeometry(width() - kRightInset - kMenuBox, (kHeight - kMenuBox) / 2, kMenuBox, kMenuBox);
+  m_menu->setGeometry(width() - kFolderTreeRowRightInset - kFolderTreeRowMenuBox, (kHeight - kFolderTreeRowMenuBox) / 2, kFolderTreeRowMenuBox, kFolderTreeRowMenuBox);
 }
 
 QRect FolderTreeRow::nameRect() const {
-  const int right = width() - kRightInset - kMenuBox - kMenuGap - countWidth() - kCountGap;
+  const int right = width() - kFolderTreeRowRightInset - kFolderTreeRowMenuBox - kFolderTreeRowMenuGap - countWidth() - kCountGap;
   return QRect(nameLeft(), 0, std::max(0, right - nameLeft()), kHeight);
 }
 
 QSize FolderTreeRow::sizeHint() const { return QSize(240, kHeight); }
 
 QSize FolderTreeRow::minimumSizeHint() const {
-  return QSize(nameLeft() + kCountGap + countWidth() + kMenuGap + kMenuBox + kRightInset, kHeight);
+  return QSize(nameLeft() + kCountGap + countWidth() + kFolderTreeRowMenuGap + kFolderTreeRowMenuBox + kFolderTreeRowRightInset, kHeight);
 }
 
 void FolderTreeRow::press() {
@@ -120,30 +120,30 @@ void FolderTreeRow::paintEvent(QPaintEvent*) {
   const QRectF row = rect();
 
   QPainterPath shape;
-  shape.addRoundedRect(row, kRadius, kRadius);
+  shape.addRoundedRect(row, kFolderTreeRowRadius, kFolderTreeRowRadius);
   if (m_params.dropState == QvDropState::inside) painter.fillPath(shape, tokens::selectedFill);
   else if (m_params.dropState == QvDropState::none && isHovered())
     painter.fillPath(shape, tokens::hoverFill);
   if (m_params.dropState == QvDropState::before)
-    painter.fillRect(QRect(0, 0, width(), kMarkerWidth), tokens::focus);
+    painter.fillRect(QRect(0, 0, width(), kFolderTreeRowMarkerWidth), tokens::focus);
   if (m_params.dropState == QvDropState::after)
-    painter.fillRect(QRect(0, height() - kMarkerWidth, width(), kMarkerWidth), tokens::focus);
+    painter.fillRect(QRect(0, height() - kFolderTreeRowMarkerWidth, width(), kFolderTreeRowMarkerWidth), tokens::focus);
 
   const qreal middle = kHeight / 2.0;
-  paintQvIcon(painter, QvIcon::dragHandle, QRectF(kLeftInset, middle - kHandleSize / 2.0, kHandleSize, kHandleSize),
+  paintQvIcon(painter, QvIcon::dragHandle, QRectF(kFolderTreeRowLeftInset, middle - kFolderTreeRowHandleSize / 2.0, kFolderTreeRowHandleSize, kFolderTreeRowHandleSize),
               tokens::faintText);
   paintQvIcon(painter, m_params.expanded ? QvIcon::folderOpen : QvIcon::folder,
               QRectF(folderLeft(), middle - kFolderSize / 2.0, kFolderSize, kFolderSize), tokens::secondaryText);
 
   const QRect name = nameRect();
-  painter.setFont(nameFont());
+  painter.setFont(folderTreeRowNameFont());
   painter.setPen(tokens::text);
-  const QString shown = QFontMetrics(nameFont()).elidedText(m_params.folder.name, Qt::ElideRight, name.width());
+  const QString shown = QFontMetrics(folderTreeRowNameFont()).elidedText(m_params.folder.name, Qt::ElideRight, name.width());
   painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 
   painter.setFont(countFont());
   painter.setPen(tokens::secondaryText);
-  const int countRight = width() - kRightInset - kMenuBox - kMenuGap;
+  const int countRight = width() - kFolderTreeRowRightInset - kFolderTreeRowMenuBox - kFolderTreeRowMenuGap;
   painter.drawText(QRect(countRight - countWidth(), 0, countWidth(), kHeight),
                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(m_params.folder.count));
 }

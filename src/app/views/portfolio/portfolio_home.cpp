@@ -22,16 +22,16 @@
 namespace qv {
 namespace {
 
-constexpr int kPagePadding = 24;
+constexpr int kPortfolioHomePagePadding = 24;
 constexpr int kButtonGap = 12;
-constexpr int kCardGap = 12;
-constexpr int kScrollBar = 8;
+constexpr int kPortfolioHomeCardGap = 12;
+constexpr int kPortfolioHomeScrollBar = 8;
 
 // Card geometry.
 constexpr int kCardInset = 16;
 constexpr int kLeadingBox = 36;
 constexpr int kLeadingGlyph = 20;
-constexpr int kTextGap = 12;
+constexpr int kPortfolioHomeTextGap = 12;
 constexpr int kChevron = 18;
 
 // Lays its children out left to right and wraps them onto new lines, `gap` apart both ways.
@@ -89,7 +89,7 @@ class WrapRow final : public QWidget {
   QList<QWidget*> m_children;
 };
 
-QLabel* wrappingLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent) {
+QLabel* portfolioHomeWrappingLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent) {
   QLabel* label = createQvTextLabel(style, color, parent);
   label->setWordWrap(true);
   return label;
@@ -126,7 +126,7 @@ PortfolioEntryCard::PortfolioEntryCard(PortfolioItemBo item, QString subtitle, s
 QSize PortfolioEntryCard::sizeHint() const { return QSize(480, kHeight); }
 
 QSize PortfolioEntryCard::minimumSizeHint() const {
-  return QSize(2 * kCardInset + kLeadingBox + 2 * kTextGap + kChevron + 40, kHeight);
+  return QSize(2 * kCardInset + kLeadingBox + 2 * kPortfolioHomeTextGap + kChevron + 40, kHeight);
 }
 
 void PortfolioEntryCard::press() {
@@ -159,8 +159,8 @@ void PortfolioEntryCard::paintEvent(QPaintEvent*) {
   paintQvIcon(painter, QvIcon::chevronRight, QRectF(chevronLeft, (kHeight - kChevron) / 2.0, kChevron, kChevron),
               tokens::faintText);
 
-  const int textLeft = kCardInset + kLeadingBox + kTextGap;
-  const int textWidth = std::max(0, chevronLeft - kTextGap - textLeft);
+  const int textLeft = kCardInset + kLeadingBox + kPortfolioHomeTextGap;
+  const int textWidth = std::max(0, chevronLeft - kPortfolioHomeTextGap - textLeft);
   const QFont titleFont = QvTheme::font(tokens::headlineSmall);
   const QFont subtitleFont = QvTheme::font(tokens::bodySmall);
   const int titleHeight = tokens::headlineSmall.lineHeight;
@@ -182,10 +182,10 @@ void PortfolioEntryCard::paintEvent(QPaintEvent*) {
 PortfolioHome::PortfolioHome(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  const QvScrollList scroll = createQvScrollList(Qt::Vertical, kScrollBar, this);
+  const QvScrollList scroll = createQvScrollList(Qt::Vertical, kPortfolioHomeScrollBar, this);
   outer->addWidget(scroll.area);
   QBoxLayout* page = scroll.layout;
-  page->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+  page->setContentsMargins(kPortfolioHomePagePadding, kPortfolioHomePagePadding, kPortfolioHomePagePadding, kPortfolioHomePagePadding);
   int at = 0;
   const auto add = [&](QWidget* widget) { page->insertWidget(at++, widget); };
   const auto gap = [&](int size) { page->insertSpacing(at++, size); };
@@ -194,7 +194,7 @@ PortfolioHome::PortfolioHome(Params params, QWidget* parent) : QWidget(parent), 
   title->setObjectName(QStringLiteral("homeTitle"));
   add(title);
   gap(12);
-  m_intro = wrappingLabel(tokens::bodyMedium, tokens::secondaryText, scroll.content);
+  m_intro = portfolioHomeWrappingLabel(tokens::bodyMedium, tokens::secondaryText, scroll.content);
   add(m_intro);
   // The bar keeps clear of the text above it and goes with its space when hidden.
   m_progressRow = new QWidget(scroll.content);
@@ -213,7 +213,7 @@ PortfolioHome::PortfolioHome(Params params, QWidget* parent) : QWidget(parent), 
   add(buttons);
 
   gap(24);
-  auto* nextStep = wrappingLabel(tokens::bodyMedium, tokens::text, scroll.content);
+  auto* nextStep = portfolioHomeWrappingLabel(tokens::bodyMedium, tokens::text, scroll.content);
   nextStep->setObjectName(QStringLiteral("homeNextStep"));
   add(nextStep);
   gap(24);
@@ -221,14 +221,14 @@ PortfolioHome::PortfolioHome(Params params, QWidget* parent) : QWidget(parent), 
   entriesTitle->setObjectName(QStringLiteral("homeEntriesTitle"));
   add(entriesTitle);
   gap(4);
-  auto* note = wrappingLabel(tokens::bodySmall, tokens::secondaryText, scroll.content);
+  auto* note = portfolioHomeWrappingLabel(tokens::bodySmall, tokens::secondaryText, scroll.content);
   note->setObjectName(QStringLiteral("homeTrackingNote"));
   add(note);
   gap(12);
   m_cardList = new QWidget(scroll.content);
   m_cardLayout = new QVBoxLayout(m_cardList);
   m_cardLayout->setContentsMargins(0, 0, 0, 0);
-  m_cardLayout->setSpacing(kCardGap);
+  m_cardLayout->setSpacing(kPortfolioHomeCardGap);
   add(m_cardList);
 
   applyTexts();

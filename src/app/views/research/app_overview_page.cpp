@@ -19,16 +19,16 @@
 namespace qv {
 namespace {
 
-constexpr int kPagePadding = 24;
-constexpr int kCardGap = 16;
-constexpr int kCardPadding = 20;
-constexpr int kScrollBar = 8;
-constexpr int kIndicatorSize = 36;
+constexpr int kAppOverviewPagePagePadding = 24;
+constexpr int kAppOverviewPageCardGap = 16;
+constexpr int kAppOverviewPageCardPadding = 20;
+constexpr int kAppOverviewPageScrollBar = 8;
+constexpr int kAppOverviewPageIndicatorSize = 36;
 constexpr int kLoadingTextWidth = 420;
 // Without an estimate from the server the wait is told as three minutes.
 constexpr int kDefaultEstimateSeconds = 180;
 
-QLabel* wrappingLabel(const tokens::TextStyle& style, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft) {
+QLabel* appOverviewPageWrappingLabel(const tokens::TextStyle& style, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft) {
   QLabel* label = createQvTextLabel(style, parent);
   label->setWordWrap(true);
   label->setAlignment(alignment);
@@ -65,7 +65,7 @@ class CardRowLayout final : public QLayout {
  public:
   explicit CardRowLayout(QWidget* parent) : QLayout(parent) {
     setContentsMargins(0, 0, 0, 0);
-    setSpacing(kCardGap);
+    setSpacing(kAppOverviewPageCardGap);
   }
   ~CardRowLayout() override { qDeleteAll(m_items); }
 
@@ -135,7 +135,7 @@ class AppOverviewPage::OverviewCard final : public QFrame {
   OverviewCard(const QString& title, const QString& text, QWidget* body, QWidget* parent) : QFrame(parent) {
     setProperty("qvCard", true);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    column->setContentsMargins(kAppOverviewPageCardPadding, kAppOverviewPageCardPadding, kAppOverviewPageCardPadding, kAppOverviewPageCardPadding);
     column->setSpacing(16);
 
     auto* header = new QHBoxLayout();
@@ -145,7 +145,7 @@ class AppOverviewPage::OverviewCard final : public QFrame {
     QLabel* titleLabel = createQvTextLabel(tokens::headlineMedium, this);
     titleLabel->setText(title);
     texts->addWidget(titleLabel);
-    QLabel* textLabel = wrappingLabel(tokens::bodySmall, this);
+    QLabel* textLabel = appOverviewPageWrappingLabel(tokens::bodySmall, this);
     textLabel->setText(text);
     texts->addWidget(textLabel);
     header->addLayout(texts, 1);
@@ -202,7 +202,7 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
   const auto padded = [this](QWidget* content) {
     auto* room = new QWidget(this);
     auto* layout = new QVBoxLayout(room);
-    layout->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    layout->setContentsMargins(kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding);
     content->setParent(room);
     layout->addWidget(content);
     m_stack->addWidget(room);
@@ -229,17 +229,17 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
   loadingColumn->setContentsMargins(0, 0, 0, 0);
   loadingColumn->setSpacing(0);
   loadingColumn->addStretch(1);
-  loadingColumn->addWidget(new QvActivityIndicator(kIndicatorSize, 0, loadingTexts), 0, Qt::AlignHCenter);
+  loadingColumn->addWidget(new QvActivityIndicator(kAppOverviewPageIndicatorSize, 0, loadingTexts), 0, Qt::AlignHCenter);
   loadingColumn->addSpacing(16);
-  m_loadingTitle = wrappingLabel(tokens::headlineMedium, loadingTexts, Qt::AlignHCenter);
+  m_loadingTitle = appOverviewPageWrappingLabel(tokens::headlineMedium, loadingTexts, Qt::AlignHCenter);
   m_loadingTitle->setObjectName(QStringLiteral("overviewLoadingTitle"));
   loadingColumn->addWidget(m_loadingTitle);
   loadingColumn->addSpacing(8);
-  m_loadingEstimate = wrappingLabel(tokens::bodyMedium, loadingTexts, Qt::AlignHCenter);
+  m_loadingEstimate = appOverviewPageWrappingLabel(tokens::bodyMedium, loadingTexts, Qt::AlignHCenter);
   m_loadingEstimate->setObjectName(QStringLiteral("overviewLoadingEstimate"));
   loadingColumn->addWidget(m_loadingEstimate);
   loadingColumn->addSpacing(12);
-  QLabel* keepWorking = wrappingLabel(tokens::bodySmall, loadingTexts, Qt::AlignHCenter);
+  QLabel* keepWorking = appOverviewPageWrappingLabel(tokens::bodySmall, loadingTexts, Qt::AlignHCenter);
   keepWorking->setObjectName(QStringLiteral("overviewLoadingHint"));
   keepWorking->setText(QStringLiteral("Puedes seguir usando la herramienta mientras preparamos los datos."));
   loadingColumn->addWidget(keepWorking);
@@ -262,11 +262,11 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
   m_empty->setObjectName(QStringLiteral("overviewEmptyPanel"));
   padded(m_empty);
 
-  const QvScrollList scroll = createQvScrollList(Qt::Vertical, kScrollBar, this);
+  const QvScrollList scroll = createQvScrollList(Qt::Vertical, kAppOverviewPageScrollBar, this);
   scroll.area->setObjectName(QStringLiteral("overviewContent"));
   m_overview = scroll.area;
-  scroll.layout->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-  scroll.layout->setSpacing(kCardGap);
+  scroll.layout->setContentsMargins(kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding);
+  scroll.layout->setSpacing(kAppOverviewPageCardGap);
   m_visibilityCard = new OverviewCard(
       QStringLiteral("Gráfica de visibilidad general"),
       QStringLiteral("Mide tu presencia global según la popularidad de las búsquedas y la posición que ocupas, sin "

@@ -37,16 +37,16 @@ namespace {
 
 constexpr int kHeaderInset = 12;
 constexpr int kListInset = 8;
-constexpr int kScrollBar = 6;
-constexpr int kIndicatorSize = 24;
+constexpr int kAppSidebarScrollBar = 6;
+constexpr int kAppSidebarIndicatorSize = 24;
 constexpr qreal kDraggedOpacity = 0.35;
 
 // The drag card.
 constexpr int kCardMaxWidth = 240;
 constexpr int kCardHeight = 36;
-constexpr int kCardPadding = 10;
+constexpr int kAppSidebarCardPadding = 10;
 constexpr int kCardIcon = 16;
-constexpr int kCardGap = 8;
+constexpr int kAppSidebarCardGap = 8;
 
 const QString kUnfiledCaptionKey = QStringLiteral("caption:unfiled");
 
@@ -82,7 +82,7 @@ AppSidebar::AppSidebar(Params params, QWidget* parent) : QWidget(parent), m_para
   column->addWidget(m_captionRow);
 
   m_listStack = new QStackedLayout();
-  const QvScrollList list = createQvScrollList(Qt::Vertical, kScrollBar, this);
+  const QvScrollList list = createQvScrollList(Qt::Vertical, kAppSidebarScrollBar, this);
   m_listArea = list.area;
   m_listContent = list.content;
   list.layout->setContentsMargins(kListInset, 4, kListInset, kListInset);
@@ -93,7 +93,7 @@ AppSidebar::AppSidebar(Params params, QWidget* parent) : QWidget(parent), m_para
 
   m_loading = new QWidget(this);
   auto* loadingBox = new QVBoxLayout(m_loading);
-  loadingBox->addWidget(new QvActivityIndicator(kIndicatorSize, 0, m_loading), 0, Qt::AlignCenter);
+  loadingBox->addWidget(new QvActivityIndicator(kAppSidebarIndicatorSize, 0, m_loading), 0, Qt::AlignCenter);
   m_listStack->addWidget(m_loading);
 
   m_empty = createQvTextLabel(tokens::bodySmall, this);
@@ -517,7 +517,7 @@ void AppSidebar::startDrag(QWidget* row, const QvPortfolioDragData& entry) {
   drag->setMimeData(qvPortfolioDragMimeData(entry).release());
   drag->setPixmap(dragCard(name, entry.type, devicePixelRatioF()));
   const QMarginsF shadow = qvShadowMargins(tokens::shadowMedium);
-  drag->setHotSpot(QPoint(int(shadow.left()) + kCardPadding + kCardIcon / 2, int(shadow.top()) + kCardHeight / 2));
+  drag->setHotSpot(QPoint(int(shadow.left()) + kAppSidebarCardPadding + kCardIcon / 2, int(shadow.top()) + kCardHeight / 2));
 
   const QPointer<QWidget> source(row);
   auto* faded = new QGraphicsOpacityEffect(row);
@@ -547,8 +547,8 @@ QPixmap AppSidebar::dragCard(const QString& name, QvPortfolioDragType type, qrea
   const QFont font = QvTheme::font(tokens::labelLarge);
   const QFontMetrics metrics(font);
   const QString text =
-      metrics.elidedText(name, Qt::ElideRight, kCardMaxWidth - 2 * kCardPadding - kCardIcon - kCardGap);
-  const int cardWidth = 2 * kCardPadding + kCardIcon + kCardGap + metrics.horizontalAdvance(text);
+      metrics.elidedText(name, Qt::ElideRight, kCardMaxWidth - 2 * kAppSidebarCardPadding - kCardIcon - kAppSidebarCardGap);
+  const int cardWidth = 2 * kAppSidebarCardPadding + kCardIcon + kAppSidebarCardGap + metrics.horizontalAdvance(text);
   const QMarginsF shadow = qvShadowMargins(tokens::shadowMedium);
   const QSizeF size(cardWidth + shadow.left() + shadow.right(), kCardHeight + shadow.top() + shadow.bottom());
 
@@ -560,11 +560,11 @@ QPixmap AppSidebar::dragCard(const QString& name, QvPortfolioDragType type, qrea
   const QRectF card(shadow.left(), shadow.top(), cardWidth, kCardHeight);
   paintQvShadow(painter, card, tokens::radiusMedium, tokens::shadowMedium);
   paintQvRoundedBox(painter, card, tokens::radiusMedium, tokens::white, tokens::primary, 1.5);
-  const QRectF icon(card.left() + kCardPadding, card.center().y() - kCardIcon / 2.0, kCardIcon, kCardIcon);
+  const QRectF icon(card.left() + kAppSidebarCardPadding, card.center().y() - kCardIcon / 2.0, kCardIcon, kCardIcon);
   paintQvIcon(painter, type == QvPortfolioDragType::folder ? QvIcon::folder : QvIcon::apps, icon, tokens::primary);
   painter.setFont(font);
   painter.setPen(tokens::text);
-  painter.drawText(QRectF(icon.right() + kCardGap, card.top(), metrics.horizontalAdvance(text) + 1, kCardHeight),
+  painter.drawText(QRectF(icon.right() + kAppSidebarCardGap, card.top(), metrics.horizontalAdvance(text) + 1, kCardHeight),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
   return pixmap;
 }

@@ -5,7 +5,7 @@ namespace qv {
 
 namespace {
 
-constexpr DesktopActionBo kKeyboardActions[] = {DesktopActionBo::addApp,        DesktopActionBo::addKeywords,
+constexpr DesktopActionBo kDesktopShortcutRegistryKeyboardActions[] = {DesktopActionBo::addApp,        DesktopActionBo::addKeywords,
                                                 DesktopActionBo::openStore,     DesktopActionBo::find,
                                                 DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
                                                 DesktopActionBo::refresh};
@@ -62,7 +62,7 @@ QString DesktopShortcutRegistry::hint(DesktopActionBo action) {
 
 std::vector<std::pair<QKeyCombination, DesktopIntent>> DesktopShortcutRegistry::intents() {
   std::vector<std::pair<QKeyCombination, DesktopIntent>> map;
-  for (const DesktopActionBo action : kKeyboardActions) map.emplace_back(*activator(action), DesktopActionIntent{action});
+  for (const DesktopActionBo action : kDesktopShortcutRegistryKeyboardActions) map.emplace_back(*activator(action), DesktopActionIntent{action});
   map.emplace_back(Qt::SHIFT | Qt::Key_F10, OpenContextMenuIntent{});
   return map;
 }

@@ -19,8 +19,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingX = 20;
-constexpr int kGap = 16;
+constexpr int kDesktopStatusBarPaddingX = 20;
+constexpr int kDesktopStatusBarGap = 16;
 
 const QString kNoData = QStringLiteral("Sin datos sincronizados");
 const QString kStalePrefix = QStringLiteral("Datos pendientes de actualizar · última copia ");
@@ -82,8 +82,8 @@ class DesktopStatusBar::ElidedText final : public QWidget {
 DesktopStatusBar::DesktopStatusBar(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kPaddingX, 0, kPaddingX, 0);
-  row->setSpacing(kGap);
+  row->setContentsMargins(kDesktopStatusBarPaddingX, 0, kDesktopStatusBarPaddingX, 0);
+  row->setSpacing(kDesktopStatusBarGap);
 
   m_chip = new ConnectionStatus({.state = chipState(m_params.connection)}, this);
   m_sync = new ElidedText(this);

@@ -23,18 +23,18 @@ namespace qv {
 
 namespace {
 
-constexpr int kPaddingX = 20;
+constexpr int kDesktopTopBarPaddingX = 20;
 constexpr int kGroupGap = 16;
 constexpr int kUtilityGap = 4;
 constexpr int kFocusBorder = 2;
 constexpr int kModeViewIndex = 2;  // after the brand and the search slot
 
 // Search launcher
-constexpr int kLeadingWidth = 38;
-constexpr int kSearchGlyph = 18;
+constexpr int kDesktopTopBarLeadingWidth = 38;
+constexpr int kDesktopTopBarSearchGlyph = 18;
 constexpr int kHintRight = 7;
 constexpr int kHistoryRight = 4;
-constexpr int kTextGap = 8;
+constexpr int kDesktopTopBarTextGap = 8;
 constexpr int kSearchMinWidth = 160;
 
 // Profile button
@@ -135,21 +135,21 @@ class DesktopTopBar::SearchLauncher final : public QvPressableWidget {
     const QColor border = focused ? tokens::focus : (isHovered() ? tokens::strongBorder : tokens::border);
     paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, tokens::white, border, focused ? kFocusBorder : 1);
 
-    const QRectF glyph((kLeadingWidth - kSearchGlyph) / 2.0, (height() - kSearchGlyph) / 2.0, kSearchGlyph,
-                       kSearchGlyph);
+    const QRectF glyph((kDesktopTopBarLeadingWidth - kDesktopTopBarSearchGlyph) / 2.0, (height() - kDesktopTopBarSearchGlyph) / 2.0, kDesktopTopBarSearchGlyph,
+                       kDesktopTopBarSearchGlyph);
     paintQvIcon(painter, QvIcon::search, glyph, tokens::secondaryText);
 
     const int right = m_history ? m_history->x() : width();
-    qreal textRight = right - kTextGap;
+    qreal textRight = right - kDesktopTopBarTextGap;
     if (!m_keyHint.isEmpty()) {
       const QSize chip = qvShortcutHintSize(m_keyHint);
       const QRectF box(right - kHintRight - chip.width(), (height() - chip.height()) / 2.0, chip.width(),
                        chip.height());
       paintQvShortcutHint(painter, box, m_keyHint);
-      textRight = box.left() - kTextGap;
+      textRight = box.left() - kDesktopTopBarTextGap;
     }
     const QFont font = QvTheme::font(tokens::bodySmall);
-    const QRectF text(kLeadingWidth, 0, std::max<qreal>(0, textRight - kLeadingWidth), height());
+    const QRectF text(kDesktopTopBarLeadingWidth, 0, std::max<qreal>(0, textRight - kDesktopTopBarLeadingWidth), height());
     painter.setFont(font);
     painter.setPen(tokens::bodySmall.color);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -203,7 +203,7 @@ class DesktopTopBar::ProfileButton final : public QvPressableWidget {
 DesktopTopBar::DesktopTopBar(Params params, QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_row = new QHBoxLayout(this);
-  m_row->setContentsMargins(kPaddingX, 0, kPaddingX, 0);
+  m_row->setContentsMargins(kDesktopTopBarPaddingX, 0, kDesktopTopBarPaddingX, 0);
   m_row->setSpacing(kGroupGap);
 
   m_brand = new BrandButton(this);

@@ -16,21 +16,21 @@
 namespace qv {
 namespace {
 
-constexpr int kLeftInset = 4;
-constexpr int kRightInset = 2;
+constexpr int kSidebarAppRowLeftInset = 4;
+constexpr int kSidebarAppRowRightInset = 2;
 constexpr qreal kRadius = 6;
-constexpr qreal kArtworkRadius = 5;
-constexpr int kMarkerWidth = 2;
-constexpr int kHandleSize = 14;
+constexpr qreal kSidebarAppRowArtworkRadius = 5;
+constexpr int kSidebarAppRowMarkerWidth = 2;
+constexpr int kSidebarAppRowHandleSize = 14;
 constexpr int kHandleGap = 4;
 constexpr int kNameGap = 8;
 constexpr int kMarkerSize = 14;
 constexpr int kMarkerGap = 4;
-constexpr int kMenuBox = 28;
+constexpr int kSidebarAppRowMenuBox = 28;
 constexpr int kMenuGlyph = 16;
-constexpr int kMenuGap = 4;
+constexpr int kSidebarAppRowMenuGap = 4;
 
-QFont nameFont() { return QvTheme::font(tokens::bodySmall); }
+QFont sidebarAppRowNameFont() { return QvTheme::font(tokens::bodySmall); }
 
 QColor markerColor(QvIcon icon) {
   switch (icon) {
@@ -50,7 +50,7 @@ SidebarAppRow::SidebarAppRow(Params params, QWidget* parent)
   setPressable(true);
   setAttribute(Qt::WA_Hover);
   m_menu = new QvGlyphButton(
-      {.icon = QvIcon::moreHorizontal, .tooltip = {}, .glyphSize = kMenuGlyph, .haloRadius = kMenuBox / 2}, this);
+      {.icon = QvIcon::moreHorizontal, .tooltip = {}, .glyphSize = kMenuGlyph, .haloRadius = kSidebarAppRowMenuBox / 2}, this);
   apply();
 }
 
@@ -94,41 +94,41 @@ QList<QvIcon> SidebarAppRow::markers(const QvAppSummary& app) {
 
 int SidebarAppRow::markersWidth() const {
   const auto count = int(markers(m_params.app).size());
-  return count == 0 ? 0 : count * kMarkerSize + (count - 1) * kMarkerGap + kMenuGap;
+  return count == 0 ? 0 : count * kMarkerSize + (count - 1) * kMarkerGap + kSidebarAppRowMenuGap;
 }
 
 QRectF SidebarAppRow::artworkRect() const {
   const QRect box = contentsRect();
   const qreal top = box.top() + (box.height() - kArtworkSize) / 2.0;
   if (m_params.collapsed) return QRectF(box.left() + (box.width() - kArtworkSize) / 2.0, top, kArtworkSize, kArtworkSize);
-  return QRectF(box.left() + kLeftInset + kHandleSize + kHandleGap, top, kArtworkSize, kArtworkSize);
+  return QRectF(box.left() + kSidebarAppRowLeftInset + kSidebarAppRowHandleSize + kHandleGap, top, kArtworkSize, kArtworkSize);
 }
 
 QRect SidebarAppRow::nameRect() const {
   if (m_params.collapsed) return {};
   const QRect box = contentsRect();
   const int left = int(artworkRect().right()) + kNameGap;
-  const int right = box.right() + 1 - kRightInset - kMenuBox - kMenuGap - markersWidth();
+  const int right = box.right() + 1 - kSidebarAppRowRightInset - kSidebarAppRowMenuBox - kSidebarAppRowMenuGap - markersWidth();
   return QRect(left, box.top(), std::max(0, right - left), box.height());
 }
 
 void SidebarAppRow::placeMenuButton() {
   const QRect box = contentsRect();
-  m_menu->setGeometry(box.right() + 1 - kRightInset - kMenuBox, box.top() + (box.height() - kMenuBox) / 2, kMenuBox,
-                      kMenuBox);
+  m_menu->setGeometry(box.right() + 1 - kSidebarAppRowRightInset - kSidebarAppRowMenuBox, box.top() + (box.height() - kSidebarAppRowMenuBox) / 2, kSidebarAppRowMenuBox,
+                      kSidebarAppRowMenuBox);
 }
 
 QSize SidebarAppRow::sizeHint() const {
-  if (m_params.collapsed) return QSize(kArtworkSize + 2 * kLeftInset, kCollapsedHeight);
+  if (m_params.collapsed) return QSize(kArtworkSize + 2 * kSidebarAppRowLeftInset, kCollapsedHeight);
   return QSize(240, kExpandedHeight);
 }
 
 QSize SidebarAppRow::minimumSizeHint() const {
   const QMargins margins = contentsMargins();
   if (m_params.collapsed)
-    return QSize(kArtworkSize + 2 * kLeftInset + margins.left() + margins.right(), kCollapsedHeight);
-  return QSize(kLeftInset + kHandleSize + kHandleGap + kArtworkSize + kNameGap + markersWidth() + kMenuGap + kMenuBox +
-                   kRightInset + margins.left() + margins.right(),
+    return QSize(kArtworkSize + 2 * kSidebarAppRowLeftInset + margins.left() + margins.right(), kCollapsedHeight);
+  return QSize(kSidebarAppRowLeftInset + kSidebarAppRowHandleSize + kHandleGap + kArtworkSize + kNameGap + markersWidth() + kSidebarAppRowMenuGap + kSidebarAppRowMenuBox +
+                   kSidebarAppRowRightInset + margins.left() + margins.right(),
                kExpandedHeight);
 }
 
@@ -193,16 +193,16 @@ void SidebarAppRow::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(tokens::focus, 1.5));
     painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
   }
-  if (m_dropMarker) painter.fillRect(QRectF(box.left(), box.top(), box.width(), kMarkerWidth), tokens::focus);
+  if (m_dropMarker) painter.fillRect(QRectF(box.left(), box.top(), box.width(), kSidebarAppRowMarkerWidth), tokens::focus);
 
   const qreal middle = box.center().y();
   if (!m_params.collapsed)
     paintQvIcon(painter, QvIcon::dragHandle,
-                QRectF(box.left() + kLeftInset, middle - kHandleSize / 2.0, kHandleSize, kHandleSize), tokens::faintText);
+                QRectF(box.left() + kSidebarAppRowLeftInset, middle - kSidebarAppRowHandleSize / 2.0, kSidebarAppRowHandleSize, kSidebarAppRowHandleSize), tokens::faintText);
 
   const QRectF artwork = artworkRect();
   QPainterPath tile;
-  tile.addRoundedRect(artwork, kArtworkRadius, kArtworkRadius);
+  tile.addRoundedRect(artwork, kSidebarAppRowArtworkRadius, kSidebarAppRowArtworkRadius);
   if (m_params.app.artwork && !m_params.app.artwork->isNull()) {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -216,12 +216,12 @@ void SidebarAppRow::paintEvent(QPaintEvent*) {
   if (m_params.collapsed) return;
 
   const QRect name = nameRect();
-  painter.setFont(nameFont());
+  painter.setFont(sidebarAppRowNameFont());
   painter.setPen(tokens::text);
-  const QString shown = QFontMetrics(nameFont()).elidedText(m_params.app.name, Qt::ElideRight, name.width());
+  const QString shown = QFontMetrics(sidebarAppRowNameFont()).elidedText(m_params.app.name, Qt::ElideRight, name.width());
   painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 
-  qreal x = name.right() + 1 + kMenuGap;
+  qreal x = name.right() + 1 + kSidebarAppRowMenuGap;
   for (const QvIcon icon : markers(m_params.app)) {
     paintQvIcon(painter, icon, QRectF(x, middle - kMarkerSize / 2.0, kMarkerSize, kMarkerSize), markerColor(icon));
     x += kMarkerSize + kMarkerGap;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kNotesMaxHeight = 160;
 
-QLabel* textLabel(const tokens::TextStyle& style, const QString& name, QWidget* parent) {
+QLabel* updateDialogTextLabel(const tokens::TextStyle& style, const QString& name, QWidget* parent) {
   QLabel* label = createQvTextLabel(style, parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
@@ -41,16 +41,16 @@ UpdateDialog::UpdateDialog(QPointer<UpdateCubit> cubit, QWidget* parent) : QWidg
   setObjectName(QStringLiteral("updateDialog"));
   setFixedWidth(kContentWidth);
 
-  m_title = textLabel(tokens::titleMedium, QStringLiteral("updateDialogTitle"), this);
-  m_subtitle = textLabel(tokens::headlineSmall, QStringLiteral("updateDialogSubtitle"), this);
-  m_text = textLabel(tokens::bodyMedium, QStringLiteral("updateDialogText"), this);
+  m_title = updateDialogTextLabel(tokens::titleMedium, QStringLiteral("updateDialogTitle"), this);
+  m_subtitle = updateDialogTextLabel(tokens::headlineSmall, QStringLiteral("updateDialogSubtitle"), this);
+  m_text = updateDialogTextLabel(tokens::bodyMedium, QStringLiteral("updateDialogText"), this);
   m_activity = new QvActivityIndicator(28, 4, this);
   m_activity->setObjectName(QStringLiteral("updateDialogActivity"));
 
-  m_notesHeading = textLabel(tokens::labelLarge, QStringLiteral("updateDialogNotesHeading"), this);
+  m_notesHeading = updateDialogTextLabel(tokens::labelLarge, QStringLiteral("updateDialogNotesHeading"), this);
   m_notesHeading->setText(QStringLiteral("Novedades"));
   // Release notes are not covered by the manifest's signature: plain text only, never links.
-  m_notes = textLabel(tokens::bodySmall, QStringLiteral("updateDialogNotes"), this);
+  m_notes = updateDialogTextLabel(tokens::bodySmall, QStringLiteral("updateDialogNotes"), this);
   m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_notesArea = new QScrollArea(this);
   m_notesArea->setObjectName(QStringLiteral("updateDialogNotesArea"));
@@ -62,11 +62,11 @@ UpdateDialog::UpdateDialog(QPointer<UpdateCubit> cubit, QWidget* parent) : QWidg
   m_notesArea->viewport()->setAutoFillBackground(false);
   m_notes->setAutoFillBackground(false);
 
-  m_size = textLabel(tokens::bodySmall, QStringLiteral("updateDialogSize"), this);
+  m_size = updateDialogTextLabel(tokens::bodySmall, QStringLiteral("updateDialogSize"), this);
   m_progress = new QvProgressBar({.value = 0.0}, this);
   m_progress->setObjectName(QStringLiteral("updateDialogProgress"));
-  m_status = textLabel(tokens::labelLarge, QStringLiteral("updateDialogStatus"), this);
-  m_bytes = textLabel(tokens::bodySmall, QStringLiteral("updateDialogBytes"), this);
+  m_status = updateDialogTextLabel(tokens::labelLarge, QStringLiteral("updateDialogStatus"), this);
+  m_bytes = updateDialogTextLabel(tokens::bodySmall, QStringLiteral("updateDialogBytes"), this);
   m_error = createQvTextLabel(tokens::bodySmall, tokens::danger, this);
   m_error->setObjectName(QStringLiteral("updateDialogError"));
   m_error->setTextFormat(Qt::PlainText);

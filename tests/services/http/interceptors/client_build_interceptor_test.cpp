@@ -17,7 +17,7 @@ namespace {
 using test::FakeAnswer;
 using test::failureOf;
 
-const QString kPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kClientBuildInterceptorPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kLogin = QStringLiteral("/api/v1/desktop/auth/login/");
 const QString kTelemetry = QStringLiteral("/api/v1/desktop/telemetry/");
 const QString kVersions = QStringLiteral("/api/v1/desktop/versions/latest/");
@@ -29,7 +29,7 @@ class ClientBuildInterceptorTest : public test::HttpFixture {
 
   void SetUp() override {
     install(std::make_shared<test::FakePackageInfo>("2.4.1", "317"));
-    for (const QString& path : {kPortfolio, kTelemetry, kVersions}) backend.on("GET", path, FakeAnswer::json({}));
+    for (const QString& path : {kClientBuildInterceptorPortfolio, kTelemetry, kVersions}) backend.on("GET", path, FakeAnswer::json({}));
     backend.on("POST", kLogin, FakeAnswer::json({}));
     backend.on("POST", kTelemetry, FakeAnswer::json({}, 202));
   }
@@ -47,7 +47,7 @@ class ClientBuildInterceptorTest : public test::HttpFixture {
 
 TEST_F(ClientBuildInterceptorTest, aCallWaitsForTheStartUpCheckAndGoesOutWithTheBuildHeadersWhenItClears) {
   gate->blockUntilChecked();
-  auto call = client.get(kPortfolio);
+  auto call = client.get(kClientBuildInterceptorPortfolio);
   clock.advance(3s);
   QCoreApplication::processEvents();
   EXPECT_FALSE(call.isReady());
@@ -67,9 +67,9 @@ TEST_F(ClientBuildInterceptorTest, aCallWaitsForTheStartUpCheckAndGoesOutWithThe
 
 TEST_F(ClientBuildInterceptorTest, aCheckThatOutlastsFortyFiveSecondsFailsTheWaitingCallButNotASignIn) {
   gate->blockUntilChecked();
-  auto early = client.get(kPortfolio);
+  auto early = client.get(kClientBuildInterceptorPortfolio);
   clock.advance(10s);
-  auto later = client.get(kPortfolio);
+  auto later = client.get(kClientBuildInterceptorPortfolio);
   test::await(client.post(kLogin, Json::object()));  // exempt: sent at once, with the headers
   EXPECT_EQ(backend.requests().size(), 1);
   EXPECT_EQ(backend.requests()[0].headers.value("X-Quorvanta-Build"), QStringLiteral("317"));
@@ -86,14 +86,14 @@ TEST_F(ClientBuildInterceptorTest, aCheckThatOutlastsFortyFiveSecondsFailsTheWai
   clock.advance(5s);  // the check ends at 50 s
   gate->clear();
   test::await(std::move(later));
-  EXPECT_EQ(backend.requestsTo("GET", kPortfolio).size(), 1);
+  EXPECT_EQ(backend.requestsTo("GET", kClientBuildInterceptorPortfolio).size(), 1);
 }
 
 TEST_F(ClientBuildInterceptorTest, whileAnUpdateIsRequiredOnlyExemptCallsAreSent) {
   gate->requireUpdate();
   EXPECT_EQ(changes.count(), 1);
 
-  const HttpFailure refused = failureOf(client.get(kPortfolio));
+  const HttpFailure refused = failureOf(client.get(kClientBuildInterceptorPortfolio));
   EXPECT_EQ(refused.kind(), HttpFailureKind::badResponse);
   ASSERT_TRUE(refused.response());
   EXPECT_EQ(refused.response()->statusCode, 426);
@@ -108,12 +108,12 @@ TEST_F(ClientBuildInterceptorTest, whileAnUpdateIsRequiredOnlyExemptCallsAreSent
 
   // Closing the gate for the start-up check changes nothing for a closed gate: still refused.
   gate->blockUntilChecked();
-  EXPECT_EQ(failureOf(client.get(kPortfolio)).response()->statusCode, 426);
+  EXPECT_EQ(failureOf(client.get(kClientBuildInterceptorPortfolio)).response()->statusCode, 426);
 }
 
 TEST_F(ClientBuildInterceptorTest, aMandatoryUpdateFoundByTheStartUpCheckFailsTheWaitingCallsWithoutAnEvent) {
   gate->blockUntilChecked();
-  auto first = client.get(kPortfolio);
+  auto first = client.get(kClientBuildInterceptorPortfolio);
   auto second = client.send({.method = "DELETE", .path = "/api/v1/desktop/portfolio/apps/3/"});
   gate->requireUpdate();
   EXPECT_EQ(failureOf(std::move(first)).response()->statusCode, 426);
@@ -125,7 +125,7 @@ TEST_F(ClientBuildInterceptorTest, aMandatoryUpdateFoundByTheStartUpCheckFailsTh
 TEST_F(ClientBuildInterceptorTest, aCallCancelledWhileItWaitsGetsItsCancellationAndIsNeverSent) {
   gate->blockUntilChecked();
   CancelToken cancel;
-  auto call = client.send({.path = kPortfolio, .cancelToken = cancel});
+  auto call = client.send({.path = kClientBuildInterceptorPortfolio, .cancelToken = cancel});
   cancel.cancel(QStringLiteral("superseded"));
   const HttpFailure failure = failureOf(std::move(call));
   EXPECT_EQ(failure.kind(), HttpFailureKind::cancel);
@@ -140,9 +140,9 @@ TEST_F(ClientBuildInterceptorTest, theBackendsDemandForAnUpdateClosesAnOpenGateO
   const Json demand = {{"error", {{"code", "conflict"}, {"details", Json::array({{{"code", "OTHER"}},
                                                                                  {{"code", "APP_UPDATE_REQUIRED"}}})}}}};
   backend.on("POST", "/api/v1/desktop/portfolio/apps/", FakeAnswer::json(demand, 400));
-  backend.once("GET", kPortfolio, FakeAnswer::json({{"error", {{"details", Json::array({{{"code", "NOPE"}}})}}}}, 409));
+  backend.once("GET", kClientBuildInterceptorPortfolio, FakeAnswer::json({{"error", {{"details", Json::array({{{"code", "NOPE"}}})}}}}, 409));
 
-  failureOf(client.get(kPortfolio));  // another detail: the gate stays open
+  failureOf(client.get(kClientBuildInterceptorPortfolio));  // another detail: the gate stays open
   EXPECT_FALSE(gate->blocked());
 
   const HttpFailure first = failureOf(client.post("/api/v1/desktop/portfolio/apps/", Json::object()));
@@ -157,7 +157,7 @@ TEST_F(ClientBuildInterceptorTest, theBackendsDemandForAnUpdateClosesAnOpenGateO
 }
 
 TEST(ClientBuildInterceptorRulesTest, whatAsksForAnUpdate) {
-  const HttpRequest request{.path = kPortfolio};
+  const HttpRequest request{.path = kClientBuildInterceptorPortfolio};
   auto failureWith = [&](int status, Json body) {
     HttpResponse response{.statusCode = status, .request = request};
     response.setJson(std::move(body));
@@ -181,7 +181,7 @@ TEST(ClientBuildInterceptorRulesTest, whatAsksForAnUpdate) {
 
 TEST_F(ClientBuildInterceptorTest, aBuildNumberThatIsNoIntegerIsSentAsZero) {
   install(std::make_shared<test::FakePackageInfo>("2.5.0-rc1", "build-7"));
-  test::await(client.get(kPortfolio));
+  test::await(client.get(kClientBuildInterceptorPortfolio));
   EXPECT_EQ(backend.requests()[0].headers.value("X-Quorvanta-Version"), QStringLiteral("2.5.0-rc1"));
   EXPECT_EQ(backend.requests()[0].headers.value("X-Quorvanta-Build"), QStringLiteral("0"));
 }

@@ -32,7 +32,7 @@ using test::FakeRequest;
 using test::failureOf;
 using test::str;
 
-const QString kPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+const QString kJwtInterceptorPortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
 const QString kKeywords = QStringLiteral("/api/v1/desktop/portfolio/keywords/");
 const QString kApps = QStringLiteral("/api/v1/desktop/portfolio/apps/");
 const QString kSessionChanged = QStringLiteral("La sesión ha cambiado. Vuelve a intentar la operación.");
@@ -100,14 +100,14 @@ class JwtInterceptorTest : public test::AuthServiceFixture {
 
 TEST_F(JwtInterceptorTest, aBurstOf401sRenewsOnceAndReplaysOnlyTheReads) {
   signIn();
-  refuseOldToken("GET", kPortfolio, 1s);
+  refuseOldToken("GET", kJwtInterceptorPortfolio, 1s);
   refuseOldToken("POST", kApps, 1s);
   int renewals = 0;
   QObject::connect(expiration.get(), &SessionExpirationService::renewals,
                    [&](const AuthSessionBo& session) { renewals += session.accessToken == freshToken; });
 
   std::vector<Task<HttpResponse>> reads;
-  for (int i = 0; i < 5; ++i) reads.push_back(client.get(kPortfolio));
+  for (int i = 0; i < 5; ++i) reads.push_back(client.get(kJwtInterceptorPortfolio));
   auto write = client.post(kApps, Json::object());
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 6; }));
   clock.advance(1s);  // all six refused together
@@ -142,12 +142,12 @@ TEST_F(JwtInterceptorTest, aBurstOf401sRenewsOnceAndReplaysOnlyTheReads) {
 
 TEST_F(JwtInterceptorTest, a401AfterAnotherCallRenewedIsReplayedWithoutASecondRenewal) {
   signIn();
-  refuseOldToken("GET", kPortfolio);
+  refuseOldToken("GET", kJwtInterceptorPortfolio);
   refuseOldToken("GET", kKeywords, 5s);
 
   auto slow = client.get(kKeywords);  // goes out with the old token, answered later
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
-  EXPECT_EQ(test::await(client.get(kPortfolio)).statusCode, 200);  // renews
+  EXPECT_EQ(test::await(client.get(kJwtInterceptorPortfolio)).statusCode, 200);  // renews
   clock.advance(5s);
   EXPECT_EQ(test::await(std::move(slow)).statusCode, 200);
 
@@ -157,7 +157,7 @@ TEST_F(JwtInterceptorTest, a401AfterAnotherCallRenewedIsReplayedWithoutASecondRe
 
 TEST_F(JwtInterceptorTest, aReplayRefusedWithTheFreshTokenExpiresTheSessionUntilTheNextSignIn) {
   signIn();
-  backend.on("GET", kPortfolio, FakeAnswer::empty(401));  // refuses any token
+  backend.on("GET", kJwtInterceptorPortfolio, FakeAnswer::empty(401));  // refuses any token
   backend.on("GET", kKeywords, FakeAnswer::json({{"ok", true}}).after(30s));
 
   auto inFlight = client.get(kKeywords);
@@ -165,7 +165,7 @@ TEST_F(JwtInterceptorTest, aReplayRefusedWithTheFreshTokenExpiresTheSessionUntil
   auto ownHandle = client.send({.path = kKeywords, .cancelToken = own});
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 2; }));
 
-  const HttpFailure refused = failureOf(client.get(kPortfolio));
+  const HttpFailure refused = failureOf(client.get(kJwtInterceptorPortfolio));
   EXPECT_EQ(refused.response()->statusCode, 401);
   EXPECT_EQ(errorMessageOf(refused), kSessionInvalid);
   EXPECT_EQ(expirations, 1);
@@ -210,10 +210,10 @@ TEST_F(JwtInterceptorTest, aFailedRenewalReachesTheCallersAndExpiresOnlyARefused
     SCOPED_TRACE(c.name);
     seedSession(oldToken, "ref-1");
     backend.on("POST", authPath("token/refresh/"), c.refresh);
-    refuseOldToken("GET", kPortfolio);
+    refuseOldToken("GET", kJwtInterceptorPortfolio);
     expirations = 0;
 
-    const HttpFailure failure = failureOf(client.get(kPortfolio));
+    const HttpFailure failure = failureOf(client.get(kJwtInterceptorPortfolio));
     EXPECT_EQ(AppErrorMapper::fromObject(std::make_exception_ptr(failure)).code(), c.code);
     EXPECT_EQ(expiration->isExpired(), c.expired);
     EXPECT_EQ(expirations, c.expired ? 1 : 0);
@@ -243,20 +243,20 @@ TEST_F(JwtInterceptorTest, aSignOutDuringARenewalEndsEveryWaitingCallWithSession
   backend.on("POST", authPath("token/refresh/"),
              FakeAnswer::json({{"access", str(freshToken)}, {"refresh", "ref-2"}}).after(5s));
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
-  refuseOldToken("GET", kPortfolio, 1s);
+  refuseOldToken("GET", kJwtInterceptorPortfolio, 1s);
 
   std::vector<Task<HttpResponse>> calls;
-  for (int i = 0; i < 3; ++i) calls.push_back(client.get(kPortfolio));
-  ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo("GET", kPortfolio).size() == 3; }));
+  for (int i = 0; i < 3; ++i) calls.push_back(client.get(kJwtInterceptorPortfolio));
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo("GET", kJwtInterceptorPortfolio).size() == 3; }));
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == 1; }));
-  calls.push_back(client.get(kPortfolio));  // prepared while the renewal runs: waits for it
+  calls.push_back(client.get(kJwtInterceptorPortfolio));  // prepared while the renewal runs: waits for it
   EXPECT_TRUE(test::await(service->logout(service->beginOperation())).isSuccess());
   clock.advance(5s);
 
   for (auto& call : calls) EXPECT_EQ(errorMessageOf(failureOf(std::move(call))), kSessionChanged);
   EXPECT_TRUE(sentWith(freshToken).isEmpty());
-  EXPECT_EQ(backend.requestsTo("GET", kPortfolio).size(), 3) << "none replayed, the waiting one never sent";
+  EXPECT_EQ(backend.requestsTo("GET", kJwtInterceptorPortfolio).size(), 3) << "none replayed, the waiting one never sent";
   EXPECT_FALSE(expiration->isExpired());
 }
 
@@ -264,7 +264,7 @@ TEST_F(JwtInterceptorTest, aLockedKeychainRefusesTheCallUnsentWithTheKeychainErr
   seedSession(oldToken, "ref-1");
   keychain->failEveryCall(QStringLiteral("access_denied"));
 
-  const HttpFailure failure = failureOf(client.get(kPortfolio));
+  const HttpFailure failure = failureOf(client.get(kJwtInterceptorPortfolio));
   const AppError error = AppErrorMapper::fromObject(std::make_exception_ptr(failure));
   EXPECT_EQ(error.code(), AppErrorCode::serviceUnavailable);
   EXPECT_EQ(error.message(),
@@ -280,7 +280,7 @@ TEST_F(JwtInterceptorTest, aLockedKeychainRefusesTheCallUnsentWithTheKeychainErr
 TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
   test::FakeBackend elsewhere{clock};
   elsewhere.on("GET", "/feed.json", FakeAnswer::empty(401));
-  backend.on("GET", kPortfolio, FakeAnswer::empty(401));
+  backend.on("GET", kJwtInterceptorPortfolio, FakeAnswer::empty(401));
   backend.on("POST", authPath("token/refresh/"), FakeAnswer::json({{"access", str(freshToken)}}));
 
   seedSession(oldToken, "ref-1");
@@ -293,9 +293,9 @@ TEST_F(JwtInterceptorTest, callsThatCarryNoTokenOfOursPassTheir401OnUntouched) {
 
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
   test::await(service->logout(service->beginOperation()));
-  const HttpFailure signedOut = failureOf(client.get(kPortfolio));
+  const HttpFailure signedOut = failureOf(client.get(kJwtInterceptorPortfolio));
   EXPECT_EQ(signedOut.response()->statusCode, 401);
-  EXPECT_FALSE(backend.requestsTo("GET", kPortfolio)[0].headers.contains("Authorization"));
+  EXPECT_FALSE(backend.requestsTo("GET", kJwtInterceptorPortfolio)[0].headers.contains("Authorization"));
 
   EXPECT_EQ(refreshes(), 0);
   EXPECT_FALSE(expiration->isExpired());
@@ -308,15 +308,15 @@ TEST_F(JwtInterceptorTest, a401FromWhereARedirectLedElsewhereIsTheCallersNotTheS
   test::FakeBackend elsewhere{clock};
   const QString foreign = elsewhere.baseUrl() + "/media/lesson.pdf";
   elsewhere.on("GET", "/media/lesson.pdf", FakeAnswer::empty(401));
-  backend.on("GET", kPortfolio, FakeAnswer::empty(302).withHeader("Location", foreign));
+  backend.on("GET", kJwtInterceptorPortfolio, FakeAnswer::empty(302).withHeader("Location", foreign));
 
-  const HttpFailure refused = failureOf(client.get(kPortfolio));
+  const HttpFailure refused = failureOf(client.get(kJwtInterceptorPortfolio));
   ASSERT_TRUE(refused.response());
   EXPECT_EQ(refused.response()->statusCode, 401);
   EXPECT_EQ(refused.response()->url, QUrl(foreign));
   EXPECT_EQ(AppErrorMapper::fromObject(std::make_exception_ptr(refused)).code(), AppErrorCode::authentication);
 
-  EXPECT_EQ(backend.requestsTo("GET", kPortfolio).size(), 1) << "not replayed";
+  EXPECT_EQ(backend.requestsTo("GET", kJwtInterceptorPortfolio).size(), 1) << "not replayed";
   ASSERT_EQ(elsewhere.requests().size(), 1);
   EXPECT_FALSE(elsewhere.requests()[0].headers.contains("Authorization"));
   EXPECT_EQ(refreshes(), 0);
@@ -328,7 +328,7 @@ TEST_F(JwtInterceptorTest, a401FromWhereARedirectLedElsewhereIsTheCallersNotTheS
 }
 
 TEST_F(JwtInterceptorTest, afterARestoreThatFoundNothingRequestsDoNotAskTheKeychain) {
-  backend.on("GET", kPortfolio, FakeAnswer::json({{"ok", true}}));
+  backend.on("GET", kJwtInterceptorPortfolio, FakeAnswer::json({{"ok", true}}));
   ASSERT_TRUE(test::await(service->restoreSession()).isSuccess());
   const auto tokenReads = [this] {
     return std::count_if(keychain->calls().begin(), keychain->calls().end(), [](const auto& call) {
@@ -337,9 +337,9 @@ TEST_F(JwtInterceptorTest, afterARestoreThatFoundNothingRequestsDoNotAskTheKeych
   };
   const auto readsAfterRestore = tokenReads();
 
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(test::await(client.get(kPortfolio)).statusCode, 200);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(test::await(client.get(kJwtInterceptorPortfolio)).statusCode, 200);
   EXPECT_LE(tokenReads() - readsAfterRestore, 1);
-  for (const FakeRequest& request : backend.requestsTo("GET", kPortfolio)) {
+  for (const FakeRequest& request : backend.requestsTo("GET", kJwtInterceptorPortfolio)) {
     EXPECT_FALSE(request.headers.contains("Authorization"));
   }
 }
