@@ -56,7 +56,7 @@ bool palettePage(const QString& folder) {
       {QStringLiteral("danger"), tokens::danger},
       {QStringLiteral("purple"), tokens::purple},
   };
-  GallerySheet sheet(QStringLiteral("Palette"), {QStringLiteral("themeGallerySwatch"), QStringLiteral("value")});
+  GallerySheet sheet(QStringLiteral("Palette"), {QStringLiteral("swatch"), QStringLiteral("value")});
   for (const auto& [name, colour] : colours) sheet.addRow(name, {themeGallerySwatch(colour), hexLabel(colour)});
   return sheet.save(folder, QStringLiteral("palette"));
 }

@@ -214,12 +214,12 @@ TEST_F(KeywordsOperationsTest, createdTagsAreListedByNameAndATagEditWhileAnother
   Task<void> renaming = cubit->updateTag("t1", "Beta", "red");
   test::await(cubit->createTag("otra", "blue"));
   test::await(cubit->deleteTag("t2"));
-  EXPECT_EQ(research->writes, (QStringList{"update-keywordsOperationsTag t1 Beta red"}));
+  EXPECT_EQ(research->writes, (QStringList{"update-tag t1 Beta red"}));
 
   // A bulk write is not refused by a loading keywordsOperationsTag edit.
   select({"k1"});
   Task<void> deleting = cubit->deleteSelected();
-  EXPECT_EQ(research->writes, (QStringList{"update-keywordsOperationsTag t1 Beta red", "delete k1"}));
+  EXPECT_EQ(research->writes, (QStringList{"update-tag t1 Beta red", "delete k1"}));
   research->writeGate.hold(false);
   test::await(std::move(renaming));
   test::await(std::move(deleting));

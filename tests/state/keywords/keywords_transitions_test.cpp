@@ -289,7 +289,7 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"including an excluded keywordsTransitionsTag moves it", shownTable(),
+      {"including an excluded tag moves it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t2", false); },
        [](KeywordsState& s) {
          s.includeTagIds = {"t1", "t2"};
@@ -297,14 +297,14 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"including an included keywordsTransitionsTag removes it", shownTable(),
+      {"including an included tag removes it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t1", false); },
        [](KeywordsState& s) {
          s.includeTagIds = {};
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"excluding an included keywordsTransitionsTag moves it", shownTable(),
+      {"excluding an included tag moves it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t1", true); },
        [](KeywordsState& s) {
          s.includeTagIds = {};
@@ -312,7 +312,7 @@ TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNot
          s.pageNumber = 1;
          noSelection(s);
        }},
-      {"excluding an excluded keywordsTransitionsTag removes it", shownTable(),
+      {"excluding an excluded tag removes it", shownTable(),
        [](const KeywordsState& s) { return tagFilterToggled(s, "t2", true); },
        [](KeywordsState& s) {
          s.excludeTagIds = {};

@@ -11,7 +11,9 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,12 @@ class Action final : public QWidget {
 class QvBottomSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A backdrop of its own: an earlier test's theme may paint windows white, which would hide the
+    // rounded corners.
+    QPalette backdrop = window.palette();
+    backdrop.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    window.setPalette(backdrop);
+    window.setAutoFillBackground(true);
     window.resize(800, 600);
     window.show();
     QApplication::setActiveWindow(&window);
