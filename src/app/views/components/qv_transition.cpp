@@ -41,6 +41,11 @@ QColor qvClear(QColor color) {
   return color;
 }
 
+QColor qvWithAlpha(QColor color, int alpha) {
+  color.setAlpha(alpha);
+  return color;
+}
+
 qreal qvLerp(qreal from, qreal to, qreal t) { return from + (to - from) * std::clamp<qreal>(t, 0, 1); }
 
 QSizeF qvLerp(const QSizeF& from, const QSizeF& to, qreal t) {

@@ -38,5 +38,7 @@ QSizeF qvLerp(const QSizeF& from, const QSizeF& to, qreal t);
 // `color` at alpha 0: the "nothing" end of a fade in or out, so the fade never passes through grey
 // as it would from transparent black.
 QColor qvClear(QColor color);
+// `color` at `alpha` (0–255): a tint of a token for fills and outlines.
+QColor qvWithAlpha(QColor color, int alpha);
 
 }  // namespace qv

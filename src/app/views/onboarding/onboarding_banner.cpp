@@ -6,6 +6,7 @@
 #include "views/components/qv_rounded_box.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_transition.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -17,11 +18,6 @@ namespace qv {
 namespace {
 
 constexpr QColor kAmberText{0x7A, 0x4B, 0x00};
-
-QColor onboardingBannerTinted(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
-}
 
 class OnboardingBannerAccessible final : public QAccessibleWidget {
  public:
@@ -67,8 +63,8 @@ void OnboardingBanner::announce() {
 void OnboardingBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, onboardingBannerTinted(tokens::warning, 34),
-                    onboardingBannerTinted(tokens::warning, 110), 1);
+  paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, qvWithAlpha(tokens::warning, 34),
+                    qvWithAlpha(tokens::warning, 110), 1);
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "views/components/qv_shadow.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_transition.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -27,11 +28,6 @@ constexpr qreal kContentMaxWidth = 360;
 constexpr qreal kSideMargin = 24;
 constexpr QColor kOrange{0xF9, 0x73, 0x16};
 
-QColor onboardingVisualTinted(QColor color, int alpha) {
-  color.setAlpha(alpha);
-  return color;
-}
-
 void drawText(QPainter& painter, const QRectF& box, const tokens::TextStyle& style, const QColor& color,
               Qt::Alignment alignment, const QString& text) {
   painter.setFont(QvTheme::font(style));
@@ -48,7 +44,7 @@ void tile(QPainter& painter, const QRectF& box) {
 // An icon in a circle of its own colour, lightly onboardingVisualTinted.
 void badge(QPainter& painter, const QPointF& centre, qreal diameter, QvIcon icon, const QColor& color) {
   painter.setPen(Qt::NoPen);
-  painter.setBrush(onboardingVisualTinted(color, 30));
+  painter.setBrush(qvWithAlpha(color, 30));
   painter.drawEllipse(centre, diameter / 2, diameter / 2);
   const qreal glyph = diameter * 0.55;
   paintQvIcon(painter, icon, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), color);
@@ -90,7 +86,7 @@ void paintOpportunity(QPainter& painter, const QRectF& frame) {
   constexpr qreal kCheck = 16, kPad = 14, kSpace = 8;
   const qreal pillWidth = std::min(area.width(), kPad + kCheck + kSpace + textWidth + kPad);
   const QRectF pill(area.center().x() - pillWidth / 2, top, pillWidth, kPill);
-  paintQvRoundedBox(painter, pill, kPill / 2, onboardingVisualTinted(tokens::success, 36), onboardingVisualTinted(tokens::success, 90), 1);
+  paintQvRoundedBox(painter, pill, kPill / 2, qvWithAlpha(tokens::success, 36), qvWithAlpha(tokens::success, 90), 1);
   paintQvIcon(painter, QvIcon::check, QRectF(pill.left() + kPad, pill.center().y() - kCheck / 2, kCheck, kCheck),
               tokens::success);
   drawText(painter, pill.adjusted(kPad + kCheck + kSpace, 0, -kPad + 4, 0), tokens::labelLarge,
@@ -141,8 +137,8 @@ void paintGrowth(QPainter& painter, const QRectF& frame) {
     // The bars after the change stand out from those before it.
     const bool afterChange = i >= 3;
     QLinearGradient fill(bar.topLeft(), bar.bottomLeft());
-    fill.setColorAt(0, afterChange ? tokens::primary : onboardingVisualTinted(tokens::primary, 110));
-    fill.setColorAt(1, afterChange ? tokens::info : onboardingVisualTinted(tokens::info, 70));
+    fill.setColorAt(0, afterChange ? tokens::primary : qvWithAlpha(tokens::primary, 110));
+    fill.setColorAt(1, afterChange ? tokens::info : qvWithAlpha(tokens::info, 70));
     QPainterPath shape;
     shape.addRoundedRect(bar, 6, 6);
     painter.fillPath(shape, fill);
@@ -210,7 +206,7 @@ void OnboardingVisual::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(frame, kFrameRadius, kFrameRadius);
   painter.fillPath(shape, ground);
-  painter.setPen(QPen(onboardingVisualTinted(tokens::primary, 28), 1));
+  painter.setPen(QPen(qvWithAlpha(tokens::primary, 28), 1));
   painter.drawPath(shape);
 
   switch (m_kind) {
