@@ -14,6 +14,7 @@
 #include "views/components/qv_toast_request.h"
 #include "views/home/workspace_load_request.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,7 @@ struct DesktopShellState;
 struct ExperienceState;
 struct GlobalState;
 class PortfolioState;
+struct PortfolioItemBo;
 
 class HomePage final : public QWidget {
   Q_OBJECT
@@ -83,6 +85,15 @@ class HomePage final : public QWidget {
   void showInformativeToast(const QString& id, const QString& message);
   void showErrorReportDialog(std::int64_t reportId, QString supportCode);
   void showFeedbackDialog();
+
+  // The portfolio's menus, opened by the sidebar, the app header, the content pane and the
+  // actions. Without a position the app menu stands at x 220 and half the window's height.
+  void showAppMenu(const QString& itemUuid, std::optional<QPoint> position = std::nullopt);
+  void showFolderMenu(const QString& folderUuid);
+  void showAddMenu(QPoint position);
+  // The item's store page, in the active market's storefront when the item is the selected one
+  // and a market is active, else "us". Nothing without a store app id.
+  void openAppStore(const PortfolioItemBo& item);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
