@@ -65,6 +65,7 @@ enum class QvIcon {
   clock,          // a clock face showing three o'clock
   speedometer,    // a half dial with its needle
   sparkle,        // a four-pointed star with a small one beside it
+  starOutline,    // the star's outline: a choice that is not set
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
