@@ -160,12 +160,15 @@ void HomePage::refreshFrame() {
   status.stale = portfolio.stale;
   m_statusBar->setParams(std::move(status));
   refreshContent();
+  queueTopBarRefresh();
+}
+
+void HomePage::queueTopBarRefresh() {
   // The top bar's buttons are replaced when their state changes, and the change may come from
-  // one of them: it waits for the event loop.
-  if (!m_topBarQueued) {
-    m_topBarQueued = true;
-    QMetaObject::invokeMethod(this, &HomePage::refreshTopBar, Qt::QueuedConnection);
-  }
+  // one of them (a link opening): the bar waits for the event loop.
+  if (m_topBarQueued) return;
+  m_topBarQueued = true;
+  QMetaObject::invokeMethod(this, &HomePage::refreshTopBar, Qt::QueuedConnection);
 }
 
 void HomePage::listen() {
@@ -173,7 +176,7 @@ void HomePage::listen() {
   connect(m_shellCubit, &CubitBase::changed, this, &HomePage::refreshFrame);
   connect(m_portfolio, &CubitBase::changed, this, &HomePage::refreshFrame);
   connect(m_appContext, &CubitBase::changed, this, &HomePage::refreshContent);
-  connect(m_experience, &CubitBase::changed, this, &HomePage::refreshTopBar);
+  connect(m_experience, &CubitBase::changed, this, &HomePage::queueTopBarRefresh);
 
   // 1. The session.
   listenTo(this, m_global.data(), [](const GlobalState& before, const GlobalState& now) { return before.status != now.status; },

@@ -160,6 +160,7 @@ class HomePage final : public QWidget {
   AppSidebar::Params sidebar(const DesktopShellState& shell, const PortfolioState& portfolio);
   DesktopTopBar::Params topBar(const DesktopShellState& shell);
   void refreshTopBar();
+  void queueTopBarRefresh();
   void refreshContent();
   WorkspaceContent::Params contentParams();
   // A callback that opens a dialog through the demo write guard.

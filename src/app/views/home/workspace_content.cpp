@@ -144,6 +144,7 @@ void WorkspaceContent::apply() {
     m_pane = nullptr;
     m_paneKind.reset();
     m_appColumn = nullptr;
+    m_homeShown.reset();
     replaceCurrent(buildContent());
   }
   updateContent();
@@ -234,7 +235,17 @@ void WorkspaceContent::updateContent() {
       params.onResearchIdea = calling(&Params::onCreateTemporaryApp);
       params.onGettingStarted = calling(&Params::onSupport);
       view->setParams(std::move(params));
-      view->showState(m_params.portfolio);
+      // The landing view rebuilds its cards from a state, and a card's own press changes the
+      // selection: the cards are rebuilt only for what they show, and never inside that press.
+      const HomeShown shown{m_params.portfolio.overview, m_params.portfolio.stale, m_params.portfolio.refreshing};
+      if (m_homeShown == shown) return;
+      m_homeShown = shown;
+      QMetaObject::invokeMethod(
+          view,
+          [self, view] {
+            if (self && self->home() == view) view->showState(self->m_params.portfolio);
+          },
+          Qt::QueuedConnection);
       return;
     }
     case WorkspaceContentKind::appCount:

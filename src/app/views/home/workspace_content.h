@@ -126,6 +126,14 @@ class WorkspaceContent final : public QWidget {
   AppContextHeader* m_header = nullptr;
   std::optional<WorkspacePaneKind> m_paneKind;
   QWidget* m_pane = nullptr;
+  // What the landing view's cards were last built from.
+  struct HomeShown {
+    PortfolioOverviewBo overview;
+    bool stale = false;
+    bool refreshing = false;
+    bool operator==(const HomeShown&) const = default;
+  };
+  std::optional<HomeShown> m_homeShown;
 };
 
 }  // namespace qv
