@@ -70,6 +70,20 @@ void circlingArrow(QPainterPath& path, qreal radius, qreal fromDegrees, qreal sw
   arrowhead(path, tip, QPointF(std::sin(end), std::cos(end)));
 }
 
+// Outer points on a radius of 9.5, inner corners on 4, the top point straight up.
+QPainterPath starOutline() {
+  QPainterPath outline;
+  for (int i = 0; i < 10; ++i) {
+    const qreal radius = i % 2 == 0 ? 9.5 : 4;
+    const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
+    const QPointF point(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+    if (i == 0) outline.moveTo(point);
+    else outline.lineTo(point);
+  }
+  outline.closeSubpath();
+  return outline;
+}
+
 // `shape` with the stroked `marks` taken out of it.
 QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
   QPainterPathStroker stroker;
@@ -403,17 +417,8 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{7.5, 13.5}, {16.5, 13.5}});
       break;
     case QvIcon::star: {
-      // Outer points on a radius of 9.5, inner corners on 4, the top point straight up; the
-      // outline is stroked too so the points come out round.
-      QPainterPath outline;
-      for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? 9.5 : 4;
-        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
-        const QPointF point(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
-        if (i == 0) outline.moveTo(point);
-        else outline.lineTo(point);
-      }
-      outline.closeSubpath();
+      // The outline is stroked too so the points come out round.
+      const QPainterPath outline = starOutline();
       QPainterPathStroker rounding;
       rounding.setWidth(kIconStroke);
       rounding.setJoinStyle(Qt::RoundJoin);
@@ -430,6 +435,9 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{3, 14}, {21, 14}});
       stroke(p, {{12, 14}, {16, 9.5}});
       dot(p, {7, 10.5});
+      break;
+    case QvIcon::starOutline:
+      p.addPath(starOutline());
       break;
     case QvIcon::sparkle: {
       // Each point is a curve bowed towards the centre, as a twinkle is drawn.

@@ -17,8 +17,6 @@
 #include <optional>
 
 class QLabel;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace qv {
 
@@ -78,6 +76,7 @@ class AppContextHeader final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void build();
@@ -93,7 +92,6 @@ class AppContextHeader final : public QWidget {
   bool m_artworkPending = false;            // asked before a loader could be found
   std::optional<QPixmap> m_artwork;
 
-  QStackedLayout* m_stack = nullptr;
   QWidget* m_placeholder = nullptr;
   QWidget* m_content = nullptr;
   AppContextHeaderArtwork* m_artworkView = nullptr;
