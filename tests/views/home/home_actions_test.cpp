@@ -14,6 +14,7 @@
 #include "views/shell/desktop_status_bar.h"
 #include "views/shell/desktop_top_bar.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace qv {

@@ -323,7 +323,6 @@ TEST_F(WorkspaceContentTest, theHeadersWritesChangeThePortfolioAndTheMarkets) {
 }
 
 using WorkspaceContentHeaderWrite = std::pair<const char*, std::function<void(const AppContextHeader::Params&)>>;
-void PrintTo(const WorkspaceContentHeaderWrite& w, std::ostream* os) { *os << w.first; }
 
 class WorkspaceContentDemoWrite : public WorkspaceContentTest,
                                   public ::testing::WithParamInterface<WorkspaceContentHeaderWrite> {};

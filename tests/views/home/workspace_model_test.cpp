@@ -6,6 +6,7 @@
 #include "state/portfolio/portfolio_state.h"
 
 #include "state/portfolio/portfolio_state_fakes.h"
+#include "state/research/research_state_fakes.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -138,15 +139,6 @@ TEST(WorkspaceModel, theSemanticLabelAddsWhatAppliesInItsOrder) {
   EXPECT_TRUE(row.temporary && row.paused && row.favorite && row.removedFromStore);
   EXPECT_EQ(row.semanticLabel, appSemanticLabel(item));
   EXPECT_FALSE(row.artwork);
-}
-
-TEST(WorkspaceModel, theArtworkIsThe100PixelEntryOfTheSnapshot) {
-  PortfolioItemBo item = test::portfolioItem(QStringLiteral("a"));
-  EXPECT_FALSE(artworkAddress(item)) << "no snapshot";
-  item.snapshot = AppMetadataSnapshotBo{.artworkUrls = {{60, QStringLiteral("https://cdn.example/60.png")}}};
-  EXPECT_FALSE(artworkAddress(item)) << "no entry of size 100";
-  item.snapshot->artworkUrls.insert(100, QStringLiteral("assets/demo/icons/a.png"));
-  EXPECT_EQ(artworkAddress(item), QStringLiteral("assets/demo/icons/a.png"));
 }
 
 TEST(WorkspaceModel, theSidebarTreeCountsEachFolderAndKeepsTheOverviewsOrder) {

@@ -8,6 +8,7 @@
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/experience/experience_mode_selector.h"
+#include "views/home/app_context_header_model.h"
 #include "views/home/artwork_shelf.h"
 #include "views/home/workspace_model.h"
 #include "views/shell/desktop_shortcut_registry.h"
@@ -28,7 +29,7 @@ AppSidebar::Params HomePage::sidebar(const DesktopShellState& shell, const Portf
   SidebarTree tree = sidebarTree(portfolio.overview);
   QHash<QString, QString> artwork;  // item uuid → address
   for (const PortfolioItemBo& item : portfolio.overview.items) {
-    if (const std::optional<QString> address = artworkAddress(item)) artwork.insert(item.uuid, *address);
+    if (const std::optional<QString> address = appHeaderArtworkAddress(item)) artwork.insert(item.uuid, *address);
   }
   const auto addArtwork = [this, &artwork](QList<QvAppSummary>& apps) {
     for (QvAppSummary& app : apps) {

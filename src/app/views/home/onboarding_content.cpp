@@ -23,6 +23,8 @@ constexpr int kOnboardingContentIconSize = 40;
 OnboardingContent::OnboardingContent(Params params, QWidget* parent) : QFrame(parent), m_params(std::move(params)) {
   setObjectName(QStringLiteral("onboardingContent"));
   setProperty("qvCard", true);
+  setMaximumWidth(kTextMaxWidth + 2 * kOnboardingContentPadding);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kOnboardingContentPadding, kOnboardingContentPadding, kOnboardingContentPadding,
                              kOnboardingContentPadding);
@@ -41,8 +43,8 @@ OnboardingContent::OnboardingContent(Params params, QWidget* parent) : QFrame(pa
   m_text->setObjectName(QStringLiteral("onboardingContentText"));
   m_text->setAlignment(Qt::AlignHCenter);
   m_text->setWordWrap(true);
-  m_text->setMaximumWidth(kTextMaxWidth);
-  column->addWidget(m_text, 0, Qt::AlignHCenter);
+  // The card is no wider than the text's measure, so the label fills it and wraps at its width.
+  column->addWidget(m_text);
   column->addSpacing(8);
 
   // Each button runs the callback given last, read when it is pressed.

@@ -32,7 +32,6 @@ namespace {
 constexpr int kWorkspaceContentPadding = 24;
 constexpr int kWorkspaceContentCardPadding = 24;
 constexpr int kWorkspaceContentScrollBar = 8;
-constexpr int kWorkspaceContentOnboardingWidth = 720;
 
 // A pane of a later change: a card naming what will stand here. The read-only flag it would be
 // given is kept as the property "readOnly".
@@ -181,9 +180,7 @@ QWidget* WorkspaceContent::buildContent() {
                                                          .variant = AsyncStatePanelVariant::fullPage}),
                                     this);
     case WorkspaceContentKind::onboarding: {
-      auto* card = new OnboardingContent({});
-      card->setMaximumWidth(kWorkspaceContentOnboardingWidth);
-      return workspaceContentPadded(card, this, Qt::AlignCenter);
+      return workspaceContentPadded(new OnboardingContent({}), this, Qt::AlignCenter);
     }
     case WorkspaceContentKind::home: {
       auto* home = new PortfolioHome({.onSelectItem = [self](QString uuid) { if (self) self->selectLandingItem(uuid); }},
@@ -320,12 +317,8 @@ void WorkspaceContent::updateAppView(const PortfolioItemBo& item) {
     m_header->setParams(std::move(header));
   } else {
     // Built with its first parameters, above where the pane goes.
-    auto* headerBox = new QWidget(m_current);
-    auto* headerLayout = new QVBoxLayout(headerBox);
-    headerLayout->setContentsMargins(kWorkspaceContentPadding, kWorkspaceContentPadding - 4, kWorkspaceContentPadding, 0);
-    m_header = new AppContextHeader(std::move(header), headerBox);
-    headerLayout->addWidget(m_header);
-    m_appColumn->insertWidget(0, headerBox);
+    m_header = new AppContextHeader(std::move(header), m_current);
+    m_appColumn->insertWidget(0, m_header);
   }
 
   const WorkspacePaneKind kind = workspacePaneKind(tab, m_params.appContext);

@@ -84,13 +84,6 @@ QString appSemanticLabel(const PortfolioItemBo& item) {
   return item.name + QStringLiteral(", ") + words.join(QStringLiteral(", "));
 }
 
-std::optional<QString> artworkAddress(const PortfolioItemBo& item) {
-  if (!item.snapshot) return std::nullopt;
-  const auto entry = item.snapshot->artworkUrls.constFind(100);
-  if (entry == item.snapshot->artworkUrls.cend() || entry->isEmpty()) return std::nullopt;
-  return *entry;
-}
-
 QvAppSummary summary(const PortfolioItemBo& item) {
   return {.id = item.uuid,
           .name = item.name,
@@ -116,7 +109,7 @@ SidebarTree sidebarTree(const PortfolioOverviewBo& overview) {
   for (const PortfolioFolderBo& folder : overview.folders) {
     tree.folders.append({.id = folder.uuid, .name = folder.name, .count = counts.value(folder.uuid)});
     // A folder without items still lists (an empty list of) apps.
-    tree.appsByFolder.try_emplace(folder.uuid);
+    if (!tree.appsByFolder.contains(folder.uuid)) tree.appsByFolder.insert(folder.uuid, {});
   }
   return tree;
 }

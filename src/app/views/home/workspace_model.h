@@ -62,10 +62,8 @@ QString appCountText(qsizetype count);
 // "retirada de App Store", in that order.
 QString appSemanticLabel(const PortfolioItemBo& item);
 
-// The address of the item's 100-pixel artwork; none without a snapshot or that entry.
-std::optional<QString> artworkAddress(const PortfolioItemBo& item);
-
-// The sidebar row of an item, without artwork: the caller adds the loaded image.
+// The sidebar row of an item, without artwork: the caller adds the image loaded from
+// appHeaderArtworkAddress (app_context_header_model.h), the address the header shows too.
 QvAppSummary summary(const PortfolioItemBo& item);
 
 // The portfolio tree of the sidebar: the folders in overview order with the number of items in
