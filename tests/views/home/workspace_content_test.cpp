@@ -7,6 +7,7 @@
 #include "views/components/async_state_panel.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_scrollable_viewport.h"
+#include "views/components/qv_segmented_tabs.h"
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
 #include "views/home/workspace_content.h"
@@ -168,6 +169,9 @@ TEST_P(WorkspaceContentTemporaryTab, showsThePaneOfTheTabItHasAndTheHeaderHighli
   EXPECT_EQ(content().pane(), c.pane);
   ASSERT_TRUE(content().header());
   EXPECT_EQ(content().header()->params().tab, c.shown);
+  auto* tabs = content().header()->findChild<QvSegmentedTabs*>(QStringLiteral("appContextHeaderTabs"));
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->params().selectedId, desktopTabName(c.shown));
   EXPECT_EQ(content().header()->params().app.uuid, QStringLiteral("t"));
   EXPECT_EQ(location(), QStringLiteral("/workspace/apps/t/") + QString::fromLatin1(c.tab)) << "the route keeps its tab";
 }
