@@ -126,7 +126,8 @@ class HomePage final : public QWidget {
  private:
   void buildFrame();
   void listen();
-  // The frame again from the shell and portfolio states: sidebar geometry and the status bar.
+  // The frame again from the shell and portfolio states: the sidebar, the status bar and the
+  // content at once, the top bar on the next turn of the event loop.
   void refreshFrame();
   void showToast(QvToastRequest request);
   bool isOnCurrentRoute() const;
