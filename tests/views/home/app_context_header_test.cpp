@@ -110,7 +110,7 @@ TEST(AppContextHeaderModel, secondLineNamesWhatIsKnownOfTheApp) {
       {noSnapshot, QStringLiteral("1488123456 · ios")},
       {temporaryWithGenre, QStringLiteral("ios")},
   };
-  for (const auto& [app, expected] : cases) EXPECT_EQ(appHeaderSubtitle(app), expected) << app.name;
+  for (const auto& [app, expected] : cases) EXPECT_EQ(appHeaderSubtitle(app), expected) << app.name.toStdString();
 }
 
 TEST(AppContextHeaderModel, labelAddsTheOfficialNameOnlyBehindAnAlias) {
@@ -135,7 +135,7 @@ TEST(AppContextHeaderModel, labelAddsTheOfficialNameOnlyBehindAnAlias) {
       {noOfficial, QStringLiteral("Focus Flow")},
       {officialDiffers, QStringLiteral("Focus Flow: Pomodoro")},
   };
-  for (const auto& [app, expected] : cases) EXPECT_EQ(appHeaderLabel(app), expected) << expected;
+  for (const auto& [app, expected] : cases) EXPECT_EQ(appHeaderLabel(app), expected) << expected.toStdString();
 }
 
 TEST(AppContextHeaderModel, marketsAreTheEnabledIosContextsInTheirOrder) {
@@ -281,10 +281,13 @@ class AppContextHeaderTest : public ::testing::Test {
   // The colour of the artwork tile a little inside its left edge, half way down.
   QColor artworkEdge() const {
     QWidget* artwork = child<QWidget>("appContextHeaderArtwork");
-    return artwork->grab().toImage().pixelColor(4, artwork->height() / 2);
+    const QPoint spot = artwork->mapTo(header, QPoint(4, artwork->height() / 2));
+    return header->grab().toImage().pixelColor(spot);
   }
   void shoot(const QString& name) {
     QDir().mkpath(kAppHeaderShots);
+    // Without the focus ring that showing the window gave the first button.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     window.grab().save(kAppHeaderShots + QLatin1Char('/') + name + QStringLiteral(".png"));
   }
 
@@ -316,7 +319,7 @@ TEST_F(AppContextHeaderTest, temporaryAppShowsItsThreeTabsBadgePlatformAndFlaskT
   EXPECT_EQ(tabLabels(), (QStringList{"Resumen", "Keywords", "Competidores"}));
   EXPECT_EQ(badges(), QStringList{"Temporal"});
   EXPECT_EQ(child<QLabel>("appContextHeaderSubtitle")->text(), QStringLiteral("ios"));
-  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::warning))) << artworkEdge();
+  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::warning))) << artworkEdge().name().toStdString();
   const auto& tabRow = child<QvSegmentedTabs>("appContextHeaderTabs")->params();
   EXPECT_EQ(tabRow.selectedId, QStringLiteral("keywords"));
   shoot(QStringLiteral("temporary"));
@@ -338,7 +341,7 @@ TEST_F(AppContextHeaderTest, trackedAppShowsSixTabsItsSecondLineAndArtworkFromTh
   app.snapshot->artworkUrls = {{100, QStringLiteral("assets/missing.png")}};
   header->setParams(params(app));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::info))) << artworkEdge();
+  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::info))) << artworkEdge().name().toStdString();
 }
 
 TEST_F(AppContextHeaderTest, trackedAppWithoutStoreIdOrGenreShowsOnlyItsPlatform) {
@@ -347,7 +350,7 @@ TEST_F(AppContextHeaderTest, trackedAppWithoutStoreIdOrGenreShowsOnlyItsPlatform
   app.snapshot->primaryGenre.clear();
   show(params(app));
   EXPECT_EQ(child<QLabel>("appContextHeaderSubtitle")->text(), QStringLiteral("ios"));
-  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::info))) << artworkEdge();
+  EXPECT_TRUE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::info))) << artworkEdge().name().toStdString();
 }
 
 TEST_F(AppContextHeaderTest, statusesSetBadgesCommandsAndTheRefreshTooltip) {
@@ -403,15 +406,17 @@ TEST_F(AppContextHeaderTest, nameIsCutWhenNarrowAndItsTooltipNamesTheOfficialNam
   app.alias = QStringLiteral("Mi app de concentración con un nombre larguísimo para la cabecera");
   app.name = *app.alias;
   show(params(app));
-  window.resize(620, 320);
+  window.resize(520, 320);
   QCoreApplication::processEvents();
   auto* name = child<QLabel>("appContextHeaderName");
-  EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text();
+  EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
   const QString label = app.name + QStringLiteral(". Nombre oficial: Focus Flow");
   EXPECT_EQ(name->toolTip(), label);
   EXPECT_EQ(header->accessibleName(), label);
   // The context row wraps instead of pushing the header wider than the window.
-  EXPECT_LE(header->width(), 620);
+  EXPECT_LE(header->width(), 520);
+  EXPECT_GT(child<QWidget>("appContextHeaderPeriod")->mapTo(header, QPoint()).y(),
+            child<QWidget>("appContextHeaderMarket")->mapTo(header, QPoint()).y());
   shoot(QStringLiteral("narrow"));
 }
 
@@ -473,6 +478,7 @@ TEST_F(AppContextHeaderTest, addMarketControlFollowsThePickerAndItsOperation) {
   EXPECT_FALSE(picker->isVisible());
   EXPECT_TRUE(progress->isVisible());
   EXPECT_EQ(progress->size(), QSize(36, 36));
+  shoot(QStringLiteral("add_market_adding"));
 
   state.contextOperationStatus = AppContextOperationStatus::error;
   header->setParams(params(headerTrackedApp(), state));

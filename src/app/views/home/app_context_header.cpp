@@ -46,45 +46,6 @@ constexpr int kAppHeaderSkeletonBarHeight = 22;
 
 const QString kAppHeaderAddMarketText = QStringLiteral("Añadir mercado");
 
-// The name on one line, cut with an ellipsis when the row is narrower than it.
-class AppContextHeaderName final : public QLabel {
- public:
-  AppContextHeaderName(const tokens::TextStyle& style, QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setFont(QvTheme::font(style));
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, style.color);
-    setPalette(colours);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  }
-
-  void setFullText(const QString& text) {
-    if (text == m_full) return;
-    m_full = text;
-    updateGeometry();
-    elide();
-  }
-  const QString& fullText() const { return m_full; }
-
-  QSize sizeHint() const override {
-    return QSize(fontMetrics().horizontalAdvance(m_full) + 1, QLabel::sizeHint().height());
-  }
-  QSize minimumSizeHint() const override {
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::sizeHint().height());
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    elide();
-  }
-
- private:
-  void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
-
-  QString m_full;
-};
-
 // The rounded-block-and-bar skeleton shown while the app's markets load.
 class AppContextHeaderSkeleton final : public QWidget {
  public:
@@ -127,6 +88,44 @@ QWidget* appHeaderCaptioned(const QString& caption, QWidget* control, QWidget* p
 
 }  // namespace
 
+// One line of plain text, cut with an ellipsis when the row is narrower than it.
+class AppContextHeaderLine final : public QLabel {
+ public:
+  AppContextHeaderLine(const tokens::TextStyle& style, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setFont(QvTheme::font(style));
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, style.color);
+    setPalette(colours);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  void setFullText(const QString& text) {
+    if (text == m_full) return;
+    m_full = text;
+    updateGeometry();
+    elide();
+  }
+
+  QSize sizeHint() const override {
+    return QSize(fontMetrics().horizontalAdvance(m_full) + 1, QLabel::sizeHint().height());
+  }
+  QSize minimumSizeHint() const override {
+    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, QLabel::sizeHint().height());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+
+ private:
+  void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
+
+  QString m_full;
+};
+
 // The app's icon, or its stand-in on a light tile: apps for a tracked app, a flask on light
 // orange for a temporary one.
 class AppContextHeaderArtwork final : public QWidget {
@@ -135,7 +134,7 @@ class AppContextHeaderArtwork final : public QWidget {
     setFixedSize(AppContextHeader::kArtworkSize, AppContextHeader::kArtworkSize);
   }
 
-  void show(bool temporary, std::optional<QPixmap> pixmap) {
+  void setArtwork(bool temporary, std::optional<QPixmap> pixmap) {
     const bool samePixmap = pixmap.has_value() == m_pixmap.has_value() &&
                             (!pixmap || pixmap->cacheKey() == m_pixmap->cacheKey());
     if (temporary == m_temporary && samePixmap) return;
@@ -143,8 +142,6 @@ class AppContextHeaderArtwork final : public QWidget {
     m_pixmap = std::move(pixmap);
     update();
   }
-  bool showsArtwork() const { return m_pixmap.has_value(); }
-  bool temporary() const { return m_temporary; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -228,7 +225,7 @@ void AppContextHeader::build() {
   text->setSpacing(2);
   auto* nameRow = new QHBoxLayout();
   nameRow->setSpacing(kAppHeaderNameGap);
-  m_name = new AppContextHeaderName(tokens::headlineLarge, m_content);
+  m_name = new AppContextHeaderLine(tokens::headlineLarge, m_content);
   m_name->setObjectName(QStringLiteral("appContextHeaderName"));
   nameRow->addWidget(m_name, 0);
   m_badges = new QWidget(m_content);
@@ -239,7 +236,7 @@ void AppContextHeader::build() {
   nameRow->addWidget(m_badges, 0, Qt::AlignVCenter);
   nameRow->addStretch(1);
   text->addLayout(nameRow);
-  m_subtitle = createQvTextLabel(tokens::bodySmall, m_content);
+  m_subtitle = new AppContextHeaderLine(tokens::bodySmall, m_content);
   m_subtitle->setObjectName(QStringLiteral("appContextHeaderSubtitle"));
   text->addWidget(m_subtitle);
   titleRow->addLayout(text, 1);
@@ -275,19 +272,22 @@ void AppContextHeader::build() {
   contextRow->setObjectName(QStringLiteral("appContextHeaderContextRow"));
   auto* wrap = new QvWrapLayout(kAppHeaderControlGap, contextRow);
   wrap->setContentsMargins(0, 0, 0, 0);
-  m_market = new QvSelect<QString>({.placeholder = QStringLiteral("Mercado"),
+  m_market = new QvSelect<QString>({.options = {},
+                                    .placeholder = QStringLiteral("Mercado"),
                                     .width = QvSelectWidth::fixed,
                                     .fixedWidth = kMarketWidth},
                                    contextRow);
   m_market->setObjectName(QStringLiteral("appContextHeaderMarket"));
   wrap->addWidget(appHeaderCaptioned(QStringLiteral("Mercado"), m_market, contextRow));
-  m_period = new QvSelect<AppDatePreset>({.placeholder = QStringLiteral("Periodo"),
+  m_period = new QvSelect<AppDatePreset>({.options = {},
+                                          .placeholder = QStringLiteral("Periodo"),
                                           .width = QvSelectWidth::fixed,
                                           .fixedWidth = kPeriodWidth},
                                          contextRow);
   m_period->setObjectName(QStringLiteral("appContextHeaderPeriod"));
   wrap->addWidget(appHeaderCaptioned(QStringLiteral("Periodo"), m_period, contextRow));
-  m_addMarket = new QvSelect<QString>({.placeholder = kAppHeaderAddMarketText,
+  m_addMarket = new QvSelect<QString>({.options = {},
+                                       .placeholder = kAppHeaderAddMarketText,
                                        .width = QvSelectWidth::fixed,
                                        .fixedWidth = kMarketWidth},
                                       contextRow);
@@ -335,12 +335,12 @@ void AppContextHeader::apply() {
 void AppContextHeader::applyTitle() {
   const PortfolioItemBo& app = m_params.app;
   const bool temporary = app.type == PortfolioItemType::temporary;
-  m_artworkView->show(temporary, m_artwork);
+  m_artworkView->setArtwork(temporary, m_artwork);
 
-  static_cast<AppContextHeaderName*>(m_name)->setFullText(app.name);
+  m_name->setFullText(app.name);
   m_name->setToolTip(qvPlainToolTip(appHeaderLabel(app)));
   m_name->setAccessibleName(appHeaderLabel(app));
-  m_subtitle->setText(appHeaderSubtitle(app));
+  m_subtitle->setFullText(appHeaderSubtitle(app));
 
   std::vector<QvBadge::Params> badges;
   if (temporary) badges.push_back(QvBadge::temporary());
@@ -456,7 +456,7 @@ void AppContextHeader::requestArtwork() {
     const std::optional<QPixmap> pixmap = co_await loader->load(address);
     if (!self || self->m_artworkAddress != address) co_return;
     self->m_artwork = pixmap;
-    self->m_artworkView->show(self->m_params.app.type == PortfolioItemType::temporary, self->m_artwork);
+    self->m_artworkView->setArtwork(self->m_params.app.type == PortfolioItemType::temporary, self->m_artwork);
   }(QPointer<AppContextHeader>(this), QPointer<ArtworkLoader>(loader), *address));
 }
 

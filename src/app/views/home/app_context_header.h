@@ -21,6 +21,7 @@ class QLabel;
 namespace qv {
 
 class AppContextHeaderArtwork;
+class AppContextHeaderLine;
 class QvActivityIndicator;
 class QvBadge;
 class QvButton;
@@ -95,8 +96,8 @@ class AppContextHeader final : public QWidget {
   QWidget* m_placeholder = nullptr;
   QWidget* m_content = nullptr;
   AppContextHeaderArtwork* m_artworkView = nullptr;
-  QLabel* m_name = nullptr;
-  QLabel* m_subtitle = nullptr;
+  AppContextHeaderLine* m_name = nullptr;
+  AppContextHeaderLine* m_subtitle = nullptr;
   QWidget* m_badges = nullptr;
   QvIconButton* m_favorite = nullptr;
   QvButton* m_pause = nullptr;
