@@ -454,6 +454,33 @@ Glyph glyph(QvIcon icon) {
       star({18.5, 5.5}, 3.5);
       break;
     }
+    case QvIcon::rocket:
+      // The body leans 45 degrees towards the upper right.
+      p.moveTo(20, 4);
+      p.quadTo(13.5, 4.5, 9.5, 10.5);
+      p.lineTo(13.5, 14.5);
+      p.quadTo(19.5, 10.5, 20, 4);
+      p.closeSubpath();
+      stroke(p, {{9.5, 10.5}, {5.5, 10}, {3.5, 12.5}, {8, 13}});
+      stroke(p, {{13.5, 14.5}, {14, 18.5}, {11.5, 20.5}, {11, 16}});
+      p.addEllipse(QPointF(15.2, 8.8), 1.3, 1.3);
+      stroke(p, {{7, 17}, {4, 20}});
+      break;
+    case QvIcon::slideshow:
+      p.addRoundedRect(QRectF(3, 4, 18, 12.5), 2, 2);
+      stroke(p, {{12, 16.5}, {12, 20}});
+      stroke(p, {{8.5, 20}, {15.5, 20}});
+      p.moveTo(10.5, 7.8);
+      p.lineTo(14.5, 10.25);
+      p.lineTo(10.5, 12.7);
+      p.closeSubpath();
+      break;
+    case QvIcon::sidebar:
+      p.addRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+      stroke(p, {{9.5, 4.5}, {9.5, 19.5}});
+      stroke(p, {{5.5, 8.5}, {7.5, 8.5}});
+      stroke(p, {{5.5, 11.5}, {7.5, 11.5}});
+      break;
   }
   return g;
 }

@@ -66,6 +66,9 @@ enum class QvIcon {
   speedometer,    // a half dial with its needle
   sparkle,        // a four-pointed star with a small one beside it
   starOutline,    // the star's outline: a choice that is not set
+  rocket,         // a rocket rising, with its fins and window
+  slideshow,      // a screen on a stand with a play sign on it
+  sidebar,        // a window with its left column marked off
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
