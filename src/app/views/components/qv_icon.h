@@ -65,6 +65,12 @@ enum class QvIcon {
   clock,          // a clock face showing three o'clock
   speedometer,    // a half dial with its needle
   sparkle,        // a four-pointed star with a small one beside it
+  openInNew,      // a box with an arrow leaving it through its upper right corner
+  starOutline,    // the star's outline, for an unset favourite
+  edit,           // a pencil
+  moveToFolder,   // a folder outline with an arrow into it
+  play,           // a triangle pointing right
+  pause,          // two upright bars
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
