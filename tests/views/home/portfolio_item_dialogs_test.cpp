@@ -1,5 +1,6 @@
 // The portfolio dialogs as plain views: the name field's limit and what the forms submit, and
 // the remove dialog's failure without an error of its own.
+#include "l10n/app_localizations.h"
 #include "state/portfolio/portfolio_state.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/qv_button.h"
@@ -107,9 +108,13 @@ TEST_F(PortfolioItemDialogsTest, aTemporaryAppsNameHasNoLimit) {
 }
 
 TEST_F(PortfolioItemDialogsTest, anImpactFailureWithoutAnErrorShowsTheGenericPanel) {
-  DeleteAppDialog dialog({.item = PortfolioItemBo{.uuid = QStringLiteral("a"), .name = QStringLiteral("App a")},
-                          .onCancel = {},
-                          .onConfirm = {}});
+  QWidget window;
+  AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+  auto* shown = new DeleteAppDialog({.item = PortfolioItemBo{.uuid = QStringLiteral("a"), .name = QStringLiteral("App a")},
+                                     .onCancel = {},
+                                     .onConfirm = {}},
+                                    &window);
+  DeleteAppDialog& dialog = *shown;
   dialog.showState(PortfolioState().copyWith({.deleteImpactStatus = PortfolioOperationStatus::error}));
   ASSERT_TRUE(dialog.errorPanel());
   EXPECT_EQ(dialog.errorPanel()->params().title, QStringLiteral("No se ha podido completar"));

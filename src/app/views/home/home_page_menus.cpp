@@ -407,9 +407,10 @@ void HomePage::showDeleteAppDialog(const PortfolioItemBo& item) {
   QPointer<HomePage> self(this);
   QPointer<PortfolioCubit> portfolio = m_portfolio;
   detach(m_portfolio->loadDeleteImpact(item.uuid));
+  auto made = std::make_shared<QPointer<DeleteAppDialog>>();
   auto shown = m_overlayHost->showModal<bool>(
       QStringLiteral("delete-app-") + item.uuid,
-      [self, portfolio, item](PortfolioDialogClose close) -> QWidget* {
+      [self, portfolio, item, made](PortfolioDialogClose close) -> QWidget* {
         const QString uuid = item.uuid;
         auto* dialog = new DeleteAppDialog(
             {.item = item,
@@ -420,16 +421,18 @@ void HomePage::showDeleteAppDialog(const PortfolioItemBo& item) {
                    PortfolioDialogEdit edit = [uuid](PortfolioCubit& cubit) { return cubit.deleteItem(uuid); };
                    detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, nullptr, false));
                  }});
+        *made = dialog;
         if (portfolio) {
           QPointer<DeleteAppDialog> guard(dialog);
           QObject::connect(portfolio, &CubitBase::changed, dialog, [guard, portfolio] {
             if (guard && portfolio) guard->showState(portfolio->state());
           });
-          dialog->showState(portfolio->state());
         }
         return dialog;
       },
       kDeleteAppDialogWidth);
+  // Shown once the dialog stands in the window: its error texts take the window's language.
+  if (*made && portfolio) (*made)->showState(portfolio->state());
   detach(awaitDeleteAppDialog(std::move(shown), portfolio));
 }
 
