@@ -42,7 +42,7 @@ std::optional<PortfolioFolderBo> portfolioFolderOf(const PortfolioState& state, 
   return std::nullopt;
 }
 
-std::vector<QvMenuItem> appMenuItems(const PortfolioItemBo& item) {
+std::vector<QvMenuItem> portfolioAppMenuItems(const PortfolioItemBo& item) {
   const bool tracked = item.type == PortfolioItemType::tracked;
   QString alias = QStringLiteral("Renombrar temporal");
   if (tracked) alias = item.alias ? QStringLiteral("Cambiar alias") : QStringLiteral("Editar alias");
@@ -69,7 +69,7 @@ std::vector<QvMenuItem> appMenuItems(const PortfolioItemBo& item) {
   };
 }
 
-std::vector<QvMenuItem> folderMenuItems() {
+std::vector<QvMenuItem> portfolioFolderMenuItems() {
   return {{.id = QStringLiteral("rename"), .label = QStringLiteral("Renombrar"), .icon = QvIcon::edit},
           {.id = QStringLiteral("delete"),
            .label = QStringLiteral("Eliminar"),
@@ -78,7 +78,7 @@ std::vector<QvMenuItem> folderMenuItems() {
            .dividerBefore = true}};
 }
 
-std::vector<QvMenuItem> addMenuItems() {
+std::vector<QvMenuItem> portfolioAddMenuItems() {
   return {{.id = QStringLiteral("published"), .label = QStringLiteral("Añadir app"), .icon = QvIcon::apps},
           {.id = QStringLiteral("temporary"), .label = QStringLiteral("Crear app temporal"), .icon = QvIcon::flask}};
 }
@@ -180,7 +180,7 @@ void HomePage::showAppMenu(const QString& itemUuid, std::optional<QPoint> positi
   };
 
   m_overlayHost->showContextMenu(
-      appMenuItems(*found),
+      portfolioAppMenuItems(*found),
       [self, uuid, guarded, withItem](const QString& id) {
         if (!self || !self->m_portfolio) return;
         if (id == QLatin1String("open")) {
@@ -229,7 +229,7 @@ void HomePage::showFolderMenu(const QString& folderUuid) {
   QPointer<HomePage> self(this);
   const QString uuid = folderUuid;
   m_overlayHost->showContextMenu(
-      folderMenuItems(),
+      portfolioFolderMenuItems(),
       [self, uuid](const QString& id) {
         if (!self) return;
         if (id == QLatin1String("rename")) {
@@ -257,7 +257,7 @@ void HomePage::showAddMenu(QPoint position) {
   if (!m_overlayHost) return;
   QPointer<HomePage> self(this);
   m_overlayHost->showContextMenu(
-      addMenuItems(),
+      portfolioAddMenuItems(),
       [self](const QString& id) {
         if (!self) return;
         if (id == QLatin1String("published")) {

@@ -82,22 +82,22 @@ QLineEdit* portfolioDialogField(const QString& objectName, QWidget* parent) {
 }
 
 // "Sin carpeta" (the empty value) and then the folders, in their order.
-std::vector<QvSelectOption<QString>> folderOptions(const QList<PortfolioFolderBo>& folders) {
+std::vector<QvSelectOption<QString>> portfolioFolderOptions(const QList<PortfolioFolderBo>& folders) {
   std::vector<QvSelectOption<QString>> options{{.value = QString(), .label = QStringLiteral("Sin carpeta")}};
   for (const PortfolioFolderBo& folder : folders) options.push_back({.value = folder.uuid, .label = folder.name});
   return options;
 }
 
-QvSelect<QString>::Params folderSelectParams(const QList<PortfolioFolderBo>& folders, const QString& chosen,
-                                             bool enabled, std::function<void(const QString&)> onChanged) {
+QvSelect<QString>::Params portfolioFolderSelectParams(const QList<PortfolioFolderBo>& folders, const QString& chosen,
+                                                      bool enabled, std::function<void(const QString&)> onChanged) {
   return {.value = chosen,
-          .options = folderOptions(folders),
+          .options = portfolioFolderOptions(folders),
           .enabled = enabled,
           .width = QvSelectWidth::fill,
           .onChanged = std::move(onChanged)};
 }
 
-std::optional<QString> folderOrNone(const QString& chosen) {
+std::optional<QString> portfolioFolderOrNone(const QString& chosen) {
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
 }
@@ -187,7 +187,7 @@ MoveForm::MoveForm(Params params, QWidget* parent) : QWidget(parent), m_params(s
     for (const PortfolioFolderBo& folder : m_params.folders)
       if (folder.uuid == *m_params.currentFolderUuid) m_chosen = folder.uuid;
   }
-  m_select = new QvSelect<QString>(folderSelectParams(m_params.folders, m_chosen, true, {}), this);
+  m_select = new QvSelect<QString>(portfolioFolderSelectParams(m_params.folders, m_chosen, true, {}), this);
   m_select->setObjectName(QStringLiteral("moveFolder"));
   m_cancel =
       portfolioDialogButton(QStringLiteral("Cancelar"), QvButtonTone::secondary, QStringLiteral("moveCancel"), this);
@@ -208,15 +208,15 @@ void MoveForm::setBusy(bool busy) {
 }
 
 void MoveForm::render() {
-  m_select->setParams(folderSelectParams(m_params.folders, m_chosen, !m_busy, [this](const QString& uuid) {
+  m_select->setParams(portfolioFolderSelectParams(m_params.folders, m_chosen, !m_busy, [this](const QString& uuid) {
     m_chosen = uuid;
     render();
   }));
   m_cancel->setParams(portfolioDialogButtonParams(QStringLiteral("Cancelar"), QvButtonTone::secondary, true, false,
                                                   [this] { runPortfolioDialogCallback(m_params.onCancel); }));
-  m_submit->setParams(
-      portfolioDialogButtonParams(QStringLiteral("Guardar"), QvButtonTone::primary, true, m_busy,
-                                  [this] { runPortfolioDialogCallback(m_params.onSubmit, folderOrNone(m_chosen)); }));
+  m_submit->setParams(portfolioDialogButtonParams(
+      QStringLiteral("Guardar"), QvButtonTone::primary, true, m_busy,
+      [this] { runPortfolioDialogCallback(m_params.onSubmit, portfolioFolderOrNone(m_chosen)); }));
 }
 
 // ---- TemporaryAppForm
@@ -224,7 +224,7 @@ void MoveForm::render() {
 TemporaryAppForm::TemporaryAppForm(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
   setObjectName(QStringLiteral("temporaryAppForm"));
   m_name = portfolioDialogField(QStringLiteral("temporaryAppName"), this);
-  m_select = new QvSelect<QString>(folderSelectParams(m_params.folders, m_chosen, true, {}), this);
+  m_select = new QvSelect<QString>(portfolioFolderSelectParams(m_params.folders, m_chosen, true, {}), this);
   m_select->setObjectName(QStringLiteral("temporaryAppFolder"));
   m_cancel = portfolioDialogButton(QStringLiteral("Cancelar"), QvButtonTone::secondary,
                                    QStringLiteral("temporaryAppCancel"), this);
@@ -246,14 +246,14 @@ void TemporaryAppForm::setBusy(bool busy) {
 }
 
 void TemporaryAppForm::render() {
-  m_select->setParams(folderSelectParams(m_params.folders, m_chosen, !m_busy, [this](const QString& uuid) {
+  m_select->setParams(portfolioFolderSelectParams(m_params.folders, m_chosen, !m_busy, [this](const QString& uuid) {
     m_chosen = uuid;
     render();
   }));
   m_cancel->setParams(portfolioDialogButtonParams(QStringLiteral("Cancelar"), QvButtonTone::secondary, true, false,
                                                   [this] { runPortfolioDialogCallback(m_params.onCancel); }));
   m_submit->setParams(portfolioDialogButtonParams(QStringLiteral("Crear"), QvButtonTone::primary, true, m_busy, [this] {
-    runPortfolioDialogCallback(m_params.onSubmit, m_name->text(), folderOrNone(m_chosen));
+    runPortfolioDialogCallback(m_params.onSubmit, m_name->text(), portfolioFolderOrNone(m_chosen));
   }));
 }
 
