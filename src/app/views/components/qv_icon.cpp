@@ -93,6 +93,21 @@ QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
   return shape.subtracted(stroker.createStroke(marks));
 }
 
+// A closed folder's outline with its tab on the upper left.
+void closedFolder(QPainterPath& p) {
+  p.moveTo(3, 7);
+  p.quadTo(3, 5, 5, 5);
+  p.lineTo(9, 5);
+  p.lineTo(11, 7.5);
+  p.lineTo(19, 7.5);
+  p.quadTo(21, 7.5, 21, 9.5);
+  p.lineTo(21, 17);
+  p.quadTo(21, 19, 19, 19);
+  p.lineTo(5, 19);
+  p.quadTo(3, 19, 3, 17);
+  p.closeSubpath();
+}
+
 Glyph glyph(QvIcon icon) {
   Glyph g;
   QPainterPath& p = g.strokes;
@@ -347,17 +362,7 @@ Glyph glyph(QvIcon icon) {
         for (const qreal y : {4.0, 13.5}) p.addRoundedRect(QRectF(x, y, 6.5, 6.5), 1.5, 1.5);
       break;
     case QvIcon::folder:
-      p.moveTo(3, 7);
-      p.quadTo(3, 5, 5, 5);
-      p.lineTo(9, 5);
-      p.lineTo(11, 7.5);
-      p.lineTo(19, 7.5);
-      p.quadTo(21, 7.5, 21, 9.5);
-      p.lineTo(21, 17);
-      p.quadTo(21, 19, 19, 19);
-      p.lineTo(5, 19);
-      p.quadTo(3, 19, 3, 17);
-      p.closeSubpath();
+      closedFolder(p);
       break;
     case QvIcon::folderOpen:
       // The back of the folder, and the front flap leaning forward over it.
@@ -480,6 +485,30 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{9.5, 4.5}, {9.5, 19.5}});
       stroke(p, {{5.5, 8.5}, {7.5, 8.5}});
       stroke(p, {{5.5, 11.5}, {7.5, 11.5}});
+      break;
+    case QvIcon::openInNew:
+      stroke(p, {{19, 13.5}, {19, 19}, {5, 19}, {5, 5}, {10.5, 5}});
+      stroke(p, {{14, 5}, {19, 5}, {19, 10}});
+      stroke(p, {{19, 5}, {11, 13}});
+      break;
+    case QvIcon::edit:
+      stroke(p, {{4.5, 19.5}, {5.2, 15.3}, {15.5, 5}, {19, 8.5}, {8.7, 18.8}, {4.5, 19.5}});
+      stroke(p, {{13, 7.5}, {16.5, 11}});
+      break;
+    case QvIcon::moveToFolder:
+      closedFolder(p);
+      stroke(p, {{8, 13.2}, {16, 13.2}});
+      arrowhead(p, {16, 13.2}, {1, 0});
+      break;
+    case QvIcon::play:
+      p.moveTo(8, 5.5);
+      p.lineTo(18.5, 12);
+      p.lineTo(8, 18.5);
+      p.closeSubpath();
+      break;
+    case QvIcon::pause:
+      stroke(p, {{9, 6}, {9, 18}});
+      stroke(p, {{15, 6}, {15, 18}});
       break;
   }
   return g;

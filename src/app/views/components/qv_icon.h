@@ -69,6 +69,11 @@ enum class QvIcon {
   rocket,         // a rocket rising, with its fins and window
   slideshow,      // a screen on a stand with a play sign on it
   sidebar,        // a window with its left column marked off
+  openInNew,      // a box with an arrow leaving it through its upper right corner
+  edit,           // a pencil
+  moveToFolder,   // a folder outline with an arrow into it
+  play,           // a triangle pointing right
+  pause,          // two upright bars
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -448,13 +448,9 @@ void HomePage::openAppSearch() {
   // Slot: the app search dialog, with m_appSearchOpen set while it is open.
 }
 
-void HomePage::openTemporaryAppDialog() {
-  // Slot: the temporary-app dialog.
-}
+void HomePage::openTemporaryAppDialog() { showTemporaryAppDialog(); }
 
-void HomePage::openNewFolderEditor() {
-  // Slot: the folder editor for a new folder.
-}
+void HomePage::openNewFolderEditor() { showCreateFolderDialog(); }
 
 void HomePage::openKeywordBatchDialog() {
   // Slot: the keyword batch dialog, with its open flag set while it is open.

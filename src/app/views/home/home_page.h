@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/task.h"
 #include "entities/experience/premium_feature.h"
+#include "entities/portfolio/portfolio_folder_bo.h"
 #include "entities/shell/desktop_action_bo.h"
 #include "views/components/qv_toast_request.h"
 #include "views/home/workspace_content.h"
@@ -168,6 +169,22 @@ class HomePage final : public QWidget {
   std::function<void()> guardedOpener(PremiumFeature feature, const QString& source, void (HomePage::*open)());
   void refreshFromStatusBar();
   void showConnectionToast();
+
+  // The portfolio's dialogs behind its menus. Each closes itself once its edit went through (the
+  // move dialog after every save); a failed save keeps what was typed.
+  // Asks before `confirm` runs; "Eliminar" waits for it and then closes, whatever its outcome.
+  void showConfirmation(QString message, QString modalId, std::function<Task<void>()> confirm, QString title);
+  // Names a new folder, or renames `folder`; a blank name cannot be submitted.
+  void showFolderEditor(std::optional<PortfolioFolderBo> folder = std::nullopt);
+  void showCreateFolderDialog();
+  // A tracked app's alias (blank clears it) or a temporary app's name.
+  void showAliasEditor(const PortfolioItemBo& item);
+  void showMoveDialog(const PortfolioItemBo& item);
+  // Created in the default storefront of the user's settings.
+  void showTemporaryAppDialog();
+  // Loads what removing the item takes with it and asks; the impact is let go when the dialog
+  // closes without removing.
+  void showDeleteAppDialog(const PortfolioItemBo& item);
 
   Params m_params;
   QPointer<GlobalCubit> m_global;
