@@ -9,6 +9,7 @@
 #include "support/fake_platform.h"
 #include "support/pixel_checks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,7 +77,7 @@ class HostProcessTest : public ::testing::Test {
   }
 
   void start() {
-    m_host.start(QStringLiteral(QV_TEST_BIN_DIR "/quorvanta"), {});
+    m_host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvanta"), {});
     ASSERT_TRUE(m_host.waitForStarted());
     m_window = x11::waitForTopLevelWindow(display(), pid_t(m_host.processId()), std::chrono::seconds(60));
     ASSERT_TRUE(m_window) << "the host showed no window: " << m_host.readAllStandardError().toStdString();

@@ -6,6 +6,7 @@
 
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -44,7 +45,7 @@ TEST(HostWindow, registersEachPluginOnceInOrderBeforeTheEntryRunsAndKeepsTheFram
 
 TEST(HostWindow, loadsTheApplicationLibraryAndResolvesItsEntry) {
   QString error;
-  auto entry = host::loadApplicationLibrary(QStringLiteral(QV_TEST_BIN_DIR), &error);
+  auto entry = host::loadApplicationLibrary(QCoreApplication::applicationDirPath(), &error);
   ASSERT_TRUE(entry) << error.toStdString();
   EXPECT_TRUE(host::loadApplicationLibrary(QStringLiteral("/nonexistent"), &error) == nullptr);
   EXPECT_FALSE(error.isEmpty());

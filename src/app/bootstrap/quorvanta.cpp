@@ -2,6 +2,7 @@
 #include "bootstrap/quorvanta.h"
 
 #include "bootstrap/sign_in_listener.h"
+#include "config/app_config.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_translations.h"
 #include "services/analytics/product_analytics_service.h"
@@ -14,6 +15,7 @@
 #include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
+#include "services/images/artwork_loader.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
 #include "services/onboarding/onboarding_preferences_service.h"
@@ -269,6 +271,8 @@ QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
     return new ExperienceCubit(services->get<ExperiencePreferencesService>(), services->get<ObservabilityService>(),
                                ownerUserId(global->state()));
   });
+  // Store artwork for the workspace's views, shared by both modes.
+  provideLazy<ArtworkLoader>(area, [] { return new ArtworkLoader(); });
   auto* layout = new QVBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new ExperienceWorkspace(
@@ -353,7 +357,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
-    root->setPage(new HomePage({}, root));
+    HomePage::Params home;
+    if (m_locator.isRegistered<AppConfig>()) {
+      const std::shared_ptr<AppConfig> config = m_locator.get<AppConfig>();
+      home.documentationUrl = QUrl(config->documentationUrl);
+      home.supportUrl = QUrl(config->supportUrl);
+    }
+    root->setPage(new HomePage(home, root));
   } else {
     root->setPage(new EmptyWorkspacePage());
   }

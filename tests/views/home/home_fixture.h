@@ -10,6 +10,8 @@
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -27,6 +29,7 @@
 
 #include "bootstrap/session_fixture.h"
 #include "services/observability/recording_sinks.h"
+#include "state/keywords/keywords_builders.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
 #include "state/research/analytics_state_fakes.h"
 #include "state/portfolio/portfolio_state_fakes.h"
@@ -55,7 +58,15 @@ inline const QString kHomeOwner = QStringLiteral("ana@example.com");
 
 // The services one experience mode's holders run over.
 struct ModeServices {
-  explicit ModeServices(const Clock& clock) : analytics(std::make_shared<ScriptedAnalyticsService>(clock)) {}
+  // The keyword table of a selected app loads empty, with its tags and dashboard, unless a test
+  // scripts otherwise.
+  explicit ModeServices(const Clock& clock) : analytics(std::make_shared<ScriptedAnalyticsService>(clock)) {
+    research->keywordsAnswer = [](const KeywordPageQuery& query) -> Result<PageBo<TrackedKeywordBo>> {
+      return Success{keywordPage({}, 0, query.page, query.pageSize)};
+    };
+    research->tagsAnswer = Success{QList<UserTagBo>()};
+    analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> { return Success{dashboardOf(0)}; };
+  }
 
   std::shared_ptr<ScriptedAnalyticsService> analytics;
   std::shared_ptr<ScriptedPortfolioService> portfolio = std::make_shared<ScriptedPortfolioService>();
@@ -76,6 +87,7 @@ class HomeFixture : public ::testing::Test {
     QvTheme::materialTheme().applyTo(*qApp);
     provideBorrowed<GlobalCubit>(&window, global.get());
     provideLazy<SettingsCubit>(&window, [] { return SettingsCubit::defaults().release(); });
+    provideNow<OnboardingCubit>(&window, OnboardingCubit::disabled().release());
     provideLazy<ReportingCubit>(&window, [this] {
       return new ReportingCubit(reportingService, console, [] { return 1; }, clock);
     });
@@ -168,11 +180,21 @@ class HomeFixture : public ::testing::Test {
     provideLazy<AppOverviewCubit>(root, [this, used, scope] {
       return new AppOverviewCubit(used.analytics, scope, clock, clock);
     });
+    // As in the program, the keyword table exists in normal mode only.
+    if (mode == ExperienceMode::normal) {
+      provideLazy<KeywordsCubit>(root, [this, used, scope] {
+        return new KeywordsCubit(used.research, used.analytics, preferences(), scope, clock, clock);
+      });
+    }
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
       return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
                                         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
     });
-    root->setPage(new HomePage({.clock = &clock, .scheduler = &clock}, root));
+    root->setPage(new HomePage({.clock = &clock,
+                                .scheduler = &clock,
+                                .documentationUrl = QUrl(QStringLiteral("https://quorvanta.example/documentation/")),
+                                .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/"))},
+                               root));
     return root;
   }
 

@@ -70,6 +70,20 @@ void circlingArrow(QPainterPath& path, qreal radius, qreal fromDegrees, qreal sw
   arrowhead(path, tip, QPointF(std::sin(end), std::cos(end)));
 }
 
+// Outer points on a radius of 9.5, inner corners on 4, the top point straight up.
+QPainterPath starOutline() {
+  QPainterPath outline;
+  for (int i = 0; i < 10; ++i) {
+    const qreal radius = i % 2 == 0 ? 9.5 : 4;
+    const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
+    const QPointF point(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+    if (i == 0) outline.moveTo(point);
+    else outline.lineTo(point);
+  }
+  outline.closeSubpath();
+  return outline;
+}
+
 // `shape` with the stroked `marks` taken out of it.
 QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
   QPainterPathStroker stroker;
@@ -77,6 +91,21 @@ QPainterPath cutOut(const QPainterPath& shape, const QPainterPath& marks) {
   stroker.setCapStyle(Qt::RoundCap);
   stroker.setJoinStyle(Qt::RoundJoin);
   return shape.subtracted(stroker.createStroke(marks));
+}
+
+// A closed folder's outline with its tab on the upper left.
+void closedFolder(QPainterPath& p) {
+  p.moveTo(3, 7);
+  p.quadTo(3, 5, 5, 5);
+  p.lineTo(9, 5);
+  p.lineTo(11, 7.5);
+  p.lineTo(19, 7.5);
+  p.quadTo(21, 7.5, 21, 9.5);
+  p.lineTo(21, 17);
+  p.quadTo(21, 19, 19, 19);
+  p.lineTo(5, 19);
+  p.quadTo(3, 19, 3, 17);
+  p.closeSubpath();
 }
 
 Glyph glyph(QvIcon icon) {
@@ -333,17 +362,7 @@ Glyph glyph(QvIcon icon) {
         for (const qreal y : {4.0, 13.5}) p.addRoundedRect(QRectF(x, y, 6.5, 6.5), 1.5, 1.5);
       break;
     case QvIcon::folder:
-      p.moveTo(3, 7);
-      p.quadTo(3, 5, 5, 5);
-      p.lineTo(9, 5);
-      p.lineTo(11, 7.5);
-      p.lineTo(19, 7.5);
-      p.quadTo(21, 7.5, 21, 9.5);
-      p.lineTo(21, 17);
-      p.quadTo(21, 19, 19, 19);
-      p.lineTo(5, 19);
-      p.quadTo(3, 19, 3, 17);
-      p.closeSubpath();
+      closedFolder(p);
       break;
     case QvIcon::folderOpen:
       // The back of the folder, and the front flap leaning forward over it.
@@ -403,17 +422,8 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{7.5, 13.5}, {16.5, 13.5}});
       break;
     case QvIcon::star: {
-      // Outer points on a radius of 9.5, inner corners on 4, the top point straight up; the
-      // outline is stroked too so the points come out round.
-      QPainterPath outline;
-      for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? 9.5 : 4;
-        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
-        const QPointF point(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
-        if (i == 0) outline.moveTo(point);
-        else outline.lineTo(point);
-      }
-      outline.closeSubpath();
+      // The outline is stroked too so the points come out round.
+      const QPainterPath outline = starOutline();
       QPainterPathStroker rounding;
       rounding.setWidth(kIconStroke);
       rounding.setJoinStyle(Qt::RoundJoin);
@@ -431,6 +441,9 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 14}, {16, 9.5}});
       dot(p, {7, 10.5});
       break;
+    case QvIcon::starOutline:
+      p.addPath(starOutline());
+      break;
     case QvIcon::sparkle: {
       // Each point is a curve bowed towards the centre, as a twinkle is drawn.
       const auto star = [&g](const QPointF& c, qreal r) {
@@ -446,6 +459,57 @@ Glyph glyph(QvIcon icon) {
       star({18.5, 5.5}, 3.5);
       break;
     }
+    case QvIcon::rocket:
+      // The body leans 45 degrees towards the upper right.
+      p.moveTo(20, 4);
+      p.quadTo(13.5, 4.5, 9.5, 10.5);
+      p.lineTo(13.5, 14.5);
+      p.quadTo(19.5, 10.5, 20, 4);
+      p.closeSubpath();
+      stroke(p, {{9.5, 10.5}, {5.5, 10}, {3.5, 12.5}, {8, 13}});
+      stroke(p, {{13.5, 14.5}, {14, 18.5}, {11.5, 20.5}, {11, 16}});
+      p.addEllipse(QPointF(15.2, 8.8), 1.3, 1.3);
+      stroke(p, {{7, 17}, {4, 20}});
+      break;
+    case QvIcon::slideshow:
+      p.addRoundedRect(QRectF(3, 4, 18, 12.5), 2, 2);
+      stroke(p, {{12, 16.5}, {12, 20}});
+      stroke(p, {{8.5, 20}, {15.5, 20}});
+      p.moveTo(10.5, 7.8);
+      p.lineTo(14.5, 10.25);
+      p.lineTo(10.5, 12.7);
+      p.closeSubpath();
+      break;
+    case QvIcon::sidebar:
+      p.addRoundedRect(QRectF(3, 4.5, 18, 15), 2.5, 2.5);
+      stroke(p, {{9.5, 4.5}, {9.5, 19.5}});
+      stroke(p, {{5.5, 8.5}, {7.5, 8.5}});
+      stroke(p, {{5.5, 11.5}, {7.5, 11.5}});
+      break;
+    case QvIcon::openInNew:
+      stroke(p, {{19, 13.5}, {19, 19}, {5, 19}, {5, 5}, {10.5, 5}});
+      stroke(p, {{14, 5}, {19, 5}, {19, 10}});
+      stroke(p, {{19, 5}, {11, 13}});
+      break;
+    case QvIcon::edit:
+      stroke(p, {{4.5, 19.5}, {5.2, 15.3}, {15.5, 5}, {19, 8.5}, {8.7, 18.8}, {4.5, 19.5}});
+      stroke(p, {{13, 7.5}, {16.5, 11}});
+      break;
+    case QvIcon::moveToFolder:
+      closedFolder(p);
+      stroke(p, {{8, 13.2}, {16, 13.2}});
+      arrowhead(p, {16, 13.2}, {1, 0});
+      break;
+    case QvIcon::play:
+      p.moveTo(8, 5.5);
+      p.lineTo(18.5, 12);
+      p.lineTo(8, 18.5);
+      p.closeSubpath();
+      break;
+    case QvIcon::pause:
+      stroke(p, {{9, 6}, {9, 18}});
+      stroke(p, {{15, 6}, {15, 18}});
+      break;
   }
   return g;
 }

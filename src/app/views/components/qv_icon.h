@@ -65,6 +65,15 @@ enum class QvIcon {
   clock,          // a clock face showing three o'clock
   speedometer,    // a half dial with its needle
   sparkle,        // a four-pointed star with a small one beside it
+  starOutline,    // the star's outline: a choice that is not set
+  rocket,         // a rocket rising, with its fins and window
+  slideshow,      // a screen on a stand with a play sign on it
+  sidebar,        // a window with its left column marked off
+  openInNew,      // a box with an arrow leaving it through its upper right corner
+  edit,           // a pencil
+  moveToFolder,   // a folder outline with an arrow into it
+  play,           // a triangle pointing right
+  pause,          // two upright bars
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -5,13 +5,19 @@
 #include "core/task.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/portfolio/portfolio_notice.h"
 #include "state/research/app_context_cubit.h"
 #include "state/research/app_overview_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_button.h"
+#include "views/experience/experience_mode_selector.h"
+#include "views/home/artwork_shelf.h"
 #include "views/home/state_listener.h"
+#include "views/home/workspace_content.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
 #include "views/navigation/stack_navigator.h"
@@ -21,9 +27,9 @@
 #include "views/shell/desktop_status_bar.h"
 #include "views/shell/desktop_top_bar.h"
 #include "views/shell/global_overlay_host.h"
-#include "views/workspace/empty_workspace_page.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,7 +56,8 @@ HomePage::HomePage(Params params, QWidget* parent)
       m_experience(&read<ExperienceCubit>(this)),
       m_portfolio(&read<PortfolioCubit>(this)),
       m_appContext(&read<AppContextCubit>(this)),
-      m_overview(lookup<AppOverviewCubit>(this)) {
+      m_overview(lookup<AppOverviewCubit>(this)),
+      m_keywords(lookup<KeywordsCubit>(this)) {
   setObjectName(QStringLiteral("homePage"));
   buildFrame();
   listen();
@@ -65,38 +72,57 @@ HomePage::~HomePage() { qApp->removeEventFilter(this); }
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
 
 void HomePage::buildFrame() {
-  // Slot: the top bar adapter (`topBar`): utilities, experience mode selector, search launcher
-  //       and its history, profile menu. Until then the bar shows the brand alone.
-  m_topBar = new DesktopTopBar({.utilityActions = {},
-                                .experienceModeView = nullptr,
-                                .onSearch = {},
-                                .onUtility = {},
-                                .onProfile = {},
-                                .keyHint = {},
-                                .searchPlaceholder = {},
-                                .onBrand = {},
-                                .brandTooltip = {}});
+  const QPointer<HomePage> self(this);
+  m_topBar = new DesktopTopBar(topBar(m_shellCubit->state()));
   m_topBar->setObjectName(QStringLiteral("homeTopBar"));
-  // Slot: the content pane (`WorkspaceContent` built from the portfolio, shell and app-context
-  //       states, under a builder on AppContextCubit) and, on the home section, the
-  //       "replay-onboarding-fab" button "Volver a ver el onboarding" over it
-  //       (OnboardingCubit.replayForTesting).
-  m_content = new EmptyWorkspacePage();
+  m_artwork = new ArtworkShelf(this, [self] {
+    if (self) self->refreshFrame();
+  });
+  m_sidebar = new AppSidebar(sidebar(m_shellCubit->state(), m_portfolio->state()));
+  m_sidebar->setObjectName(QStringLiteral("homeSidebar"));
+
+  // The content, and on the home section the replay of the first-run guide over its lower right
+  // corner.
+  m_content = new QWidget(this);
   m_content->setObjectName(QStringLiteral("homeContent"));
+  auto* contentStack = new QGridLayout(m_content);
+  contentStack->setContentsMargins(0, 0, 0, 0);
+  m_workspaceContent = new WorkspaceContent(contentParams(), this);
+  contentStack->addWidget(m_workspaceContent, 0, 0);
+  auto* replayCorner = new QWidget(m_content);
+  auto* replayLayout = new QVBoxLayout(replayCorner);
+  replayLayout->setContentsMargins(0, 0, 24, 24);
+  m_replayOnboarding = new QvButton({.label = QStringLiteral("Volver a ver el onboarding"),
+                                     .tone = QvButtonTone::primary,
+                                     .size = QvButtonSize::large,
+                                     .variant = QvButtonVariant::text,
+                                     .icon = QvIcon::slideshow,
+                                     .tooltip = QStringLiteral("Volver a ver el onboarding"),
+                                     .onPressed =
+                                         [self] {
+                                           if (!self) return;
+                                           if (auto* onboarding = lookup<OnboardingCubit>(self))
+                                             onboarding->replayForTesting();
+                                         }},
+                                    replayCorner);
+  m_replayOnboarding->setObjectName(QStringLiteral("replay-onboarding-fab"));
+  replayLayout->addWidget(m_replayOnboarding);
+  contentStack->addWidget(replayCorner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+  replayCorner->raise();
+
   m_statusBar = new DesktopStatusBar({.connection = DesktopConnectionBo::connected,
                                       .lastSynchronisation = std::nullopt,
                                       .stale = false,
-                                      .onRefresh = {},
-                                      .onConnection = {}});
+                                      .onRefresh = [self] { if (self) self->refreshFromStatusBar(); },
+                                      .onConnection = [self] { if (self) self->showConnectionToast(); }});
   m_statusBar->setObjectName(QStringLiteral("homeStatusBar"));
   m_overlayHost = new GlobalOverlayHost({.scheduler = m_params.scheduler});
   m_overlayHost->setObjectName(QStringLiteral("homeOverlayHost"));
 
   const DesktopShellState& shell = m_shellCubit->state();
   QPointer<DesktopShellCubit> shellCubit = m_shellCubit;
-  // Slot: the sidebar adapter (`sidebar`) in place of the missing sidebar.
   m_shell = new DesktopAppShell({.topBar = m_topBar,
-                                 .sidebar = nullptr,
+                                 .sidebar = m_sidebar,
                                  .content = m_content,
                                  .statusBar = m_statusBar,
                                  .sidebarCollapsed = shell.sidebarCollapsed,
@@ -127,19 +153,30 @@ void HomePage::refreshFrame() {
   frame.sidebarHidden = shell.sidebarHidden;
   frame.sidebarWidth = shell.sidebarWidth;
   m_shell->setParams(std::move(frame));
-  // Slot: the status bar's refresh (guarded refreshData, "status_bar_refresh") and connection
-  //       ("connection" toast) callbacks.
+  m_sidebar->setParams(sidebar(shell, portfolio));
   DesktopStatusBar::Params status = m_statusBar->params();
   status.connection = portfolio.stale ? DesktopConnectionBo::offline : DesktopConnectionBo::connected;
   status.lastSynchronisation = portfolio.overview.generatedAt;
   status.stale = portfolio.stale;
   m_statusBar->setParams(std::move(status));
+  refreshContent();
+  queueTopBarRefresh();
+}
+
+void HomePage::queueTopBarRefresh() {
+  // The top bar's buttons are replaced when their state changes, and the change may come from
+  // one of them (a link opening): the bar waits for the event loop.
+  if (m_topBarQueued) return;
+  m_topBarQueued = true;
+  QMetaObject::invokeMethod(this, &HomePage::refreshTopBar, Qt::QueuedConnection);
 }
 
 void HomePage::listen() {
   // The frame follows every state of both holders, unfiltered.
   connect(m_shellCubit, &CubitBase::changed, this, &HomePage::refreshFrame);
   connect(m_portfolio, &CubitBase::changed, this, &HomePage::refreshFrame);
+  connect(m_appContext, &CubitBase::changed, this, &HomePage::refreshContent);
+  connect(m_experience, &CubitBase::changed, this, &HomePage::queueTopBarRefresh);
 
   // 1. The session.
   listenTo(this, m_global.data(), [](const GlobalState& before, const GlobalState& now) { return before.status != now.status; },
@@ -184,10 +221,28 @@ void HomePage::listen() {
       this, m_experience.data(),
       [](const ExperienceState& before, const ExperienceState& now) { return before.notice != now.notice; },
       [this](const ExperienceState& state) { onExperienceState(state); });
-  // Slot 7: KeywordsCubit, error or dashboard error changed: error toast "keywords" for the
-  //         error, else for the dashboard error, when either is set.
-  // Slot 8: KeywordsCubit, operation status or message changed, now loaded with a message:
-  //         informative toast "keywords-operation" with the message.
+  if (m_keywords) {
+    // 7. Keyword table and dashboard failures.
+    listenTo(
+        this, m_keywords.data(),
+        [](const KeywordsState& before, const KeywordsState& now) {
+          return before.error != now.error || before.dashboardError != now.dashboardError;
+        },
+        [this](const KeywordsState& state) {
+          if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("keywords")));
+          else if (state.dashboardError) detach(presentErrorToast(*state.dashboardError, QStringLiteral("keywords")));
+        });
+    // 8. What a finished keyword operation has to say.
+    listenTo(
+        this, m_keywords.data(),
+        [](const KeywordsState& before, const KeywordsState& now) {
+          return (before.operationStatus != now.operationStatus || before.operationMessage != now.operationMessage) &&
+                 now.operationStatus == KeywordOperationStatus::loaded && now.operationMessage.has_value();
+        },
+        [this](const KeywordsState& state) {
+          showInformativeToast(QStringLiteral("keywords-operation"), *state.operationMessage);
+        });
+  }
   // Slot 9: MarketInsightsCubit, error or competitors error changed: error toast
   //         "market-insights" for the competitors error, else for the error, when either is set.
   // 10. Market-context failures.
@@ -306,7 +361,7 @@ void HomePage::onAppContextChanged(const AppContextState& state) {
 void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   // Each holder starts its load and drops stale answers itself; none is awaited.
   if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
-  // Slot: KeywordsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
+  if (m_keywords) detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
   // Slot: MarketInsightsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
   // Slot: MetadataWorkspaceCubit.loadFor(request.context, request.item).
 }
@@ -393,13 +448,9 @@ void HomePage::openAppSearch() {
   // Slot: the app search dialog, with m_appSearchOpen set while it is open.
 }
 
-void HomePage::openTemporaryAppDialog() {
-  // Slot: the temporary-app dialog.
-}
+void HomePage::openTemporaryAppDialog() { showTemporaryAppDialog(); }
 
-void HomePage::openNewFolderEditor() {
-  // Slot: the folder editor for a new folder.
-}
+void HomePage::openNewFolderEditor() { showCreateFolderDialog(); }
 
 void HomePage::openKeywordBatchDialog() {
   // Slot: the keyword batch dialog, with its open flag set while it is open.
@@ -407,14 +458,6 @@ void HomePage::openKeywordBatchDialog() {
 
 void HomePage::openDataPortabilityDialog() {
   // Slot: the data-portability dialog (through the sheet openers).
-}
-
-void HomePage::runAction(DesktopActionBo) {
-  // Slot: the action dispatcher `runAction` for the seven keyboard actions.
-}
-
-void HomePage::showWorkspaceMenu() {
-  // Slot: the workspace menu, whose entries run `runAction`.
 }
 
 bool HomePage::isOnCurrentRoute() const {

@@ -10,13 +10,18 @@
 #include "core/clock.h"
 #include "core/task.h"
 #include "entities/experience/premium_feature.h"
+#include "entities/portfolio/portfolio_folder_bo.h"
 #include "entities/shell/desktop_action_bo.h"
 #include "views/components/qv_toast_request.h"
+#include "views/home/workspace_content.h"
 #include "views/home/workspace_load_request.h"
+#include "views/shell/app_sidebar.h"
+#include "views/shell/desktop_top_bar.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
@@ -30,14 +35,17 @@ namespace qv {
 
 class AppContextCubit;
 class AppOverviewCubit;
+class ArtworkShelf;
 class DesktopAppShell;
 class DesktopShellCubit;
 class DesktopStatusBar;
-class DesktopTopBar;
 class ExperienceCubit;
+class ExperienceModeSelector;
 class GlobalCubit;
 class GlobalOverlayHost;
+class KeywordsCubit;
 class PortfolioCubit;
+class QvButton;
 class SettingsCubit;
 struct AppContextState;
 struct DesktopShellState;
@@ -53,6 +61,8 @@ class HomePage final : public QWidget {
   struct Params {
     Clock* clock = &systemClock();              // the incident part of an unreported error toast
     Scheduler* scheduler = &systemScheduler();  // the toasts' timers
+    QUrl documentationUrl = {};                 // the utilities "documentation" and "support"
+    QUrl supportUrl = {};
   };
 
   // `parent` must already stand below the providers of the workspace's holders: the mode's own
@@ -66,6 +76,11 @@ class HomePage final : public QWidget {
   GlobalOverlayHost* overlayHost() const;
   DesktopAppShell* shell() const { return m_shell; }
   DesktopStatusBar* statusBar() const { return m_statusBar; }
+  DesktopTopBar* topBarView() const { return m_topBar; }
+  AppSidebar* sidebarView() const { return m_sidebar; }
+  WorkspaceContent* workspaceContent() const { return m_workspaceContent; }
+  // "Volver a ver el onboarding", shown on the home section only.
+  QvButton* replayOnboardingButton() const { return m_replayOnboarding; }
 
   // The application-wide key handler: Ctrl (Command) + Shift + F without Alt opens the app
   // search while this page is on the navigator's current route and the search is not open.
@@ -91,6 +106,17 @@ class HomePage final : public QWidget {
   void showAppMenu(const QString& itemUuid, std::optional<QPoint> position = std::nullopt);
   void showFolderMenu(const QString& folderUuid);
   void showAddMenu(QPoint position);
+  // The shell's dispatchers: the keyboard actions (also run by the workspace menu) and the
+  // utilities of the top bar, the settings page and the content pane ("academy", "settings",
+  // "documentation", "support", "feedback").
+  void runAction(DesktopActionBo action);
+  void runUtility(const QString& id);
+  // The workspace menu of the context-menu key: add an app, search the store, show or hide the
+  // sidebar, each through runAction.
+  void showWorkspaceMenu();
+  // A portfolio item chosen in the sidebar: selected, and shown on the current route's tab.
+  void selectPortfolioItem(const QString& uuid);
+
   // The item's store page, in the active market's storefront when the item is the selected one
   // and a market is active, else "us". Nothing without a store app id.
   void openAppStore(const PortfolioItemBo& item);
@@ -101,7 +127,8 @@ class HomePage final : public QWidget {
  private:
   void buildFrame();
   void listen();
-  // The frame again from the shell and portfolio states: sidebar geometry and the status bar.
+  // The frame again from the shell and portfolio states: the sidebar, the status bar and the
+  // content at once, the top bar on the next turn of the event loop.
   void refreshFrame();
   void showToast(QvToastRequest request);
   bool isOnCurrentRoute() const;
@@ -127,9 +154,37 @@ class HomePage final : public QWidget {
   void openNewFolderEditor();
   void openKeywordBatchDialog();
   void openDataPortabilityDialog();
-  // The shell's dispatchers: keyboard actions and the workspace menu.
-  void runAction(DesktopActionBo action);
-  void showWorkspaceMenu();
+  void openAcademy();
+  void showProfileMenu();
+
+  // The frame's adapters: the sidebar and the top bar from the shell and portfolio states, the
+  // content from those and the market contexts, and the status bar's requests.
+  AppSidebar::Params sidebar(const DesktopShellState& shell, const PortfolioState& portfolio);
+  DesktopTopBar::Params topBar(const DesktopShellState& shell);
+  void refreshTopBar();
+  void queueTopBarRefresh();
+  void refreshContent();
+  WorkspaceContent::Params contentParams();
+  // A callback that opens a dialog through the demo write guard.
+  std::function<void()> guardedOpener(PremiumFeature feature, const QString& source, void (HomePage::*open)());
+  void refreshFromStatusBar();
+  void showConnectionToast();
+
+  // The portfolio's dialogs behind its menus. Each closes itself once its edit went through (the
+  // move dialog after every save); a failed save keeps what was typed.
+  // Asks before `confirm` runs; "Eliminar" waits for it and then closes, whatever its outcome.
+  void showConfirmation(QString message, QString modalId, std::function<Task<void>()> confirm, QString title);
+  // Names a new folder, or renames `folder`; a blank name cannot be submitted.
+  void showFolderEditor(std::optional<PortfolioFolderBo> folder = std::nullopt);
+  void showCreateFolderDialog();
+  // A tracked app's alias (blank clears it) or a temporary app's name.
+  void showAliasEditor(const PortfolioItemBo& item);
+  void showMoveDialog(const PortfolioItemBo& item);
+  // Created in the default storefront of the user's settings.
+  void showTemporaryAppDialog();
+  // Loads what removing the item takes with it and asks; the impact is let go when the dialog
+  // closes without removing.
+  void showDeleteAppDialog(const PortfolioItemBo& item);
 
   Params m_params;
   QPointer<GlobalCubit> m_global;
@@ -139,11 +194,18 @@ class HomePage final : public QWidget {
   QPointer<PortfolioCubit> m_portfolio;
   QPointer<AppContextCubit> m_appContext;
   QPointer<AppOverviewCubit> m_overview;  // none in a mode without analytics
+  QPointer<KeywordsCubit> m_keywords;     // normal mode only
 
   QPointer<GlobalOverlayHost> m_overlayHost;
   DesktopAppShell* m_shell = nullptr;
   DesktopTopBar* m_topBar = nullptr;
+  ExperienceModeSelector* m_modeSelector = nullptr;
+  bool m_topBarQueued = false;
+  AppSidebar* m_sidebar = nullptr;
+  ArtworkShelf* m_artwork = nullptr;  // the sidebar rows' images
   QWidget* m_content = nullptr;
+  WorkspaceContent* m_workspaceContent = nullptr;
+  QvButton* m_replayOnboarding = nullptr;
   DesktopStatusBar* m_statusBar = nullptr;
 
   bool m_appSearchOpen = false;  // set while the app search dialog is open

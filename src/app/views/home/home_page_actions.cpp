@@ -1,0 +1,172 @@
+// The home page's dispatchers: the keyboard actions, the utilities, the sidebar's selection, the
+// workspace menu and the status bar's requests.
+#include "views/home/home_page.h"
+
+#include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "state/settings/settings_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/navigation/view_scope.h"
+#include "views/shell/desktop_shortcut_registry.h"
+#include "views/shell/global_overlay_host.h"
+
+namespace qv {
+
+namespace {
+
+// The keyword table again, then the settings: what a refresh with an app selected renews.
+Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<SettingsCubit> settings) {
+  if (keywords) {
+    auto refreshing = keywords->refresh();
+    co_await std::move(refreshing);
+  }
+  if (settings) {
+    auto loading = settings->load();
+    co_await std::move(loading);
+  }
+}
+
+}  // namespace
+
+void HomePage::runAction(DesktopActionBo action) {
+  if (!m_portfolio) return;
+  const QPointer<HomePage> self(this);
+  // The selection as it stands when the action runs.
+  const std::optional<PortfolioItemBo> selected = m_portfolio->state().selectedItem();
+  switch (action) {
+    case DesktopActionBo::addApp:
+      guardedOpener(PremiumFeature::addApp, QStringLiteral("shortcut_add_app"), &HomePage::openAppSearch)();
+      return;
+    case DesktopActionBo::addKeywords:
+      if (!selected) {
+        showInformativeToast(QStringLiteral("keywords-require-app"),
+                             QStringLiteral("Selecciona una app antes de incorporar keywords."));
+        return;
+      }
+      guardedOpener(PremiumFeature::addKeyword, QStringLiteral("shortcut_add_keyword"), &HomePage::openKeywordBatchDialog)();
+      return;
+    case DesktopActionBo::openStore:
+      if (selected) openAppStore(*selected);
+      return;
+    case DesktopActionBo::find:
+      openAppSearch();
+      return;
+    case DesktopActionBo::close:
+      // Also empties the app search when no dialog shows it.
+      m_portfolio->closeSearch();
+      if (m_overlayHost) {
+        m_overlayHost->dismissModal();
+        m_overlayHost->dismissContextMenu();
+      }
+      return;
+    case DesktopActionBo::toggleSidebar:
+      if (m_shellCubit) detach(m_shellCubit->toggleSidebar());
+      return;
+    case DesktopActionBo::refresh: {
+      if (selected && selected->paused) {
+        showInformativeToast(QStringLiteral("paused-refresh"),
+                             QStringLiteral("Reanuda la app antes de solicitar una actualización."));
+        return;
+      }
+      const QPointer<PortfolioCubit> portfolio = m_portfolio;
+      const QPointer<KeywordsCubit> keywords = m_keywords;
+      const QPointer<SettingsCubit> settings = m_settings;
+      const bool appSelected = selected.has_value();
+      detach(runGuarded(PremiumFeature::refreshData, QStringLiteral("shortcut_refresh"),
+                        [portfolio, keywords, settings, appSelected] {
+                          if (!appSelected) {
+                            if (portfolio) detach(portfolio->refresh());
+                            return;
+                          }
+                          detach(refreshSelectedAppData(keywords, settings));
+                        }));
+      return;
+    }
+    case DesktopActionBo::documentation:
+    case DesktopActionBo::support:
+    case DesktopActionBo::feedback:
+      // Utilities, not keyboard actions: they come through runUtility.
+      return;
+  }
+}
+
+void HomePage::runUtility(const QString& id) {
+  if (id == QStringLiteral("academy")) {
+    openAcademy();
+  } else if (id == QStringLiteral("settings")) {
+    if (m_shellCubit)
+      m_shellCubit->navigateTo(
+          {.section = DesktopSectionBo::settings, .tab = DesktopTabBo::overview, .settingsSection = SettingsSectionBo::general});
+  } else if (id == QStringLiteral("feedback")) {
+    showFeedbackDialog();
+  } else if (id == QStringLiteral("documentation")) {
+    if (m_shellCubit) detach(m_shellCubit->openExternal(DesktopActionBo::documentation, m_params.documentationUrl));
+  } else if (id == QStringLiteral("support")) {
+    if (m_shellCubit) detach(m_shellCubit->openExternal(DesktopActionBo::support, m_params.supportUrl));
+  }
+}
+
+void HomePage::openAcademy() {
+  // Slot: the academy sheet, with its opening flag set while it is open.
+}
+
+void HomePage::showProfileMenu() {
+  // Slot: the profile menu (about, trusted device, sign-out or sign-in).
+}
+
+void HomePage::selectPortfolioItem(const QString& uuid) {
+  if (!m_portfolio || !m_shellCubit) return;
+  m_portfolio->selectItem(uuid);
+  if (m_experience && m_experience->state().mode == ExperienceMode::demo) {
+    if (const std::optional<PortfolioItemBo> item = m_portfolio->state().selectedItem())
+      m_experience->recordDemoAppSelected(item->name);
+  }
+  // The selection listener loads the new item's market contexts.
+  m_shellCubit->navigateTo({.section = DesktopSectionBo::apps,
+                            .appUuid = uuid,
+                            .tab = m_shellCubit->state().route.tab,
+                            .settingsSection = SettingsSectionBo::general});
+}
+
+void HomePage::showWorkspaceMenu() {
+  if (!m_overlayHost) return;
+  const auto entry = [](const char* id, QString label, QvIcon icon) {
+    return QvMenuItem{.id = QString::fromLatin1(id), .label = std::move(label), .icon = icon};
+  };
+  std::vector<QvMenuItem> items{
+      entry("addApp", QStringLiteral("Añadir app  ") + DesktopShortcutRegistry::hint(DesktopActionBo::addApp), QvIcon::add),
+      entry("find", QStringLiteral("Buscar en App Store  ") + DesktopShortcutRegistry::hint(DesktopActionBo::find),
+            QvIcon::search),
+      entry("sidebar",
+            QStringLiteral("Mostrar/ocultar barra  ") + DesktopShortcutRegistry::hint(DesktopActionBo::toggleSidebar),
+            QvIcon::sidebar),
+  };
+  const QPointer<HomePage> self(this);
+  QWidget* frame = window();
+  m_overlayHost->showContextMenu(
+      std::move(items),
+      [self](const QString& id) {
+        if (!self) return;
+        if (id == QStringLiteral("addApp")) self->runAction(DesktopActionBo::addApp);
+        else if (id == QStringLiteral("find")) self->runAction(DesktopActionBo::find);
+        else self->runAction(DesktopActionBo::toggleSidebar);
+      },
+      QPoint(20, frame->height() / 3));
+}
+
+void HomePage::refreshFromStatusBar() {
+  const QPointer<PortfolioCubit> portfolio = m_portfolio;
+  detach(runGuarded(PremiumFeature::refreshData, QStringLiteral("status_bar_refresh"), [portfolio] {
+    if (portfolio) detach(portfolio->refresh());
+  }));
+}
+
+void HomePage::showConnectionToast() {
+  const bool stale = m_portfolio && m_portfolio->state().stale;
+  showInformativeToast(QStringLiteral("connection"), stale
+                                                         ? QStringLiteral("Mostrando datos guardados mientras se recupera la conexión.")
+                                                         : QStringLiteral("La conexión está disponible."));
+}
+
+}  // namespace qv

@@ -1,0 +1,126 @@
+// The workspace's derived values: content choice, effective tab, panes, sidebar rows and labels.
+#include "views/home/workspace_model.h"
+
+#include "state/portfolio/portfolio_state.h"
+
+#include <QStringList>
+
+namespace qv {
+
+WorkspaceContentKind workspaceContentKind(const DesktopRouteBo& route, const PortfolioState& portfolio) {
+  if (route.section == DesktopSectionBo::settings) return WorkspaceContentKind::settings;
+  switch (portfolio.loadStatus) {
+    // Before the first load starts nothing is known yet: an empty portfolio would flash the
+    // onboarding card for a frame.
+    case PortfolioLoadStatus::initial:
+    case PortfolioLoadStatus::loading:
+      return WorkspaceContentKind::loading;
+    case PortfolioLoadStatus::error:
+      return WorkspaceContentKind::error;
+    case PortfolioLoadStatus::loaded:
+      break;
+  }
+  if (portfolio.overview.isEmpty()) return WorkspaceContentKind::onboarding;
+  if (route.section == DesktopSectionBo::home) return WorkspaceContentKind::home;
+  if (!portfolio.selectedItem()) return WorkspaceContentKind::appCount;
+  return WorkspaceContentKind::app;
+}
+
+DesktopTabBo effectiveTab(const PortfolioItemBo& item, DesktopTabBo routeTab) {
+  if (item.type != PortfolioItemType::temporary) return routeTab;
+  switch (routeTab) {
+    case DesktopTabBo::overview:
+    case DesktopTabBo::rankings:
+    case DesktopTabBo::ratings:
+      return DesktopTabBo::keywords;
+    default:
+      return routeTab;
+  }
+}
+
+WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextState& contexts) {
+  switch (effective) {
+    case DesktopTabBo::keywords:
+      return WorkspacePaneKind::keywordDashboard;
+    case DesktopTabBo::rankings:
+    case DesktopTabBo::competitors:
+    case DesktopTabBo::ratings:
+      return WorkspacePaneKind::marketInsights;
+    case DesktopTabBo::overview:
+      return WorkspacePaneKind::overview;
+    case DesktopTabBo::summary:
+      return WorkspacePaneKind::summary;
+    case DesktopTabBo::appStore:
+      if (contexts.active) return WorkspacePaneKind::metadataWorkspace;
+      return contexts.status == AppContextStatus::loading ? WorkspacePaneKind::storeListingLoading
+                                                          : WorkspacePaneKind::storeListingEmpty;
+    case DesktopTabBo::monetization:
+      return WorkspacePaneKind::monetization;
+  }
+  return WorkspacePaneKind::overview;
+}
+
+bool isReadOnlyItem(const PortfolioItemBo& item) { return item.paused || item.isBanned; }
+
+QString summaryPaneText(const PortfolioItemBo& item) {
+  if (item.type == PortfolioItemType::temporary) return QString::fromUtf8(kResearchSpaceText);
+  if (item.snapshot && item.snapshot->description) return *item.snapshot->description;
+  return QStringLiteral("Sin descripción disponible.");
+}
+
+QString appCountText(qsizetype count) {
+  if (count == 0) return QStringLiteral("Ninguna app");
+  if (count == 1) return QStringLiteral("1 app");
+  return QStringLiteral("%1 apps").arg(count);
+}
+
+QString appSemanticLabel(const PortfolioItemBo& item) {
+  QStringList words;
+  if (item.type == PortfolioItemType::temporary) words << QStringLiteral("Temporal");
+  if (item.paused) words << QStringLiteral("Pausada");
+  if (item.favorite) words << QStringLiteral("Favorito");
+  if (item.isBanned) words << QStringLiteral("retirada de App Store");
+  if (words.isEmpty()) return item.name;
+  return item.name + QStringLiteral(", ") + words.join(QStringLiteral(", "));
+}
+
+QvAppSummary summary(const PortfolioItemBo& item) {
+  return {.id = item.uuid,
+          .name = item.name,
+          .artwork = std::nullopt,
+          .paused = item.paused,
+          .temporary = item.type == PortfolioItemType::temporary,
+          .favorite = item.favorite,
+          .removedFromStore = item.isBanned,
+          .semanticLabel = appSemanticLabel(item)};
+}
+
+SidebarTree sidebarTree(const PortfolioOverviewBo& overview) {
+  SidebarTree tree;
+  QHash<QString, int> counts;
+  for (const PortfolioItemBo& item : overview.items) {
+    if (item.folderUuid) {
+      tree.appsByFolder[*item.folderUuid].append(summary(item));
+      ++counts[*item.folderUuid];
+    } else {
+      tree.unfiledApps.append(summary(item));
+    }
+  }
+  for (const PortfolioFolderBo& folder : overview.folders) {
+    tree.folders.append({.id = folder.uuid, .name = folder.name, .count = counts.value(folder.uuid)});
+    // A folder without items still lists (an empty list of) apps.
+    if (!tree.appsByFolder.contains(folder.uuid)) tree.appsByFolder.insert(folder.uuid, {});
+  }
+  return tree;
+}
+
+std::vector<QvAction> topBarUtilities(ExternalLinkStatus linkStatus) {
+  const bool linkIdle = linkStatus != ExternalLinkStatus::loading;
+  return {{QStringLiteral("academy"), QStringLiteral("Academia"), QvIcon::school, true},
+          {QStringLiteral("settings"), QStringLiteral("Settings"), QvIcon::settings, true},
+          {QStringLiteral("documentation"), QStringLiteral("Documentación"), QvIcon::book, linkIdle},
+          {QStringLiteral("support"), QStringLiteral("Soporte"), QvIcon::help, linkIdle},
+          {QStringLiteral("feedback"), QStringLiteral("Feedback"), QvIcon::review, linkIdle}};
+}
+
+}  // namespace qv
