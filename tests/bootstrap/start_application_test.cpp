@@ -190,10 +190,13 @@ TEST_F(StartApplicationTest, theStartUpScreenIsPaintedBeforeLoadingAndTheWindowA
   window.resize(900, 600);
   QCoreApplication::processEvents();
   EXPECT_TRUE(loader.paintedWhenRun.empty()) << "nothing may load before the window is shown";
+  EXPECT_EQ(platform.keychain->prepareCalls(), 0);
 
   window.show();
   ASSERT_TRUE(test::pumpUntil([&] { return loader.gate.waiting() == 1; }));
   EXPECT_EQ(loader.paintedWhenRun, std::vector<bool>{true});
+  // The keychain comes up alongside the loader, once.
+  EXPECT_EQ(platform.keychain->prepareCalls(), 1);
   EXPECT_EQ(textOf(*view, "bootstrapTitle"), QStringLiteral("Preparando Quorvanta…"));
   test::snapshot(window).save(QStringLiteral("/tmp/qv_bootstrap_first_frame.png"));
   EXPECT_TRUE(eventLoopTurns());
@@ -215,6 +218,7 @@ TEST_F(StartApplicationTest, theStartUpScreenIsPaintedBeforeLoadingAndTheWindowA
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == BootstrapStatus::ready; }));
   EXPECT_EQ(view->content()->objectName(), QStringLiteral("rootView"));
   ASSERT_TRUE(test::pumpUntil([&] { return !cubit->isRunning(); }));
+  EXPECT_EQ(platform.keychain->prepareCalls(), 1) << "a retry does not prepare it again";
 }
 
 TEST_F(StartApplicationTest, anUnreadableDatabaseIsKeptAsideAndStartUpReachesTheSignInRouteOnAFreshOne) {

@@ -27,6 +27,7 @@ class FakeSecureStoragePlugin final : public SecureStoragePlugin {
   QCoro::Task<SecureStorageOutcome> read(QString account, SecureStorageOptions options) override;
   QCoro::Task<SecureStorageOutcome> write(QString account, QString value, SecureStorageOptions options) override;
   QCoro::Task<SecureStorageOutcome> remove(QString account, SecureStorageOptions options) override;
+  void prepare() override { ++m_prepareCalls; }
 
   // Items by account, whatever the service.
   QMap<QString, QString> items;
@@ -46,6 +47,7 @@ class FakeSecureStoragePlugin final : public SecureStoragePlugin {
   void releaseNextCall() { m_gate.releaseNext(); }
 
   const QList<Call>& calls() const { return m_calls; }
+  int prepareCalls() const { return m_prepareCalls; }
   // The most calls that were running at the same time.
   int mostInFlight() const { return m_mostInFlight; }
 
@@ -60,6 +62,7 @@ class FakeSecureStoragePlugin final : public SecureStoragePlugin {
   CallGate m_gate;
   int m_inFlight = 0;
   int m_mostInFlight = 0;
+  int m_prepareCalls = 0;
 };
 
 }  // namespace qv::test

@@ -11,6 +11,8 @@
 #include "services/images/image_cache_limits.h"
 #include "bootstrap/quorvanta_bootstrap.h"
 #include "core/app_error_mapper.h"
+#include "platform/platform_plugins.h"
+#include "platform/secure_storage_plugin.h"
 #include "state/auth/global_cubit.h"
 
 #include <QMainWindow>
@@ -71,6 +73,9 @@ QuorvantaBootstrap* showStartupView(QMainWindow* window, BootstrapCubit* cubit, 
   window->setCentralWidget(view);
   // The start-up screen, not the view: the view is covered by it and never painted itself.
   runAfterFirstFrame(view->startupScreen(), [cubit = QPointer<BootstrapCubit>(cubit)] {
+    // The keychain, which start-up reads before the sign-in screen, comes up off the UI thread
+    // while the services are set up.
+    if (auto keychain = platformPlugin<SecureStoragePlugin>()) keychain->prepare();
     if (cubit) detach(cubit->initialize());
   });
   return view;

@@ -22,7 +22,8 @@ QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* regist
 
 // Makes the start-up view over `cubit` the window's content and starts initialize() from the event
 // loop, without awaiting it, once the view's first frame has been painted: nothing of start-up
-// runs before "Preparando Quorvanta…" is on screen.
+// runs before "Preparando Quorvanta…" is on screen. The platform keychain is asked to prepare
+// just before.
 QuorvantaBootstrap* showStartupView(QMainWindow* window, BootstrapCubit* cubit,
                                     ServiceLocator& locator = serviceLocator());
 

@@ -26,6 +26,9 @@ class SecureStoragePlugin {
  public:
   static constexpr const char* kChannel = "quorvanta/secure_storage";
   virtual ~SecureStoragePlugin() = default;
+  // Starts bringing up what the keychain's first call would otherwise wait for (a bus, a service),
+  // without blocking; calls work whether it ran or not. Called once the first frame is on screen.
+  virtual void prepare() {}
   virtual QCoro::Task<SecureStorageOutcome> read(QString account, SecureStorageOptions options) = 0;
   virtual QCoro::Task<SecureStorageOutcome> write(QString account, QString value, SecureStorageOptions options) = 0;
   virtual QCoro::Task<SecureStorageOutcome> remove(QString account, SecureStorageOptions options) = 0;

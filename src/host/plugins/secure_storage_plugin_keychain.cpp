@@ -1,6 +1,8 @@
 // qtkeychain jobs as awaitable outcomes, with qtkeychain's errors named in words.
 #include "plugins/secure_storage_plugin_keychain.h"
 
+#include "plugins/secret_service_warm_up.h"
+
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -47,6 +49,14 @@ QCoro::Task<SecureStorageOutcome> runJob(Job* job) {
 }
 
 }  // namespace
+
+KeychainSecureStoragePlugin::KeychainSecureStoragePlugin(QString service) : m_service(std::move(service)) {}
+
+KeychainSecureStoragePlugin::~KeychainSecureStoragePlugin() = default;
+
+void KeychainSecureStoragePlugin::prepare() {
+  if (!m_warmUp) m_warmUp = std::make_unique<SecretServiceWarmUp>();
+}
 
 QCoro::Task<SecureStorageOutcome> KeychainSecureStoragePlugin::read(QString account, SecureStorageOptions options) {
   auto* job = new QKeychain::ReadPasswordJob(serviceFor(options));

@@ -4,12 +4,19 @@
 
 #include "platform/secure_storage_plugin.h"
 
+#include <memory>
+
 namespace qv::host {
+
+class SecretServiceWarmUp;
 
 class KeychainSecureStoragePlugin final : public SecureStoragePlugin {
  public:
-  explicit KeychainSecureStoragePlugin(QString service = QStringLiteral("com.quorvanta.desktop"))
-      : m_service(std::move(service)) {}
+  explicit KeychainSecureStoragePlugin(QString service = QStringLiteral("com.quorvanta.desktop"));
+  ~KeychainSecureStoragePlugin() override;
+
+  // Opens the session bus and starts the Secret Service on a worker thread (once).
+  void prepare() override;
 
   QCoro::Task<SecureStorageOutcome> read(QString account, SecureStorageOptions options) override;
   QCoro::Task<SecureStorageOutcome> write(QString account, QString value, SecureStorageOptions options) override;
@@ -21,6 +28,7 @@ class KeychainSecureStoragePlugin final : public SecureStoragePlugin {
   }
 
   QString m_service;
+  std::unique_ptr<SecretServiceWarmUp> m_warmUp;
 };
 
 }  // namespace qv::host

@@ -1,5 +1,6 @@
 // The desktop credential store against a real Secret Service keyring (run by run_in_keyring.sh on
 // a private session bus): the host's qtkeychain plug-in as the application uses it.
+#include "plugins/secret_service_warm_up.h"
 #include "plugins/secure_storage_plugin_keychain.h"
 #include "services/auth/mac_os_keychain_credential_store.h"
 
@@ -52,6 +53,25 @@ TEST_F(KeychainCredentialStoreTest, itemsOfDifferentKeysAreIndependent) {
   EXPECT_EQ(test::await(store.read(SecureCredentialKey::accessToken)), std::nullopt);
   EXPECT_EQ(test::await(store.read(SecureCredentialKey::refreshToken)), QStringLiteral("ref"));
   test::await(store.delete_(SecureCredentialKey::refreshToken));
+}
+
+// The bus and the Secret Service brought up off the UI thread: the keychain's calls work while it
+// is under way and after it, and a plug-in dropped at once does not wait for the bus.
+TEST_F(KeychainCredentialStoreTest, callsWorkAlongsideTheWarmUpAndAPluginDroppedAtOnceLetsGo) {
+  plugin->prepare();
+  plugin->prepare();  // a second call starts nothing more
+  const auto key = SecureCredentialKey::rememberedLogin;
+  test::await(store.write(key, QStringLiteral("during")));
+  EXPECT_EQ(test::await(store.read(key)), QStringLiteral("during"));
+
+  host::SecretServiceWarmUp warmUp;
+  ASSERT_TRUE(test::pumpUntil([&] { return warmUp.finished(); }));
+  EXPECT_EQ(test::await(store.read(key)), QStringLiteral("during"));
+  test::await(store.delete_(key));
+
+  auto dropped = std::make_unique<KeychainSecureStoragePlugin>();
+  dropped->prepare();
+  dropped.reset();
 }
 
 // Locks the keyring for the rest of the program, so it is declared last.
