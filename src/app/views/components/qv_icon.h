@@ -65,6 +65,8 @@ enum class QvIcon {
   clock,          // a clock face showing three o'clock
   speedometer,    // a half dial with its needle
   sparkle,        // a four-pointed star with a small one beside it
+  history,        // a clock face inside an arrow circling back, for past searches
+  searchOff,      // a magnifier struck through, for a search that found nothing
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
