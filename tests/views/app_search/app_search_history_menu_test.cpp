@@ -89,11 +89,11 @@ TEST_F(AppSearchHistoryTest, withoutACatalogueEveryMarketCounts) {
 TEST_F(AppSearchHistoryTest, pickingAnEntryInTheDialogRunsItAgainWithItsMarketChosen) {
   normal().portfolio->localPageAnswer = Success{storePage({storeApp("1")})};
   openOnSpanishApp();
-  remember();
   AppSearchDialog& shown = openSearch();
   search(QStringLiteral("otra"));
   press(row("1")->actionButton());
   ASSERT_TRUE(shown.selectedResult());
+  remember();
 
   pick(*shown.historyMenu(), 2);
   EXPECT_FALSE(shown.historyMenu()->isOpen());

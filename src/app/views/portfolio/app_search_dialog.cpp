@@ -91,8 +91,9 @@ class AppSearchFieldBox final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // As the theme draws a text field.
     paintQvRoundedBox(painter, QRectF(rect()), tokens::radiusMedium, tokens::white,
-                      m_focused ? tokens::primary : tokens::strongBorder, m_focused ? 2 : 1);
+                      m_focused ? tokens::focus : tokens::border, m_focused ? 2 : 1);
     paintQvIcon(painter, QvIcon::search, QRectF(12, (height() - 18) / 2.0, 18, 18), tokens::secondaryText);
   }
 
@@ -205,7 +206,8 @@ QWidget* AppSearchDialog::buildSearchField() {
   m_input->setFrame(false);
   m_input->setPlaceholderText(QStringLiteral("Nombre, desarrollador, URL o ID de Apple"));
   m_input->setAccessibleName(QStringLiteral("Buscar en App Store"));
-  m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+  // The box draws the field; the input inside it draws only its text.
+  m_input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
   m_history = new AppSearchHistoryMenu({.portfolio = m_portfolio,
                                         .appContext = m_appContext,
                                         .onPicked = [this] { adoptPickedSearch(); }},
@@ -308,16 +310,23 @@ QWidget* AppSearchDialog::buildFooter() {
   pagerLayout->addWidget(m_pagerLabel);
   pagerLayout->addWidget(m_next);
 
-  auto* layout = new QHBoxLayout(footer);
+  // The state of the search and the pages on one line; a failure and its retry under it.
+  auto* status = new QHBoxLayout();
+  status->setSpacing(10);
+  status->addWidget(m_ordering);
+  status->addWidget(m_statusSpinner);
+  status->addWidget(m_status);
+  status->addStretch(1);
+  status->addWidget(m_pager);
+  auto* failure = new QHBoxLayout();
+  failure->setSpacing(10);
+  failure->addWidget(m_error, 1);
+  failure->addWidget(m_retry, 0, Qt::AlignVCenter);
+  auto* layout = new QVBoxLayout(footer);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
-  layout->addWidget(m_ordering);
-  layout->addWidget(m_statusSpinner);
-  layout->addWidget(m_status);
-  layout->addWidget(m_error, 1);
-  layout->addWidget(m_retry);
-  layout->addStretch(0);
-  layout->addWidget(m_pager);
+  layout->setSpacing(6);
+  layout->addLayout(status);
+  layout->addLayout(failure);
   footer->setMinimumHeight(32);
   return footer;
 }

@@ -251,7 +251,8 @@ void AppSearchHistoryMenu::openMenu() {
   if (isOpen()) return;
   QvOverlayLayer* layer = QvOverlayLayer::of(this);
   if (!layer || !isVisible()) return;
-  auto* menu = new AppSearchHistoryMenuCard(cardParams());
+  // Made inside the window, where the dates find their language.
+  auto* menu = new AppSearchHistoryMenuCard(cardParams(), layer);
   m_menu = menu;
   const QPointer<AppSearchHistoryMenu> self(this);
   QvOverlayLayer::EntryOptions options = menu->entryOptions();

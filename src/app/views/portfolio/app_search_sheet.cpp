@@ -61,6 +61,8 @@ AppSearchSheet::AppSearchSheet(Params params, QWidget* layer)
   m_scroll->viewport()->setAutoFillBackground(false);
   m_params.content->setMinimumHeight(kMinContentHeight);
   m_scroll->setWidget(m_params.content);
+  // The card's white shows through; the scroll area would paint the window's ground.
+  m_params.content->setAutoFillBackground(false);
   m_card = new Card(m_scroll, this);
 }
 

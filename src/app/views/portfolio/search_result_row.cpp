@@ -204,6 +204,7 @@ void SearchResultRow::buildPanel() {
   m_panelNotice = createQvTextLabel(tokens::bodySmall, tokens::danger, m_panel);
   m_panelNotice->setObjectName(QStringLiteral("app-search-add-panel-notice"));
   m_panelNotice->setWordWrap(true);
+  m_panelNotice->setAlignment(Qt::AlignRight);
   m_folderSelect = new QvSelect<QString>({.options = {},
                                           .variant = QvSelectVariant::compact,
                                           .width = QvSelectWidth::fixed,
@@ -226,6 +227,7 @@ void SearchResultRow::buildPanel() {
   m_panelError = createQvTextLabel(tokens::bodySmall, tokens::danger, m_panel);
   m_panelError->setObjectName(QStringLiteral("app-search-add-panel-error"));
   m_panelError->setWordWrap(true);
+  m_panelError->setAlignment(Qt::AlignRight);
 
   auto* controls = new QHBoxLayout();
   controls->setSpacing(6);
