@@ -181,6 +181,11 @@ void AppSearchHistoryMenuCard::rebuild() {
   updateGeometry();
 }
 
+// The rows' own height: the scroll area around them would ask for a fixed one.
+int AppSearchHistoryMenuCard::contentHeightFor(int contentWidth) const {
+  return preferredHeight(m_list, contentWidth);
+}
+
 void AppSearchHistoryMenuCard::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     event->accept();

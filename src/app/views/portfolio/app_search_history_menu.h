@@ -56,6 +56,7 @@ class AppSearchHistoryMenuCard final : public QvOverlayCard {
                                 const QList<CatalogStorefrontBo>& storefronts);
 
  protected:
+  int contentHeightFor(int contentWidth) const override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
