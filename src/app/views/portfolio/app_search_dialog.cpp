@@ -47,7 +47,8 @@ const QString kAppSearchHistoryNotice =
     QStringLiteral("El mercado del historial no está disponible. Selecciona un mercado para buscar.");
 constexpr int kAppSearchFieldHeight = 40;
 
-enum AppSearchResultPage { messagePage = 0, skeletonPage = 1, listPage = 2 };
+// The result area's pages.
+enum AppSearchResultPage { appSearchMessagePage = 0, appSearchSkeletonPage = 1, appSearchListPage = 2 };
 
 QString appSearchModeLabel(AppSearchMode mode) {
   switch (mode) {
@@ -60,19 +61,19 @@ QString appSearchModeLabel(AppSearchMode mode) {
   return {};
 }
 
-bool isAmongResults(const PortfolioState& state, const QString& key) {
+bool appSearchShows(const PortfolioState& state, const QString& key) {
   return std::any_of(state.searchResults.cbegin(), state.searchResults.cend(),
                      [&](const AppSearchResultBo& row) { return row.searchKey() == key; });
 }
 
-bool isTracked(const PortfolioState& state, const AppSearchResultBo& result) {
+bool appSearchTracks(const PortfolioState& state, const AppSearchResultBo& result) {
   if (!result.storeAppId) return false;
   return std::any_of(state.overview.items.cbegin(), state.overview.items.cend(), [&](const PortfolioItemBo& item) {
     return item.type == PortfolioItemType::tracked && item.storeAppId == result.storeAppId;
   });
 }
 
-bool hasFolder(const PortfolioState& state, const QString& uuid) {
+bool appSearchHasFolder(const PortfolioState& state, const QString& uuid) {
   return std::any_of(state.overview.folders.cbegin(), state.overview.folders.cend(),
                      [&](const PortfolioFolderBo& folder) { return folder.uuid == uuid; });
 }
@@ -180,9 +181,9 @@ void AppSearchDialog::build() {
   list.area->setObjectName(QStringLiteral("app-search-result-list"));
   m_list = list.content;
   m_listLayout = list.layout;
-  m_results->insertWidget(messagePage, m_message);
-  m_results->insertWidget(skeletonPage, m_skeleton);
-  m_results->insertWidget(listPage, list.area);
+  m_results->insertWidget(appSearchMessagePage, m_message);
+  m_results->insertWidget(appSearchSkeletonPage, m_skeleton);
+  m_results->insertWidget(appSearchListPage, list.area);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -462,32 +463,32 @@ void AppSearchDialog::renderSelects() {
 void AppSearchDialog::renderResults(const PortfolioState& state) {
   PortfolioSearchStatus status = state.searchStatus;
   // A chosen row that left the results keeps the list on screen.
-  if (m_selected && !isAmongResults(state, m_selected->searchKey())) status = PortfolioSearchStatus::loaded;
+  if (m_selected && !appSearchShows(state, m_selected->searchKey())) status = PortfolioSearchStatus::loaded;
   switch (status) {
     case PortfolioSearchStatus::idle:
       m_message->setParams({.icon = QvIcon::search, .text = QStringLiteral("Empieza a escribir para buscar en el catálogo.")});
-      m_results->setCurrentIndex(messagePage);
+      m_results->setCurrentIndex(appSearchMessagePage);
       break;
     case PortfolioSearchStatus::empty:
       m_message->setParams({.icon = QvIcon::searchOff, .text = QStringLiteral("No hay apps que coincidan con esta búsqueda.")});
-      m_results->setCurrentIndex(messagePage);
+      m_results->setCurrentIndex(appSearchMessagePage);
       break;
     case PortfolioSearchStatus::error: {
       QString text = QStringLiteral("No hemos podido completar la búsqueda.");
       if (state.refreshSearchError) text = localizedError(this, *state.refreshSearchError);
       else if (state.localSearchError) text = localizedError(this, *state.localSearchError);
       m_message->setParams({.icon = QvIcon::error, .text = text});
-      m_results->setCurrentIndex(messagePage);
+      m_results->setCurrentIndex(appSearchMessagePage);
       break;
     }
     case PortfolioSearchStatus::loading:
       if (state.searchResults.isEmpty()) {
-        m_results->setCurrentIndex(skeletonPage);
+        m_results->setCurrentIndex(appSearchSkeletonPage);
         break;
       }
       [[fallthrough]];
     case PortfolioSearchStatus::loaded:
-      m_results->setCurrentIndex(listPage);
+      m_results->setCurrentIndex(appSearchListPage);
       break;
   }
   renderRows(state);
@@ -497,7 +498,7 @@ void AppSearchDialog::renderRows(const PortfolioState& state) {
   const bool busy = state.operationStatus == PortfolioOperationStatus::loading;
   const QString selectedKey = m_selected ? m_selected->searchKey() : QString();
   QList<AppSearchResultBo> shown = state.searchResults;
-  const bool vanished = m_selected && !isAmongResults(state, selectedKey);
+  const bool vanished = m_selected && !appSearchShows(state, selectedKey);
   if (vanished) shown << *m_selected;
 
   QStringList order;
@@ -510,13 +511,13 @@ void AppSearchDialog::renderRows(const PortfolioState& state) {
     SearchResultRow::Params params{
         .result = result,
         .verified = state.searchAuthoritative && !trailing,
-        .alreadyTracked = isTracked(state, result),
+        .alreadyTracked = appSearchTracks(state, result),
         .busy = busy,
         .panel = std::nullopt,
         .onAdd = [this, result] { beginAdd(result); },
     };
     if (key == selectedKey) {
-      const bool folderThere = m_targetFolder.isEmpty() || hasFolder(state, m_targetFolder);
+      const bool folderThere = m_targetFolder.isEmpty() || appSearchHasFolder(state, m_targetFolder);
       SearchResultAddPanel panel;
       if (trailing) panel.notice = QStringLiteral("Ya no figura en estos resultados. Vuelve a buscarla.");
       else if (!folderThere) panel.notice = QStringLiteral("La carpeta ya no existe. Elige otra.");

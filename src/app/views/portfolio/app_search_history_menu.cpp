@@ -57,7 +57,7 @@ class HistoryMenuRow : public QvPressableWidget {
 };
 
 // A row of one label: "Vaciar historial", or the disabled "No hay búsquedas recientes".
-HistoryMenuRow* textRow(const QString& text, std::function<void()> onPressed, QWidget* parent) {
+HistoryMenuRow* historyTextRow(const QString& text, std::function<void()> onPressed, QWidget* parent) {
   const bool enabled = bool(onPressed);
   auto* row = new HistoryMenuRow(std::move(onPressed), parent);
   row->setAccessibleName(text);
@@ -120,7 +120,7 @@ void AppSearchHistoryMenuCard::rebuild() {
 
   int at = 0;
   if (m_params.entries.isEmpty()) {
-    auto* empty = textRow(QStringLiteral("No hay búsquedas recientes"), {}, m_list);
+    auto* empty = historyTextRow(QStringLiteral("No hay búsquedas recientes"), {}, m_list);
     empty->setObjectName(QStringLiteral("app-search-history-empty"));
     layout->insertWidget(at++, empty);
     updateGeometry();
@@ -170,7 +170,7 @@ void AppSearchHistoryMenuCard::rebuild() {
   dividerLayout->setContentsMargins(0, 4, 0, 4);
   dividerLayout->addWidget(new QvDivider({}, divider));
   layout->insertWidget(at++, divider);
-  m_clearRow = textRow(
+  m_clearRow = historyTextRow(
       QStringLiteral("Vaciar historial"),
       [self] {
         if (self && self->m_params.onClear) self->m_params.onClear();

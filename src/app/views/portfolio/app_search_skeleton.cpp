@@ -25,9 +25,9 @@ constexpr int kSkeletonButtonHeight = 30;
 const QColor kSkeletonFill(0xE9, 0xEC, 0xF2);
 
 // One grey row: the artwork block, two bars (the second 60 % as wide), the button block.
-class SkeletonRow final : public QWidget {
+class AppSearchSkeletonRow final : public QWidget {
  public:
-  explicit SkeletonRow(QWidget* parent) : QWidget(parent) { setFixedHeight(kSkeletonRowHeight); }
+  explicit AppSearchSkeletonRow(QWidget* parent) : QWidget(parent) { setFixedHeight(kSkeletonRowHeight); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -59,7 +59,7 @@ AppSearchSkeleton::AppSearchSkeleton(QWidget* parent) : QWidget(parent) {
   rowsLayout->setContentsMargins(0, 0, 0, 0);
   rowsLayout->setSpacing(4);
   for (int index = 0; index < kRows; ++index) {
-    auto* row = new SkeletonRow(rows);
+    auto* row = new AppSearchSkeletonRow(rows);
     row->setObjectName(QStringLiteral("app-search-skeleton-%1").arg(index));
     rowsLayout->addWidget(row);
   }

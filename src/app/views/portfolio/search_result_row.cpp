@@ -29,7 +29,7 @@ constexpr int kResultRowPanelWidth = 340;
 constexpr int kResultRowFolderSelectWidth = 220;
 constexpr qreal kResultRowArtworkRadius = 11;
 
-QString ratingText(const std::optional<double>& rating) {
+QString resultRowRatingText(const std::optional<double>& rating) {
   return rating ? QString::number(*rating, 'f', 1) : kResultRowMissing;
 }
 
@@ -92,7 +92,7 @@ QStringList SearchResultRow::detailTexts(const Params& params) {
   else availability = QStringLiteral("Disponibilidad no verificada");
   return {
       r.developerName.value_or(kResultRowMissing) + QStringLiteral(" · ") + r.primaryGenre,
-      QStringLiteral("★ ") + ratingText(r.averageUserRating) + QStringLiteral(" · ") +
+      QStringLiteral("★ ") + resultRowRatingText(r.averageUserRating) + QStringLiteral(" · ") +
           (r.userRatingCount ? QString::number(*r.userRatingCount) : kResultRowMissing) +
           QStringLiteral(" valoraciones"),
       identity,
@@ -102,7 +102,7 @@ QStringList SearchResultRow::detailTexts(const Params& params) {
 
 QString SearchResultRow::accessibleLabel(const AppSearchResultBo& result) {
   return result.title + QStringLiteral(", de ") + result.developerName.value_or(kResultRowMissing) +
-         QStringLiteral(", valoración ") + ratingText(result.averageUserRating);
+         QStringLiteral(", valoración ") + resultRowRatingText(result.averageUserRating);
 }
 
 SearchResultRow::SearchResultRow(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
