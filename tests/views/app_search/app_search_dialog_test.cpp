@@ -126,6 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Ways, AppSearchClosing,
                            return std::string();
                          });
 
+TEST_F(AppSearchDialogTest, theSheetGoesWithTheWorkspaceThatOpenedIt) {
+  open();
+  openSearch();
+  QPointer<AppSearchSheet> shown = sheet();
+  detach(holder<ExperienceCubit>().requestMode(ExperienceMode::demo));
+  settle();
+  test::deleteRetiredWidgets();
+  settle();
+
+  EXPECT_EQ(holder<ExperienceCubit>().state().mode, ExperienceMode::demo);
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(sheet());
+  EXPECT_FALSE(portfolio().state().searchOpen) << "the new workspace starts without a search";
+}
+
 TEST_F(AppSearchDialogTest, showsTheIdleMessageThenTheSkeletonThenTheRowsAsThePhasesAnswer) {
   test::ModeServices& fakes = normal();
   fakes.portfolio->localPageAnswer = Success{storePage({storeApp("1"), storeApp("2")})};
