@@ -510,6 +510,20 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{9, 6}, {9, 18}});
       stroke(p, {{15, 6}, {15, 18}});
       break;
+    case QvIcon::history: {
+      // Most of a circle, open on the left, whose upper end turns back as an arrow.
+      const QRectF circle(3.5, 3.5, 17, 17);
+      p.arcMoveTo(circle, 160);
+      p.arcTo(circle, 160, -300);
+      arrowhead(p, QPointF(4, 9.1), QPointF(-0.34, 0.94));
+      stroke(p, {{12, 7.5}, {12, 12}, {15, 14}});
+      break;
+    }
+    case QvIcon::searchOff:
+      p.addEllipse(QRectF(4, 4, 13, 13));
+      stroke(p, {{15.2, 15.2}, {20, 20}});
+      stroke(p, {{3, 3}, {21, 21}});
+      break;
   }
   return g;
 }

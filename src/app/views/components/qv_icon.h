@@ -74,6 +74,8 @@ enum class QvIcon {
   moveToFolder,   // a folder outline with an arrow into it
   play,           // a triangle pointing right
   pause,          // two upright bars
+  history,        // a clock face inside an arrow circling back, for past searches
+  searchOff,      // a magnifier struck through, for a search that found nothing
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -19,12 +19,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr QColor kBackdrop{0x10, 0x13, 0x1A, 0x73};
-
-}  // namespace
-
 QvModalPresenter* QvModalPresenter::present(QWidget* anchor, Params params) {
   return show(anchor, std::move(params), nullptr);
 }
@@ -116,7 +110,7 @@ bool QvModalPresenter::event(QEvent* event) {
 void QvModalPresenter::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), kBackdrop);
+  painter.fillRect(rect(), tokens::modalBackdrop);
   if (m_frame) paintQvShadow(painter, QRectF(m_frame->geometry()), tokens::radiusLarge, tokens::shadowLarge);
 }
 

@@ -28,6 +28,8 @@ inline constexpr QColor purple{0x8B, 0x5C, 0xF6};
 inline constexpr QColor white{0xFF, 0xFF, 0xFF};
 inline constexpr QColor black{0x00, 0x00, 0x00};
 inline constexpr QColor transparent{0x00, 0x00, 0x00, 0x00};
+// The dimmed window under a modal dialog or sheet.
+inline constexpr QColor modalBackdrop{0x10, 0x13, 0x1A, 0x73};
 
 // Shadows.
 struct Shadow {

@@ -16,12 +16,15 @@
 #include "views/components/qv_button.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/home/artwork_shelf.h"
+#include "views/components/qv_toast.h"
 #include "views/home/state_listener.h"
 #include "views/home/workspace_content.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
 #include "views/navigation/stack_navigator.h"
 #include "views/navigation/view_scope.h"
+#include "views/portfolio/app_search_dialog.h"
+#include "views/portfolio/app_search_sheet.h"
 #include "views/shell/desktop_app_shell.h"
 #include "views/shell/desktop_shortcut_scope.h"
 #include "views/shell/desktop_status_bar.h"
@@ -67,7 +70,11 @@ HomePage::HomePage(Params params, QWidget* parent)
   QTimer::singleShot(0, this, [this] { detach(initializeWorkspace()); });
 }
 
-HomePage::~HomePage() { qApp->removeEventFilter(this); }
+HomePage::~HomePage() {
+  qApp->removeEventFilter(this);
+  // The sheet stands in the window's overlay layer, outside this page: it goes with the page.
+  if (m_appSearchSheet) m_appSearchSheet->closeSheet();
+}
 
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
 
@@ -444,8 +451,55 @@ void HomePage::replayPendingAction(PremiumFeature feature) {
 }
 
 void HomePage::openAppSearch() {
-  if (m_appSearchOpen) return;
-  // Slot: the app search dialog, with m_appSearchOpen set while it is open.
+  if (m_appSearchOpen || !m_portfolio || m_portfolio->isClosed()) return;
+  m_portfolio->openSearch();
+  m_appSearchOpen = true;
+  // Built a turn later, as a page is: an opener that fills the search first (a pick from the top
+  // bar's history) gets the dialog started from that search.
+  QMetaObject::invokeMethod(this, &HomePage::presentAppSearch, Qt::QueuedConnection);
+}
+
+void HomePage::presentAppSearch() {
+  if (!m_appSearchOpen) return;
+  // Closed again before it was shown (the close action): nothing to show.
+  if (!m_portfolio || m_portfolio->isClosed() || !m_portfolio->state().searchOpen || !m_appContext || !m_experience) {
+    appSearchClosed();
+    return;
+  }
+  const QPointer<HomePage> self(this);
+  try {
+    m_appSearchSheet = showAppSearchSheet(
+        this, {.clock = m_params.clock,
+               .scheduler = m_params.scheduler,
+               .portfolio = m_portfolio,
+               .appContext = m_appContext,
+               .experience = m_experience,
+               .onClosed =
+                   [self] {
+                     if (self) self->appSearchClosed();
+                   },
+               .onDemoAdd =
+                   [self] {
+                     if (!self) return;
+                     detach(self->runGuarded(PremiumFeature::addApp, QStringLiteral("demo_search_add"), [self] {
+                       if (self) self->openAppSearch();
+                     }));
+                   }});
+  } catch (...) {
+    appSearchClosed();
+    throw;
+  }
+  // The toasts stay above the sheet.
+  if (m_overlayHost) {
+    for (const QString& id : m_overlayHost->toastIds())
+      if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
+  }
+}
+
+void HomePage::appSearchClosed() {
+  m_appSearchOpen = false;
+  m_appSearchSheet = nullptr;
+  if (m_portfolio && !m_portfolio->isClosed()) m_portfolio->closeSearch();
 }
 
 void HomePage::openTemporaryAppDialog() { showTemporaryAppDialog(); }

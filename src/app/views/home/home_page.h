@@ -36,6 +36,7 @@ namespace qv {
 class AppContextCubit;
 class AppOverviewCubit;
 class ArtworkShelf;
+class AppSearchSheet;
 class DesktopAppShell;
 class DesktopShellCubit;
 class DesktopStatusBar;
@@ -150,6 +151,8 @@ class HomePage final : public QWidget {
   // The dialogs and menus of the workspace. Each opener below is the place its dialog's own
   // change fills in; until then it shows nothing.
   void openAppSearch();
+  void presentAppSearch();
+  void appSearchClosed();
   void openTemporaryAppDialog();
   void openNewFolderEditor();
   void openKeywordBatchDialog();
@@ -209,6 +212,7 @@ class HomePage final : public QWidget {
   DesktopStatusBar* m_statusBar = nullptr;
 
   bool m_appSearchOpen = false;  // set while the app search dialog is open
+  QPointer<AppSearchSheet> m_appSearchSheet;
 };
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "views/home/app_context_header_model.h"
 #include "views/home/artwork_shelf.h"
 #include "views/home/workspace_model.h"
+#include "views/portfolio/app_search_history_menu.h"
 #include "views/shell/desktop_shortcut_registry.h"
 
 namespace qv {
@@ -103,7 +104,15 @@ DesktopTopBar::Params HomePage::topBar(const DesktopShellState& shell) {
       .experienceModeView = m_modeSelector,
       .onSearch = [self] { if (self) self->openAppSearch(); },
       // The search history's view, once given, stays with the bar.
-      .searchHistoryView = m_topBar ? m_topBar->params().searchHistoryView : nullptr,
+      // Made once: the bar deletes a view it is not given again.
+      .searchHistoryView = m_topBar ? m_topBar->params().searchHistoryView
+                                    : new AppSearchHistoryMenu({.portfolio = m_portfolio,
+                                                                .appContext = m_appContext,
+                                                                .onPicked = [] {},
+                                                                .opener =
+                                                                    [self] {
+                                                                      if (self) self->openAppSearch();
+                                                                    }}),
       .onUtility = [self](const QString& id) { if (self) self->runUtility(id); },
       .onProfile = [self] { if (self) self->showProfileMenu(); },
       .keyHint = DesktopShortcutRegistry::hint(DesktopActionBo::find),
