@@ -1,6 +1,6 @@
-// The search-history menu in the dialog's search field and outside it (the top bar's place, with
-// the top bar's, with its opener): what its entries show, picking an entry whose market the catalogue has or lacks,
-// forgetting one entry or all of them, and how the menu closes.
+// The search-history menu in the dialog's search field and in the top bar (with its opener): what
+// its entries show, picking an entry whose market the catalogue has or lacks, forgetting one entry
+// or all of them, and how the menu closes.
 #include "app_search_fixture.h"
 
 #include "views/components/qv_glyph_button.h"
