@@ -189,18 +189,8 @@ void HomePage::showAppMenu(const QString& itemUuid, std::optional<QPoint> positi
               page.openAppStore(item);
               return;
             }
-            // As a click on its sidebar row: selected, then shown in the apps section.
-            page.m_portfolio->selectItem(item.uuid);
-            if (page.m_experience && page.m_experience->state().mode == ExperienceMode::demo &&
-                page.m_portfolio->state().selectedItem()) {
-              page.m_experience->recordDemoAppSelected(item.name);
-            }
-            if (page.m_shellCubit) {
-              page.m_shellCubit->navigateTo({.section = DesktopSectionBo::apps,
-                                             .appUuid = item.uuid,
-                                             .tab = page.m_shellCubit->state().route.tab,
-                                             .settingsSection = SettingsSectionBo::general});
-            }
+            // As a click on its sidebar row.
+            page.selectPortfolioItem(item.uuid);
           })(*self);
         } else if (id == QLatin1String("favorite")) {
           guarded("app_favorite", [uuid](HomePage& page) {
