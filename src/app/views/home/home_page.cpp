@@ -15,6 +15,7 @@
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/experience/experience_mode_selector.h"
+#include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
 #include "views/components/qv_toast.h"
 #include "views/home/state_listener.h"
@@ -400,14 +401,7 @@ void HomePage::onExperienceState(const ExperienceState& state) {
 }
 
 Task<void> HomePage::runGuarded(PremiumFeature feature, QString source, std::function<void()> action) {
-  QPointer<HomePage> self(this);
-  QPointer<ExperienceCubit> experience = m_experience;
-  if (!experience) co_return;
-  auto asking = experience->requestPremiumAction(feature, std::move(source));
-  const PremiumActionDecision decision = co_await std::move(asking);
-  // In demo mode the answer is switchingToNormal: the new workspace's page resumes the action.
-  if (decision != PremiumActionDecision::execute || !self) co_return;
-  if (action) action();
+  return runGuardedAction(this, m_experience, feature, std::move(source), std::move(action));
 }
 
 Task<void> HomePage::initializeWorkspace() {

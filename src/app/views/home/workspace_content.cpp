@@ -1,7 +1,6 @@
 // The content area's choice, the app view's header and panes, and the header's requests.
 #include "views/home/workspace_content.h"
 
-#include "entities/experience/premium_action_decision.h"
 #include "l10n/app_localizations_context.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -9,6 +8,7 @@
 #include "state/research/app_context_cubit.h"
 #include "state/research/app_overview_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "views/experience/guarded_action.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_scrollable_viewport.h"
@@ -94,14 +94,7 @@ void WorkspaceContent::setParams(Params params) {
 }
 
 Task<void> WorkspaceContent::guard(PremiumFeature feature, QString source, std::function<void()> action) {
-  QPointer<WorkspaceContent> self(this);
-  QPointer<ExperienceCubit> experience = m_experience;
-  if (!experience) co_return;
-  auto asking = experience->requestPremiumAction(feature, std::move(source));
-  const PremiumActionDecision decision = co_await std::move(asking);
-  // Demo mode answers switchingToNormal: the new workspace resumes what it can.
-  if (decision != PremiumActionDecision::execute || !self) co_return;
-  if (action) action();
+  return runGuardedAction(this, m_experience, feature, std::move(source), std::move(action));
 }
 
 std::optional<WorkspacePaneKind> WorkspaceContent::pane() const {
