@@ -122,11 +122,16 @@ void HomePage::selectPortfolioItem(const QString& uuid) {
     if (const std::optional<PortfolioItemBo> item = m_portfolio->state().selectedItem())
       m_experience->recordDemoAppSelected(item->name);
   }
-  // The selection listener loads the new item's market contexts.
+  // Away from the home section the selection listener has loaded the new item's market contexts.
+  // From the home section it loads nothing, and navigating away does not run it again, so an app
+  // picked there (or the selection kept from before) would open without its markets.
   m_shellCubit->navigateTo({.section = DesktopSectionBo::apps,
                             .appUuid = uuid,
                             .tab = m_shellCubit->state().route.tab,
                             .settingsSection = SettingsSectionBo::general});
+  const std::optional<PortfolioItemBo> selected = m_portfolio->state().selectedItem();
+  if (selected && m_appContext && m_appContext->state().ownerItemUuid != selected->uuid)
+    detach(m_appContext->loadFor(*selected));
 }
 
 void HomePage::showWorkspaceMenu() {
