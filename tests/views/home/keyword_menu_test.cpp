@@ -46,13 +46,6 @@ TEST(KeywordDetailLines, showTheValuesOrSayThatThereAreNone) {
 class KeywordMenuTest : public HomeFixture {
  protected:
   test::ModeServices& normal() { return services(ExperienceMode::normal); }
-  QvContextMenu* menu() const { return host().contextMenu(); }
-  void choose(const QString& id) {
-    ASSERT_TRUE(menu());
-    const auto onSelected = menu()->params().onSelected;
-    onSelected(id);
-    settle();
-  }
   // App "a" on its keywords tab, its table holding the favourite keyword.
   void openKeywords(ExperienceMode mode = ExperienceMode::normal) {
     services(mode).portfolio->refreshAnswer = Success{test::overviewOf({"a"})};

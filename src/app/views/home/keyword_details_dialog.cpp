@@ -17,18 +17,17 @@ QStringList keywordDetailLines(const TrackedKeywordBo& keyword) {
           QStringLiteral("Dificultad: ") + (keyword.difficulty ? QString::number(*keyword.difficulty, 'f', 1) : noData)};
 }
 
-KeywordDetailsDialog::KeywordDetailsDialog(Params params, QWidget* parent)
-    : QWidget(parent), m_params(std::move(params)) {
+KeywordDetailsDialog::KeywordDetailsDialog(Params params, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("keywordDetailsDialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  QLabel* title = createQvTextLabel(tokens::headlineMedium, m_params.keyword.keyword, this);
+  QLabel* title = createQvTextLabel(tokens::headlineMedium, params.keyword.keyword, this);
   title->setObjectName(QStringLiteral("keywordDetailsTitle"));
   title->setWordWrap(true);
   column->addWidget(title);
-  for (const QString& line : keywordDetailLines(m_params.keyword)) {
+  for (const QString& line : keywordDetailLines(params.keyword)) {
     QLabel* label = createQvTextLabel(tokens::bodyMedium, line, this);
     label->setObjectName(QStringLiteral("keywordDetailsLine"));
     column->addWidget(label);
@@ -37,15 +36,7 @@ KeywordDetailsDialog::KeywordDetailsDialog(Params params, QWidget* parent)
   column->addSpacing(8);
   auto* actions = new QHBoxLayout();
   actions->addStretch(1);
-  m_close = new QvButton({.label = QStringLiteral("Cerrar"),
-                          .tone = QvButtonTone::primary,
-                          .size = QvButtonSize::medium,
-                          .variant = QvButtonVariant::text,
-                          .onPressed =
-                              [this] {
-                                if (const auto close = m_params.onClose) close();
-                              }},
-                         this);
+  m_close = createQvCloseButton(params.onClose, this);
   m_close->setObjectName(QStringLiteral("keywordDetailsClose"));
   actions->addWidget(m_close);
   column->addLayout(actions);

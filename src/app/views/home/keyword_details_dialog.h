@@ -33,7 +33,6 @@ class KeywordDetailsDialog final : public QWidget {
   QvButton* closeButton() const { return m_close; }
 
  private:
-  Params m_params;
   QvButton* m_close;
 };
 
