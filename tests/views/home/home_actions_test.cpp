@@ -248,6 +248,36 @@ TEST_F(HomeActionsTest, theSidebarListsThePortfolioAndSelectingKeepsTheRoutesTab
   EXPECT_EQ(page()->sidebarView()->params().selectedApp, QStringLiteral("t"));
 }
 
+TEST_F(HomeActionsTest, anAppPickedInTheSidebarFromTheHomeSectionOpensWithItsMarkets) {
+  portfolioOf({test::portfolioItem(QStringLiteral("a")), test::portfolioItem(QStringLiteral("b"))});
+  ASSERT_TRUE(test::await(store->setString(QString::fromStdString(test::kLastItemKey), QStringLiteral("a"))));
+  open(ExperienceMode::normal, QStringLiteral("/workspace/home"));
+  EXPECT_EQ(portfolio().state().selectedItemUuid, QStringLiteral("a"));
+  EXPECT_TRUE(normal().research->calls.isEmpty()) << "the home section loads no markets";
+
+  // Another app, then the one kept selected: each opens on its own markets.
+  for (const QString& uuid : {QStringLiteral("b"), QStringLiteral("a")}) {
+    const qsizetype before = normal().research->calls.size();
+    page()->sidebarView()->params().onSelect(uuid);
+    settle();
+    EXPECT_EQ(location(), QStringLiteral("/workspace/apps/") + uuid + QStringLiteral("/overview"));
+    const QStringList calls = normal().research->calls.mid(before);
+    ASSERT_FALSE(calls.isEmpty()) << uuid.toStdString();
+    EXPECT_EQ(calls.first(), QStringLiteral("contexts tracked ") + uuid);
+    ASSERT_TRUE(holder<AppContextCubit>().state().active);
+    EXPECT_EQ(holder<AppContextCubit>().state().active->ownerUuid, uuid);
+  }
+
+  // Back home and to the same app: its markets are still the active ones and nothing reloads.
+  holder<DesktopShellCubit>().navigateTo({.section = DesktopSectionBo::home});
+  settle();
+  const QStringList before = normal().research->calls;
+  page()->sidebarView()->params().onSelect(QStringLiteral("a"));
+  settle();
+  EXPECT_EQ(location(), QStringLiteral("/workspace/apps/a/overview"));
+  EXPECT_EQ(normal().research->calls, before);
+}
+
 TEST_F(HomeActionsTest, aSidebarRowShowsTheArtworkItsAddressNames) {
   provideLazy<ArtworkLoader>(&window, [] { return new ArtworkLoader(); });
   PortfolioItemBo item = test::portfolioItem(QStringLiteral("a"));
