@@ -12,8 +12,8 @@ namespace qv {
 
 namespace {
 
-constexpr qreal kVisibilityLineWidth = 1.75;
-constexpr int kVisibilityAreaAlpha = 26;  // 10 % of 255
+constexpr qreal kAppVisibilityChartLineWidth = 1.75;
+constexpr int kAppVisibilityChartAreaAlpha = 26;  // 10 % of 255
 
 }  // namespace
 
@@ -79,9 +79,9 @@ void AppVisibilityChart::paintSeries(QPainter& painter) {
   area.lineTo(dayX(days - 1), plot.bottom());
   area.lineTo(dayX(0), plot.bottom());
   area.closeSubpath();
-  painter.fillPath(area, qvWithAlpha(kLineColor, kVisibilityAreaAlpha));
+  painter.fillPath(area, qvWithAlpha(kLineColor, kAppVisibilityChartAreaAlpha));
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(kLineColor, kVisibilityLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(QPen(kLineColor, kAppVisibilityChartLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPath(line);
 }
 
