@@ -79,6 +79,8 @@ enum class QvIcon {
   deviceRemove,   // a laptop with a cross on its screen
   signOut,        // an arrow leaving an open door frame
   signIn,         // an arrow entering an open door frame
+  editNote,       // lines of text with a pencil writing below them
+  brokenImage,    // a picture frame torn along a zigzag
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
