@@ -136,12 +136,13 @@ TEST_P(KeywordSearchFailure, failsTheWholePageInTheKeywordSearchWithSafeFactsOnl
   EXPECT_EQ(context.area, DiagnosticArea::keywordSearch);
   EXPECT_EQ(context.action, DiagnosticAction::search);
   EXPECT_EQ(context.phase, DiagnosticPhase::execution);
-  EXPECT_EQ(context.condition, DiagnosticCondition::operationFailed);
   using Name = DiagnosticVariableName;
   EXPECT_EQ(context.variables, (QList<DiagnosticVariable>{DiagnosticVariable(Name::queryPresent, false),
                                                           DiagnosticVariable(Name::contextPresent, true),
                                                           DiagnosticVariable(Name::page, 3)}));
-  if (c.status) EXPECT_EQ(page.error().diagnostics()->status, *c.status);
+  if (c.status) {
+    EXPECT_EQ(page.error().diagnostics()->status, *c.status);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

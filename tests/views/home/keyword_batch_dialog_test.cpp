@@ -40,6 +40,11 @@ class KeywordBatchDialogTest : public HomeFixture {
   }
 
   ModeServices& normal() { return services(ExperienceMode::normal); }
+  // Also deletes what went: a closed sheet is deleted later.
+  void settle() {
+    HomeFixture::settle();
+    test::deleteRetiredWidgets();
+  }
 
   // One tracked app "a" with the markets "ctx-a" (us) and "ctx-b" (es), shown on its summary tab.
   void openApp() {
@@ -128,6 +133,7 @@ TEST_F(KeywordBatchDialogTest, aWholeBatchClosesTheSheetRefreshesTheTableAndRepo
   EXPECT_EQ(toast("keywords-added")->params().message, "10 añadidas · 2 duplicadas · 0 rechazadas");
   EXPECT_EQ(toast("keywords-added")->params().tone, QvToastTone::success);
   EXPECT_FALSE(toast("keywords-added")->params().persistent);
+  EXPECT_EQ(holder<DesktopShellCubit>().state().route.location(), "/workspace/apps/a/keywords");
   ASSERT_EQ(pickers.size(), 1);
   EXPECT_TRUE(!pickers[0] || pickers[0]->isClosed());
   shoot("home-keywords-added");

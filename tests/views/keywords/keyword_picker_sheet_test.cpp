@@ -8,6 +8,7 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_overlay_card.h"
 #include "views/components/qv_theme.h"
 #include "views/components/sparkline.h"
 #include "views/navigation/view_scope.h"

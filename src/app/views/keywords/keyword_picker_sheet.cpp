@@ -13,6 +13,7 @@
 #include "views/components/qv_overlay_card.h"
 #include "views/components/qv_rounded_box.h"
 #include "views/components/qv_shimmer.h"
+#include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/components/qv_wrap_layout.h"
@@ -337,6 +338,8 @@ KeywordPickerSheet::KeywordPickerSheet(Params params, QWidget* parent)
   new QvWrapLayout(6, m_chips);
   m_chips->layout()->setContentsMargins(8, 8, 8, 8);
   m_chipScroll->setWidget(m_chips);
+  m_chipScroll->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
+  m_chips->setAutoFillBackground(false);
   boxLayout->addWidget(m_chipScroll);
   selectionColumn->addWidget(box);
 
@@ -362,6 +365,9 @@ KeywordPickerSheet::KeywordPickerSheet(Params params, QWidget* parent)
   bodyColumn->addLayout(m_results);
   bodyColumn->addStretch(1);
   scroll->setWidget(body);
+  scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6) + qvThinScrollBarStyle(Qt::Horizontal, 6));
+  // The card's white shows through; setWidget turned the body's own fill on.
+  body->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
 
   // 4. and 5. What the last save has to say; 6. the footer.
