@@ -48,13 +48,6 @@ TEST(ProfileMenuItems, signedInStatusesOfferTheDeviceAndSignOutOthersTheSignIn) 
 
 class ProfileMenuTest : public HomeFixture {
  protected:
-  QvContextMenu* menu() const { return host().contextMenu(); }
-  void choose(const QString& id) {
-    ASSERT_TRUE(menu());
-    const auto onSelected = menu()->params().onSelected;
-    onSelected(id);
-    settle();
-  }
   void shoot(const QString& name) {
     QDir().mkpath(QStringLiteral("/tmp/qv_profile_menu"));
     window.grab().save(QStringLiteral("/tmp/qv_profile_menu/") + name + QStringLiteral(".png"));

@@ -10,7 +10,7 @@
 
 namespace qv {
 
-AboutDialog::AboutDialog(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
+AboutDialog::AboutDialog(Params params, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("aboutDialog"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -33,15 +33,7 @@ AboutDialog::AboutDialog(Params params, QWidget* parent) : QWidget(parent), m_pa
   column->addWidget(purpose);
 
   column->addSpacing(8);
-  m_close = new QvButton({.label = QStringLiteral("Cerrar"),
-                          .tone = QvButtonTone::primary,
-                          .size = QvButtonSize::medium,
-                          .variant = QvButtonVariant::text,
-                          .onPressed =
-                              [this] {
-                                if (const auto close = m_params.onClose) close();
-                              }},
-                         this);
+  m_close = createQvCloseButton(params.onClose, this);
   m_close->setObjectName(QStringLiteral("aboutClose"));
   column->addWidget(m_close, 0, Qt::AlignHCenter);
 }

@@ -25,7 +25,6 @@ class AboutDialog final : public QWidget {
   QvButton* closeButton() const { return m_close; }
 
  private:
-  Params m_params;
   QvButton* m_close;
 };
 

@@ -111,6 +111,11 @@ class HomePage final : public QWidget {
   void showAppMenu(const QString& itemUuid, std::optional<QPoint> position = std::nullopt);
   void showFolderMenu(const QString& folderUuid);
   void showAddMenu(QPoint position);
+  // A tracked keyword's menu at x 300 and half the window's height ("Abrir", "Favorito" or
+  // "Quitar favorito"), and its details modal "keyword-<uuid>", 500 wide, with the row's values
+  // as they stood when opened.
+  void showKeywordMenu(const TrackedKeywordBo& keyword);
+  void showKeywordDetails(const TrackedKeywordBo& keyword);
   // The shell's dispatchers: the keyboard actions (also run by the workspace menu) and the
   // utilities of the top bar, the settings page and the content pane ("academy", "settings",
   // "documentation", "support", "feedback").
