@@ -15,6 +15,7 @@
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_modal_presenter.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
@@ -22,7 +23,6 @@
 #include "views/home/state_listener.h"
 #include "views/home/workspace_content.h"
 #include "views/keywords/keyword_picker_sheet.h"
-#include "views/components/qv_modal_presenter.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
 #include "views/navigation/stack_navigator.h"
@@ -489,11 +489,14 @@ void HomePage::presentAppSearch() {
     appSearchClosed();
     throw;
   }
-  // The toasts stay above the sheet.
-  if (m_overlayHost) {
-    for (const QString& id : m_overlayHost->toastIds())
-      if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
-  }
+  raiseToasts();
+}
+
+void HomePage::raiseToasts() {
+  // The toasts stay above a sheet just shown.
+  if (!m_overlayHost) return;
+  for (const QString& id : m_overlayHost->toastIds())
+    if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
 }
 
 void HomePage::appSearchClosed() {
@@ -555,18 +558,15 @@ Task<void> HomePage::showKeywordBatchDialog() {
                if (shell) detach(shell->openAppStore(storeAppId, storefront));
              }});
     m_keywordBatchSheet = *sheet;
-    // The toasts stay above the sheet.
-    if (m_overlayHost) {
-      for (const QString& id : m_overlayHost->toastIds())
-        if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
-    }
+    raiseToasts();
     auto closed = (*sheet)->waitClosed();
     co_await std::move(closed);
 
     const std::optional<BatchKeywordResultBo> result = picker->state().result;
     if (self && !m_leaving && result) {
       const QPointer<KeywordsCubit> keywords = m_keywords;
-      const bool sameMarket = m_appContext && m_appContext->state().active && m_appContext->state().active->uuid == context->uuid;
+      const bool sameMarket =
+          m_appContext && m_appContext->state().active && m_appContext->state().active->uuid == context->uuid;
       if (keywords && sameMarket) {
         auto refreshing = keywords->refreshAfterAdding();
         co_await std::move(refreshing);
