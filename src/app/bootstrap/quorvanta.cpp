@@ -30,6 +30,7 @@
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
@@ -95,11 +96,7 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
 
 Quorvanta::~Quorvanta() = default;
 
-QString Quorvanta::ownerUserId(const GlobalState& state) {
-  if (!state.profile.email.isEmpty()) return state.profile.email;
-  if (state.email && !state.email->isEmpty()) return *state.email;
-  return QStringLiteral("unknown");
-}
+QString Quorvanta::ownerUserId(const GlobalState& state) { return state.ownerKey(); }
 
 QString Quorvanta::ownerScope(const QString& ownerKey, ExperienceMode mode) {
   return mode == ExperienceMode::demo ? ownerKey + QStringLiteral("#demo") : ownerKey;
@@ -362,6 +359,11 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       const std::shared_ptr<AppConfig> config = m_locator.get<AppConfig>();
       home.documentationUrl = QUrl(config->documentationUrl);
       home.supportUrl = QUrl(config->supportUrl);
+    }
+    if (m_locator.isRegistered<KeywordPickerCubit>()) {
+      home.keywordPicker = [services](QString contextUuid, QString owner) {
+        return services->get<KeywordPickerCubit>(contextUuid, owner);
+      };
     }
     root->setPage(new HomePage(home, root));
   } else {
