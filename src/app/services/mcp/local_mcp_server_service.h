@@ -33,6 +33,8 @@ class LocalMcpServerService : public QObject {
   Q_OBJECT
 
  public:
+  // Start, stop, the rate limit and the counters are virtual so a state holder can be driven by a
+  // scripted server in tests.
   // Asked at each start and each tools/call: false while calls must wait (the update gate).
   using CallsAllowed = std::function<bool()>;
 
@@ -53,18 +55,18 @@ class LocalMcpServerService : public QObject {
 
   // Listens on 127.0.0.1 and, when it can, on ::1; answers "http://127.0.0.1:<port>/mcp". While
   // listening, answers that endpoint again without binding anew.
-  Task<Result<QString>> start(int port);
+  virtual Task<Result<QString>> start(int port);
   // Drops every open connection; the counters, the last error and the audit ring stay.
-  Task<Result<void>> stop();
+  virtual Task<Result<void>> stop();
   bool isListening() const;
 
   // 10 to 600 sets the limit and empties the request window; anything else is ignored.
-  void updateRateLimit(int requestsPerMinute);
+  virtual void updateRateLimit(int requestsPerMinute);
   int requestsPerMinute() const;
 
-  McpDiagnosticsBo diagnostics() const;
+  virtual McpDiagnosticsBo diagnostics() const;
   // Oldest first.
-  QList<McpAuditEntryBo> auditEntries() const;
+  virtual QList<McpAuditEntryBo> auditEntries() const;
 
   void recordAudit(QString tool, bool success, std::optional<QString> errorCode);
   void recordMutation(QString tool);

@@ -76,6 +76,11 @@ enum class QvIcon {
   pause,          // two upright bars
   history,        // a clock face inside an arrow circling back, for past searches
   searchOff,      // a magnifier struck through, for a search that found nothing
+  tune,           // three sliders, each with its knob
+  palette,        // a painter's palette with paint dots
+  storage,        // three stacked drive bays, each with a light
+  hub,            // a centre node linked to three around it
+  copy,           // two overlapping pages
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
