@@ -789,6 +789,45 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
   QLocale::setDefault(systemLocale);
 }
 
+// Market insights and a cache that only a tool call of the MCP server would reach.
+class UnusedMarketInsightsService final : public MarketInsightsService {
+ public:
+  Task<Result<SuggestionPageBo>> suggestions(QString, int, QString, std::optional<double>, std::optional<int>, QString,
+                                             int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<SuggestionPageBo>> extractKeywords(int, QString, QString, std::optional<double>, std::optional<int>,
+                                                 QString, int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString, Instant, QString, int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RankingAppsPanelBo>> rankingApps(int, QString) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<CompetitorDashboardBo>> competitors(QString, std::optional<Instant>, std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<void>> addCompetitor(QString, QString) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<RankingChartBo>> rankingHistory(QString, std::optional<Instant>, QList<QString>,
+                                              std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RatingsSummaryBo>> ratings(QString, QString, QString, std::optional<QString>, std::optional<Instant>,
+                                         QString, int, QString, std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+};
+
+class UnusedLocalCacheService final : public LocalCacheService {
+ public:
+  Task<void> put(LocalCacheEntryBo) override { co_return; }
+  Task<LocalCacheReadBo> read(LocalCacheNamespace, std::optional<QString>, QString, bool) override {
+    co_return LocalCacheReadBo{};
+  }
+  Task<void> invalidate(LocalCacheNamespace, QString) override { co_return; }
+  Task<void> clearPrivateData() override { co_return; }
+};
+
 // The MCP holder is made with the workspace, starts the server when the owner asked for it, wraps
 // the home page so that each write refreshes the portfolio, and goes (its server stopped) with
 // its mode; the demo one never starts.
@@ -798,9 +837,8 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
   locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
   locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
-  // Only a tool call would use these.
-  locator.registerSingleton<MarketInsightsService>(std::shared_ptr<MarketInsightsService>());
-  locator.registerSingleton<LocalCacheService>(std::shared_ptr<LocalCacheService>());
+  locator.registerSingleton<MarketInsightsService>(std::make_shared<UnusedMarketInsightsService>());
+  locator.registerSingleton<LocalCacheService>(std::make_shared<UnusedLocalCacheService>());
   quint16 port = 0;
   {
     QTcpServer probe;
@@ -843,12 +881,8 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
 
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
-  auto* demoMcp = qobject_cast<McpCubit*>(ViewScope::existing(demo)->findCreated(typeid(McpCubit)));
-  if (demoMcp) {
-    EXPECT_FALSE(demoMcp->available());
-    EXPECT_FALSE(demoMcp->state().configuration.enabled);
-    EXPECT_EQ(demoMcp->state().status, McpServerStatusBo::stopped);
-  }
+  // No demo services are registered here: the demo mode has no server.
+  EXPECT_FALSE(lookup<McpCubit>(demo));
 }
 
 }  // namespace
