@@ -52,6 +52,7 @@
 #include "support/component_environment.h"
 #include "support/fake_external_link_service.h"
 #include "support/fake_preference_store.h"
+#include "support/null_local_cache_service.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
@@ -789,7 +790,7 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
   QLocale::setDefault(systemLocale);
 }
 
-// Market insights and a cache that only a tool call of the MCP server would reach.
+// Market insights that only a tool call of the MCP server would reach.
 class UnusedMarketInsightsService final : public MarketInsightsService {
  public:
   Task<Result<SuggestionPageBo>> suggestions(QString, int, QString, std::optional<double>, std::optional<int>, QString,
@@ -818,16 +819,6 @@ class UnusedMarketInsightsService final : public MarketInsightsService {
   }
 };
 
-class UnusedLocalCacheService final : public LocalCacheService {
- public:
-  Task<void> put(LocalCacheEntryBo) override { co_return; }
-  Task<LocalCacheReadBo> read(LocalCacheNamespace, std::optional<QString>, QString, bool) override {
-    co_return LocalCacheReadBo{};
-  }
-  Task<void> invalidate(LocalCacheNamespace, QString) override { co_return; }
-  Task<void> clearPrivateData() override { co_return; }
-};
-
 // The MCP holder is made with the workspace, starts the server when the owner asked for it, wraps
 // the home page so that each write refreshes the portfolio, and goes (its server stopped) with
 // its mode; the demo one never starts.
@@ -838,7 +829,7 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
   locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
   locator.registerSingleton<MarketInsightsService>(std::make_shared<UnusedMarketInsightsService>());
-  locator.registerSingleton<LocalCacheService>(std::make_shared<UnusedLocalCacheService>());
+  locator.registerSingleton<LocalCacheService>(std::make_shared<test::NullLocalCacheService>());
   quint16 port = 0;
   {
     QTcpServer probe;

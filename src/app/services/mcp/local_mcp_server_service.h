@@ -6,6 +6,9 @@
 // Only this machine's clients are served: the peer must be a loopback address, the Host header
 // must name a loopback host with the server's port and a browser's Origin must be a loopback one,
 // so a web page can neither post to it nor read its answers through a rebound name.
+//
+// Start, stop, the rate limit and the counters are virtual so that the state holder's tests can
+// drive it with a scripted server.
 #pragma once
 
 #include "core/clock.h"
@@ -33,8 +36,6 @@ class LocalMcpServerService : public QObject {
   Q_OBJECT
 
  public:
-  // Start, stop, the rate limit and the counters are virtual so a state holder can be driven by a
-  // scripted server in tests.
   // Asked at each start and each tools/call: false while calls must wait (the update gate).
   using CallsAllowed = std::function<bool()>;
 
