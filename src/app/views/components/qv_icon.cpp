@@ -539,6 +539,7 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{13, 4.5}, {18.5, 4.5}, {18.5, 19.5}, {13, 19.5}});
       stroke(p, {{4.5, 12}, {14, 12}});
       arrowhead(p, {14, 12}, {1, 0});
+      break;
     case QvIcon::tune:
       stroke(p, {{4, 7}, {20, 7}});
       stroke(p, {{4, 12}, {20, 12}});
