@@ -56,6 +56,14 @@ PageBo<CatalogStorefrontBo> settingsStorefronts() {
   return page;
 }
 
+// Picks a value as the control itself does: through a copy of its handler, which may replace it.
+template <typename Control, typename Value>
+void choose(Control* control, Value value) {
+  ASSERT_TRUE(control);
+  const auto handler = control->params().onChanged;
+  handler(value);
+}
+
 class SettingsPageTest : public ::testing::Test {
  protected:
   SettingsPageTest() {
@@ -215,7 +223,7 @@ TEST_F(SettingsPageTest, theCatalogueLoadsOnceAndItsFailureOffersARetry) {
   test::await(settings->load());
   settle();
   EXPECT_EQ(storefront->params().value, std::nullopt);
-  storefront->params().onChanged(QStringLiteral("mx"));
+  choose(storefront, QStringLiteral("mx"));
   settle();
   ASSERT_FALSE(settingsService->saved.isEmpty());
   EXPECT_EQ(settingsService->saved.back().defaultStorefront, QStringLiteral("mx"));
@@ -238,7 +246,7 @@ TEST_F(SettingsPageTest, theCatalogueLoadsOnceAndItsFailureOffersARetry) {
 
 TEST_F(SettingsPageTest, whileASaveRunsThePreferenceControlsAreLockedAndTheRestStaysUsable) {
   settingsService->gate.hold(true);
-  find<QvDropdownSelector<int>>("settingsPageSize")->params().onChanged(25);
+  choose(find<QvDropdownSelector<int>>("settingsPageSize"), 25);
   settle();
   ASSERT_EQ(settings->state().status, SettingsStatus::saving);
   EXPECT_TRUE(find<QvProgressBar>("settingsProgress")->isVisible());
@@ -297,7 +305,7 @@ TEST_F(SettingsPageTest, betaIsOfferedOnlyAfterAnEligibleCheckAndCheckingUsesThe
   EXPECT_EQ(channel->params().values, (std::vector{UpdateChannel::stable, UpdateChannel::beta}));
   EXPECT_EQ(channel->params().value, UpdateChannel::beta);
   updateService->checkAnswers.push_back(Success{test::noRelease()});
-  channel->params().onChanged(UpdateChannel::stable);
+  choose(channel, UpdateChannel::stable);
   settle();
   EXPECT_EQ(settingsService->saved.back().updateChannel, UpdateChannel::stable);
   EXPECT_EQ(updateService->calls.back(), QStringLiteral("check production"));
@@ -365,7 +373,7 @@ TEST_F(SettingsPageTest, inDemoModeTheMcpActionsSwitchTheWorkspaceInsteadOfRunni
   provideBorrowed<McpCubit>(&holder, mcp);
   auto* demoPage = new SettingsPage({.section = SettingsSectionBo::mcp}, &holder);
   QvSwitch* enabled = demoPage->findChild<QvSwitch*>(QStringLiteral("settingsMcpEnabled"));
-  enabled->params().onChanged(true);
+  choose(enabled, true);
   settle();
   EXPECT_TRUE(mcpServer->calls.isEmpty());
   EXPECT_FALSE(mcp->state().configuration.enabled);
@@ -468,7 +476,7 @@ TEST_F(SettingsPageTest, everySectionRendersForALook) {
   }
   settingsService->gate.hold(true);
   show(SettingsSectionBo::general);
-  find<QvDropdownSelector<int>>("settingsPageSize")->params().onChanged(100);
+  choose(find<QvDropdownSelector<int>>("settingsPageSize"), 100);
   settle();
   snapshot(QStringLiteral("general_saving"));
   settingsService->gate.hold(false);

@@ -587,12 +587,15 @@ void SettingsPage::refreshGeneral() {
   channel.value = eligible ? preferences.updateChannel : UpdateChannel::stable;
   channel.disabled = lockedNow;
   channel.onChanged = [self](const UpdateChannel& chosen) {
-    if (!self || !self->m_settings) return;
-    UserPreferencesBo next = self->m_settings->state().preferences;
-    next.updateChannel = chosen;
-    self->save(next);
-    if (self && self->m_update)
-      detach(self->m_update->check(chosen == UpdateChannel::beta ? UpdateChannelBo::beta : UpdateChannelBo::production));
+    // Copies: saving refreshes the page, which replaces this handler.
+    const QPointer<SettingsPage> page = self;
+    const UpdateChannel picked = chosen;
+    if (!page || !page->m_settings) return;
+    const QPointer<UpdateCubit> update = page->m_update;
+    UserPreferencesBo next = page->m_settings->state().preferences;
+    next.updateChannel = picked;
+    page->save(next);
+    if (update) detach(update->check(picked == UpdateChannel::beta ? UpdateChannelBo::beta : UpdateChannelBo::production));
   };
   c.channel->setParams(std::move(channel));
 
