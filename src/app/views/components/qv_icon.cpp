@@ -540,6 +540,17 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{4.5, 12}, {14, 12}});
       arrowhead(p, {14, 12}, {1, 0});
       break;
+    case QvIcon::editNote:
+      stroke(p, {{4, 6}, {16, 6}});
+      stroke(p, {{4, 10.5}, {16, 10.5}});
+      stroke(p, {{4, 15}, {9.5, 15}});
+      stroke(p, {{12, 21}, {12.4, 18.4}, {18.6, 12.2}, {20.8, 14.4}, {14.6, 20.6}, {12, 21}});
+      break;
+    case QvIcon::brokenImage:
+      // The frame's upper part and lower part, parted by a zigzag tear, a hill on the lower one.
+      stroke(p, {{3, 13}, {3, 5}, {5, 3}, {19, 3}, {21, 5}, {21, 10}, {17, 13}, {13, 10}, {9, 13}, {6, 10.5}, {3, 13}});
+      stroke(p, {{3, 17}, {6, 14.5}, {9, 17}, {13, 14}, {17, 17}, {21, 14}, {21, 19}, {19, 21}, {5, 21}, {3, 19}, {3, 17}});
+      break;
     case QvIcon::tune:
       stroke(p, {{4, 7}, {20, 7}});
       stroke(p, {{4, 12}, {20, 12}});

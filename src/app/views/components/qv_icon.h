@@ -79,6 +79,8 @@ enum class QvIcon {
   deviceRemove,   // a laptop with a cross on its screen
   signOut,        // an arrow leaving an open door frame
   signIn,         // an arrow entering an open door frame
+  editNote,       // lines of text with a pencil writing below them
+  brokenImage,    // a picture frame torn along a zigzag
   tune,           // three sliders, each with its knob
   palette,        // a painter's palette with paint dots
   storage,        // three stacked drive bays, each with a light
