@@ -80,7 +80,12 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::folderOpen, QStringLiteral("folderOpen")},
       {QvIcon::dragHandle, QStringLiteral("dragHandle")},
       {QvIcon::star, QStringLiteral("star")},
-      {QvIcon::clock, QStringLiteral("clock")}};
+      {QvIcon::clock, QStringLiteral("clock")},
+      {QvIcon::tune, QStringLiteral("tune")},
+      {QvIcon::palette, QStringLiteral("palette")},
+      {QvIcon::storage, QStringLiteral("storage")},
+      {QvIcon::hub, QStringLiteral("hub")},
+      {QvIcon::copy, QStringLiteral("copy")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

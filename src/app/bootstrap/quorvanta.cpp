@@ -16,6 +16,8 @@
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/images/artwork_loader.h"
+#include "services/insights/market_insights_service.h"
+#include "services/mcp/local_mcp_server_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
 #include "services/onboarding/onboarding_preferences_service.h"
@@ -25,6 +27,7 @@
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_service.h"
+#include "services/storage/local_cache_service.h"
 #include "services/update/update_gate_service.h"
 #include "services/update/update_service.h"
 #include "state/auth/account_access_cubit.h"
@@ -32,6 +35,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/mcp/mcp_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -51,6 +55,7 @@
 #include "views/update/update_gate_overlay.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
+#include "views/workspace/mcp_mutation_refresh.h"
 #include "views/workspace/mode_workspace.h"
 
 #include <QApplication>
@@ -307,13 +312,25 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //       (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
-  // Slot 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
-  //         PortfolioResearchService and MarketInsightsService are registered: a
-  //         LocalMcpServerService over LocalCacheService, the tool-access callback (nothing is
-  //         granted while UpdateGateService is blocked), the mode's insights service, scope, the
-  //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
-  //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
-  //         mode, and scope; then initialize() unawaited.
+  // 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
+  //    PortfolioResearchService and MarketInsightsService are registered, over a new
+  //    LocalMcpServerService of the mode's services that is granted nothing while the update gate
+  //    blocks; available only in normal mode, so the demo one never starts (it gets no insights
+  //    service); then initialize() unawaited.
+  McpCubit* mcp = nullptr;
+  if (portfolio && research && m_locator.isRegistered<DesktopPreferencesService>() &&
+      m_locator.isRegistered<MarketInsightsService>() && m_locator.isRegistered<LocalCacheService>()) {
+    std::shared_ptr<UpdateGateService> gate;
+    if (m_locator.isRegistered<UpdateGateService>()) gate = m_locator.get<UpdateGateService>();
+    const auto preferences = m_locator.get<DesktopPreferencesService>();
+    const bool available = mode == ExperienceMode::normal;
+    auto server = std::make_shared<LocalMcpServerService>(
+        m_locator.get<LocalCacheService>(), [gate] { return !gate || !gate->blocked(); },
+        available ? m_locator.get<MarketInsightsService>() : nullptr, scope, portfolio(),
+        preferences->readMcpRequestsPerMinute(scope), research());
+    mcp = provideNow<McpCubit>(root, new McpCubit(std::move(server), preferences, available, scope));
+    detach(mcp->initialize());
+  }
   // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
   //    the mode's research and catalog services are registered.
   if (research && catalog) {
@@ -349,9 +366,9 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
 
   // The home page needs the mode's portfolio and market-context holders: a mode without them
   // (demo mode until its services exist) keeps the empty page.
-  // Slot: the home page inside McpMutationRefresh when McpCubit was provided, with the source
-  //       {McpCubit, its mutation sequence} and the steps PortfolioCubit.refresh(),
-  //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  // The home page sits inside McpMutationRefresh when McpCubit was provided: each write through
+  // the server refreshes PortfolioCubit, then KeywordsCubit.
+  // Slot: the step MarketInsightsCubit.refresh() after those two.
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
     HomePage::Params home;
@@ -365,7 +382,22 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
         return services->get<KeywordPickerCubit>(contextUuid, owner);
       };
     }
-    root->setPage(new HomePage(home, root));
+    QWidget* page = new HomePage(home, root);
+    if (mcp) {
+      const QPointer<McpCubit> source(mcp);
+      page = new McpMutationRefresh(
+          page,
+          {.holder = mcp,
+           .mutationSequence = [source]() -> std::int64_t { return source ? source->state().mutationSequence : 0; }},
+          {[](QWidget* at) {
+             if (auto* cubit = lookup<PortfolioCubit>(at)) detach(cubit->refresh());
+           },
+           [](QWidget* at) {
+             if (auto* cubit = lookup<KeywordsCubit>(at)) detach(cubit->refresh());
+           }},
+          root);
+    }
+    root->setPage(page);
   } else {
     root->setPage(new EmptyWorkspacePage());
   }

@@ -551,6 +551,45 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{3, 13}, {3, 5}, {5, 3}, {19, 3}, {21, 5}, {21, 10}, {17, 13}, {13, 10}, {9, 13}, {6, 10.5}, {3, 13}});
       stroke(p, {{3, 17}, {6, 14.5}, {9, 17}, {13, 14}, {17, 17}, {21, 14}, {21, 19}, {19, 21}, {5, 21}, {3, 19}, {3, 17}});
       break;
+    case QvIcon::tune:
+      stroke(p, {{4, 7}, {20, 7}});
+      stroke(p, {{4, 12}, {20, 12}});
+      stroke(p, {{4, 17}, {20, 17}});
+      p.addEllipse(QPointF(15, 7), 2, 2);
+      p.addEllipse(QPointF(8, 12), 2, 2);
+      p.addEllipse(QPointF(13, 17), 2, 2);
+      break;
+    case QvIcon::palette: {
+      // A round palette whose lower right edge dips in for the thumb hole.
+      const QRectF outline(3, 3, 18, 18);
+      p.arcMoveTo(outline, -30);
+      p.arcTo(outline, -30, 300);
+      p.cubicTo(QPointF(14.5, 21), QPointF(13, 16.5), QPointF(16, 16.5));
+      p.lineTo(19.8, 16.5);
+      dot(p, {8, 10});
+      dot(p, {12, 7.5});
+      dot(p, {16, 10});
+      dot(p, {8.5, 14.5});
+      break;
+    }
+    case QvIcon::storage:
+      for (const qreal top : {4.0, 10.0, 16.0}) {
+        p.addRoundedRect(QRectF(4, top, 16, 4.5), 1.2, 1.2);
+        dot(p, {7, top + 2.25});
+      }
+      break;
+    case QvIcon::hub:
+      p.addEllipse(QPointF(12, 12), 2.5, 2.5);
+      for (const QPointF& node : {QPointF(12, 4), QPointF(5, 18), QPointF(19, 18)}) {
+        p.addEllipse(node, 2, 2);
+        const QPointF toward = (QPointF(12, 12) - node) / std::hypot(12 - node.x(), 12 - node.y());
+        stroke(p, {node + toward * 2, QPointF(12, 12) - toward * 2.5});
+      }
+      break;
+    case QvIcon::copy:
+      p.addRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
+      stroke(p, {{15.5, 8.5}, {15.5, 5.5}, {15.5, 4.8}, {14.7, 4}, {5, 4}, {4, 5}, {4, 15.5}, {5, 16.5}, {8.5, 16.5}});
+      break;
   }
   return g;
 }

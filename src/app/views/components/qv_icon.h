@@ -81,6 +81,11 @@ enum class QvIcon {
   signIn,         // an arrow entering an open door frame
   editNote,       // lines of text with a pencil writing below them
   brokenImage,    // a picture frame torn along a zigzag
+  tune,           // three sliders, each with its knob
+  palette,        // a painter's palette with paint dots
+  storage,        // three stacked drive bays, each with a light
+  hub,            // a centre node linked to three around it
+  copy,           // two overlapping pages
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
