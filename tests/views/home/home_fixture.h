@@ -193,7 +193,9 @@ class HomeFixture : public ::testing::Test {
     root->setPage(new HomePage({.clock = &clock,
                                 .scheduler = &clock,
                                 .documentationUrl = QUrl(QStringLiteral("https://quorvanta.example/documentation/")),
-                                .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/"))},
+                                .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/")),
+                                .academy = academy,
+                                .sessionGeneration = [this] { return session.auth->sessionGeneration(); }},
                                root));
     return root;
   }
@@ -211,6 +213,8 @@ class HomeFixture : public ::testing::Test {
   std::shared_ptr<RecordingReportingService> reportingService = RecordingReportingService::create();
   std::shared_ptr<RecordingConsoleLogService> console = std::make_shared<RecordingConsoleLogService>();
   std::map<ExperienceMode, ModeServices> modeServices;
+  // The academy's holder for each opening of its sheet; none: the academy does not open.
+  std::function<AcademyCubit*(QString owner, std::function<bool()> sessionValid)> academy;
   std::unique_ptr<QWidget> windowOwner = std::make_unique<QWidget>();
   QWidget& window = *windowOwner;
   StackNavigator* navigator = nullptr;

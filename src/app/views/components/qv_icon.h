@@ -76,6 +76,12 @@ enum class QvIcon {
   pause,          // two upright bars
   history,        // a clock face inside an arrow circling back, for past searches
   searchOff,      // a magnifier struck through, for a search that found nothing
+  headphones,     // a headband over two ear cups, for audio lessons
+  pdf,            // a page with its corner folded and three lines of text, for PDF documents
+  circleOutline,  // an empty ring: a choice not made yet
+  replay,         // an arrow circling back anticlockwise, for a jump backwards
+  forward,        // an arrow circling on clockwise, for a jump forwards
+  volume,         // a loudspeaker with two sound waves
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

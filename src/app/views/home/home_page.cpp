@@ -14,6 +14,7 @@
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_modal_presenter.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
@@ -75,6 +76,7 @@ HomePage::~HomePage() {
   qApp->removeEventFilter(this);
   // The sheet stands in the window's overlay layer, outside this page: it goes with the page.
   if (m_appSearchSheet) m_appSearchSheet->closeSheet();
+  if (m_academySheet) m_academySheet->closeModal();
 }
 
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
@@ -483,11 +485,14 @@ void HomePage::presentAppSearch() {
     appSearchClosed();
     throw;
   }
-  // The toasts stay above the sheet.
-  if (m_overlayHost) {
-    for (const QString& id : m_overlayHost->toastIds())
-      if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
-  }
+  raiseToasts();
+}
+
+void HomePage::raiseToasts() {
+  // The toasts stay above the sheets, which stand in the same overlay layer.
+  if (!m_overlayHost) return;
+  for (const QString& id : m_overlayHost->toastIds())
+    if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
 }
 
 void HomePage::appSearchClosed() {
