@@ -205,7 +205,8 @@ TEST_F(AcademySheetTest, ShowsTheIndicatorWhileLoadingThenTheListWithTheWelcomeL
   EXPECT_FALSE(sheet->lessonList()->isGroupExpanded(QStringLiteral("c-1")));
   detach(academyCubit->search(QString(), true));
   ASSERT_TRUE(ready());
-  EXPECT_EQ(visibleTiles(), (QStringList{"w", "l-2"}));
+  // The rebuilt rows show a turn of the event loop later.
+  EXPECT_TRUE(until([this] { return visibleTiles() == QStringList({"w", "l-2"}); }));
 }
 
 TEST_F(AcademySheetTest, SearchesAsTheHolderDebouncesAndTellsWhyTheListIsEmpty) {
