@@ -590,6 +590,47 @@ Glyph glyph(QvIcon icon) {
       p.addRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
       stroke(p, {{15.5, 8.5}, {15.5, 5.5}, {15.5, 4.8}, {14.7, 4}, {5, 4}, {4, 5}, {4, 15.5}, {5, 16.5}, {8.5, 16.5}});
       break;
+    case QvIcon::headphones:
+      p.arcMoveTo(QRectF(4, 4, 16, 16), 180);
+      p.arcTo(QRectF(4, 4, 16, 16), 180, -180);
+      p.lineTo(20, 15);
+      p.moveTo(4, 12);
+      p.lineTo(4, 15);
+      p.addRoundedRect(QRectF(4, 13, 4, 7), 1.5, 1.5);
+      p.addRoundedRect(QRectF(16, 13, 4, 7), 1.5, 1.5);
+      break;
+    case QvIcon::pdf:
+      stroke(p, {{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}, {14, 3}});
+      stroke(p, {{14, 3}, {14, 7}, {18, 7}});
+      stroke(p, {{9, 11}, {15, 11}});
+      stroke(p, {{9, 14.5}, {15, 14.5}});
+      stroke(p, {{9, 18}, {13, 18}});
+      break;
+    case QvIcon::circleOutline:
+      ring(p);
+      break;
+    case QvIcon::replay: {
+      // Most of a circle, its upper left end turned back into an arrow pointing anticlockwise.
+      const QRectF circle(4, 4, 16, 16);
+      p.arcMoveTo(circle, 110);
+      p.arcTo(circle, 110, 290);
+      arrowhead(p, QPointF(9.3, 4.5), QPointF(-0.94, 0.34));
+      break;
+    }
+    case QvIcon::forward: {
+      const QRectF circle(4, 4, 16, 16);
+      p.arcMoveTo(circle, 70);
+      p.arcTo(circle, 70, -290);
+      arrowhead(p, QPointF(14.7, 4.5), QPointF(0.94, 0.34));
+      break;
+    }
+    case QvIcon::volume:
+      stroke(p, {{3, 9.5}, {7, 9.5}, {12, 5}, {12, 19}, {7, 14.5}, {3, 14.5}, {3, 9.5}});
+      p.arcMoveTo(QRectF(10, 8.5, 7, 7), 50);
+      p.arcTo(QRectF(10, 8.5, 7, 7), 50, -100);
+      p.arcMoveTo(QRectF(9, 5, 12, 14), 55);
+      p.arcTo(QRectF(9, 5, 12, 14), 55, -110);
+      break;
   }
   return g;
 }

@@ -86,6 +86,12 @@ enum class QvIcon {
   storage,        // three stacked drive bays, each with a light
   hub,            // a centre node linked to three around it
   copy,           // two overlapping pages
+  headphones,     // a headband over two ear cups, for audio lessons
+  pdf,            // a page with its corner folded and three lines of text, for PDF documents
+  circleOutline,  // an empty ring: a choice not made yet
+  replay,         // an arrow circling back anticlockwise, for a jump backwards
+  forward,        // an arrow circling on clockwise, for a jump forwards
+  volume,         // a loudspeaker with two sound waves
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
