@@ -524,6 +524,16 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{15.2, 15.2}, {20, 20}});
       stroke(p, {{3, 3}, {21, 21}});
       break;
+    case QvIcon::download:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 4}, {12, 15}});
+      stroke(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
+      break;
+    case QvIcon::upload:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 15}, {12, 4}});
+      stroke(p, {{7.5, 8.5}, {12, 4}, {16.5, 8.5}});
+      break;
   }
   return g;
 }

@@ -76,6 +76,8 @@ enum class QvIcon {
   pause,          // two upright bars
   history,        // a clock face inside an arrow circling back, for past searches
   searchOff,      // a magnifier struck through, for a search that found nothing
+  download,       // an arrow pointing down into an open tray
+  upload,         // an arrow rising out of an open tray
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.
