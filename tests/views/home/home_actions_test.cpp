@@ -256,7 +256,7 @@ TEST_F(HomeActionsTest, anAppPickedInTheSidebarFromTheHomeSectionOpensWithItsMar
   EXPECT_TRUE(normal().research->calls.isEmpty()) << "the home section loads no markets";
 
   // Another app, then the one kept selected: each opens on its own markets.
-  for (const QString uuid : {QStringLiteral("b"), QStringLiteral("a")}) {
+  for (const QString& uuid : {QStringLiteral("b"), QStringLiteral("a")}) {
     const qsizetype before = normal().research->calls.size();
     page()->sidebarView()->params().onSelect(uuid);
     settle();

@@ -24,6 +24,7 @@
 #include "views/home/home_page.h"
 #include "views/navigation/stack_navigator.h"
 #include "views/navigation/view_scope.h"
+#include "views/components/qv_context_menu.h"
 #include "views/shell/global_overlay_host.h"
 #include "views/workspace/experience_workspace.h"
 #include "views/workspace/mode_workspace.h"
@@ -135,6 +136,14 @@ class HomeFixture : public ::testing::Test {
     return nullptr;
   }
   GlobalOverlayHost& host() const { return *page()->overlayHost(); }
+  QvContextMenu* menu() const { return host().contextMenu(); }
+  // Chooses an entry of the shown menu as a click does: the menu goes, then the entry runs.
+  void choose(const QString& id) {
+    ASSERT_TRUE(menu());
+    const auto onSelected = menu()->params().onSelected;
+    onSelected(id);
+    settle();
+  }
   QvToast* toast(const QString& id) const { return host().toast(id); }
   template <typename Holder>
   Holder& holder() const {

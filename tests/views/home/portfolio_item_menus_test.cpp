@@ -52,18 +52,10 @@ class PortfolioMenusTest : public HomeFixture {
     open(mode);
   }
 
-  QvContextMenu* menu() const { return host().contextMenu(); }
   std::vector<MenuEntry> entries() const {
     std::vector<MenuEntry> shown;
     for (const QvMenuItem& item : menu()->params().items) shown.push_back({item.id, item.label, item.enabled});
     return shown;
-  }
-  // Chooses an entry as a click does: the menu goes, then the entry runs.
-  void choose(const QString& id) {
-    ASSERT_TRUE(menu());
-    const auto onSelected = menu()->params().onSelected;
-    onSelected(id);
-    settle();
   }
   void chooseAppEntry(const QString& item, const QString& id) {
     page()->showAppMenu(item);

@@ -334,4 +334,13 @@ void QvButton::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+QvButton* createQvCloseButton(std::function<void()> onClose, QWidget* parent) {
+  return new QvButton({.label = QStringLiteral("Cerrar"),
+                       .tone = QvButtonTone::primary,
+                       .size = QvButtonSize::medium,
+                       .variant = QvButtonVariant::text,
+                       .onPressed = std::move(onClose)},
+                      parent);
+}
+
 }  // namespace qv

@@ -98,4 +98,7 @@ class QvButton : public QWidget {
   QvFrameTicker* m_spinnerFrames;
 };
 
+// The primary "Cerrar" of a dialog that only informs.
+QvButton* createQvCloseButton(std::function<void()> onClose, QWidget* parent);
+
 }  // namespace qv

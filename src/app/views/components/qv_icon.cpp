@@ -524,6 +524,22 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{15.2, 15.2}, {20, 20}});
       stroke(p, {{3, 3}, {21, 21}});
       break;
+    case QvIcon::deviceRemove:
+      p.addRoundedRect(QRectF(5, 5, 14, 10.5), 1.5, 1.5);
+      stroke(p, {{3, 18.5}, {21, 18.5}});
+      stroke(p, {{10, 8.2}, {14, 12.2}});
+      stroke(p, {{14, 8.2}, {10, 12.2}});
+      break;
+    case QvIcon::signOut:
+      stroke(p, {{11, 4.5}, {5.5, 4.5}, {5.5, 19.5}, {11, 19.5}});
+      stroke(p, {{10, 12}, {19.5, 12}});
+      arrowhead(p, {19.5, 12}, {1, 0});
+      break;
+    case QvIcon::signIn:
+      stroke(p, {{13, 4.5}, {18.5, 4.5}, {18.5, 19.5}, {13, 19.5}});
+      stroke(p, {{4.5, 12}, {14, 12}});
+      arrowhead(p, {14, 12}, {1, 0});
+      break;
     case QvIcon::download:
       stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
       stroke(p, {{12, 4}, {12, 15}});

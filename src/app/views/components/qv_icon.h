@@ -76,6 +76,9 @@ enum class QvIcon {
   pause,          // two upright bars
   history,        // a clock face inside an arrow circling back, for past searches
   searchOff,      // a magnifier struck through, for a search that found nothing
+  deviceRemove,   // a laptop with a cross on its screen
+  signOut,        // an arrow leaving an open door frame
+  signIn,         // an arrow entering an open door frame
   download,       // an arrow pointing down into an open tray
   upload,         // an arrow rising out of an open tray
 };

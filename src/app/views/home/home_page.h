@@ -107,6 +107,11 @@ class HomePage final : public QWidget {
   void showAppMenu(const QString& itemUuid, std::optional<QPoint> position = std::nullopt);
   void showFolderMenu(const QString& folderUuid);
   void showAddMenu(QPoint position);
+  // A tracked keyword's menu at x 300 and half the window's height ("Abrir", "Favorito" or
+  // "Quitar favorito"), and its details modal "keyword-<uuid>", 500 wide, with the row's values
+  // as they stood when opened.
+  void showKeywordMenu(const TrackedKeywordBo& keyword);
+  void showKeywordDetails(const TrackedKeywordBo& keyword);
   // The shell's dispatchers: the keyboard actions (also run by the workspace menu) and the
   // utilities of the top bar, the settings page and the content pane ("academy", "settings",
   // "documentation", "support", "feedback").
@@ -115,6 +120,11 @@ class HomePage final : public QWidget {
   // The workspace menu of the context-menu key: add an app, search the store, show or hide the
   // sidebar, each through runAction.
   void showWorkspaceMenu();
+  // The top bar's profile menu, 210 left of the window's right edge and 64 from its top: "Acerca
+  // de Quorvanta", then the trusted device and signing out, or signing in when signed out.
+  void showProfileMenu();
+  // The modal "about" with the brand, the product's name and version and a "Cerrar" button.
+  void showAboutDialog();
   // A portfolio item chosen in the sidebar: selected, and shown on the current route's tab.
   void selectPortfolioItem(const QString& uuid);
 
@@ -158,7 +168,6 @@ class HomePage final : public QWidget {
   void openKeywordBatchDialog();
   void openDataPortabilityDialog();
   void openAcademy();
-  void showProfileMenu();
 
   // The frame's adapters: the sidebar and the top bar from the shell and portfolio states, the
   // content from those and the market contexts, and the status bar's requests.

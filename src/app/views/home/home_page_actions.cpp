@@ -2,6 +2,12 @@
 // workspace menu and the status bar's requests.
 #include "views/home/home_page.h"
 
+#include "state/auth/global_cubit.h"
+#include "views/home/about_dialog.h"
+#include "views/home/workspace_model.h"
+#include "views/navigation/app_routes.h"
+#include "views/navigation/route_navigator.h"
+
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
@@ -15,6 +21,10 @@
 namespace qv {
 
 namespace {
+
+// Where the profile menu opens: left of the window's right edge, below the top bar's button.
+constexpr int kProfileMenuInset = 210;
+constexpr int kProfileMenuTop = 64;
 
 // The keyword table again, then the settings: what a refresh with an app selected renews.
 Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<SettingsCubit> settings) {
@@ -113,7 +123,33 @@ void HomePage::openAcademy() {
 }
 
 void HomePage::showProfileMenu() {
-  // Slot: the profile menu (about, trusted device, sign-out or sign-in).
+  if (!m_overlayHost) return;
+  const bool signedIn = m_global && m_global->state().isAuthenticated();
+  const QPointer<HomePage> self(this);
+  QWidget* frame = window();
+  m_overlayHost->showContextMenu(
+      profileMenuItems(signedIn),
+      [self](const QString& id) {
+        if (!self) return;
+        if (id == QStringLiteral("about")) {
+          self->showAboutDialog();
+        } else if (id == QStringLiteral("logout")) {
+          // The session listener sends the window to "/auth" once signed out.
+          if (self->m_global) detach(self->m_global->logout());
+        } else if (id == QStringLiteral("revoke-device")) {
+          if (self->m_global) detach(self->m_global->revokeCurrentTrustedDevice());
+        } else if (id == QStringLiteral("login")) {
+          if (auto* navigator = lookup<RouteNavigator>(self.data())) navigator->pushNamedAndRemoveAll(AppRoutes::auth());
+        }
+      },
+      QPoint(frame->width() - kProfileMenuInset, kProfileMenuTop));
+}
+
+void HomePage::showAboutDialog() {
+  if (!m_overlayHost) return;
+  detach(m_overlayHost->showModal<bool>(QStringLiteral("about"), [](GlobalOverlayHost::ModalClose<bool> close) -> QWidget* {
+    return new AboutDialog({.onClose = [close] { close(std::nullopt); }});
+  }));
 }
 
 void HomePage::selectPortfolioItem(const QString& uuid) {

@@ -160,9 +160,8 @@ WorkspaceContent::Params HomePage::contentParams() {
       .onAddKeywords =
           guardedOpener(PremiumFeature::addKeyword, QStringLiteral("keywords_add"), &HomePage::openKeywordBatchDialog),
       .onAppMenu = [self](const QString& itemUuid, const QPoint& position) { if (self) self->showAppMenu(itemUuid, position); },
-      // Slot: the keyword details modal and the keyword menu, for the keyword dashboard.
-      .onKeywordDetails = {},
-      .onKeywordMenu = {},
+      .onKeywordDetails = [self](const TrackedKeywordBo& keyword) { if (self) self->showKeywordDetails(keyword); },
+      .onKeywordMenu = [self](const TrackedKeywordBo& keyword) { if (self) self->showKeywordMenu(keyword); },
       .onDataPortability =
           guardedOpener(PremiumFeature::backup, QStringLiteral("data_portability"), &HomePage::openDataPortabilityDialog),
       .onSupport = utility(QStringLiteral("support")),

@@ -6,11 +6,13 @@
 #include "entities/experience/experience_mode.h"
 #include "entities/portfolio/portfolio_item_bo.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/research/app_context_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_menu_item.h"
+#include "views/home/keyword_details_dialog.h"
 #include "views/home/portfolio_item_dialogs.h"
 #include "views/shell/global_overlay_host.h"
 
@@ -24,6 +26,7 @@ namespace {
 // height, the folder menu at x 200 and a third of it.
 constexpr int kAppMenuX = 220;
 constexpr int kFolderMenuX = 200;
+constexpr int kKeywordMenuX = 300;
 constexpr int kDeleteAppDialogWidth = 520;
 
 using PortfolioDialogClose = GlobalOverlayHost::ModalClose<bool>;
@@ -433,6 +436,41 @@ void HomePage::openAppStore(const PortfolioItemBo& item) {
   if (selected && m_appContext && m_appContext->state().active) storefront = m_appContext->state().active->storefront;
   // The shell falls back to "us" for a missing or malformed storefront.
   detach(m_shellCubit->openAppStore(item.storeAppId, storefront.value_or(QStringLiteral("us"))));
+}
+
+void HomePage::showKeywordMenu(const TrackedKeywordBo& keyword) {
+  if (!m_overlayHost) return;
+  std::vector<QvMenuItem> items{
+      {.id = QStringLiteral("open"), .label = QStringLiteral("Abrir"), .icon = QvIcon::openInNew},
+      {.id = QStringLiteral("favorite"),
+       .label = keyword.isFavorite ? QStringLiteral("Quitar favorito") : QStringLiteral("Favorito"),
+       .icon = keyword.isFavorite ? QvIcon::star : QvIcon::starOutline}};
+  const QPointer<HomePage> self(this);
+  const QPointer<KeywordsCubit> keywords = m_keywords;
+  m_overlayHost->showContextMenu(
+      std::move(items),
+      [self, keywords, keyword](const QString& id) {
+        if (!self) return;
+        if (id == QLatin1String("open")) {
+          self->showKeywordDetails(keyword);
+        } else if (id == QLatin1String("favorite")) {
+          const QString uuid = keyword.uuid;
+          detach(self->runGuarded(PremiumFeature::editKeyword, QStringLiteral("keyword_favorite"), [keywords, uuid] {
+            if (keywords) detach(keywords->toggleFavorite(uuid));
+          }));
+        }
+      },
+      QPoint(kKeywordMenuX, window()->height() / 2));
+}
+
+void HomePage::showKeywordDetails(const TrackedKeywordBo& keyword) {
+  if (!m_overlayHost) return;
+  detach(m_overlayHost->showModal<bool>(
+      QStringLiteral("keyword-") + keyword.uuid,
+      [keyword](GlobalOverlayHost::ModalClose<bool> close) -> QWidget* {
+        return new KeywordDetailsDialog({.keyword = keyword, .onClose = [close] { close(std::nullopt); }});
+      },
+      KeywordDetailsDialog::kWidth));
 }
 
 }  // namespace qv

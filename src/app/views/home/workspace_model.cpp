@@ -123,4 +123,23 @@ std::vector<QvAction> topBarUtilities(ExternalLinkStatus linkStatus) {
           {QStringLiteral("feedback"), QStringLiteral("Feedback"), QvIcon::review, linkIdle}};
 }
 
+std::vector<QvMenuItem> profileMenuItems(bool signedIn) {
+  std::vector<QvMenuItem> items{{.id = QStringLiteral("about"), .label = QStringLiteral("Acerca de Quorvanta"), .icon = QvIcon::info}};
+  if (signedIn) {
+    items.push_back({.id = QStringLiteral("revoke-device"),
+                     .label = QStringLiteral("Dejar de confiar en este ordenador"),
+                     .icon = QvIcon::deviceRemove});
+    items.push_back({.id = QStringLiteral("logout"),
+                     .label = QStringLiteral("Cerrar sesión"),
+                     .icon = QvIcon::signOut,
+                     .dividerBefore = true});
+  } else {
+    items.push_back({.id = QStringLiteral("login"),
+                     .label = QStringLiteral("Entrar en Quorvanta"),
+                     .icon = QvIcon::signIn,
+                     .dividerBefore = true});
+  }
+  return items;
+}
+
 }  // namespace qv

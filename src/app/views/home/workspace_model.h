@@ -11,6 +11,7 @@
 #include "views/components/qv_action.h"
 #include "views/components/qv_app_summary.h"
 #include "views/components/qv_folder_model.h"
+#include "views/components/qv_menu_item.h"
 
 #include <QHash>
 #include <QList>
@@ -78,5 +79,9 @@ SidebarTree sidebarTree(const PortfolioOverviewBo& overview);
 // The top bar's utilities in order; the three that open a web page or the feedback dialog wait
 // while a link is being opened.
 std::vector<QvAction> topBarUtilities(ExternalLinkStatus linkStatus);
+
+// The profile menu in order: "about" always, then the trusted-device and sign-out entries while
+// signed in (`GlobalState::isAuthenticated`, also while signing out), else the sign-in entry.
+std::vector<QvMenuItem> profileMenuItems(bool signedIn);
 
 }  // namespace qv
