@@ -306,11 +306,10 @@ void DataPortabilityDialog::render() {
   });
 
   const auto checkChanged = [self](bool DataPortabilityDialogState::*field) {
-    return [self, field](std::optional<bool> value) {
+    // The box would cycle through an indeterminate value; here it is only on or off.
+    return [self, field](std::optional<bool>) {
       if (!self) return;
-      // The box cycles through an indeterminate value; here it is only on or off.
       self->m_choices.*field = !(self->m_choices.*field);
-      (void)value;
       self->render();
     };
   };
