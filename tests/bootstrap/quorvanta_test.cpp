@@ -10,6 +10,7 @@
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/files/platform_file_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/insights/market_insights_service.h"
@@ -18,6 +19,7 @@
 #include "services/storage/local_cache_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "state/auth/account_access_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
@@ -41,6 +43,8 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
+#include "state/data/data_portability_fakes.h"
+#include "support/fake_file_selector.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
@@ -313,6 +317,38 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, bothModesProvideADataPortabilityHolderAtFirstUseOverTheSameServiceAndASwitchClosesIt) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<DataPortabilityCubit>(modeWorkspace()));  // no data service registered
+
+  const auto data = test::ScriptedDataPortabilityService::create();
+  locator.registerSingleton<DataPortabilityService>(data);
+  locator.registerSingleton<FileService>(std::make_shared<PlatformFileService>(test::FakeFileSelector::create()));
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(DataPortabilityCubit)));
+  QPointer<DataPortabilityCubit> holder = lookup<DataPortabilityCubit>(normal);
+  ASSERT_TRUE(holder);
+  test::await(holder->createBackup());
+  EXPECT_EQ(data->calls, QStringList{"backup"});
+
+  QSignalSpy closed(holder.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(holder);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  DataPortabilityCubit* demoHolder = lookup<DataPortabilityCubit>(demo);
+  ASSERT_TRUE(demoHolder);
+  EXPECT_EQ(demoHolder->state(), DataPortabilityState());
+  test::await(demoHolder->createBackup());
+  EXPECT_EQ(data->calls, QStringList({"backup", "backup"}));
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverTheAnalyticsServiceAndTheScope) {

@@ -12,11 +12,13 @@
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/data/data_portability_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
+#include "services/files/file_service.h"
 #include "services/external/external_link_service.h"
 #include "services/images/artwork_loader.h"
 #include "services/insights/market_insights_service.h"
@@ -36,6 +38,7 @@
 #include "state/academy/academy_cubit.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -350,7 +353,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
-  // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
+  // 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes), at
+  //    first use, when both are registered.
+  if (services->isRegistered<DataPortabilityService>() && services->isRegistered<FileService>()) {
+    provideLazy<DataPortabilityCubit>(root, [services] {
+      return new DataPortabilityCubit(services->get<DataPortabilityService>(), services->get<FileService>());
+    });
+  }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
   //    the mode's research and analytics services are registered; in normal mode only until the
   //    demo analytics generate the keyword dashboard.

@@ -9,6 +9,7 @@
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -30,6 +31,7 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "bootstrap/session_fixture.h"
+#include "state/data/data_portability_fakes.h"
 #include "services/observability/recording_sinks.h"
 #include "state/keywords/keywords_builders.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
@@ -74,6 +76,7 @@ struct ModeServices {
   std::shared_ptr<ScriptedPortfolioService> portfolio = std::make_shared<ScriptedPortfolioService>();
   std::shared_ptr<ScriptedResearchService> research = ScriptedResearchService::create();
   std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
+  std::shared_ptr<ScriptedDataPortabilityService> data = ScriptedDataPortabilityService::create();
 };
 
 inline void deleteRetiredWidgets() {
@@ -196,6 +199,7 @@ class HomeFixture : public ::testing::Test {
         return new KeywordsCubit(used.research, used.analytics, preferences(), scope, clock, clock);
       });
     }
+    provideLazy<DataPortabilityCubit>(root, [used] { return new DataPortabilityCubit(used.data, nullptr); });
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
       return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
                                         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);

@@ -631,6 +631,16 @@ Glyph glyph(QvIcon icon) {
       p.arcMoveTo(QRectF(9, 5, 12, 14), 55);
       p.arcTo(QRectF(9, 5, 12, 14), 55, -110);
       break;
+    case QvIcon::download:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 4}, {12, 15}});
+      stroke(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
+      break;
+    case QvIcon::upload:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 15}, {12, 4}});
+      stroke(p, {{7.5, 8.5}, {12, 4}, {16.5, 8.5}});
+      break;
   }
   return g;
 }

@@ -92,6 +92,8 @@ enum class QvIcon {
   replay,         // an arrow circling back anticlockwise, for a jump backwards
   forward,        // an arrow circling on clockwise, for a jump forwards
   volume,         // a loudspeaker with two sound waves
+  download,       // an arrow pointing down into an open tray
+  upload,         // an arrow rising out of an open tray
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -124,8 +124,11 @@ void QvModalPresenter::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-// The backdrop swallows the pointer; a click on it does not close the dialog.
-void QvModalPresenter::mousePressEvent(QMouseEvent* event) { event->accept(); }
+// The backdrop swallows the pointer; a click on it closes the dialog only when asked to.
+void QvModalPresenter::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (m_params.dismissOnBackdropPress && !m_card->geometry().contains(event->position().toPoint())) dismissRequested();
+}
 void QvModalPresenter::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void QvModalPresenter::wheelEvent(QWheelEvent* event) { event->accept(); }
 

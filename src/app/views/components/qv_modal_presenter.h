@@ -28,6 +28,9 @@ class QvModalPresenter final : public QWidget {
     int width;
     // Asked on Escape; false keeps the dialog open. None: Escape always closes.
     std::function<bool()> canDismiss = {};
+    // A press on the backdrop asks for dismissal as Escape does; otherwise the backdrop only
+    // swallows it.
+    bool dismissOnBackdropPress = false;
     // Runs once when the dialog closes, however it closes, after the focus went back and before
     // waitClosed() wakes its waiters.
     std::function<void()> onClosed = {};

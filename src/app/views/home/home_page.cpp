@@ -4,6 +4,7 @@
 
 #include "core/task.h"
 #include "state/auth/global_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -16,6 +17,7 @@
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_modal_presenter.h"
+#include "views/data/data_portability_dialog.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
@@ -52,6 +54,18 @@ const std::set<DesktopActionBo> kHomePageKeyboardActions{DesktopActionBo::addApp
                                                  DesktopActionBo::openStore,     DesktopActionBo::find,
                                                  DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
                                                  DesktopActionBo::refresh};
+
+// After an import or a restore: the portfolio first, then the keyword table.
+Task<void> reloadAfterDataChange(QPointer<PortfolioCubit> portfolio, QPointer<KeywordsCubit> keywords) {
+  if (portfolio) {
+    auto refreshing = portfolio->refresh();
+    co_await std::move(refreshing);
+  }
+  if (keywords) {
+    auto refreshing = keywords->refresh();
+    co_await std::move(refreshing);
+  }
+}
 
 }  // namespace
 
@@ -591,7 +605,36 @@ Task<void> HomePage::showKeywordBatchDialog() {
 }
 
 void HomePage::openDataPortabilityDialog() {
-  // Slot: the data-portability dialog (through the sheet openers).
+  if (!m_overlayHost || !m_portfolio || !m_appContext) return;
+  const std::optional<PortfolioItemBo> item = m_portfolio->state().selectedItem();
+  // The market must be the selected app's own, loaded: contexts still loading (or those of the app
+  // selected before) have none to offer.
+  const AppContextState& contexts = m_appContext->state();
+  const bool contextReady = item && contexts.active && contexts.ownerItemUuid == item->uuid &&
+                            contexts.status != AppContextStatus::loading;
+  if (!contextReady) {
+    showInformativeToast(QStringLiteral("data-context"),
+                         QStringLiteral("Selecciona una app y un mercado para gestionar sus datos."));
+    return;
+  }
+  const QPointer<DataPortabilityCubit> data = lookup<DataPortabilityCubit>(this);
+  if (!data) return;
+  const QPointer<PortfolioCubit> portfolio = m_portfolio;
+  const QPointer<KeywordsCubit> keywords = m_keywords;
+  DataPortabilityDialog::Params params{
+      .app = *item,
+      .contextUuid = contexts.active->uuid,
+      .selectedKeywordIds = keywords ? keywords->state().selectedIds : QStringList(),
+      .onChanged = [portfolio, keywords] { detach(reloadAfterDataChange(portfolio, keywords)); },
+      .onClose = {}};
+  detach(m_overlayHost->showModal<bool>(
+      QStringLiteral("data-portability"),
+      [params, data](GlobalOverlayHost::ModalClose<bool> close) -> QWidget* {
+        DataPortabilityDialog::Params shown = params;
+        shown.onClose = [close] { close(true); };
+        return new DataPortabilityDialog(std::move(shown), data);
+      },
+      DataPortabilityDialog::kModalWidth));
 }
 
 bool HomePage::isOnCurrentRoute() const {

@@ -186,7 +186,6 @@ class HomePage final : public QWidget {
   void openAppSearch();
   void presentAppSearch();
   void appSearchClosed();
-  void raiseToasts();
   void openTemporaryAppDialog();
   void openNewFolderEditor();
   void openKeywordBatchDialog();
