@@ -44,20 +44,15 @@ struct ServedLesson {
   std::optional<QString> previous = {};
   std::optional<QString> next = {};
   QList<QString> attachments = {};
-  QString categoryUuid = QStringLiteral("c-1");
-  QString categoryTitle = QStringLiteral("Básicos");
-  QString description = {};
-  std::int64_t attachmentBytes = 0;  // the size of each attachment
 
   Json toJson() const {
     Json files = Json::array();
-    for (const QString& id : attachments)
-      files.push_back({{"uuid", id.toStdString()}, {"title", "Guía"}, {"size_bytes", attachmentBytes}});
+    for (const QString& id : attachments) files.push_back({{"uuid", id.toStdString()}, {"title", "Guía"}});
     Json json = {{"uuid", uuid.toStdString()},
-                 {"category_uuid", categoryUuid.toStdString()},
-                 {"category_title", categoryTitle.toStdString()},
+                 {"category_uuid", "c-1"},
+                 {"category_title", "Básicos"},
                  {"title", ("Clase " + uuid).toStdString()},
-                 {"description", description.toStdString()},
+                 {"description", ""},
                  {"kind", audio ? "audio" : "pdf"},
                  {"published_at", "2024-05-01T00:00:00Z"},
                  {"duration_ms", durationMs},
