@@ -154,6 +154,8 @@ class HomePage final : public QWidget {
   // content at once, the top bar on the next turn of the event loop.
   void refreshFrame();
   void showToast(QvToastRequest request);
+  // The toasts stay above a sheet just shown in the same overlay layer.
+  void raiseToasts();
   bool isOnCurrentRoute() const;
   bool isGlobalSearchKey(const QKeyEvent& event) const;
 
