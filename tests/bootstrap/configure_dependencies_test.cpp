@@ -23,6 +23,8 @@
 #include "services/files/file_service.h"
 #include "services/http/http_client.h"
 #include "services/http/http_client_factory.h"
+#include "services/research/django_keyword_search_service.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "services/http/interceptors/conditional_http_cache_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
@@ -115,6 +117,14 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());
   // The shell state holder is a factory: one per lookup, owned by whoever asked.
   EXPECT_NE(locator.get<DesktopShellCubit>(), locator.get<DesktopShellCubit>());
+  // The keyword search is the backend's in every mode; each add-keywords sheet gets its own picker.
+  EXPECT_TRUE(std::dynamic_pointer_cast<DjangoKeywordSearchService>(locator.get<KeywordSearchService>()));
+  const auto picker = locator.get<KeywordPickerCubit>(QStringLiteral("ctx-1"), QStringLiteral("ana@example.com"));
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->contextUuid(), QStringLiteral("ctx-1"));
+  EXPECT_EQ(picker->state(), KeywordPickerState{});
+  EXPECT_NE(picker, locator.get<KeywordPickerCubit>(QStringLiteral("ctx-1"), QStringLiteral("ana@example.com")));
+  picker->close();
 
   const auto main = locator.get<HttpClient>();
   const auto authentication = locator.get<HttpClient>(kAuthenticationHttpClient);

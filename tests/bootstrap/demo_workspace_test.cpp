@@ -10,6 +10,7 @@
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/update/update_cubit.h"
+#include "views/auth/auth_page.h"
 #include "views/shell/global_overlay_host.h"
 #include "views/components/qv_badge.h"
 #include "views/components/qv_segmented_tabs.h"

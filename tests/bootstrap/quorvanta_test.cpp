@@ -10,14 +10,19 @@
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/files/platform_file_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/insights/market_insights_service.h"
 #include "services/reporting/reporting_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/local_cache_service.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "state/auth/account_access_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/mcp/mcp_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -34,9 +39,12 @@
 #include "views/onboarding/onboarding_gate.h"
 #include "views/onboarding/onboarding_page.h"
 #include "views/update/update_gate_overlay.h"
+#include "views/workspace/mcp_mutation_refresh.h"
 #include "views/workspace/mode_workspace.h"
 
 #include "session_fixture.h"
+#include "state/data/data_portability_fakes.h"
+#include "support/fake_file_selector.h"
 #include "state/portfolio/portfolio_state_fakes.h"
 #include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
@@ -48,6 +56,7 @@
 #include "support/component_environment.h"
 #include "support/fake_external_link_service.h"
 #include "support/fake_preference_store.h"
+#include "support/null_local_cache_service.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
@@ -60,6 +69,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -307,6 +317,38 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheAppContextHolderAtFirstUseOverTheR
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
   EXPECT_FALSE(lookup<AppContextCubit>(demo));
+}
+
+TEST_F(QuorvantaTest, bothModesProvideADataPortabilityHolderAtFirstUseOverTheSameServiceAndASwitchClosesIt) {
+  storeMode("normal");
+  signIn();
+  mount();
+  EXPECT_FALSE(lookup<DataPortabilityCubit>(modeWorkspace()));  // no data service registered
+
+  const auto data = test::ScriptedDataPortabilityService::create();
+  locator.registerSingleton<DataPortabilityService>(data);
+  locator.registerSingleton<FileService>(std::make_shared<PlatformFileService>(test::FakeFileSelector::create()));
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  EXPECT_FALSE(ViewScope::existing(normal)->findCreated(typeid(DataPortabilityCubit)));
+  QPointer<DataPortabilityCubit> holder = lookup<DataPortabilityCubit>(normal);
+  ASSERT_TRUE(holder);
+  test::await(holder->createBackup());
+  EXPECT_EQ(data->calls, QStringList{"backup"});
+
+  QSignalSpy closed(holder.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(holder);
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  DataPortabilityCubit* demoHolder = lookup<DataPortabilityCubit>(demo);
+  ASSERT_TRUE(demoHolder);
+  EXPECT_EQ(demoHolder->state(), DataPortabilityState());
+  test::await(demoHolder->createBackup());
+  EXPECT_EQ(data->calls, QStringList({"backup", "backup"}));
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesTheAppOverviewHolderAtFirstUseOverTheAnalyticsServiceAndTheScope) {
@@ -782,6 +824,92 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
   test::snapshot(*menu).save(QStringLiteral("/tmp/qv_root_view_context_menu.png"));
   menu->close();
   QLocale::setDefault(systemLocale);
+}
+
+// Market insights that only a tool call of the MCP server would reach.
+class UnusedMarketInsightsService final : public MarketInsightsService {
+ public:
+  Task<Result<SuggestionPageBo>> suggestions(QString, int, QString, std::optional<double>, std::optional<int>, QString,
+                                             int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<SuggestionPageBo>> extractKeywords(int, QString, QString, std::optional<double>, std::optional<int>,
+                                                 QString, int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString, Instant, QString, int) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RankingAppsPanelBo>> rankingApps(int, QString) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<CompetitorDashboardBo>> competitors(QString, std::optional<Instant>, std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<void>> addCompetitor(QString, QString) override { co_return Failure{AppError::genericFailure()}; }
+  Task<Result<RankingChartBo>> rankingHistory(QString, std::optional<Instant>, QList<QString>,
+                                              std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+  Task<Result<RatingsSummaryBo>> ratings(QString, QString, QString, std::optional<QString>, std::optional<Instant>,
+                                         QString, int, QString, std::optional<Instant>) override {
+    co_return Failure{AppError::genericFailure()};
+  }
+};
+
+// The MCP holder is made with the workspace, starts the server when the owner asked for it, wraps
+// the home page so that each write refreshes the portfolio, and goes (its server stopped) with
+// its mode; the demo one never starts.
+TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRefreshesThePortfolio) {
+  auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
+  locator.registerSingleton<PortfolioService>(portfolio);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  locator.registerSingleton<MarketInsightsService>(std::make_shared<UnusedMarketInsightsService>());
+  locator.registerSingleton<LocalCacheService>(std::make_shared<test::NullLocalCacheService>());
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  ASSERT_TRUE(test::await(store->setBool(QStringLiteral("workspace.ana@example.com.mcp-enabled"), true)));
+  ASSERT_TRUE(test::await(store->setBool(QStringLiteral("workspace.ana@example.com.mcp-start-with-app"), true)));
+  ASSERT_TRUE(test::await(store->setInt(QStringLiteral("workspace.ana@example.com.mcp-port"), port)));
+  storeMode("normal");
+  signIn();
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal && normal->page());
+  QPointer<McpCubit> mcp = qobject_cast<McpCubit*>(ViewScope::existing(normal)->findCreated(typeid(McpCubit)));
+  ASSERT_TRUE(mcp) << "made with the workspace, not at first use";
+  EXPECT_TRUE(mcp->available());
+  ASSERT_TRUE(test::pumpUntil([&] { return mcp->state().status == McpServerStatusBo::running; }));
+  EXPECT_EQ(mcp->state().endpoint, QStringLiteral("http://127.0.0.1:%1/mcp").arg(port));
+  auto* refresh = qobject_cast<McpMutationRefresh*>(normal->page());
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->child()->objectName(), QStringLiteral("homePage"));
+
+  PortfolioCubit* holder = lookup<PortfolioCubit>(normal);
+  test::await(holder->load());
+  portfolio->calls.clear();
+  McpState written = mcp->state();
+  written.mutationSequence += 1;
+  mcp->emit(written);
+  ASSERT_TRUE(test::pumpUntil([&] { return !portfolio->calls.isEmpty(); }));
+  EXPECT_EQ(portfolio->calls, QStringList{QStringLiteral("refresh ana@example.com")});
+
+  QSignalSpy closed(mcp.data(), &CubitBase::closed);
+  test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
+  deleteRetired();
+  EXPECT_EQ(closed.count(), 1);
+  QTcpServer again;
+  EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the server stopped with its workspace";
+  again.close();
+
+  ModeWorkspace* demo = modeWorkspace();
+  ASSERT_TRUE(demo);
+  // No demo services are registered here: the demo mode has no server.
+  EXPECT_FALSE(lookup<McpCubit>(demo));
 }
 
 }  // namespace

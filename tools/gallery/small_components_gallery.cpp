@@ -17,6 +17,7 @@
 #include "views/components/qv_segmented_tab.h"
 #include "views/components/qv_segmented_tabs.h"
 #include "views/components/qv_shimmer.h"
+#include "views/components/qv_switch.h"
 #include "views/components/qv_tokens.h"
 #include "views/components/qv_versioned_brand.h"
 
@@ -125,6 +126,23 @@ bool checkboxPage(const QString& folder) {
   return sheet.save(folder, QStringLiteral("checkbox"));
 }
 
+bool switchPage(const QString& folder) {
+  GallerySheet sheet(QStringLiteral("QvSwitch"), {QStringLiteral("off"), QStringLiteral("on")});
+  const auto row = [&](const QString& caption, bool enabled, void (*state)(QWidget*)) {
+    std::vector<QWidget*> cells;
+    for (const bool value : {false, true}) {
+      auto* toggle = new QvSwitch({.value = value, .enabled = enabled, .onChanged = [](bool) {}});
+      if (state) state(toggle);
+      cells.push_back(toggle);
+    }
+    sheet.addRow(caption, cells);
+  };
+  row(QStringLiteral("enabled"), true, nullptr);
+  row(QStringLiteral("hovered"), true, &simulateHover);
+  row(QStringLiteral("disabled"), false, nullptr);
+  return sheet.save(folder, QStringLiteral("switch"));
+}
+
 // A loading placeholder: grey bars on a transparent ground, as a skeleton row would paint.
 class Skeleton final : public QWidget {
  public:
@@ -220,6 +238,7 @@ bool renderSmallComponentPages(const QString& folder) {
   ok = badgesPage(folder) && ok;
   ok = progressPage(folder) && ok;
   ok = checkboxPage(folder) && ok;
+  ok = switchPage(folder) && ok;
   ok = shimmerPage(folder) && ok;
   ok = brandPage(folder) && ok;
   ok = viewportPage(folder) && ok;

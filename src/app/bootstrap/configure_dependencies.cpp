@@ -42,6 +42,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/django_keyword_search_service.h"
 #include "services/research/django_portfolio_research_service.h"
 #include "services/research/portfolio_research_api_service.h"
 #include "services/settings/quorvanta_settings_service.h"
@@ -53,6 +54,7 @@
 #include "services/update/package_client_build_service.h"
 #include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
 #include <QUrl>
@@ -252,8 +254,16 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
     return std::make_shared<DjangoPortfolioResearchService>(services->get<PortfolioResearchApiService>(),
                                                             services->get<LocalCacheService>());
   });
-  // Slot: KeywordSearchService, DiscoveredKeywordService, and the
-  //       factories DiscoveredKeywordsCubit and KeywordPickerCubit (market context id, owner).
+  locator.registerLazySingleton<KeywordSearchService>(
+      [services] { return std::make_shared<DjangoKeywordSearchService>(services->get<PortfolioResearchApiService>()); });
+  // Slot: DiscoveredKeywordService.
+  // Slot: the factory DiscoveredKeywordsCubit (market context id, owner).
+  // A picker per opening of the add-keywords sheet, over the REST services in every mode.
+  locator.registerFactoryParam2<KeywordPickerCubit>([services](QString contextUuid, QString owner) {
+    return std::make_shared<KeywordPickerCubit>(services->get<KeywordSearchService>(),
+                                                services->get<PortfolioResearchService>(), std::move(contextUuid),
+                                                std::move(owner));
+  });
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.
   const QString flavor = flavorName(config.flavor);

@@ -9,13 +9,17 @@
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
+#include "services/data/data_portability_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
 #include "services/experience/experience_preferences_service.h"
+#include "services/files/file_service.h"
 #include "services/external/external_link_service.h"
 #include "services/images/artwork_loader.h"
+#include "services/insights/market_insights_service.h"
+#include "services/mcp/local_mcp_server_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
 #include "services/onboarding/onboarding_preferences_service.h"
@@ -25,12 +29,16 @@
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_service.h"
+#include "services/storage/local_cache_service.h"
 #include "services/update/update_gate_service.h"
 #include "services/update/update_service.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/mcp/mcp_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -50,6 +58,7 @@
 #include "views/update/update_gate_overlay.h"
 #include "views/workspace/empty_workspace_page.h"
 #include "views/workspace/experience_workspace.h"
+#include "views/workspace/mcp_mutation_refresh.h"
 #include "views/workspace/mode_workspace.h"
 
 #include <QApplication>
@@ -95,11 +104,7 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
 
 Quorvanta::~Quorvanta() = default;
 
-QString Quorvanta::ownerUserId(const GlobalState& state) {
-  if (!state.profile.email.isEmpty()) return state.profile.email;
-  if (state.email && !state.email->isEmpty()) return *state.email;
-  return QStringLiteral("unknown");
-}
+QString Quorvanta::ownerUserId(const GlobalState& state) { return state.ownerKey(); }
 
 QString Quorvanta::ownerScope(const QString& ownerKey, ExperienceMode mode) {
   return mode == ExperienceMode::demo ? ownerKey + QStringLiteral("#demo") : ownerKey;
@@ -310,13 +315,25 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //       (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
-  // Slot 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
-  //         PortfolioResearchService and MarketInsightsService are registered: a
-  //         LocalMcpServerService over LocalCacheService, the tool-access callback (nothing is
-  //         granted while UpdateGateService is blocked), the mode's insights service, scope, the
-  //         mode's portfolio service, readMcpRequestsPerMinute(owner key) and the mode's research
-  //         service; then McpCubit over it, DesktopPreferencesService, available only in normal
-  //         mode, and scope; then initialize() unawaited.
+  // 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
+  //    PortfolioResearchService and MarketInsightsService are registered, over a new
+  //    LocalMcpServerService of the mode's services that is granted nothing while the update gate
+  //    blocks; available only in normal mode, so the demo one never starts (it gets no insights
+  //    service); then initialize() unawaited.
+  McpCubit* mcp = nullptr;
+  if (portfolio && research && m_locator.isRegistered<DesktopPreferencesService>() &&
+      m_locator.isRegistered<MarketInsightsService>() && m_locator.isRegistered<LocalCacheService>()) {
+    std::shared_ptr<UpdateGateService> gate;
+    if (m_locator.isRegistered<UpdateGateService>()) gate = m_locator.get<UpdateGateService>();
+    const auto preferences = m_locator.get<DesktopPreferencesService>();
+    const bool available = mode == ExperienceMode::normal;
+    auto server = std::make_shared<LocalMcpServerService>(
+        m_locator.get<LocalCacheService>(), [gate] { return !gate || !gate->blocked(); },
+        available ? m_locator.get<MarketInsightsService>() : nullptr, scope, portfolio(),
+        preferences->readMcpRequestsPerMinute(scope), research());
+    mcp = provideNow<McpCubit>(root, new McpCubit(std::move(server), preferences, available, scope));
+    detach(mcp->initialize());
+  }
   // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when
   //    the mode's research and catalog services are registered.
   if (research && catalog) {
@@ -332,7 +349,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
   // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
-  // Slot 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes).
+  // 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes), at
+  //    first use, when both are registered.
+  if (services->isRegistered<DataPortabilityService>() && services->isRegistered<FileService>()) {
+    provideLazy<DataPortabilityCubit>(root, [services] {
+      return new DataPortabilityCubit(services->get<DataPortabilityService>(), services->get<FileService>());
+    });
+  }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
   //    the mode's research and analytics services are registered; in normal mode only until the
   //    demo analytics generate the keyword dashboard.
@@ -352,9 +375,9 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
 
   // The home page needs the mode's portfolio and market-context holders: a mode without them
   // (demo mode until its services exist) keeps the empty page.
-  // Slot: the home page inside McpMutationRefresh when McpCubit was provided, with the source
-  //       {McpCubit, its mutation sequence} and the steps PortfolioCubit.refresh(),
-  //       KeywordsCubit.refresh(), MarketInsightsCubit.refresh().
+  // The home page sits inside McpMutationRefresh when McpCubit was provided: each write through
+  // the server refreshes PortfolioCubit, then KeywordsCubit.
+  // Slot: the step MarketInsightsCubit.refresh() after those two.
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
     HomePage::Params home;
@@ -363,7 +386,27 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       home.documentationUrl = QUrl(config->documentationUrl);
       home.supportUrl = QUrl(config->supportUrl);
     }
-    root->setPage(new HomePage(home, root));
+    if (m_locator.isRegistered<KeywordPickerCubit>()) {
+      home.keywordPicker = [services](QString contextUuid, QString owner) {
+        return services->get<KeywordPickerCubit>(contextUuid, owner);
+      };
+    }
+    QWidget* page = new HomePage(home, root);
+    if (mcp) {
+      const QPointer<McpCubit> source(mcp);
+      page = new McpMutationRefresh(
+          page,
+          {.holder = mcp,
+           .mutationSequence = [source]() -> std::int64_t { return source ? source->state().mutationSequence : 0; }},
+          {[](QWidget* at) {
+             if (auto* cubit = lookup<PortfolioCubit>(at)) detach(cubit->refresh());
+           },
+           [](QWidget* at) {
+             if (auto* cubit = lookup<KeywordsCubit>(at)) detach(cubit->refresh());
+           }},
+          root);
+    }
+    root->setPage(page);
   } else {
     root->setPage(new EmptyWorkspacePage());
   }

@@ -11,6 +11,7 @@
 #include "services/research/django_portfolio_research_service.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
+#include "support/null_local_cache_service.h"
 #include "support/portfolio_wire_json.h"
 
 #include <QTcpServer>
@@ -28,16 +29,6 @@ using test::FakeAnswer;
 
 const QString kLocalMcpServerServiceOwner = QStringLiteral("ana@example.com");
 const QString kLocalMcpServerServicePortfolio = QStringLiteral("/api/v1/desktop/portfolio/");
-
-class NullCache final : public LocalCacheService {
- public:
-  Task<void> put(LocalCacheEntryBo) override { co_return; }
-  Task<LocalCacheReadBo> read(LocalCacheNamespace, std::optional<QString>, QString, bool) override {
-    co_return LocalCacheReadBo{};
-  }
-  Task<void> invalidate(LocalCacheNamespace, QString) override { co_return; }
-  Task<void> clearPrivateData() override { co_return; }
-};
 
 struct Exchange {
   int status = 0;
@@ -123,7 +114,7 @@ class LocalMcpServerTest : public ::testing::Test {
                                                                     HttpClientOptions::backend(backend.baseUrl()), clock);
   std::shared_ptr<ConsoleParseErrorLogger> parseErrors =
       std::make_shared<ConsoleParseErrorLogger>(std::make_shared<test::RecordingConsoleLogService>());
-  std::shared_ptr<NullCache> cache = std::make_shared<NullCache>();
+  std::shared_ptr<test::NullLocalCacheService> cache = std::make_shared<test::NullLocalCacheService>();
   std::shared_ptr<bool> allowed = std::make_shared<bool>(true);
   quint16 port = freePort();
   LocalMcpServerService server{

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "services/catalog/product_catalog_service.h"
+#include "services/research/keyword_search_service.h"
 #include "services/research/portfolio_research_service.h"
 
 #include "support/call_gate.h"
@@ -261,6 +262,35 @@ class ScriptedCatalogService final : public ProductCatalogService {
 
   static QList<CatalogStorefrontBo> defaultStorefronts() {
     return {{QStringLiteral("es"), QStringLiteral("España")}, {QStringLiteral("us"), QStringLiteral("Estados Unidos")}};
+  }
+};
+
+// One keyword search, as the service was asked.
+struct KeywordSearchCall {
+  QString contextUuid;
+  QString ordering;
+  int page = 0;
+  QString query;
+};
+
+// Keyword searches recorded in order, each waiting at `gate`; without an answer a search finds
+// nothing.
+class ScriptedKeywordSearchService final : public KeywordSearchService {
+ public:
+  static std::shared_ptr<ScriptedKeywordSearchService> create() {
+    return std::make_shared<ScriptedKeywordSearchService>();
+  }
+
+  std::function<Result<KeywordSearchPageBo>(const KeywordSearchCall&)> answer;
+  QList<KeywordSearchCall> calls;
+  CallGate gate;
+
+  Task<Result<KeywordSearchPageBo>> search(QString contextUuid, QString ordering, int page, QString query) override {
+    const KeywordSearchCall call{contextUuid, ordering, page, query};
+    calls << call;
+    co_await gate.pass();
+    if (answer) co_return answer(call);
+    co_return Success{KeywordSearchPageBo{}};
   }
 };
 

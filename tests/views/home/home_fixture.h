@@ -9,7 +9,9 @@
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
@@ -29,6 +31,7 @@
 #include "views/workspace/mode_workspace.h"
 
 #include "bootstrap/session_fixture.h"
+#include "state/data/data_portability_fakes.h"
 #include "services/observability/recording_sinks.h"
 #include "state/keywords/keywords_builders.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
@@ -73,6 +76,7 @@ struct ModeServices {
   std::shared_ptr<ScriptedPortfolioService> portfolio = std::make_shared<ScriptedPortfolioService>();
   std::shared_ptr<ScriptedResearchService> research = ScriptedResearchService::create();
   std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
+  std::shared_ptr<ScriptedDataPortabilityService> data = ScriptedDataPortabilityService::create();
 };
 
 inline void deleteRetiredWidgets() {
@@ -195,6 +199,7 @@ class HomeFixture : public ::testing::Test {
         return new KeywordsCubit(used.research, used.analytics, preferences(), scope, clock, clock);
       });
     }
+    provideLazy<DataPortabilityCubit>(root, [used] { return new DataPortabilityCubit(used.data, nullptr); });
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
       return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
                                         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
@@ -202,9 +207,22 @@ class HomeFixture : public ::testing::Test {
     root->setPage(new HomePage({.clock = &clock,
                                 .scheduler = &clock,
                                 .documentationUrl = QUrl(QStringLiteral("https://quorvanta.example/documentation/")),
-                                .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/"))},
+                                .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/")),
+                                .keywordPicker = [this](QString contextUuid, QString owner) {
+                                  return keywordPicker(std::move(contextUuid), std::move(owner));
+                                }},
                                root));
     return root;
+  }
+
+  // As the locator's factory: a new add-keywords holder over the normal mode's research, whatever
+  // the mode.
+  std::shared_ptr<KeywordPickerCubit> keywordPicker(QString contextUuid, QString owner) {
+    pickerRequests << contextUuid + QLatin1Char(' ') + owner;
+    auto picker = std::make_shared<KeywordPickerCubit>(keywordSearch, services(ExperienceMode::normal).research,
+                                                       std::move(contextUuid), std::move(owner), clock);
+    pickers << QPointer<KeywordPickerCubit>(picker.get());
+    return picker;
   }
 
   std::shared_ptr<DesktopPreferencesService> preferences() const {
@@ -220,6 +238,9 @@ class HomeFixture : public ::testing::Test {
   std::shared_ptr<RecordingReportingService> reportingService = RecordingReportingService::create();
   std::shared_ptr<RecordingConsoleLogService> console = std::make_shared<RecordingConsoleLogService>();
   std::map<ExperienceMode, ModeServices> modeServices;
+  std::shared_ptr<ScriptedKeywordSearchService> keywordSearch = ScriptedKeywordSearchService::create();
+  QStringList pickerRequests;                // "<context uuid> <owner>" per picker made
+  QList<QPointer<KeywordPickerCubit>> pickers;  // null once the page let go of one
   std::unique_ptr<QWidget> windowOwner = std::make_unique<QWidget>();
   QWidget& window = *windowOwner;
   StackNavigator* navigator = nullptr;

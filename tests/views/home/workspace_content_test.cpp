@@ -13,6 +13,7 @@
 #include "views/home/workspace_content.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
+#include "views/settings/settings_page.h"
 #include "views/shell/app_sidebar.h"
 
 #include <QLabel>
@@ -59,7 +60,8 @@ TEST_P(WorkspaceContentSection, whileThePortfolioLoadsEverySectionButSettingsSho
   open(ExperienceMode::normal, where());
   if (settings()) {
     EXPECT_EQ(content().kind(), WorkspaceContentKind::settings);
-    EXPECT_TRUE(content().findChild<QWidget*>(QStringLiteral("settingsPageSlot")));
+    ASSERT_TRUE(content().settingsPage());
+    EXPECT_EQ(content().settingsPage()->params().section, SettingsSectionBo::general);
   } else {
     ASSERT_EQ(content().kind(), WorkspaceContentKind::loading);
     EXPECT_EQ(content().statePanel()->titleLabel()->text(), QStringLiteral("Cargando tu portfolio"));
@@ -101,6 +103,31 @@ INSTANTIATE_TEST_SUITE_P(Sections, WorkspaceContentSection,
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return "at" + name;
                          });
+
+// The settings route shows the settings page: its list moves the route to another section of
+// the same page, and its help entries run the home page's utilities.
+TEST_F(WorkspaceContentTest, theSettingsPageMovesBetweenSectionsAndOpensTheHomePagesHelp) {
+  open(ExperienceMode::normal, QStringLiteral("/workspace/settings/general"));
+  SettingsPage* settings = content().settingsPage();
+  ASSERT_TRUE(settings);
+  QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("settingsSection_about")), Qt::LeftButton);
+  settle();
+  const DesktopRouteBo route = holder<DesktopShellCubit>().state().route;
+  EXPECT_EQ(route.section, DesktopSectionBo::settings);
+  EXPECT_EQ(route.tab, DesktopTabBo::overview);
+  EXPECT_EQ(route.settingsSection, SettingsSectionBo::about);
+  ASSERT_EQ(content().settingsPage(), settings) << "the same page shows the other section";
+  EXPECT_EQ(settings->card()->objectName(), QStringLiteral("settingsCard_about"));
+
+  for (const char* name : {"settingsDocumentation", "settingsSupport"}) {
+    auto* entry = settings->findChild<QvButton*>(QString::fromLatin1(name));
+    ASSERT_TRUE(entry) << name;
+    entry->params().onPressed();
+    settle();
+  }
+  EXPECT_EQ(links->requested(), (QList<QUrl>{QUrl(QStringLiteral("https://quorvanta.example/documentation/")),
+                                            QUrl(QStringLiteral("https://quorvanta.example/help/"))}));
+}
 
 TEST_F(WorkspaceContentTest, aFailedLoadShowsTheErrorPanelWhoseRetryRefreshesThePortfolio) {
   normal().portfolio->refreshAnswer = Failure{AppError(AppErrorCode::notFound, QStringLiteral("<b>no</b>"))};

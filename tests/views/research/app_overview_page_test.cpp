@@ -1,12 +1,17 @@
 // The overview tab over a real app-overview holder and a scripted analytics service on the
 // virtual clock: the view and texts of each state, the retry that starts the waiting app's own
 // calculation, the cards' figures, and the row that stacks below 1080 wide; with snapshots saved
-// under /tmp/h38 for a look.
+// under /tmp/h38 for a look; and the charts drawn from the demo workspace's overview (/tmp/hA).
 #include "views/research/app_overview_page.h"
 
 #include "state/research/app_overview_cubit.h"
+#include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "views/components/app_visibility_chart.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/calculation_wait_panel.h"
+#include "views/components/discovered_keywords_chart.h"
+#include "views/components/metadata_change_markers.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
@@ -14,6 +19,7 @@
 
 #include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
+#include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
 
@@ -201,8 +207,10 @@ TEST_F(AppOverviewPageTest, theOverviewShowsTheLastPointsFiguresAndNoneWithoutPo
   EXPECT_EQ(figure(visibility, "overviewCardCaption")->text(), QStringLiteral("52 keywords con presencia"));
   EXPECT_EQ(figure(discovered, "overviewCardHeadline")->text(), QStringLiteral("52"));
   EXPECT_EQ(figure(discovered, "overviewCardCaption")->text(), QStringLiteral("keywords descubiertas"));
-  EXPECT_EQ(find("visibilityChartSlot")->height(), AppOverviewPage::kVisibilityChartHeight);
-  EXPECT_EQ(find("discoveredKeywordsChartSlot")->height(), AppOverviewPage::kDiscoveredChartHeight);
+  EXPECT_EQ(find("appVisibilityChart")->height(), AppOverviewPage::kVisibilityChartHeight);
+  EXPECT_EQ(find("discoveredKeywordsChart")->height(), AppOverviewPage::kDiscoveredChartHeight);
+  EXPECT_EQ(find<AppVisibilityChart>("appVisibilityChart")->params().points.size(), 2);
+  EXPECT_EQ(find<DiscoveredKeywordsChart>("discoveredKeywordsChart")->params().points.size(), 2);
   EXPECT_EQ(find("keywordOpportunitiesSlot")->height(), AppOverviewPage::kOpportunitiesHeight);
   shoot("loaded");
 
@@ -259,6 +267,67 @@ TEST_F(AppOverviewPageTest, theDiscoveredCardAndTheOpportunitiesShareARowFrom108
   shoot("loaded_wide");
   window.resize(900, 1700);
   shoot("loaded_narrow");
+}
+
+// The first demo app's overview, through the demo service: both charts draw its 30 days, the
+// visibility headline reads the last value, and the one listing change gets a marker under each.
+TEST(AppOverviewPageDemoTest, theChartsDrawTheDemoOverviewWithItsListingChange) {
+  using namespace std::chrono;
+  QvTheme::materialTheme().applyTo(*qApp);
+  test::ComponentEnvironment env;
+  VirtualClock clock(Instant(sys_days(year(2026) / 3 / 10) + hours(5)));
+  auto repository = std::make_shared<DemoFixtureRepository>(DemoFixtureRepository::resourceAssets(), clock);
+  const DemoAppProfile& first = repository->catalog().apps.first();
+  auto* cubit = new AppOverviewCubit(std::make_shared<DemoProductAnalyticsService>(repository), "ana@example.com",
+                                     clock, clock);
+  {
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, tokens::pageBackground);
+    window.setPalette(palette);
+    provideBorrowed<AppOverviewCubit>(&window, cubit);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new AppOverviewPage(&window);
+    column->addWidget(page);
+    window.resize(1280, 1100);
+    window.show();
+
+    const PortfolioItemBo item{.uuid = "demo-item", .name = first.name, .platform = "ios", .storeAppId = first.storeAppId};
+    auto loading = cubit->loadFor(test::contextBo("demo-ctx", true, 0, std::nullopt, first.stores.first()), item);
+    test::await(std::move(loading));
+    QApplication::processEvents();
+    ASSERT_EQ(page->view(), AppOverviewPage::View::overview);
+
+    auto* visibility = window.findChild<AppVisibilityChart*>("appVisibilityChart");
+    auto* discovered = window.findChild<DiscoveredKeywordsChart*>("discoveredKeywordsChart");
+    ASSERT_TRUE(visibility && discovered);
+    EXPECT_EQ(visibility->params().points.last().value, 13753);
+    EXPECT_EQ(visibility->dayCount(), 30);
+    EXPECT_EQ(discovered->dayCount(), 30);
+    EXPECT_EQ(visibility->accessibleName(), QStringLiteral("Visibilidad general durante 30 días. Valor máximo 13.8k."));
+    for (QvDailyChart* chart : {static_cast<QvDailyChart*>(visibility), static_cast<QvDailyChart*>(discovered)}) {
+      auto* markers = chart->findChild<MetadataChangeMarkers*>("metadataChangeMarkers");
+      ASSERT_EQ(markers->markers().size(), 1u);
+      // Eighteen days before the last of thirty: the 12th point.
+      EXPECT_EQ(markers->placements().first().point, 11);
+      EXPECT_GT(markers->height(), 0);
+    }
+    EXPECT_EQ(window.findChild<QWidget*>("visibilityCard")->findChild<QLabel*>("overviewCardHeadline")->text(),
+              QStringLiteral("13753.00"));
+    QDir().mkpath(QStringLiteral("/tmp/hA"));
+    window.grab().save(QStringLiteral("/tmp/hA/overview_demo.png"));
+
+    MetadataChangeMarker* marker = discovered->markers()->markers().front();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, marker->mapTo(&window, QPoint(14, 14)));
+    QApplication::processEvents();
+    EXPECT_TRUE(marker->isOpen());
+    window.grab().save(QStringLiteral("/tmp/hA/overview_demo_changes.png"));
+    delete page;
+  }
+  cubit->close();
+  delete cubit;
 }
 
 }  // namespace

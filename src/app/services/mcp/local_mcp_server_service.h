@@ -6,6 +6,9 @@
 // Only this machine's clients are served: the peer must be a loopback address, the Host header
 // must name a loopback host with the server's port and a browser's Origin must be a loopback one,
 // so a web page can neither post to it nor read its answers through a rebound name.
+//
+// Start, stop, the rate limit and the counters are virtual so that the state holder's tests can
+// drive it with a scripted server.
 #pragma once
 
 #include "core/clock.h"
@@ -53,18 +56,18 @@ class LocalMcpServerService : public QObject {
 
   // Listens on 127.0.0.1 and, when it can, on ::1; answers "http://127.0.0.1:<port>/mcp". While
   // listening, answers that endpoint again without binding anew.
-  Task<Result<QString>> start(int port);
+  virtual Task<Result<QString>> start(int port);
   // Drops every open connection; the counters, the last error and the audit ring stay.
-  Task<Result<void>> stop();
+  virtual Task<Result<void>> stop();
   bool isListening() const;
 
   // 10 to 600 sets the limit and empties the request window; anything else is ignored.
-  void updateRateLimit(int requestsPerMinute);
+  virtual void updateRateLimit(int requestsPerMinute);
   int requestsPerMinute() const;
 
-  McpDiagnosticsBo diagnostics() const;
+  virtual McpDiagnosticsBo diagnostics() const;
   // Oldest first.
-  QList<McpAuditEntryBo> auditEntries() const;
+  virtual QList<McpAuditEntryBo> auditEntries() const;
 
   void recordAudit(QString tool, bool success, std::optional<QString> errorCode);
   void recordMutation(QString tool);

@@ -3,6 +3,12 @@
 
 namespace qv {
 
+QString GlobalState::ownerKey() const {
+  if (!profile.email.isEmpty()) return profile.email;
+  if (email && !email->isEmpty()) return *email;
+  return QStringLiteral("unknown");
+}
+
 bool GlobalState::isAuthenticated() const {
   switch (status) {
     case GlobalStatus::authenticated:

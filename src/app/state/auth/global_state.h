@@ -44,6 +44,8 @@ struct GlobalState {
   // Signed in, also while signing out, revoking the trusted device or after either failed.
   bool isAuthenticated() const;
   bool canResendTwoFactor() const { return resendTwoFactorAvailableIn <= std::chrono::seconds(0); }
+  // The per-user key: the profile's e-mail, else the session's, else "unknown".
+  QString ownerKey() const;
 
   // A clear flag wins over a value given for the same field. The two-factor lifetime and the
   // route to restore are never changed here: only a fresh state sets them.

@@ -68,6 +68,7 @@ void QvBrand::setParams(Params params) {
 
 QSizeF QvBrand::naturalSize() const {
   const qreal scale = m_params.size / kUnit;
+  if (!m_params.wordmark) return QSizeF(kUnit * scale, kUnit * scale);
   return QSizeF((kUnit + kBrandGap + wordmarkWidth(m_params.size)) * scale, kUnit * scale);
 }
 
@@ -97,6 +98,7 @@ void QvBrand::paintEvent(QPaintEvent*) {
   painter.setPen(tokens::white);
   painter.drawText(mark, Qt::AlignCenter | Qt::TextSingleLine, kMarkText);
 
+  if (!m_params.wordmark) return;
   const QFont wordmark = brandFont(kWordmarkFontSize, kWordmarkSpacing, m_params.size);
   const qreal nameWidth = QFontMetricsF(wordmark).horizontalAdvance(kName);
   const QRectF line(kUnit + kBrandGap, 0, nameWidth, kUnit);

@@ -12,6 +12,7 @@ class QvBrand : public QWidget {
  public:
   struct Params {
     qreal size;  // edge of the square mark
+    bool wordmark = true;  // false: the square mark alone
 
     bool operator==(const Params&) const = default;
   };

@@ -540,6 +540,107 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{4.5, 12}, {14, 12}});
       arrowhead(p, {14, 12}, {1, 0});
       break;
+    case QvIcon::editNote:
+      stroke(p, {{4, 6}, {16, 6}});
+      stroke(p, {{4, 10.5}, {16, 10.5}});
+      stroke(p, {{4, 15}, {9.5, 15}});
+      stroke(p, {{12, 21}, {12.4, 18.4}, {18.6, 12.2}, {20.8, 14.4}, {14.6, 20.6}, {12, 21}});
+      break;
+    case QvIcon::brokenImage:
+      // The frame's upper part and lower part, parted by a zigzag tear, a hill on the lower one.
+      stroke(p, {{3, 13}, {3, 5}, {5, 3}, {19, 3}, {21, 5}, {21, 10}, {17, 13}, {13, 10}, {9, 13}, {6, 10.5}, {3, 13}});
+      stroke(p, {{3, 17}, {6, 14.5}, {9, 17}, {13, 14}, {17, 17}, {21, 14}, {21, 19}, {19, 21}, {5, 21}, {3, 19}, {3, 17}});
+      break;
+    case QvIcon::tune:
+      stroke(p, {{4, 7}, {20, 7}});
+      stroke(p, {{4, 12}, {20, 12}});
+      stroke(p, {{4, 17}, {20, 17}});
+      p.addEllipse(QPointF(15, 7), 2, 2);
+      p.addEllipse(QPointF(8, 12), 2, 2);
+      p.addEllipse(QPointF(13, 17), 2, 2);
+      break;
+    case QvIcon::palette: {
+      // A round palette whose lower right edge dips in for the thumb hole.
+      const QRectF outline(3, 3, 18, 18);
+      p.arcMoveTo(outline, -30);
+      p.arcTo(outline, -30, 300);
+      p.cubicTo(QPointF(14.5, 21), QPointF(13, 16.5), QPointF(16, 16.5));
+      p.lineTo(19.8, 16.5);
+      dot(p, {8, 10});
+      dot(p, {12, 7.5});
+      dot(p, {16, 10});
+      dot(p, {8.5, 14.5});
+      break;
+    }
+    case QvIcon::storage:
+      for (const qreal top : {4.0, 10.0, 16.0}) {
+        p.addRoundedRect(QRectF(4, top, 16, 4.5), 1.2, 1.2);
+        dot(p, {7, top + 2.25});
+      }
+      break;
+    case QvIcon::hub:
+      p.addEllipse(QPointF(12, 12), 2.5, 2.5);
+      for (const QPointF& node : {QPointF(12, 4), QPointF(5, 18), QPointF(19, 18)}) {
+        p.addEllipse(node, 2, 2);
+        const QPointF toward = (QPointF(12, 12) - node) / std::hypot(12 - node.x(), 12 - node.y());
+        stroke(p, {node + toward * 2, QPointF(12, 12) - toward * 2.5});
+      }
+      break;
+    case QvIcon::copy:
+      p.addRoundedRect(QRectF(8.5, 8.5, 11.5, 12), 2, 2);
+      stroke(p, {{15.5, 8.5}, {15.5, 5.5}, {15.5, 4.8}, {14.7, 4}, {5, 4}, {4, 5}, {4, 15.5}, {5, 16.5}, {8.5, 16.5}});
+      break;
+    case QvIcon::headphones:
+      p.arcMoveTo(QRectF(4, 4, 16, 16), 180);
+      p.arcTo(QRectF(4, 4, 16, 16), 180, -180);
+      p.lineTo(20, 15);
+      p.moveTo(4, 12);
+      p.lineTo(4, 15);
+      p.addRoundedRect(QRectF(4, 13, 4, 7), 1.5, 1.5);
+      p.addRoundedRect(QRectF(16, 13, 4, 7), 1.5, 1.5);
+      break;
+    case QvIcon::pdf:
+      stroke(p, {{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}, {14, 3}});
+      stroke(p, {{14, 3}, {14, 7}, {18, 7}});
+      stroke(p, {{9, 11}, {15, 11}});
+      stroke(p, {{9, 14.5}, {15, 14.5}});
+      stroke(p, {{9, 18}, {13, 18}});
+      break;
+    case QvIcon::circleOutline:
+      ring(p);
+      break;
+    case QvIcon::replay: {
+      // Most of a circle, its upper left end turned back into an arrow pointing anticlockwise.
+      const QRectF circle(4, 4, 16, 16);
+      p.arcMoveTo(circle, 110);
+      p.arcTo(circle, 110, 290);
+      arrowhead(p, QPointF(9.3, 4.5), QPointF(-0.94, 0.34));
+      break;
+    }
+    case QvIcon::forward: {
+      const QRectF circle(4, 4, 16, 16);
+      p.arcMoveTo(circle, 70);
+      p.arcTo(circle, 70, -290);
+      arrowhead(p, QPointF(14.7, 4.5), QPointF(0.94, 0.34));
+      break;
+    }
+    case QvIcon::volume:
+      stroke(p, {{3, 9.5}, {7, 9.5}, {12, 5}, {12, 19}, {7, 14.5}, {3, 14.5}, {3, 9.5}});
+      p.arcMoveTo(QRectF(10, 8.5, 7, 7), 50);
+      p.arcTo(QRectF(10, 8.5, 7, 7), 50, -100);
+      p.arcMoveTo(QRectF(9, 5, 12, 14), 55);
+      p.arcTo(QRectF(9, 5, 12, 14), 55, -110);
+      break;
+    case QvIcon::download:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 4}, {12, 15}});
+      stroke(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
+      break;
+    case QvIcon::upload:
+      stroke(p, {{4.5, 15}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15}});
+      stroke(p, {{12, 15}, {12, 4}});
+      stroke(p, {{7.5, 8.5}, {12, 4}, {16.5, 8.5}});
+      break;
   }
   return g;
 }

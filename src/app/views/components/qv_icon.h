@@ -79,6 +79,21 @@ enum class QvIcon {
   deviceRemove,   // a laptop with a cross on its screen
   signOut,        // an arrow leaving an open door frame
   signIn,         // an arrow entering an open door frame
+  editNote,       // lines of text with a pencil writing below them
+  brokenImage,    // a picture frame torn along a zigzag
+  tune,           // three sliders, each with its knob
+  palette,        // a painter's palette with paint dots
+  storage,        // three stacked drive bays, each with a light
+  hub,            // a centre node linked to three around it
+  copy,           // two overlapping pages
+  headphones,     // a headband over two ear cups, for audio lessons
+  pdf,            // a page with its corner folded and three lines of text, for PDF documents
+  circleOutline,  // an empty ring: a choice not made yet
+  replay,         // an arrow circling back anticlockwise, for a jump backwards
+  forward,        // an arrow circling on clockwise, for a jump forwards
+  volume,         // a loudspeaker with two sound waves
+  download,       // an arrow pointing down into an open tray
+  upload,         // an arrow rising out of an open tray
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -23,11 +23,11 @@ QvModalPresenter* QvModalPresenter::present(QWidget* anchor, Params params) {
   return show(anchor, std::move(params), nullptr);
 }
 
-QvModalPresenter* QvModalPresenter::presentSheet(QWidget* anchor, QvBottomSheet* sheet, Params params) {
+QvModalPresenter* QvModalPresenter::presentSheet(QWidget* anchor, QvOverlayCard* sheet, Params params) {
   return show(anchor, std::move(params), sheet);
 }
 
-QvModalPresenter* QvModalPresenter::show(QWidget* anchor, Params params, QvBottomSheet* sheet) {
+QvModalPresenter* QvModalPresenter::show(QWidget* anchor, Params params, QvOverlayCard* sheet) {
   QvOverlayLayer* layer = QvOverlayLayer::of(anchor);
   auto* presenter = new QvModalPresenter(layer, std::move(params), sheet);
   presenter->setGeometry(layer->rect());
@@ -41,7 +41,7 @@ QvModalPresenter* QvModalPresenter::show(QWidget* anchor, Params params, QvBotto
   return presenter;
 }
 
-QvModalPresenter::QvModalPresenter(QWidget* layer, Params params, QvBottomSheet* sheet)
+QvModalPresenter::QvModalPresenter(QWidget* layer, Params params, QvOverlayCard* sheet)
     : QWidget(layer),
       m_params(std::move(params)),
       m_previousFocus(QApplication::focusWidget()),
@@ -124,8 +124,11 @@ void QvModalPresenter::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-// The backdrop swallows the pointer; a click on it does not close the dialog.
-void QvModalPresenter::mousePressEvent(QMouseEvent* event) { event->accept(); }
+// The backdrop swallows the pointer; a click on it closes the dialog only when asked to.
+void QvModalPresenter::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (m_params.dismissOnBackdropPress && !m_card->geometry().contains(event->position().toPoint())) dismissRequested();
+}
 void QvModalPresenter::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void QvModalPresenter::wheelEvent(QWheelEvent* event) { event->accept(); }
 

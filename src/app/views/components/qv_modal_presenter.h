@@ -28,6 +28,9 @@ class QvModalPresenter final : public QWidget {
     int width;
     // Asked on Escape; false keeps the dialog open. None: Escape always closes.
     std::function<bool()> canDismiss = {};
+    // A press on the backdrop asks for dismissal as Escape does; otherwise the backdrop only
+    // swallows it.
+    bool dismissOnBackdropPress = false;
     // Runs once when the dialog closes, however it closes, after the focus went back and before
     // waitClosed() wakes its waiters.
     std::function<void()> onClosed = {};
@@ -38,8 +41,9 @@ class QvModalPresenter final : public QWidget {
   // Shows the dialog over `anchor`'s window at once.
   static QvModalPresenter* present(QWidget* anchor, Params params);
   // Shows `sheet` standing on the bottom edge over the same backdrop; `content` and `width` of
-  // `params` are not used (the sheet brings its own).
-  static QvModalPresenter* presentSheet(QWidget* anchor, QvBottomSheet* sheet, Params params);
+  // `params` are not used (the sheet brings its own). A sheet that is not a QvBottomSheet places
+  // itself on its parent's bottom edge and follows its resizes, as QvBottomSheet does.
+  static QvModalPresenter* presentSheet(QWidget* anchor, QvOverlayCard* sheet, Params params);
   ~QvModalPresenter() override;
 
   // The centred frame; null when a sheet is shown.
@@ -62,8 +66,8 @@ class QvModalPresenter final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  QvModalPresenter(QWidget* layer, Params params, QvBottomSheet* sheet);
-  static QvModalPresenter* show(QWidget* anchor, Params params, QvBottomSheet* sheet);
+  QvModalPresenter(QWidget* layer, Params params, QvOverlayCard* sheet);
+  static QvModalPresenter* show(QWidget* anchor, Params params, QvOverlayCard* sheet);
 
   void place();
   void dismissRequested();

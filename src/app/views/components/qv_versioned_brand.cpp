@@ -19,8 +19,9 @@ namespace {
 
 constexpr tokens::TextStyle kVersionStyle{9, 600, 12, tokens::secondaryText};
 
-// Version and build, or none while the platform cannot say.
-std::optional<PackageInfo> runningPackage() {
+}  // namespace
+
+std::optional<PackageInfo> runningPackageInfo() {
   const auto plugin = platformPlugin<PackageInfoPlugin>();
   if (!plugin) return std::nullopt;
   try {
@@ -32,8 +33,6 @@ std::optional<PackageInfo> runningPackage() {
   }
 }
 
-}  // namespace
-
 QvVersionedBrand::QvVersionedBrand(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +42,7 @@ QvVersionedBrand::QvVersionedBrand(QWidget* parent) : QWidget(parent) {
   column->addWidget(m_brand, 0, Qt::AlignLeft);
   column->addWidget(m_version, 0, Qt::AlignLeft);
 
-  const auto package = runningPackage();
+  const auto package = runningPackageInfo();
   m_version->setText(package ? QStringLiteral("v%1 · build %2").arg(package->version, package->buildNumber)
                              : QStringLiteral("Consultando versión…"));
 }

@@ -1,13 +1,21 @@
 // The small logo with the running version under it, as the platform reports it.
 #pragma once
 
+#include "platform/package_info_plugin.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
 namespace qv {
 
 class QvBrand;
+
+// The running application's version and build number, or none while the platform cannot say
+// (no plug-in, an empty answer or a failure to read it).
+std::optional<PackageInfo> runningPackageInfo();
 
 class QvVersionedBrand : public QWidget {
   Q_OBJECT

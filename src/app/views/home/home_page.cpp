@@ -4,7 +4,9 @@
 
 #include "core/task.h"
 #include "state/auth/global_cubit.h"
+#include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
@@ -14,12 +16,15 @@
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/data/data_portability_dialog.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
 #include "views/components/qv_toast.h"
 #include "views/home/state_listener.h"
 #include "views/home/workspace_content.h"
+#include "views/keywords/keyword_picker_sheet.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
 #include "views/navigation/stack_navigator.h"
@@ -38,6 +43,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <set>
 
 namespace qv {
@@ -48,6 +54,18 @@ const std::set<DesktopActionBo> kHomePageKeyboardActions{DesktopActionBo::addApp
                                                  DesktopActionBo::openStore,     DesktopActionBo::find,
                                                  DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
                                                  DesktopActionBo::refresh};
+
+// After an import or a restore: the portfolio first, then the keyword table.
+Task<void> reloadAfterDataChange(QPointer<PortfolioCubit> portfolio, QPointer<KeywordsCubit> keywords) {
+  if (portfolio) {
+    auto refreshing = portfolio->refresh();
+    co_await std::move(refreshing);
+  }
+  if (keywords) {
+    auto refreshing = keywords->refresh();
+    co_await std::move(refreshing);
+  }
+}
 
 }  // namespace
 
@@ -73,8 +91,10 @@ HomePage::HomePage(Params params, QWidget* parent)
 
 HomePage::~HomePage() {
   qApp->removeEventFilter(this);
-  // The sheet stands in the window's overlay layer, outside this page: it goes with the page.
+  m_leaving = true;
+  // The sheets stand in the window's overlay layer, outside this page: they go with the page.
   if (m_appSearchSheet) m_appSearchSheet->closeSheet();
+  if (m_keywordBatchSheet) m_keywordBatchSheet->closeModal();
 }
 
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
@@ -483,11 +503,14 @@ void HomePage::presentAppSearch() {
     appSearchClosed();
     throw;
   }
-  // The toasts stay above the sheet.
-  if (m_overlayHost) {
-    for (const QString& id : m_overlayHost->toastIds())
-      if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
-  }
+  raiseToasts();
+}
+
+void HomePage::raiseToasts() {
+  // The toasts stay above a sheet just shown.
+  if (!m_overlayHost) return;
+  for (const QString& id : m_overlayHost->toastIds())
+    if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
 }
 
 void HomePage::appSearchClosed() {
@@ -500,12 +523,117 @@ void HomePage::openTemporaryAppDialog() { showTemporaryAppDialog(); }
 
 void HomePage::openNewFolderEditor() { showCreateFolderDialog(); }
 
-void HomePage::openKeywordBatchDialog() {
-  // Slot: the keyword batch dialog, with its open flag set while it is open.
+void HomePage::openKeywordBatchDialog() { detach(showKeywordBatchDialog()); }
+
+QvModalPresenter* HomePage::keywordBatchSheet() const { return m_keywordBatchSheet; }
+
+namespace {
+
+QString keywordsAddedText(const BatchKeywordResultBo& result) {
+  return QString::number(result.added) + QStringLiteral(" añadidas · ") + QString::number(result.duplicate) +
+         QStringLiteral(" duplicadas · ") + QString::number(result.rejected) + QStringLiteral(" rechazadas");
+}
+
+}  // namespace
+
+Task<void> HomePage::showKeywordBatchDialog() {
+  if (m_keywordBatchOpen) co_return;
+  const std::optional<MarketContextBo> context = m_appContext ? m_appContext->state().active : std::nullopt;
+  if (!context) {
+    showInformativeToast(QStringLiteral("keywords-require-context"),
+                         QStringLiteral("Espera a que termine de cargar el mercado activo."));
+    co_return;
+  }
+  if (!m_params.keywordPicker || !m_global || !m_shellCubit || !m_portfolio) co_return;
+  const std::shared_ptr<KeywordPickerCubit> picker = m_params.keywordPicker(context->uuid, m_global->state().ownerKey());
+  // The table behind the sheet is the one of the market the keywords go to.
+  m_shellCubit->navigateTo({.section = DesktopSectionBo::apps,
+                            .appUuid = m_portfolio->state().selectedItemUuid,
+                            .tab = DesktopTabBo::keywords,
+                            .settingsSection = SettingsSectionBo::general});
+  m_keywordBatchOpen = true;
+
+  const QPointer<HomePage> self(this);
+  const QPointer<DesktopShellCubit> shell = m_shellCubit;
+  std::exception_ptr failure;
+  try {
+    auto sheet = std::make_shared<QPointer<QvModalPresenter>>();
+    const auto close = [sheet] {
+      if (*sheet) (*sheet)->closeModal();
+    };
+    const QString storefront = context->storefront;
+    *sheet = presentKeywordPickerSheet(
+        this, picker.get(),
+        {.title = context->storefront.toUpper() + QStringLiteral(" · ") + context->platform,
+         .onClose = close,
+         .onSaved = close,
+         .onOpenApp =
+             [shell, storefront](const QString& storeAppId) {
+               if (shell) detach(shell->openAppStore(storeAppId, storefront));
+             }});
+    m_keywordBatchSheet = *sheet;
+    raiseToasts();
+    auto closed = (*sheet)->waitClosed();
+    co_await std::move(closed);
+
+    const std::optional<BatchKeywordResultBo> result = picker->state().result;
+    if (self && !m_leaving && result) {
+      const QPointer<KeywordsCubit> keywords = m_keywords;
+      const bool sameMarket =
+          m_appContext && m_appContext->state().active && m_appContext->state().active->uuid == context->uuid;
+      if (keywords && sameMarket) {
+        auto refreshing = keywords->refreshAfterAdding();
+        co_await std::move(refreshing);
+      }
+      if (self && !m_leaving) {
+        showToast({.id = QStringLiteral("keywords-added"),
+                   .message = keywordsAddedText(*result),
+                   .tone = result->rejected == 0 ? QvToastTone::success : QvToastTone::warning,
+                   .persistent = false});
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  picker->close();
+  if (self) {
+    m_keywordBatchOpen = false;
+    m_keywordBatchSheet = nullptr;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void HomePage::openDataPortabilityDialog() {
-  // Slot: the data-portability dialog (through the sheet openers).
+  if (!m_overlayHost || !m_portfolio || !m_appContext) return;
+  const std::optional<PortfolioItemBo> item = m_portfolio->state().selectedItem();
+  // The market must be the selected app's own, loaded: contexts still loading (or those of the app
+  // selected before) have none to offer.
+  const AppContextState& contexts = m_appContext->state();
+  const bool contextReady = item && contexts.active && contexts.ownerItemUuid == item->uuid &&
+                            contexts.status != AppContextStatus::loading;
+  if (!contextReady) {
+    showInformativeToast(QStringLiteral("data-context"),
+                         QStringLiteral("Selecciona una app y un mercado para gestionar sus datos."));
+    return;
+  }
+  const QPointer<DataPortabilityCubit> data = lookup<DataPortabilityCubit>(this);
+  if (!data) return;
+  const QPointer<PortfolioCubit> portfolio = m_portfolio;
+  const QPointer<KeywordsCubit> keywords = m_keywords;
+  DataPortabilityDialog::Params params{
+      .app = *item,
+      .contextUuid = contexts.active->uuid,
+      .selectedKeywordIds = keywords ? keywords->state().selectedIds : QStringList(),
+      .onChanged = [portfolio, keywords] { detach(reloadAfterDataChange(portfolio, keywords)); },
+      .onClose = {}};
+  detach(m_overlayHost->showModal<bool>(
+      QStringLiteral("data-portability"),
+      [params, data](GlobalOverlayHost::ModalClose<bool> close) -> QWidget* {
+        DataPortabilityDialog::Params shown = params;
+        shown.onClose = [close] { close(true); };
+        return new DataPortabilityDialog(std::move(shown), data);
+      },
+      DataPortabilityDialog::kModalWidth));
 }
 
 bool HomePage::isOnCurrentRoute() const {

@@ -44,9 +44,11 @@ class ExperienceCubit;
 class ExperienceModeSelector;
 class GlobalCubit;
 class GlobalOverlayHost;
+class KeywordPickerCubit;
 class KeywordsCubit;
 class PortfolioCubit;
 class QvButton;
+class QvModalPresenter;
 class SettingsCubit;
 struct AppContextState;
 struct DesktopShellState;
@@ -64,6 +66,8 @@ class HomePage final : public QWidget {
     Scheduler* scheduler = &systemScheduler();  // the toasts' timers
     QUrl documentationUrl = {};                 // the utilities "documentation" and "support"
     QUrl supportUrl = {};
+    // A new add-keywords holder for (market context uuid, owner key); none: no sheet opens.
+    std::function<std::shared_ptr<KeywordPickerCubit>(QString, QString)> keywordPicker = {};
   };
 
   // `parent` must already stand below the providers of the workspace's holders: the mode's own
@@ -132,6 +136,14 @@ class HomePage final : public QWidget {
   // and a market is active, else "us". Nothing without a store app id.
   void openAppStore(const PortfolioItemBo& item);
 
+  // The add-keywords sheet for the active market, one at a time, over the selected app's keyword
+  // tab. Without an active market only the toast "keywords-require-context". Once the sheet has
+  // gone and something was added: the keyword table starts over (only if the market is still
+  // the same) and the toast "keywords-added" gives the counts. The picker is closed at the end,
+  // also when showing the sheet failed.
+  Task<void> showKeywordBatchDialog();
+  QvModalPresenter* keywordBatchSheet() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -142,6 +154,8 @@ class HomePage final : public QWidget {
   // content at once, the top bar on the next turn of the event loop.
   void refreshFrame();
   void showToast(QvToastRequest request);
+  // The toasts stay above a sheet just shown in the same overlay layer.
+  void raiseToasts();
   bool isOnCurrentRoute() const;
   bool isGlobalSearchKey(const QKeyEvent& event) const;
 
@@ -221,6 +235,9 @@ class HomePage final : public QWidget {
   DesktopStatusBar* m_statusBar = nullptr;
 
   bool m_appSearchOpen = false;  // set while the app search dialog is open
+  bool m_keywordBatchOpen = false;  // set while the add-keywords sheet is open
+  bool m_leaving = false;           // the page is being destroyed
+  QPointer<QvModalPresenter> m_keywordBatchSheet;
   QPointer<AppSearchSheet> m_appSearchSheet;
 };
 

@@ -11,6 +11,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
+#include "state/research/app_context_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/navigation/view_scope.h"

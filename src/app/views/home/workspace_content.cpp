@@ -19,6 +19,7 @@
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
+#include "views/settings/settings_page.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -126,6 +127,10 @@ QLabel* WorkspaceContent::countLabel() const {
   return m_kind == WorkspaceContentKind::appCount ? qobject_cast<QLabel*>(m_current) : nullptr;
 }
 
+SettingsPage* WorkspaceContent::settingsPage() const {
+  return m_kind == WorkspaceContentKind::settings ? qobject_cast<SettingsPage*>(m_current) : nullptr;
+}
+
 bool WorkspaceContent::demo() const { return m_experience && m_experience->state().mode == ExperienceMode::demo; }
 
 void WorkspaceContent::apply() {
@@ -156,9 +161,7 @@ QWidget* WorkspaceContent::buildContent() {
   const QPointer<WorkspaceContent> self(this);
   switch (m_kind) {
     case WorkspaceContentKind::settings:
-      return workspaceContentPadded(workspaceContentPendingPane(QStringLiteral("settingsPageSlot"),
-                                                                QStringLiteral("Settings"), nullptr),
-                                    this, Qt::AlignTop);
+      return new SettingsPage({.section = m_params.shell.route.settingsSection}, this);
     case WorkspaceContentKind::loading:
       return workspaceContentPadded(new AsyncStatePanel({.state = QvAsyncState::loading,
                                                          .title = QStringLiteral("Cargando tu portfolio"),
@@ -202,7 +205,21 @@ void WorkspaceContent::updateContent() {
     };
   };
   switch (m_kind) {
-    case WorkspaceContentKind::settings:
+    case WorkspaceContentKind::settings: {
+      const QPointer<DesktopShellCubit> shell = m_shellCubit;
+      settingsPage()->setParams({.section = m_params.shell.route.settingsSection,
+                                 .onSectionSelected =
+                                     [shell](SettingsSectionBo section) {
+                                       if (shell)
+                                         shell->navigateTo({.section = DesktopSectionBo::settings,
+                                                            .tab = DesktopTabBo::overview,
+                                                            .settingsSection = section});
+                                     },
+                                 .onOpenDocumentation = calling(&Params::onOpenDocumentation),
+                                 .onOpenSupport = calling(&Params::onSupport),
+                                 .onSendFeedback = calling(&Params::onFeedback)});
+      return;
+    }
     case WorkspaceContentKind::loading:
       return;
     case WorkspaceContentKind::error: {

@@ -41,6 +41,7 @@ class KeywordsCubit;
 class OnboardingContent;
 class PortfolioCubit;
 class PortfolioHome;
+class SettingsPage;
 
 class WorkspaceContent final : public QWidget {
   Q_OBJECT
@@ -91,6 +92,7 @@ class WorkspaceContent final : public QWidget {
   OnboardingContent* onboarding() const;
   PortfolioHome* home() const;
   QLabel* countLabel() const;
+  SettingsPage* settingsPage() const;
   AppContextHeader* header() const { return m_header; }
   QWidget* paneWidget() const { return m_pane; }
 

@@ -2,8 +2,10 @@
 #include "views/research/app_overview_page.h"
 
 #include "state/research/app_overview_cubit.h"
+#include "views/components/app_visibility_chart.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/calculation_wait_panel.h"
+#include "views/components/discovered_keywords_chart.h"
 #include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_text_label.h"
@@ -33,18 +35,6 @@ QLabel* appOverviewPageWrappingLabel(const tokens::TextStyle& style, QWidget* pa
   label->setWordWrap(true);
   label->setAlignment(alignment);
   return label;
-}
-
-// Where a chart or panel of a later release goes: the room it will take, on the page colour.
-QWidget* reservedSlot(const char* name, int height, QWidget* parent) {
-  auto* slot = new QFrame(parent);
-  slot->setObjectName(QString::fromLatin1(name));
-  slot->setFixedHeight(height);
-  slot->setAutoFillBackground(true);
-  QPalette palette = slot->palette();
-  palette.setColor(QPalette::Window, tokens::pageBackground);
-  slot->setPalette(palette);
-  return slot;
 }
 
 QString loadingEstimateText(const AppOverviewState& state) {
@@ -267,11 +257,14 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
   m_overview = scroll.area;
   scroll.layout->setContentsMargins(kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding, kAppOverviewPagePagePadding);
   scroll.layout->setSpacing(kAppOverviewPageCardGap);
+  m_visibilityChart = new AppVisibilityChart({});
+  m_visibilityChart->setObjectName(QStringLiteral("appVisibilityChart"));
+  m_visibilityChart->setFixedHeight(kVisibilityChartHeight);
   m_visibilityCard = new OverviewCard(
       QStringLiteral("Gráfica de visibilidad general"),
       QStringLiteral("Mide tu presencia global según la popularidad de las búsquedas y la posición que ocupas, sin "
                      "depender de keywords trackeadas."),
-      reservedSlot("visibilityChartSlot", kVisibilityChartHeight, nullptr), scroll.content);
+      m_visibilityChart, scroll.content);
   m_visibilityCard->setObjectName(QStringLiteral("visibilityCard"));
   scroll.layout->insertWidget(0, m_visibilityCard);
 
@@ -279,10 +272,13 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
   m_row = new CardRowLayout(row);
   // Slot: the button that opens the context's discovered keywords, in the card's header while
   //       the state has a context uuid.
+  m_discoveredChart = new DiscoveredKeywordsChart({});
+  m_discoveredChart->setObjectName(QStringLiteral("discoveredKeywordsChart"));
+  m_discoveredChart->setFixedHeight(kDiscoveredChartHeight);
   m_discoveredCard = new OverviewCard(
       QStringLiteral("Palabras clave descubiertas"),
       QStringLiteral("Muestra cuántas búsquedas distintas han situado tu app y cómo se reparten sus posiciones."),
-      reservedSlot("discoveredKeywordsChartSlot", kDiscoveredChartHeight, nullptr), row);
+      m_discoveredChart, row);
   m_discoveredCard->setObjectName(QStringLiteral("discoveredKeywordsCard"));
   m_row->addWidget(m_discoveredCard);
   auto* opportunities = new QFrame(row);
@@ -354,6 +350,9 @@ void AppOverviewPage::renderLoading(const AppOverviewState& state) {
 }
 
 void AppOverviewPage::renderOverview(const AppOverviewState& state) {
+  const AppVisibilityOverviewBo& overview = *state.overview;
+  m_visibilityChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
+  m_discoveredChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
   std::optional<AppVisibilityPointBo> last;
   if (!state.overview->points.isEmpty()) last = state.overview->points.last();
   if (!last) {

@@ -3,7 +3,7 @@
 // with a retry, or that there is nothing to show. It draws AppOverviewCubit's state, which it
 // finds in the view tree above it, and calls nothing but `refresh()` on it.
 //
-// The charts and the opportunities panel stand in slots of fixed height (360, 390 and 520); the
+// The two charts and the opportunities panel stand in boxes of fixed height (360, 390 and 520); the
 // discovered-keywords card and the opportunities panel share a row two thirds to one third once
 // the page is at least 1080 wide, and stack below that.
 #pragma once
@@ -19,9 +19,11 @@ class QStackedLayout;
 namespace qv {
 
 class AppOverviewCubit;
+class AppVisibilityChart;
 class AsyncStatePanel;
 class CalculationWaitPanel;
 class CardRowLayout;
+class DiscoveredKeywordsChart;
 
 class AppOverviewPage final : public QWidget {
   Q_OBJECT
@@ -68,6 +70,8 @@ class AppOverviewPage final : public QWidget {
   QWidget* m_overview = nullptr;
   OverviewCard* m_visibilityCard = nullptr;
   OverviewCard* m_discoveredCard = nullptr;
+  AppVisibilityChart* m_visibilityChart = nullptr;
+  DiscoveredKeywordsChart* m_discoveredChart = nullptr;
   CardRowLayout* m_row = nullptr;
 };
 

@@ -1,0 +1,80 @@
+// The local MCP server of one workspace: the owner's server settings, starting the server with
+// the application when asked, starting and stopping it from the settings page, and counting the
+// writes it made so that the workspace reloads. In demo mode the server never starts and its
+// settings cannot change.
+#pragma once
+
+#include "core/cubit.h"
+#include "core/generation.h"
+#include "core/task.h"
+#include "state/mcp/mcp_state.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class DesktopPreferencesService;
+class LocalMcpServerService;
+
+class McpCubit final : public Cubit<McpState> {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMinPort = 1024;
+  static constexpr int kMaxPort = 65535;
+  static constexpr int kMinRequestsPerMinute = 10;
+  static constexpr int kMaxRequestsPerMinute = 600;
+
+  // Reads the owner's four settings (enabled only when `available`), hands the server the
+  // owner's request limit and listens for its writes.
+  McpCubit(std::shared_ptr<LocalMcpServerService> server, std::shared_ptr<DesktopPreferencesService> preferences,
+           bool available, QString owner, QObject* parent = nullptr);
+  ~McpCubit() override;
+
+  bool available() const { return m_available; }
+
+  // Every operation completes once it has emitted its last state, and none fails.
+  // Starts the server when the owner enabled it and asked for it to start with the application.
+  Task<void> initialize();
+  // Only when available. The latest of start and stop decides what is shown: an earlier one's
+  // answer is dropped.
+  Task<void> start();
+  Task<void> stop();
+  // Each stores the value and shows it; enabling starts the server, disabling stops it. Ignored
+  // in demo mode, and for a port out of 1024..65535 or while the server runs, and for a limit
+  // out of 10..600.
+  Task<void> setEnabled(bool enabled);
+  Task<void> setPort(int port);
+  Task<void> setStartWithApp(bool startWithApp);
+  Task<void> setRequestsPerMinute(int requestsPerMinute);
+
+  // Stops listening for writes, stops the server and lets go of both services.
+  void close() override;
+
+ private:
+  struct Changes {
+    std::optional<McpConfigurationBo> configuration = {};
+    std::optional<McpServerStatusBo> status = {};
+    std::optional<QString> endpoint = {};
+    bool clearEndpoint = false;
+    std::optional<AppError> error = {};
+    std::optional<std::int64_t> mutationSequence = {};
+  };
+  // Every state comes from here: without an error the shown one goes, and the counters and the
+  // audit size are read from the server anew.
+  McpState next(const Changes& changes) const;
+  void mutated();
+
+  std::shared_ptr<LocalMcpServerService> m_server;
+  std::shared_ptr<DesktopPreferencesService> m_preferences;
+  bool m_available;
+  QString m_owner;
+  Generation m_runs;  // start and stop: the latest of them wins
+  QMetaObject::Connection m_mutations;
+};
+
+}  // namespace qv

@@ -1,0 +1,236 @@
+// The shared frame of the daily charts: scale, grid, axis labels, pointer and animation.
+#include "views/components/qv_daily_chart.h"
+
+#include "views/components/qv_motion.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr qreal kDailyChartLabelWidth = 78;
+constexpr qreal kDailyChartHeadroom = 1.12;
+constexpr int kDailyChartGridSteps = 4;
+constexpr qreal kDailyChartDateGap = 6;
+constexpr qreal kDailyChartValueGap = 8;
+constexpr qreal kDailyChartDotRadius = 4;
+constexpr qreal kDailyChartRingWidth = 2;
+constexpr qreal kDailyChartTooltipPaddingX = 10;
+constexpr qreal kDailyChartTooltipPaddingY = 6;
+constexpr qreal kDailyChartTooltipGap = 10;
+// Tooltip and axis text.
+constexpr tokens::TextStyle kDailyChartAxisText{11, 600, 16, tokens::secondaryText};
+constexpr tokens::TextStyle kDailyChartTooltipText{11, 400, 16, tokens::white};
+const QColor kDailyChartTooltipFill(0x15, 0x18, 0x21, 0xEB);
+
+QDateTime dailyChartDateTime(Instant instant, const QTimeZone& zone) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms, zone);
+}
+
+double dailyChartValueAt(const QvDailyChart::Frame& frame, std::size_t series, int day) {
+  if (series >= frame.series.size()) return 0;
+  const auto& values = frame.series[series];
+  return day >= 0 && std::size_t(day) < values.size() ? values[std::size_t(day)] : 0;
+}
+
+}  // namespace
+
+const QColor QvDailyChart::kGridColor = tokens::border;
+const QColor QvDailyChart::kIndicatorColor = tokens::secondaryText;
+
+double qvChartUpperBound(double largest) { return largest > 0 ? largest * kDailyChartHeadroom : 1; }
+
+int qvChartLabelStep(qreal width, int days) {
+  if (days <= 1) return 1;
+  const int slots = std::max(2, int(std::floor(std::max<qreal>(width, 0) / kDailyChartLabelWidth)));
+  return std::max(1, (days + slots - 1) / slots);
+}
+
+QList<double> qvChartGridValues(double top) {
+  QList<double> values;
+  for (int i = 0; i <= kDailyChartGridSteps; ++i) values << top * i / kDailyChartGridSteps;
+  return values;
+}
+
+QString qvChartDayMonth(Instant instant, const QTimeZone& zone) {
+  const QDate date = dailyChartDateTime(instant, zone).date();
+  return QStringLiteral("%1/%2").arg(date.day()).arg(date.month());
+}
+
+QString qvChartDate(Instant instant, const QTimeZone& zone) {
+  const QDate date = dailyChartDateTime(instant, zone).date();
+  return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+std::optional<int> qvChartNearest(const QList<qreal>& xs, qreal x, qreal reach) {
+  std::optional<int> best;
+  qreal bestDistance = reach;
+  for (int i = 0; i < xs.size(); ++i) {
+    const qreal distance = std::abs(xs[i] - x);
+    if (distance <= bestDistance && (!best || distance < bestDistance)) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+QRectF paintQvChartTooltip(QPainter& painter, const QPointF& anchor, const QStringList& lines, const QRectF& bounds) {
+  const QFont font = QvTheme::font(kDailyChartTooltipText);
+  const QFontMetricsF metrics(font);
+  qreal width = 0;
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  const qreal lineHeight = kDailyChartTooltipText.lineHeight;
+  const QSizeF size(width + 2 * kDailyChartTooltipPaddingX, lineHeight * lines.size() + 2 * kDailyChartTooltipPaddingY);
+  qreal top = anchor.y() - kDailyChartTooltipGap - size.height();
+  if (top < bounds.top()) top = anchor.y() + kDailyChartTooltipGap;
+  top = std::clamp(top, bounds.top(), std::max(bounds.top(), bounds.bottom() - size.height()));
+  const qreal left =
+      std::clamp(anchor.x() - size.width() / 2, bounds.left(), std::max(bounds.left(), bounds.right() - size.width()));
+  const QRectF box(QPointF(left, top), size);
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kDailyChartTooltipFill);
+  painter.drawRoundedRect(box, tokens::radiusSmall, tokens::radiusSmall);
+  painter.setFont(font);
+  painter.setPen(kDailyChartTooltipText.color);
+  for (int i = 0; i < lines.size(); ++i) {
+    const QRectF row(box.left(), box.top() + kDailyChartTooltipPaddingY + i * lineHeight, box.width(), lineHeight);
+    painter.drawText(row, Qt::AlignCenter | Qt::TextSingleLine, lines[i]);
+  }
+  painter.restore();
+  return box;
+}
+
+QvDailyChart::QvDailyChart(QWidget* parent) : QWidget(parent), m_transition([this] { update(); }) {
+  setMouseTracking(true);
+}
+
+QRectF QvDailyChart::plotRect() const {
+  const QRectF area(kValueBand, m_reservedTop + kTopInset, width() - kValueBand - kRightInset,
+                    height() - m_reservedTop - m_reservedBottom - kTopInset - kDateBand);
+  return QRectF(area.topLeft(), QSizeF(std::max<qreal>(0, area.width()), std::max<qreal>(0, area.height())));
+}
+
+void QvDailyChart::setReservedRows(int top, int bottom) {
+  if (top == m_reservedTop && bottom == m_reservedBottom) return;
+  m_reservedTop = top;
+  m_reservedBottom = bottom;
+  update();
+}
+
+void QvDailyChart::setFrame(int days, Frame frame) {
+  if (days == m_days && frame == m_to) return;
+  // The animation starts from whatever is on screen now, also halfway through another one.
+  Frame shown{.series = {}, .top = shownTop()};
+  for (std::size_t s = 0; s < m_to.series.size(); ++s) {
+    std::vector<double> values;
+    for (int d = 0; d < m_days; ++d) values.push_back(shownValue(s, d));
+    shown.series.push_back(std::move(values));
+  }
+  m_from = std::move(shown);
+  m_to = std::move(frame);
+  m_days = days;
+  if (m_hovered && *m_hovered >= m_days) m_hovered.reset();
+  m_transition.start(QvMotion::adaptive(std::chrono::milliseconds(kAnimationMs)));
+  update();
+}
+
+double QvDailyChart::shownValue(std::size_t series, int day) const {
+  return qvLerp(dailyChartValueAt(m_from, series, day), dailyChartValueAt(m_to, series, day), m_transition.progress());
+}
+
+double QvDailyChart::shownTop() const { return qvLerp(m_from.top, m_to.top, m_transition.progress()); }
+
+qreal QvDailyChart::yFor(double value) const {
+  const QRectF plot = plotRect();
+  const double top = shownTop();
+  if (top <= 0) return plot.bottom();
+  return plot.bottom() - plot.height() * std::clamp(value / top, 0.0, 1.0);
+}
+
+void QvDailyChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF plot = plotRect();
+  if (m_reservedTop > 0) paintTopRow(painter, QRectF(0, 0, width(), m_reservedTop));
+
+  // The grid and the value labels stand at the values the data heads for.
+  const QFont axisFont = QvTheme::font(kDailyChartAxisText);
+  painter.setFont(axisFont);
+  for (const double value : qvChartGridValues(m_to.top)) {
+    const qreal y = std::round(plot.bottom() - plot.height() * (m_to.top > 0 ? value / m_to.top : 0)) + 0.5;
+    painter.setPen(QPen(kGridColor, 1));
+    painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    painter.setPen(kDailyChartAxisText.color);
+    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, kValueBand - kDailyChartValueGap,
+                            kDailyChartAxisText.lineHeight),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueLabel(value));
+  }
+
+  painter.save();
+  painter.setClipRect(plot.adjusted(-kDailyChartDotRadius, -kDailyChartDotRadius, kDailyChartDotRadius, 1));
+  paintSeries(painter);
+  painter.restore();
+
+  painter.setFont(axisFont);
+  painter.setPen(kDailyChartAxisText.color);
+  const int step = qvChartLabelStep(width(), m_days);
+  for (int day = 0; day < m_days; day += step) {
+    const QString label = dateLabel(day);
+    if (label.isEmpty()) continue;
+    const qreal x = dayX(day);
+    painter.drawText(QRectF(x - kDailyChartLabelWidth / 2, plot.bottom() + kDailyChartDateGap, kDailyChartLabelWidth,
+                            kDailyChartAxisText.lineHeight),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
+  }
+
+  if (!m_hovered) return;
+  const int day = *m_hovered;
+  const QPointF spot(dayX(day), yFor(pickedValue(day)));
+  QPen dashes(kIndicatorColor, 1);
+  dashes.setDashPattern({4, 4});
+  painter.setPen(dashes);
+  painter.drawLine(QPointF(std::round(spot.x()) + 0.5, plot.top()), QPointF(std::round(spot.x()) + 0.5, plot.bottom()));
+  painter.setPen(QPen(tokens::white, kDailyChartRingWidth));
+  painter.setBrush(pickedColor());
+  painter.drawEllipse(spot, kDailyChartDotRadius, kDailyChartDotRadius);
+  paintQvChartTooltip(painter, spot, tooltipLines(day), QRectF(rect()));
+}
+
+void QvDailyChart::mouseMoveEvent(QMouseEvent* event) {
+  QList<qreal> xs;
+  for (int day = 0; day < m_days; ++day) xs << dayX(day);
+  const QPointF at = event->position();
+  const QRectF plot = plotRect();
+  const bool overPlot = at.y() >= plot.top() - kPickReach && at.y() <= plot.bottom() + kPickReach;
+  setHovered(overPlot ? qvChartNearest(xs, at.x(), kPickReach) : std::nullopt);
+  QWidget::mouseMoveEvent(event);
+}
+
+void QvDailyChart::leaveEvent(QEvent* event) {
+  setHovered(std::nullopt);
+  QWidget::leaveEvent(event);
+}
+
+void QvDailyChart::setHovered(std::optional<int> day) {
+  if (day == m_hovered) return;
+  m_hovered = day;
+  update();
+}
+
+}  // namespace qv

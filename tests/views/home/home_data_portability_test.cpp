@@ -1,0 +1,91 @@
+// The home page's data action: without an app and its loaded market it only asks for them; with
+// both it shows the data-portability dialog as the overlay host's modal for that market, and an
+// import made there reloads the portfolio and then the keyword table.
+#include "home_fixture.h"
+
+#include "views/components/qv_button.h"
+#include "views/components/qv_modal_base.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/data/data_portability_dialog.h"
+#include "views/home/workspace_content.h"
+
+namespace qv {
+namespace {
+
+using test::HomeFixture;
+using test::ModeServices;
+
+class HomeDataPortabilityTest : public HomeFixture {
+ protected:
+  ModeServices& normal() { return services(ExperienceMode::normal); }
+  void runDataAction() {
+    const auto action = page()->workspaceContent()->params().onDataPortability;
+    ASSERT_TRUE(action);
+    action();
+    settle();
+  }
+  DataPortabilityDialog* dialog() const {
+    QvModalPresenter* modal = host().modal();
+    return modal ? modal->findChild<DataPortabilityDialog*>() : nullptr;
+  }
+  static void press(QvButton* button) {
+    ASSERT_TRUE(button && button->isActive());
+    const auto onPressed = button->params().onPressed;
+    onPressed();
+  }
+};
+
+TEST_F(HomeDataPortabilityTest, withoutAnAppOrWhileItsMarketsLoadTheActionAsksForThem) {
+  for (const bool withApp : {false, true}) {
+    SCOPED_TRACE(withApp ? "markets loading" : "no app");
+    if (withApp) {
+      // The app is selected, its markets are still on their way.
+      normal().portfolio->refreshAnswer = Success{test::overviewOf({"a"})};
+      normal().research->contextsGate.hold(true);
+    }
+    open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
+    EXPECT_EQ(portfolio().state().selectedItem().has_value(), withApp);
+    runDataAction();
+    QvToast* asked = toast(QStringLiteral("data-context"));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->params().message, QStringLiteral("Selecciona una app y un mercado para gestionar sus datos."));
+    EXPECT_EQ(asked->params().tone, QvToastTone::info);
+    EXPECT_FALSE(host().modalId());
+    host().dismissToast(QStringLiteral("data-context"));
+  }
+  normal().research->contextsGate.hold(false);
+}
+
+TEST_F(HomeDataPortabilityTest, withAnAppAndItsMarketTheDialogOpensForThatMarketAndAnImportReloads) {
+  normal().portfolio->refreshAnswer = Success{PortfolioOverviewBo{.items = {test::portfolioItem(QStringLiteral("a"))}}};
+  MarketContextBo context = test::contextBo(QStringLiteral("ctx-a"));
+  context.ownerUuid = QStringLiteral("a");
+  normal().research->contextsAnswers.insert(QStringLiteral("a"), Success{QList<MarketContextBo>{context}});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
+  ASSERT_TRUE(holder<AppContextCubit>().state().active);
+
+  runDataAction();
+  EXPECT_EQ(host().modalId(), QStringLiteral("data-portability"));
+  ASSERT_TRUE(dialog());
+  EXPECT_EQ(host().modal()->frame()->width(), DataPortabilityDialog::kModalWidth);
+
+  press(dialog()->pickCsvButton());
+  settle();
+  EXPECT_EQ(normal().data->calls.last(), QStringLiteral("pickCsv ctx-a 1 1"));
+  const int refreshes = normal().portfolio->count(QStringLiteral("refresh"));
+  const qsizetype keywordLoads = normal().research->keywordQueries.size();
+  press(dialog()->findChild<QvButton*>(QStringLiteral("dataConfirmImport")));
+  settle();
+  EXPECT_EQ(normal().portfolio->count(QStringLiteral("refresh")), refreshes + 1);
+  EXPECT_GT(normal().research->keywordQueries.size(), keywordLoads);
+  EXPECT_EQ(holder<DataPortabilityCubit>().state().status, DataPortabilityStatus::loaded);
+
+  // "Cerrar" clears the holder and closes the modal.
+  press(dialog()->closeButton());
+  settle();
+  EXPECT_FALSE(host().modalId());
+  EXPECT_EQ(holder<DataPortabilityCubit>().state(), DataPortabilityState());
+}
+
+}  // namespace
+}  // namespace qv
