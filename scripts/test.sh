@@ -2,9 +2,8 @@
 # Installs what is missing, then builds everything (application, host, tests, benchmarks, gallery)
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite in that build.
 # Benchmarks are built, never timed. `scripts/test.sh --normal` runs the suite in a plain Debug
-# build instead (faster to iterate on; the sanitizer build is the one CI trusts). Both use Clang,
-# which compiles this code, sanitizers included, in well under half GCC's time; the sources build
-# with either (`CXX=g++ bash scripts/test.sh`).
+# build instead (faster to iterate on; the sanitizer build is the one CI trusts). The compiler is
+# Clang (scripts/env.sh), which builds this code, sanitizers included, in under half GCC's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +27,7 @@ if [ "${1:-}" = "--normal" ]; then
 fi
 
 phase configure
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="${CXX:-clang++-16}" \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$QV_CXX" \
   "${flags[@]}" >/dev/null
 phase build
 cmake --build "$dir" -j"$JOBS"
