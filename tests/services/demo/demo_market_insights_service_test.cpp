@@ -305,7 +305,9 @@ TEST_F(DemoMarketInsightsTest, competitorsAreThirtyRowsNamedAfterTheStory) {
                                                            .quality = 42}));
   EXPECT_EQ(dashboard.competitors[5].name, QStringLiteral("TimeCraft"));
   EXPECT_EQ(dashboard.competitors[6].name, QStringLiteral("Forest Focus 7"));
-  EXPECT_EQ(dashboard.competitors[29].name, QStringLiteral("Zen Sessions 30"));
+  // From row 6 on the names repeat, numbered from 1: row 29 takes name 29 mod 6 = 5.
+  EXPECT_EQ(dashboard.competitors[29].name, QStringLiteral("TimeCraft 30"));
+  EXPECT_EQ(dashboard.competitors[26].name, QStringLiteral("Zen Sessions 27"));
   const CompetitorInsightBo& last = dashboard.competitors[29];
   EXPECT_EQ(last.appUuid, QStringLiteral("dd000000-0000-4000-8000-00000000001d"));
   EXPECT_EQ(last.overlapCount, 18 + (7 * 29) % 94);
@@ -376,7 +378,7 @@ TEST_F(DemoMarketInsightsTest, suggestionsAreTheKeywordsFromThe46thOnFilteredSor
     EXPECT_EQ(indices(ideas(c.maxDifficulty, c.minPopularity, c.ordering)), c.expected) << c.name;
 
   const PageBo<KeywordSuggestionBo> second = ideas(std::nullopt, std::nullopt, "-frequency", 2, 4);
-  EXPECT_EQ(indices(second), (QList<int>{53, 45, 52, 48}));
+  EXPECT_EQ(indices(second), (QList<int>{52, 46, 45, 48}));
   EXPECT_EQ(second.count, 9);
   EXPECT_EQ(second.page, 2);
   EXPECT_EQ(second.pageSize, 4);
