@@ -18,6 +18,7 @@
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/data/desktop_data_portability_service.h"
 #include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_market_insights_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
@@ -123,9 +124,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [preferences] { return std::make_shared<SharedPreferencesExperiencePreferencesService>(preferences); });
 
   // The demo fixture repository, then the demo services over it (portfolio, research, product
-  // analytics, product catalog).
-  // Slot: DemoMarketInsightsService after DemoProductAnalyticsService, DemoWorkspaceMetadataService
-  // after DemoProductCatalogService.
+  // analytics, market insights, product catalog).
+  // Slot: DemoWorkspaceMetadataService after DemoProductCatalogService.
   locator.registerLazySingleton<DemoFixtureRepository>([] { return std::make_shared<DemoFixtureRepository>(); });
   locator.registerLazySingleton<DemoPortfolioService>(
       [services] { return std::make_shared<DemoPortfolioService>(services->get<DemoFixtureRepository>()); });
@@ -133,6 +133,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [services] { return std::make_shared<DemoPortfolioResearchService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoProductAnalyticsService>(
       [services] { return std::make_shared<DemoProductAnalyticsService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoMarketInsightsService>(
+      [services] { return std::make_shared<DemoMarketInsightsService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoProductCatalogService>(
       [services] { return std::make_shared<DemoProductCatalogService>(services->get<DemoFixtureRepository>()); });
 

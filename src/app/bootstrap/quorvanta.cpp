@@ -357,9 +357,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered; in normal mode only until the
-  //    demo analytics generate the keyword dashboard.
-  if (mode == ExperienceMode::normal && research && analytics) {
+  //    the mode's research and analytics services are registered.
+  if (research && analytics) {
     provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
       return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
     });
