@@ -16,6 +16,7 @@
 #include "views/components/qv_tokens.h"
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
@@ -356,6 +357,8 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
   };
   switch (kind) {
     case WorkspacePaneKind::keywordDashboard:
+      // Only the normal mode has the keyword table.
+      if (lookup<KeywordsCubit>(view)) return workspaceContentPadded(new KeywordDashboard(keywordDashboardParams(item), view), view);
       return workspaceContentPadded(
           workspaceContentPendingPane(QStringLiteral("keywordDashboardSlot"), QStringLiteral("Panel de keywords"), nullptr),
           view, Qt::AlignTop);
@@ -407,6 +410,11 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
   if (!m_paneKind || !m_pane) return;
   switch (*m_paneKind) {
     case WorkspacePaneKind::keywordDashboard:
+      if (auto* dashboard = m_pane->findChild<KeywordDashboard*>()) {
+        dashboard->setParams(keywordDashboardParams(item));
+        return;
+      }
+      [[fallthrough]];
     case WorkspacePaneKind::marketInsights:
       if (auto* pending = m_pane->findChild<AsyncStatePanel*>()) pending->setProperty("readOnly", isReadOnlyItem(item));
       return;
@@ -422,6 +430,14 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
     case WorkspacePaneKind::storeListingEmpty:
       return;
   }
+}
+
+KeywordDashboard::Params WorkspaceContent::keywordDashboardParams(const PortfolioItemBo& item) const {
+  return {.onAddKeywords = m_params.onAddKeywords,
+          .onOpenKeyword = m_params.onKeywordDetails,
+          .onKeywordMenu = m_params.onKeywordMenu,
+          .item = item,
+          .paused = isReadOnlyItem(item)};
 }
 
 void WorkspaceContent::selectLandingItem(const QString& uuid) {
