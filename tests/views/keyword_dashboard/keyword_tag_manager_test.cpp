@@ -131,8 +131,9 @@ TEST_F(KeywordTagManagerTest, deletingAsksFirstAndClosesTheManagerOnlyWhenConfir
   test::await(cubit->setTagFilter("t1", false));
   open();
   press(rowButton("t1", "tagDelete"));
-  ASSERT_TRUE(dialog("keywordConfirmation"));
-  EXPECT_EQ(dialog<QLabel>("keywordDialogTitle")->text(), "Eliminar “Brand”");
+  QWidget* confirmation = dialog("keywordConfirmation");
+  ASSERT_TRUE(confirmation);
+  EXPECT_EQ(confirmation->findChild<QLabel*>("keywordDialogTitle")->text(), "Eliminar “Brand”");
   EXPECT_EQ(dialog<QLabel>("keywordConfirmationMessage")->text(), "Se quitará de 4 keywords.");
   shoot("tag_delete_confirmation");
   press(dialog("keywordConfirmationCancel"));

@@ -285,8 +285,12 @@ void KeywordToolbar::resizeEvent(QResizeEvent* event) {
 void KeywordToolbar::fitControlRow() {
   // The row's height, plus the scroll bar's while the controls do not fit.
   QWidget* row = m_scroll->widget();
-  const int height = row->sizeHint().height();
-  const bool overflows = row->minimumSizeHint().width() > m_scroll->width();
+  // Controls keep their natural width (the select would otherwise give way first): the row
+  // scrolls instead.
+  const QSize natural = row->layout()->sizeHint();
+  row->setMinimumWidth(natural.width());
+  const int height = natural.height();
+  const bool overflows = natural.width() > m_scroll->width();
   m_scroll->setFixedHeight(height + (overflows ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
 }
 
@@ -419,6 +423,7 @@ void KeywordToolbar::render() {
   }
 
   renderChips();
+  fitControlRow();
 }
 
 std::vector<KeywordToolbar::Chip> KeywordToolbar::chips() const {
