@@ -74,6 +74,8 @@ class KeywordFilterDialogTest : public test::KeywordToolsTest {
     window.show();
     load();
   }
+  // The openers still waiting write into this fixture when their dialog closes.
+  ~KeywordFilterDialogTest() override { closeModals(); }
 
   // Opens the dialog; `answer` holds what it returned once it has closed.
   void open() {

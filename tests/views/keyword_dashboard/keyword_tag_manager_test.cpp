@@ -26,6 +26,8 @@ class KeywordTagManagerTest : public test::KeywordToolsTest {
     window.show();
     load();
   }
+  // The openers still waiting write into this fixture when their dialog closes.
+  ~KeywordTagManagerTest() override { closeModals(); }
 
   void open() {
     closed = false;
