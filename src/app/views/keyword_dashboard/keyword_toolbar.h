@@ -140,7 +140,6 @@ class KeywordToolbar : public QWidget {
   QvButton* m_clearAll;
   QList<QPointer<QWidget>> m_chipWidgets;
   std::optional<QStringList> m_chipsShown;
-  std::optional<bool> m_favoriteShown;
 };
 
 }  // namespace qv
