@@ -146,6 +146,8 @@ void HomePage::buildFrame() {
   m_statusBar->setObjectName(QStringLiteral("homeStatusBar"));
   m_overlayHost = new GlobalOverlayHost({.scheduler = m_params.scheduler});
   m_overlayHost->setObjectName(QStringLiteral("homeOverlayHost"));
+  // Views of the workspace show their own toasts and menus through it.
+  provideBorrowed<GlobalOverlayHost>(this, m_overlayHost);
 
   const DesktopShellState& shell = m_shellCubit->state();
   QPointer<DesktopShellCubit> shellCubit = m_shellCubit;
