@@ -7,6 +7,7 @@
 #include "views/components/qv_checkbox.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_progress_bar.h"
+#include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
@@ -51,19 +52,6 @@ void setMigrationDialogButton(QvButton* button, bool shown, bool enabled, std::f
   button->setParams(std::move(params));
 }
 
-// A box with its caption on the right.
-QvCheckbox* migrationDialogCheck(const QString& caption, const QString& name, QBoxLayout* column, QWidget* parent) {
-  auto* line = new QHBoxLayout();
-  line->setSpacing(4);
-  auto* box = new QvCheckbox({.value = true}, parent);
-  box->setObjectName(name);
-  box->setAccessibleName(caption);
-  line->addWidget(box);
-  line->addWidget(createQvTextLabel(tokens::bodyMedium, caption, parent), 1);
-  column->addLayout(line);
-  return box;
-}
-
 QString migrationRowTitle(const MigrationContextPreviewBo& context) {
   return context.storefront.toUpper() + QStringLiteral(" · ") + QString::number(context.keywordCount) +
          QStringLiteral(" keywords");
@@ -89,17 +77,10 @@ MigrationDialog::MigrationDialog(Params params, KeywordsCubit* cubit, QWidget* p
   column->addWidget(migrationDialogText(tokens::headlineMedium, QStringLiteral("Copiar investigación"),
                                         QStringLiteral("migrationTitle"), this));
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("migrationBody"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMaximumHeight(kMigrationDialogMaxBodyHeight);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") +
-                        qvThinScrollBarStyle(Qt::Vertical, 8));
-  auto* body = new QWidget();
-  body->setAutoFillBackground(false);
-  body->setAttribute(Qt::WA_TranslucentBackground);
+  const QvScrollList scroll = createQvScrollList(Qt::Vertical, 8, this);
+  scroll.area->setObjectName(QStringLiteral("migrationBody"));
+  scroll.area->setMaximumHeight(kMigrationDialogMaxBodyHeight);
+  auto* body = new QWidget(scroll.content);
   auto* bodyColumn = new QVBoxLayout(body);
   bodyColumn->setContentsMargins(0, 0, 0, 0);
   bodyColumn->setSpacing(10);
@@ -118,11 +99,10 @@ MigrationDialog::MigrationDialog(Params params, KeywordsCubit* cubit, QWidget* p
   m_rowsColumn = new QVBoxLayout();
   m_rowsColumn->setContentsMargins(0, 0, 0, 0);
   bodyColumn->addLayout(m_rowsColumn);
-  m_notes = migrationDialogCheck(QStringLiteral("Copiar notas"), QStringLiteral("migrationCopyNotes"), bodyColumn, body);
-  m_tags = migrationDialogCheck(QStringLiteral("Copiar etiquetas"), QStringLiteral("migrationCopyTags"), bodyColumn, body);
-  bodyColumn->addStretch(1);
-  scroll->setWidget(body);
-  column->addWidget(scroll);
+  m_notes = addQvCaptionedCheckbox(QStringLiteral("Copiar notas"), QStringLiteral("migrationCopyNotes"), bodyColumn, body);
+  m_tags = addQvCaptionedCheckbox(QStringLiteral("Copiar etiquetas"), QStringLiteral("migrationCopyTags"), bodyColumn, body);
+  scroll.layout->insertWidget(0, body);
+  column->addWidget(scroll.area);
 
   auto* actions = new QHBoxLayout();
   actions->setSpacing(8);

@@ -693,6 +693,7 @@ OpportunityDetail::OpportunityDetail(Params params, KeywordsCubit* cubit, QWidge
                           .icon = QvIcon::add},
                          content);
   m_track->setObjectName(QStringLiteral("opportunityTrack"));
+  m_track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);  // the detail's full width
   column->addWidget(m_track);
   m_error = createQvTextLabel(tokens::bodySmall, tokens::danger, content);
   m_error->setObjectName(QStringLiteral("opportunityError"));
