@@ -8,9 +8,13 @@
 #include "views/keyword_dashboard/keyword_update_dialog.h"
 
 #include "keyword_dialogs_fixture.h"
+#include "state/portfolio/portfolio_cubit_fixture.h"
+#include "state/research/app_context_cubit.h"
 
 #include <QLabel>
 #include <QTest>
+
+#include <memory>
 
 namespace qv::test {
 namespace {
@@ -232,6 +236,84 @@ TEST_F(KeywordMigrationDialogTest, theOpenerStopsWithoutAnActiveMarketContext) {
   test::await(std::move(opening));
   EXPECT_FALSE(window.findChild<MigrationDialog*>());
   EXPECT_FALSE(research->writes.join('|').contains(QStringLiteral("preview")));
+}
+
+// The whole opening: the active market of the app's contexts, the published-app picker over the
+// portfolio, then the preview and the dialog.
+class KeywordMigrationOpenerTest : public KeywordDialogsTest {
+ protected:
+  KeywordMigrationOpenerTest() {
+    showContext(QStringLiteral("c1"), temporaryApp());
+    portfolioService->refreshAnswer = Success{overviewOf({"app-9"})};
+    portfolio = std::make_unique<TestablePortfolioCubit>(
+        portfolioService, preferences, nullptr, QStringLiteral("ana@example.com"),
+        std::make_shared<PreferencesAppSearchHistoryService>(store), env.clock, env.clock);
+    test::await(portfolio->load());
+    provideBorrowed<PortfolioCubit>(&window, portfolio.get());
+    research->contextsAnswers.insert("idea-1", Success{QList<MarketContextBo>{marketContext("c1")}});
+    contexts = new AppContextCubit(research, catalog, preferences, QStringLiteral("ana@example.com"), env.clock);
+    test::await(contexts->loadFor(temporaryApp()));
+    provideBorrowed<AppContextCubit>(&window, contexts.data());
+    research->previewAnswers.push_back(Success{migrationPreview({migrationContext("us", 12, true)})});
+  }
+  ~KeywordMigrationOpenerTest() override {
+    for (auto* presenter : window.findChildren<QvModalPresenter*>()) presenter->closeModal();
+    settle();
+    contexts->close();
+    delete contexts.data();
+    portfolio->close();
+  }
+
+  // Starts the opening and picks the published app of the portfolio (or cancels the picker).
+  void openAndPick(bool pick) {
+    opening.emplace(showKeywordMigrationDialog(&window, temporaryApp()));
+    settle();
+    const auto rows = window.findChildren<QWidget*>(QStringLiteral("pickerTrackedRow"));
+    ASSERT_EQ(rows.size(), 1);
+    if (pick) QTest::mouseClick(rows.first(), Qt::LeftButton);
+    else QTest::mouseClick(window.findChild<QvButton*>(QStringLiteral("pickerCancel")), Qt::LeftButton);
+    settle();
+  }
+  bool previewed() const { return research->writes.contains(QStringLiteral("preview idea-1 app-9")); }
+
+  std::shared_ptr<ScriptedPortfolioService> portfolioService = std::make_shared<ScriptedPortfolioService>();
+  std::unique_ptr<TestablePortfolioCubit> portfolio;
+  std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
+  QPointer<AppContextCubit> contexts;
+  std::optional<Task<void>> opening;
+};
+
+TEST_F(KeywordMigrationOpenerTest, aPickedAppIsPreviewedAndTheDialogStaysUntilClosed) {
+  ASSERT_EQ(contexts->state().active->uuid, QStringLiteral("c1"));
+  openAndPick(true);
+  EXPECT_TRUE(previewed());
+  MigrationDialog* dialog = window.findChild<MigrationDialog*>();
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->previewMatches());
+  EXPECT_FALSE(opening->isReady());
+  // A click outside does not close it; "Cancelar" does.
+  pressBackdrop(topModal());
+  EXPECT_TRUE(window.findChild<MigrationDialog*>());
+  press(dialog->closeButton());
+  test::await(std::move(*opening));
+}
+
+TEST_F(KeywordMigrationOpenerTest, aCancelledPickerOrAnotherContextShownMeanwhileOpensNothing) {
+  openAndPick(false);
+  test::await(std::move(*opening));
+  EXPECT_FALSE(window.findChild<MigrationDialog*>());
+
+  // The keyword table moves to another market while the picker is open.
+  opening.emplace(showKeywordMigrationDialog(&window, temporaryApp()));
+  settle();
+  showContext(QStringLiteral("c2"), temporaryApp());
+  const auto rows = window.findChildren<QWidget*>(QStringLiteral("pickerTrackedRow"));
+  ASSERT_EQ(rows.size(), 1);
+  QTest::mouseClick(rows.first(), Qt::LeftButton);
+  settle();
+  test::await(std::move(*opening));
+  EXPECT_FALSE(window.findChild<MigrationDialog*>());
+  EXPECT_FALSE(previewed());
 }
 
 }  // namespace

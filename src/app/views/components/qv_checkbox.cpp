@@ -7,6 +7,7 @@
 #include "views/components/qv_tokens.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 namespace qv {
