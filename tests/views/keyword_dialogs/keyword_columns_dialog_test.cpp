@@ -70,7 +70,7 @@ TEST(KeywordColumnLabels, eachColumnHasItsLabelAndSliderStart) {
 }
 
 TEST(KeywordColumnsDraftRules, theVisibleListStaysDistinctAndKeepsTheKeywordColumn) {
-  KeywordColumnsDraft draft{.visible = {Column::keyword, Column::rank, Column::change}};
+  KeywordColumnsDraft draft{.visible = {Column::keyword, Column::rank, Column::change}, .widths = {}};
   EXPECT_FALSE(draft.hide(Column::keyword));
   EXPECT_FALSE(draft.hide(Column::note));  // not shown
   EXPECT_FALSE(draft.show(Column::rank));  // shown already

@@ -214,7 +214,9 @@ TEST_F(KeywordMigrationDialogTest, aFailedOrForeignPreviewShowsNoRowsAndOffersRe
     EXPECT_FALSE(dialog->previewMatches());
     EXPECT_TRUE(dialog->contextRows().isEmpty());
     EXPECT_EQ(dialog->statusLabel()->isVisibleTo(dialog), !c.status.isEmpty());
-    if (!c.status.isEmpty()) EXPECT_EQ(dialog->statusLabel()->text(), c.status);
+    if (!c.status.isEmpty()) {
+      EXPECT_EQ(dialog->statusLabel()->text(), c.status);
+    }
     EXPECT_TRUE(shownAndActive(dialog->retryButton()));
     EXPECT_FALSE(dialog->copyButton()->isActive());
     if (c.status.isEmpty()) continue;
