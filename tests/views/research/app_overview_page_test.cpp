@@ -211,7 +211,7 @@ TEST_F(AppOverviewPageTest, theOverviewShowsTheLastPointsFiguresAndNoneWithoutPo
   EXPECT_EQ(find("discoveredKeywordsChart")->height(), AppOverviewPage::kDiscoveredChartHeight);
   EXPECT_EQ(find<AppVisibilityChart>("appVisibilityChart")->params().points.size(), 2);
   EXPECT_EQ(find<DiscoveredKeywordsChart>("discoveredKeywordsChart")->params().points.size(), 2);
-  EXPECT_EQ(find("keywordOpportunitiesSlot")->height(), AppOverviewPage::kOpportunitiesHeight);
+  EXPECT_EQ(find("keywordOpportunitiesPanel")->height(), AppOverviewPage::kOpportunitiesHeight);
   shoot("loaded");
 
   analytics->requestAnswers.clear();
@@ -253,7 +253,7 @@ TEST_F(AppOverviewPageTest, theDiscoveredCardAndTheOpportunitiesShareARowFrom108
     settle();
     EXPECT_EQ(page->sideBySide(), c.sideBySide);
     QWidget* card = find("discoveredKeywordsCard");
-    QWidget* panel = find("keywordOpportunitiesSlot");
+    QWidget* panel = find("keywordOpportunitiesPanel");
     if (c.sideBySide) {
       EXPECT_EQ(card->y(), panel->y());
       EXPECT_LT(card->x(), panel->x());

@@ -79,19 +79,6 @@ QVBoxLayout* dataDialogCard(const QString& title, const QString& name, QHBoxLayo
   return column;
 }
 
-// A checkbox with its caption on the right.
-QvCheckbox* dataDialogCheck(const QString& caption, const QString& name, QVBoxLayout* column, QWidget* parent) {
-  auto* line = new QHBoxLayout();
-  line->setSpacing(4);
-  auto* box = new QvCheckbox({.value = true}, parent);
-  box->setObjectName(name);
-  box->setAccessibleName(caption);
-  line->addWidget(box);
-  line->addWidget(createQvTextLabel(tokens::bodyMedium, caption, parent), 1);
-  column->addLayout(line);
-  return box;
-}
-
 QTableWidget* dataDialogTable(const QStringList& headers, const QString& name, QWidget* parent) {
   auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
   table->setObjectName(name);
@@ -202,8 +189,8 @@ DataPortabilityDialog::DataPortabilityDialog(Params params, DataPortabilityCubit
   exportCard->addStretch(1);
 
   QVBoxLayout* importCard = dataDialogCard(QStringLiteral("Importar CSV"), QStringLiteral("dataImportCard"), cards, body);
-  m_notes = dataDialogCheck(QStringLiteral("Importar notas"), QStringLiteral("dataImportNotes"), importCard, body);
-  m_tags = dataDialogCheck(QStringLiteral("Crear/mapear tags"), QStringLiteral("dataImportTags"), importCard, body);
+  m_notes = addQvCaptionedCheckbox(QStringLiteral("Importar notas"), QStringLiteral("dataImportNotes"), importCard, body);
+  m_tags = addQvCaptionedCheckbox(QStringLiteral("Crear/mapear tags"), QStringLiteral("dataImportTags"), importCard, body);
   m_pickCsv = dataDialogButton(QStringLiteral("Elegir CSV"), QvButtonTone::primary, QvIcon::upload,
                                QStringLiteral("dataPickCsvButton"), body);
   importCard->addWidget(m_pickCsv, 0, Qt::AlignLeft);

@@ -11,6 +11,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
+#include "views/research/keyword_opportunities_panel.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -281,11 +282,9 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
       m_discoveredChart, row);
   m_discoveredCard->setObjectName(QStringLiteral("discoveredKeywordsCard"));
   m_row->addWidget(m_discoveredCard);
-  auto* opportunities = new QFrame(row);
-  opportunities->setObjectName(QStringLiteral("keywordOpportunitiesSlot"));
-  opportunities->setProperty("qvCard", true);
-  opportunities->setFixedHeight(kOpportunitiesHeight);
-  m_row->addWidget(opportunities);
+  m_opportunities = new KeywordOpportunitiesPanel({}, row);
+  m_opportunities->setFixedHeight(kOpportunitiesHeight);
+  m_row->addWidget(m_opportunities);
   scroll.layout->insertWidget(1, row);
   m_stack->addWidget(m_overview);
 
@@ -353,6 +352,7 @@ void AppOverviewPage::renderOverview(const AppOverviewState& state) {
   const AppVisibilityOverviewBo& overview = *state.overview;
   m_visibilityChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
   m_discoveredChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
+  m_opportunities->setParams(KeywordOpportunitiesPanel::paramsFor(overview, state.contextUuid));
   std::optional<AppVisibilityPointBo> last;
   if (!state.overview->points.isEmpty()) last = state.overview->points.last();
   if (!last) {

@@ -24,6 +24,7 @@ class AsyncStatePanel;
 class CalculationWaitPanel;
 class CardRowLayout;
 class DiscoveredKeywordsChart;
+class KeywordOpportunitiesPanel;
 
 class AppOverviewPage final : public QWidget {
   Q_OBJECT
@@ -72,6 +73,7 @@ class AppOverviewPage final : public QWidget {
   OverviewCard* m_discoveredCard = nullptr;
   AppVisibilityChart* m_visibilityChart = nullptr;
   DiscoveredKeywordsChart* m_discoveredChart = nullptr;
+  KeywordOpportunitiesPanel* m_opportunities = nullptr;
   CardRowLayout* m_row = nullptr;
 };
 
