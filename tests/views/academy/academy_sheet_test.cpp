@@ -1,7 +1,7 @@
 // The academy sheet over the real academy holder, REST service and progress queue against a
 // loopback backend, with a scripted audio player: status pages, the list and its paging, audio and
 // PDF lessons, errors and retry, the session watch, closing, the application's lifecycle and the
-// narrow layouts. Each state is saved as a PNG under /tmp/hD for a look.
+// narrow layouts. Each state is saved as a PNG under /tmp/hAc for a look.
 #include "views/academy/academy_sheet.h"
 
 #include "core/support_error_codes.h"
@@ -41,7 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kAcademySheetShots = QStringLiteral("/tmp/hD");
+const QString kAcademySheetShots = QStringLiteral("/tmp/hAc");
 
 class AcademySheetTest : public test::AcademyCubitFixture {
  protected:

@@ -253,6 +253,10 @@ void AcademyLessonList::rebuild() {
     m_rowsLayout->addWidget(more, 0, Qt::AlignHCenter);
   }
   m_rowsLayout->addStretch(1);
+  // A layout shows the rows added to a shown widget only on the next turn of the event loop; the
+  // list shows them now, so what is on screen always matches the state just set.
+  for (int index = 0; index < m_rowsLayout->count(); ++index)
+    if (QWidget* row = m_rowsLayout->itemAt(index)->widget()) row->show();
 }
 
 }  // namespace qv

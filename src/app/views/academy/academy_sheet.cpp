@@ -376,20 +376,9 @@ void AcademySheet::heard() {
     const AppError told = *error;
     onError(told);
   }
-  scheduleSync();
-}
-
-void AcademySheet::scheduleSync() {
-  // Position events come at frame rate; the screen follows once per turn of the event loop.
-  if (m_syncQueued) return;
-  m_syncQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        m_syncQueued = false;
-        sync();
-      },
-      Qt::QueuedConnection);
+  // The screen follows each state at once, so it never lags behind the holder. The audio
+  // position's frequent states stay cheap: the list rebuilds only when what it shows changed.
+  sync();
 }
 
 void AcademySheet::sessionChanged() {
@@ -514,6 +503,8 @@ void AcademySheet::syncPdf(const AcademyState& state) {
   }
   m_pdfView->setObjectName(QStringLiteral("academyPdfView"));
   m_pdfHost->layout()->addWidget(m_pdfView);
+  // Shown with the state that brought it, not a turn of the event loop later.
+  m_pdfView->show();
 }
 
 void AcademySheet::syncAttachments(const AcademyState& state) {
@@ -540,6 +531,7 @@ void AcademySheet::syncAttachments(const AcademyState& state) {
     button->setObjectName(QStringLiteral("academyAttachment"));
     button->setProperty("uuid", attachment.uuid);
     m_attachmentsLayout->addWidget(button);
+    button->show();
   }
   if (state.pdf) {
     auto* back = new QvButton({.label = QStringLiteral("Volver a la clase"),
@@ -553,6 +545,7 @@ void AcademySheet::syncAttachments(const AcademyState& state) {
                               m_attachments);
     back->setObjectName(QStringLiteral("academyBackToLesson"));
     m_attachmentsLayout->addWidget(back);
+    back->show();
   }
 }
 

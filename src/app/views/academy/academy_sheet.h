@@ -82,7 +82,6 @@ class AcademySheet final : public QWidget {
   void build();
   QWidget* buildLessonPane();
   void heard();
-  void scheduleSync();
   void sync();
   void syncLessonPane(const AcademyState& state);
   void syncPdf(const AcademyState& state);
@@ -96,7 +95,6 @@ class AcademySheet final : public QWidget {
   QPointer<GlobalCubit> m_global;
   QPointer<QWidget> m_watchedWindow;
   std::optional<AppError> m_previousError;
-  bool m_syncQueued = false;
 
   QStackedWidget* m_pages = nullptr;
   QWidget* m_loadingPage = nullptr;
