@@ -126,7 +126,7 @@ class AcademySheetTest : public test::AcademyCubitFixture {
     ASSERT_TRUE(widget);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   }
-  // Rows built by the last change show once control is back in the event loop.
+  // The tile may come with an answer still on its way.
   void pressTile(const QString& uuid) {
     QWidget* found = nullptr;
     until([&] {
@@ -205,8 +205,8 @@ TEST_F(AcademySheetTest, ShowsTheIndicatorWhileLoadingThenTheListWithTheWelcomeL
   EXPECT_FALSE(sheet->lessonList()->isGroupExpanded(QStringLiteral("c-1")));
   detach(academyCubit->search(QString(), true));
   ASSERT_TRUE(ready());
-  // The rebuilt rows show a turn of the event loop later.
-  EXPECT_TRUE(until([this] { return visibleTiles() == QStringList({"w", "l-2"}); }));
+  // The rows rebuilt for the new answer are on screen as soon as the holder is ready.
+  EXPECT_EQ(visibleTiles(), (QStringList{"w", "l-2"}));
 }
 
 TEST_F(AcademySheetTest, SearchesAsTheHolderDebouncesAndTellsWhyTheListIsEmpty) {
