@@ -5,6 +5,9 @@
 #include "config/app_config.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_translations.h"
+#include "services/academy/academy_audio_service.h"
+#include "services/academy/academy_progress_queue_service.h"
+#include "services/academy/academy_service.h"
 #include "services/analytics/product_analytics_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
@@ -32,6 +35,7 @@
 #include "services/storage/local_cache_service.h"
 #include "services/update/update_gate_service.h"
 #include "services/update/update_service.h"
+#include "state/academy/academy_cubit.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
@@ -389,6 +393,15 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       home.keywordPicker = [services](QString contextUuid, QString owner) {
         return services->get<KeywordPickerCubit>(contextUuid, owner);
       };
+    }
+    // Each opening of the academy gets a holder and an audio player of its own.
+    if (m_locator.isRegistered<AcademyService>() && m_locator.isRegistered<AuthenticationService>()) {
+      home.academy = [services](QString owner, std::function<bool()> sessionValid) {
+        return new AcademyCubit(services->get<AcademyService>(), std::make_shared<AcademyAudioService>(),
+                                services->get<AcademyProgressQueueService>(), std::move(owner), std::move(sessionValid),
+                                services->get<ExternalLinkService>());
+      };
+      home.sessionGeneration = [services] { return services->get<AuthenticationService>()->sessionGeneration(); };
     }
     QWidget* page = new HomePage(home, root);
     if (mcp) {

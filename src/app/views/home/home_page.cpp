@@ -95,6 +95,7 @@ HomePage::~HomePage() {
   // The sheets stand in the window's overlay layer, outside this page: they go with the page.
   if (m_appSearchSheet) m_appSearchSheet->closeSheet();
   if (m_keywordBatchSheet) m_keywordBatchSheet->closeModal();
+  if (m_academySheet) m_academySheet->closeModal();
 }
 
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
@@ -509,7 +510,7 @@ void HomePage::presentAppSearch() {
 }
 
 void HomePage::raiseToasts() {
-  // The toasts stay above a sheet just shown.
+  // The toasts stay above the sheets, which stand in the same overlay layer.
   if (!m_overlayHost) return;
   for (const QString& id : m_overlayHost->toastIds())
     if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();
