@@ -189,7 +189,7 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
 
   painter.setFont(axisFont);
   painter.setPen(kDailyChartAxisText.color);
-  const int step = qvChartLabelStep(width(), m_days);
+  const int step = std::max(1, dateLabelStep());
   for (int day = 0; day < m_days; day += step) {
     const QString label = dateLabel(day);
     if (label.isEmpty()) continue;

@@ -84,6 +84,8 @@ class QvDailyChart : public QWidget {
   virtual QString valueLabel(double value) const = 0;
   // The date written under `day`; empty writes nothing.
   virtual QString dateLabel(int day) const = 0;
+  // Every how many days a date is written; by default as many as fit the width.
+  virtual int dateLabelStep() const { return qvChartLabelStep(width(), m_days); }
   virtual QStringList tooltipLines(int day) const = 0;
   // The y value of the dot on a hovered day, and its colour.
   virtual double pickedValue(int day) const = 0;
