@@ -5,6 +5,7 @@
 #include "views/components/ranking_history_chart.h"
 #include "views/components/rating_history_chart.h"
 #include "views/components/rating_history_plot.h"
+#include "views/components/qv_icon_button.h"
 #include "views/components/qv_theme.h"
 
 #include "state/insights/market_insights_fakes.h"
@@ -133,7 +134,9 @@ TEST_F(InsightsChartsTest, theDayListRunsFromTheRangeOrTheHistoryAndIsEmptyWhenI
     SCOPED_TRACE(c.name);
     const QList<Instant> days = RatingHistoryChart::dayList(c.history, c.from, c.to);
     EXPECT_EQ(days.size(), c.days);
-    if (!days.isEmpty()) EXPECT_EQ(days.first(), c.from ? *c.from : may1);
+    if (!days.isEmpty()) {
+      EXPECT_EQ(days.first(), c.from ? *c.from : may1);
+    }
   }
 }
 

@@ -325,7 +325,7 @@ TEST(MarketInsightsFormatTest, figuresFlagsDatesAndValuesAreWrittenByHand) {
                                           rankingSeries("e", "e", {3, 77})});
   QList<int> counts;
   for (const auto& segment : rankingDistribution(chart)) counts << segment.count;
-  EXPECT_EQ(counts, (QList<int>{0, 1, 0, 1, 1}));
+  EXPECT_EQ(counts, (QList<int>{1, 0, 0, 1, 1}));  // 0 and 101 fall in no band
 }
 
 TEST_F(MarketInsightsPageTest, theCompetitorsTableSortsByHeaderAndDisablesActionsWithoutStoreAppId) {

@@ -28,6 +28,7 @@ constexpr int kRankingChartChipHeight = 28;
 constexpr int kRankingChartChipPaddingX = 10;
 constexpr int kRankingChartChipDot = 8;
 constexpr qreal kRankingChartLineWidth = 2;
+constexpr qreal kRankingChartLoneDot = 2.5;
 constexpr int kRankingChartSelectedAlpha = 38;  // 15 % of 255
 constexpr int kRankingChartFewDates = 14;
 constexpr int kRankingChartLabelEvery = 7;
@@ -307,7 +308,12 @@ void RankingHistoryPlot::paintSeries(QPainter& painter) {
       const bool here = day < line.positions.size() && line.positions[day];
       const bool before = day > 0 && day - 1 < line.positions.size() && line.positions[day - 1];
       const bool after = day + 1 < line.positions.size() && line.positions[day + 1];
-      if (here && !before && !after) painter.drawPoint(QPointF(dayX(day), yFor(shownValue(std::size_t(i), day))));
+      if (!here || before || after) continue;
+      painter.save();
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(line.color);
+      painter.drawEllipse(QPointF(dayX(day), yFor(shownValue(std::size_t(i), day))), kRankingChartLoneDot, kRankingChartLoneDot);
+      painter.restore();
     }
   }
 }

@@ -120,6 +120,7 @@ constexpr int kInsightsMetricSelectWidth = 190;
 constexpr int kInsightsStorefrontSelectWidth = 220;
 constexpr int kInsightsOrderingSelectWidth = 180;
 constexpr int kInsightsSearchableAbove = 8;
+constexpr int kInsightsMetricColumnWidth = 128;
 const QColor kInsightsErrorColor(0xC9, 0x36, 0x36);
 
 QLabel* insightsErrorLine(const QString& text, QWidget* parent) {
@@ -347,6 +348,7 @@ QWidget* MarketInsightsPage::buildCompetitorsTable(const MarketInsightsState& st
   headers->setSectionsClickable(true);
   headers->setSectionResizeMode(0, QHeaderView::Stretch);
   headers->setStretchLastSection(false);
+  for (int column = 1; column <= 4; ++column) table->setColumnWidth(column, kInsightsMetricColumnWidth);
   table->setColumnWidth(5, 96);
   const QPointer<MarketInsightsPage> self(this);
   connect(headers, &QHeaderView::sectionClicked, this, [self](int column) {
@@ -530,8 +532,12 @@ QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
     setQvDataTableCell(stores, row, 4, store.lastUpdatedAt ? insightsDate(*store.lastUpdatedAt) : none);
     if (store.storefront == m_params.activeStorefront) {
       for (int c = 0; c < stores->columnCount(); ++c) {
-        stores->item(row, c)->setBackground(tokens::selectedFill);
-        stores->item(row, c)->setData(Qt::UserRole, true);  // the active storefront's row
+        QTableWidgetItem* item = stores->item(row, c);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setForeground(tokens::primary);
+        item->setData(Qt::UserRole, true);  // the active storefront's row
       }
     }
   }
@@ -556,7 +562,8 @@ QWidget* MarketInsightsPage::buildRatingsControls(const MarketInsightsState& sta
            },
        .labelOf = [](const QString& value) {
          return value == QLatin1String("total") ? QStringLiteral("Total versión actual") : QStringLiteral("Rating promedio");
-       }},
+       },
+       .expand = true},
       row);
   metric->setObjectName(QStringLiteral("ratingsMetricSelect"));
   metric->setFixedWidth(kInsightsMetricSelectWidth);
@@ -583,7 +590,8 @@ QWidget* MarketInsightsPage::buildRatingsControls(const MarketInsightsState& sta
        .labelOf = [names](const QString& code) {
          return code.isEmpty() ? QStringLiteral("Todos los stores") : names.value(code, storefrontFlag(code) + QStringLiteral(" ") + code);
        },
-       .searchable = rows.size() > kInsightsSearchableAbove},
+       .searchable = rows.size() > kInsightsSearchableAbove,
+       .expand = true},
       row);
   storefront->setObjectName(QStringLiteral("ratingsStorefrontSelect"));
   storefront->setFixedWidth(kInsightsStorefrontSelectWidth);
@@ -639,7 +647,8 @@ QWidget* MarketInsightsPage::buildRatingsFooter(const MarketInsightsState& state
          if (value == QLatin1String("-average_rating")) return QStringLiteral("Mejor promedio");
          if (value == QLatin1String("-rating_change")) return QStringLiteral("Mayor cambio");
          return QStringLiteral("Store A–Z");
-       }},
+       },
+       .expand = true},
       row);
   ordering->setObjectName(QStringLiteral("ratingsOrderingSelect"));
   ordering->setFixedWidth(kInsightsOrderingSelectWidth);
