@@ -477,6 +477,9 @@ void WorkspaceContent::refreshShownTab() {
   } else if (tab == DesktopTabBo::keywords) {
     // Only the normal mode has the keyword table.
     if (KeywordsCubit* keywords = lookup<KeywordsCubit>(this)) detach(keywords->refresh());
+  } else if (MarketInsightsCubit* insights = lookup<MarketInsightsCubit>(this);
+             insights && (tab == DesktopTabBo::rankings || tab == DesktopTabBo::competitors || tab == DesktopTabBo::ratings)) {
+    detach(insights->refresh());
   } else if (m_portfolioCubit) {
     detach(m_portfolioCubit->refresh());
   }
