@@ -5,7 +5,14 @@
 // Snapshots go to /tmp/hI.
 #include "views/insights/market_insights_page.h"
 
+#include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/experience/experience_cubit.h"
 #include "state/insights/market_insights_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/research/track_competitor_dialog.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/calculation_wait_panel.h"
 #include "views/components/qv_button.h"
@@ -19,7 +26,10 @@
 #include "state/insights/market_insights_fakes.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
+#include "state/portfolio/portfolio_state_fakes.h"
 #include "support/fake_external_link_service.h"
+#include "support/fake_preference_store.h"
+#include "support/recording_observability_service.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
@@ -86,7 +96,10 @@ class MarketInsightsPageTest : public ::testing::Test {
     settle();
   }
   static void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
   void shoot(const QString& name) {
     settle();
@@ -362,6 +375,39 @@ TEST_F(MarketInsightsPageTest, theCompetitorsTableSortsByHeaderAndDisablesAction
   int enabled = 0;
   for (int i = 0; i < 3; ++i) enabled += (opens[i]->isEnabled() ? 1 : 0) + (adds[i]->isEnabled() ? 1 : 0);
   EXPECT_EQ(enabled, 4);  // the competitor without store app id has neither
+}
+
+TEST_F(MarketInsightsPageTest, whileTheAddToPortfolioSheetIsOpenEveryAddButtonIsDisabled) {
+  auto store = test::FakePreferenceStore::create();
+  ASSERT_TRUE(test::await(store->setString(QStringLiteral("workspace.ana@example.com.experience-mode"),
+                                           QStringLiteral("normal"))));
+  auto* experience = provideNow<ExperienceCubit>(
+      &window, new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
+                                   test::RecordingObservabilityService::create(), QStringLiteral("ana@example.com")));
+  experience->initializeFromCache();
+  provideNow<PortfolioCubit>(
+      &window, new PortfolioCubit(std::make_shared<test::ScriptedPortfolioService>(),
+                                  std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr,
+                                  QStringLiteral("ana@example.com"),
+                                  std::make_shared<PreferencesAppSearchHistoryService>(store), environment.clock,
+                                  environment.clock));
+  open(DesktopTabBo::competitors);
+  load();
+  const auto adds = [this] {
+    return find<QTableWidget>(QStringLiteral("competitorsTable"))->findChildren<QvIconButton*>(QStringLiteral("Añadir a Mis apps"));
+  };
+  const auto onPressed = adds().first()->params().onPressed;
+  onPressed();
+  settle();
+  ASSERT_TRUE(window.findChild<TrackCompetitorDialog*>());
+  EXPECT_TRUE(page->addingCompetitor());
+  for (QvIconButton* add : adds()) EXPECT_FALSE(add->isEnabled());
+  shoot(QStringLiteral("competitors_adding"));
+
+  for (auto* presenter : window.findChildren<QvModalPresenter*>()) presenter->closeModal();
+  settle();
+  EXPECT_FALSE(page->addingCompetitor());
+  EXPECT_TRUE(adds().first()->isEnabled());
 }
 
 // --- ratings ---
