@@ -4,6 +4,7 @@
 // (selects, paging, flags, history table, range label), and the competitors visibility it reports.
 // Snapshots go to /tmp/hI.
 #include "views/insights/market_insights_page.h"
+#include "views/insights/rating_range_dialog.h"
 
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
@@ -33,6 +34,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -483,6 +485,41 @@ TEST_F(MarketInsightsPageTest, aFailedRatingsReloadKeepsTheDataUnderARedLineAndN
   auto* empty = find<AsyncStatePanel>(QStringLiteral("ratingsEmpty"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->params().title, QStringLiteral("Aún no hay ratings"));
+}
+
+TEST(RatingRangeDialogTest, theRangeStartsAtTheCurrentOneWithinLastYearAndOnlyApplyAnswers) {
+  const QDate today(2025, 6, 18);
+  EXPECT_EQ(RatingRangeDialog::firstSelectable(today), QDate(2024, 1, 1));
+  std::optional<std::pair<Instant, Instant>> answer;
+  int closed = 0;
+  const Instant from = RatingRangeDialog::localMidnight(QDate(2025, 3, 1));
+  const Instant to = RatingRangeDialog::localMidnight(QDate(2025, 3, 15));
+  RatingRangeDialog dialog({.current = std::pair(from, to),
+                            .today = today,
+                            .onConfirmed = [&answer](Instant a, Instant b) { answer = std::pair(a, b); },
+                            .onClose = [&closed] { ++closed; }});
+  EXPECT_EQ(dialog.startField()->date(), QDate(2025, 3, 1));
+  EXPECT_EQ(dialog.endField()->date(), QDate(2025, 3, 15));
+  EXPECT_EQ(dialog.startField()->minimumDate(), QDate(2024, 1, 1));
+  EXPECT_EQ(dialog.endField()->maximumDate(), today);
+
+  dialog.cancelButton()->params().onPressed();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(answer);
+
+  dialog.startField()->setDate(QDate(2025, 4, 1));  // after the end
+  EXPECT_FALSE(dialog.applyButton()->params().enabled);
+  dialog.startField()->setDate(QDate(2025, 2, 10));
+  EXPECT_TRUE(dialog.applyButton()->params().enabled);
+  dialog.applyButton()->params().onPressed();
+  EXPECT_EQ(closed, 2);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->first, RatingRangeDialog::localMidnight(QDate(2025, 2, 10)));
+  EXPECT_EQ(answer->second, to);
+
+  RatingRangeDialog fresh({.current = std::nullopt, .today = today});
+  EXPECT_EQ(fresh.startField()->date(), today.addDays(-29));
+  EXPECT_EQ(fresh.endField()->date(), today);
 }
 
 }  // namespace
