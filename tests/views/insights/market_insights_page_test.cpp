@@ -351,13 +351,6 @@ TEST_F(MarketInsightsPageTest, theCompetitorsTableSortsByHeaderAndDisablesAction
   EXPECT_EQ(table->horizontalHeaderItem(3)->toolTip(),
             QStringLiteral("Valoración media más reciente disponible para el storefront seleccionado."));
   shoot(QStringLiteral("competitors_tab"));
-  const auto namesInTable = [this] {
-    QStringList names;
-    for (QLabel* label : find<QTableWidget>(QStringLiteral("competitorsTable"))->findChildren<QLabel*>(QStringLiteral("competitorName")))
-      names << label->toolTip();
-    return names;
-  };
-  Q_UNUSED(namesInTable)
   Q_EMIT table->horizontalHeader()->sectionClicked(3);
   settle();
   EXPECT_EQ(page->competitorSort(), CompetitorSort::rating);
