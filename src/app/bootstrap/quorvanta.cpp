@@ -40,6 +40,7 @@
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
@@ -315,8 +316,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const auto research = modeService<PortfolioResearchService, DemoPortfolioResearchService>(services, mode);
   const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
   const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
-  // Slot: `insights` (MarketInsightsService, DemoMarketInsightsService) and `metadata`
-  //       (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
+  // `insights`: the REST service in normal mode.
+  // Slot: DemoMarketInsightsService — in demo mode `insights` is
+  //       modeService<MarketInsightsService, DemoMarketInsightsService>(services, mode) once it exists.
+  std::function<std::shared_ptr<MarketInsightsService>()> insights;
+  if (mode == ExperienceMode::normal && services->isRegistered<MarketInsightsService>())
+    insights = [services] { return services->get<MarketInsightsService>(); };
+  // Slot: `metadata` (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
   // 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
@@ -346,7 +352,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
   // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
-  // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
+  // 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use, when the mode's
+  //    insights service and the link service are registered.
+  if (insights && services->isRegistered<ExternalLinkService>()) {
+    provideLazy<MarketInsightsCubit>(root, [services, insights, scope] {
+      return new MarketInsightsCubit(insights(), services->get<ExternalLinkService>(), scope);
+    });
+  }
   // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
   //    registered.
   if (analytics) {
@@ -379,8 +391,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   // The home page needs the mode's portfolio and market-context holders: a mode without them
   // (demo mode until its services exist) keeps the empty page.
   // The home page sits inside McpMutationRefresh when McpCubit was provided: each write through
-  // the server refreshes PortfolioCubit, then KeywordsCubit.
-  // Slot: the step MarketInsightsCubit.refresh() after those two.
+  // the server refreshes PortfolioCubit, then KeywordsCubit, then MarketInsightsCubit.
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
     HomePage::Params home;
@@ -415,6 +426,9 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
            },
            [](QWidget* at) {
              if (auto* cubit = lookup<KeywordsCubit>(at)) detach(cubit->refresh());
+           },
+           [](QWidget* at) {
+             if (auto* cubit = lookup<MarketInsightsCubit>(at)) detach(cubit->refresh());
            }},
           root);
     }

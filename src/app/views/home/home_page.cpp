@@ -6,6 +6,7 @@
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
@@ -79,7 +80,8 @@ HomePage::HomePage(Params params, QWidget* parent)
       m_portfolio(&read<PortfolioCubit>(this)),
       m_appContext(&read<AppContextCubit>(this)),
       m_overview(lookup<AppOverviewCubit>(this)),
-      m_keywords(lookup<KeywordsCubit>(this)) {
+      m_keywords(lookup<KeywordsCubit>(this)),
+      m_insights(lookup<MarketInsightsCubit>(this)) {
   setObjectName(QStringLiteral("homePage"));
   buildFrame();
   listen();
@@ -274,8 +276,18 @@ void HomePage::listen() {
           showInformativeToast(QStringLiteral("keywords-operation"), *state.operationMessage);
         });
   }
-  // Slot 9: MarketInsightsCubit, error or competitors error changed: error toast
-  //         "market-insights" for the competitors error, else for the error, when either is set.
+  // 9. Market insights failures: the competitors calculation's first.
+  if (m_insights) {
+    listenTo(
+        this, m_insights.data(),
+        [](const MarketInsightsState& before, const MarketInsightsState& now) {
+          return before.error != now.error || before.competitorsError != now.competitorsError;
+        },
+        [this](const MarketInsightsState& state) {
+          if (state.competitorsError) detach(presentErrorToast(*state.competitorsError, QStringLiteral("market-insights")));
+          else if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("market-insights")));
+        });
+  }
   // 10. Market-context failures.
   listenTo(
       this, m_appContext.data(),
@@ -393,7 +405,7 @@ void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   // Each holder starts its load and drops stale answers itself; none is awaited.
   if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
   if (m_keywords) detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
-  // Slot: MarketInsightsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
+  if (m_insights) detach(m_insights->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
   // Slot: MetadataWorkspaceCubit.loadFor(request.context, request.item).
 }
 

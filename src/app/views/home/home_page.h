@@ -48,6 +48,7 @@ class GlobalCubit;
 class GlobalOverlayHost;
 class KeywordPickerCubit;
 class KeywordsCubit;
+class MarketInsightsCubit;
 class PortfolioCubit;
 class QvButton;
 class QvModalPresenter;
@@ -231,6 +232,7 @@ class HomePage final : public QWidget {
   QPointer<AppContextCubit> m_appContext;
   QPointer<AppOverviewCubit> m_overview;  // none in a mode without analytics
   QPointer<KeywordsCubit> m_keywords;     // normal mode only
+  QPointer<MarketInsightsCubit> m_insights;  // none in a mode without an insights service
 
   QPointer<GlobalOverlayHost> m_overlayHost;
   DesktopAppShell* m_shell = nullptr;

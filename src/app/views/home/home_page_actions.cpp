@@ -18,6 +18,7 @@
 #include "views/navigation/route_navigator.h"
 
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -35,10 +36,16 @@ namespace {
 constexpr int kProfileMenuInset = 210;
 constexpr int kProfileMenuTop = 64;
 
-// The keyword table again, then the settings: what a refresh with an app selected renews.
-Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<SettingsCubit> settings) {
+// The keyword table and the market insights again, then the settings: what a refresh with an
+// app selected renews.
+Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<MarketInsightsCubit> insights,
+                                  QPointer<SettingsCubit> settings) {
   if (keywords) {
     auto refreshing = keywords->refresh();
+    co_await std::move(refreshing);
+  }
+  if (insights) {
+    auto refreshing = insights->refresh();
     co_await std::move(refreshing);
   }
   if (settings) {
@@ -91,15 +98,16 @@ void HomePage::runAction(DesktopActionBo action) {
       }
       const QPointer<PortfolioCubit> portfolio = m_portfolio;
       const QPointer<KeywordsCubit> keywords = m_keywords;
+      const QPointer<MarketInsightsCubit> insights = m_insights;
       const QPointer<SettingsCubit> settings = m_settings;
       const bool appSelected = selected.has_value();
       detach(runGuarded(PremiumFeature::refreshData, QStringLiteral("shortcut_refresh"),
-                        [portfolio, keywords, settings, appSelected] {
+                        [portfolio, keywords, insights, settings, appSelected] {
                           if (!appSelected) {
                             if (portfolio) detach(portfolio->refresh());
                             return;
                           }
-                          detach(refreshSelectedAppData(keywords, settings));
+                          detach(refreshSelectedAppData(keywords, insights, settings));
                         }));
       return;
     }
