@@ -316,12 +316,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const auto research = modeService<PortfolioResearchService, DemoPortfolioResearchService>(services, mode);
   const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
   const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
-  // `insights`: the REST service in normal mode.
-  // Slot: DemoMarketInsightsService — in demo mode `insights` is
-  //       modeService<MarketInsightsService, DemoMarketInsightsService>(services, mode) once it exists.
-  std::function<std::shared_ptr<MarketInsightsService>()> insights;
-  if (mode == ExperienceMode::normal && services->isRegistered<MarketInsightsService>())
-    insights = [services] { return services->get<MarketInsightsService>(); };
+  const auto insights = modeService<MarketInsightsService, DemoMarketInsightsService>(services, mode);
   // Slot: `metadata` (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:

@@ -2,6 +2,7 @@
 // panels, the table switch and the research actions of a ranking app.
 #include "state/insights/market_insights_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "views/components/kpi_card.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/calculation_wait_panel.h"
 #include "views/components/qv_badge.h"
@@ -130,19 +131,11 @@ QLabel* insightsErrorLine(const QString& text, QWidget* parent) {
   return label;
 }
 
-// A KPI card of the ratings tab: a label over a value.
+// A KPI card of the ratings tab.
 QWidget* ratingsKpiCard(const QvKpiModel& model, QWidget* parent) {
-  // Slot: KpiCard — `new KpiCard({.model = model}, parent)` takes this stand-in's place.
-  auto* card = new QFrame(parent);
+  auto* card = new KpiCard({.model = model}, parent);
   card->setObjectName(QStringLiteral("ratingsKpiCard"));
-  card->setProperty("qvCard", true);
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(14, 10, 14, 10);
-  column->setSpacing(2);
-  column->addWidget(createQvTextLabel(tokens::labelMedium, model.label, card));
-  QLabel* value = createQvTextLabel(tokens::headlineLarge, model.value, card);
-  value->setObjectName(QStringLiteral("ratingsKpiValue"));
-  column->addWidget(value);
+  card->valueText()->setObjectName(QStringLiteral("ratingsKpiValue"));
   return card;
 }
 

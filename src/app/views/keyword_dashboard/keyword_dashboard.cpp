@@ -1,6 +1,9 @@
 // The Keywords tab's panels, notices, KPI header, table card, pagination and search shortcut.
 #include "views/keyword_dashboard/keyword_dashboard.h"
 
+#include "views/keyword_dashboard/keyword_bulk_bar.h"
+#include "views/keyword_dashboard/keyword_toolbar.h"
+
 #include "state/keywords/keywords_cubit.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/keyword_volume_chart.h"
@@ -37,8 +40,6 @@ namespace {
 
 constexpr int kKeywordDashboardGap = 16;
 constexpr int kKeywordDashboardCardPadding = 16;
-constexpr int kKeywordDashboardToolbarHeight = 56;
-constexpr int kKeywordDashboardBulkBarHeight = 48;
 constexpr int kKpisNarrow = 760;
 constexpr int kKpisWide = 1180;
 
@@ -48,48 +49,8 @@ QString keywordDashboardPadded(qint64 value, int digits) {
   return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
 }
 
-// Slot: KeywordToolbar — until it plugs in, a stand-in keeps its place and its search field:
-// `KeywordToolbar(KeywordToolbar::Params{onAddKeywords, item, paused}, parent)`, `setState`,
-// `searchField()`.
-class KeywordToolbarStandIn final : public QWidget {
- public:
-  struct Params {
-    std::function<void()> onAddKeywords;
-    PortfolioItemBo item;
-    bool paused = false;
-  };
-  KeywordToolbarStandIn(Params, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("keywordToolbarSlot"));
-    setFixedHeight(kKeywordDashboardToolbarHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("keyword-search"));
-    m_search->setPlaceholderText(QStringLiteral("Buscar keyword"));
-    m_search->setFixedWidth(280);
-    row->addWidget(m_search);
-    row->addStretch(1);
-  }
-  void setState(const KeywordsState&) {}
-  QWidget* searchField() const { return m_search; }
-
- private:
-  QLineEdit* m_search = nullptr;
-};
-
-// Slot: KeywordBulkBar — `KeywordBulkBar(parent)` with `setState`; the frame shows it only while
-// rows are selected.
-class KeywordBulkBarStandIn final : public QWidget {
- public:
-  explicit KeywordBulkBarStandIn(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("keywordBulkBarSlot"));
-    setFixedHeight(kKeywordDashboardBulkBarHeight);
-  }
-  void setState(const KeywordsState&) {}
-};
-
-using DashboardToolbar = KeywordToolbarStandIn;  // Slot: KeywordToolbar
-using DashboardBulkBar = KeywordBulkBarStandIn;  // Slot: KeywordBulkBar
+using DashboardToolbar = KeywordToolbar;
+using DashboardBulkBar = KeywordBulkBar;
 
 AsyncStatePanel::Params keywordDashboardPanel(const KeywordsState& state, KeywordDashboard::View view) {
   if (view == KeywordDashboard::View::loading)

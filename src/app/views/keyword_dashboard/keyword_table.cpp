@@ -1,6 +1,8 @@
 // Header, rows, lazy row building and sideways scrolling of the tracked-keyword table.
 #include "views/keyword_dashboard/keyword_table.h"
 
+#include "views/keyword_dashboard/keyword_columns_dialog.h"
+
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "views/components/qv_checkbox.h"
@@ -99,20 +101,7 @@ std::optional<std::pair<KeywordSortBo, KeywordSortBo>> SortableKeywordHeader::so
   return std::nullopt;
 }
 
-QString SortableKeywordHeader::title(KeywordColumnBo column) {
-  switch (column) {
-    case KeywordColumnBo::keyword: return QStringLiteral("Keyword");
-    case KeywordColumnBo::rank: return QStringLiteral("Rank");
-    case KeywordColumnBo::change: return QStringLiteral("Cambio");
-    case KeywordColumnBo::popularity: return QStringLiteral("Popularidad");
-    case KeywordColumnBo::difficulty: return QStringLiteral("Dificultad");
-    case KeywordColumnBo::trend: return QStringLiteral("Tendencia");
-    case KeywordColumnBo::competitors: return QStringLiteral("Competidores");
-    case KeywordColumnBo::tags: return QStringLiteral("Etiquetas");
-    case KeywordColumnBo::note: return QStringLiteral("Nota");
-  }
-  return {};
-}
+QString SortableKeywordHeader::title(KeywordColumnBo column) { return keywordColumnLabel(column); }
 
 QString SortableKeywordHeader::accessibleLabel(KeywordColumnBo column, KeywordSortBo ordering) {
   QString label = QStringLiteral("Ordenar por ") + title(column);

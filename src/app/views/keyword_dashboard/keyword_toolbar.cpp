@@ -1,6 +1,10 @@
 // Layout, labels and actions of the keyword table's toolbar, and the chip texts of its filters.
 #include "views/keyword_dashboard/keyword_toolbar.h"
 
+#include "views/keyword_dashboard/keyword_columns_dialog.h"
+#include "views/keyword_dashboard/keyword_migration_dialog.h"
+#include "views/keyword_dashboard/keyword_update_dialog.h"
+
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -41,22 +45,6 @@ constexpr int kToolbarSearchWidth = 270;
 constexpr int kToolbarProgressHeight = 5;
 constexpr int kToolbarChipGap = 6;
 constexpr int kToolbarControlGap = 8;
-
-// The header labels of the table's columns.
-QString toolbarColumnLabel(KeywordColumnBo column) {
-  switch (column) {
-    case KeywordColumnBo::keyword: return QStringLiteral("Keyword");
-    case KeywordColumnBo::rank: return QStringLiteral("Rank");
-    case KeywordColumnBo::change: return QStringLiteral("Cambio");
-    case KeywordColumnBo::popularity: return QStringLiteral("Popularidad");
-    case KeywordColumnBo::difficulty: return QStringLiteral("Dificultad");
-    case KeywordColumnBo::trend: return QStringLiteral("Tendencia");
-    case KeywordColumnBo::competitors: return QStringLiteral("Competidores");
-    case KeywordColumnBo::tags: return QStringLiteral("Etiquetas");
-    case KeywordColumnBo::note: return QStringLiteral("Nota");
-  }
-  return QStringLiteral("Keyword");
-}
 
 // A decimal in its shortest exact form, with at least one decimal digit: 30.0, 0.5, 0.35.
 QString toolbarDecimalText(double value) {
@@ -129,10 +117,10 @@ QWidget* toolbarChip(const QString& text, std::function<void()> onDelete, QWidge
 QString filterLabel(const KeywordFilterBo& filter) {
   QString label;
   if (const std::optional<KeywordColumnBo> column = keywordColumnFromName(filter.field)) {
-    label = toolbarColumnLabel(*column);
+    label = keywordColumnLabel(*column);
   } else {
     // Fields the filter dialog offers that are no column read better by the dialog's own name.
-    label = keywordFilterFieldLabel(filter.field).value_or(toolbarColumnLabel(KeywordColumnBo::keyword));
+    label = keywordFilterFieldLabel(filter.field).value_or(keywordColumnLabel(KeywordColumnBo::keyword));
   }
   label += QLatin1Char(' ') + wireValue(filter.operator_);
   if (!filter.value.is_null()) label += QLatin1Char(' ') + toolbarFilterValueText(filter.value);
@@ -522,16 +510,15 @@ void KeywordToolbar::openDataPortability() {
 }
 
 void KeywordToolbar::openColumnsDialog() {
-  // Slot: showKeywordColumnsDialog(this, m_state), the columns dialog over the current state.
+  showKeywordColumnsDialog(this, m_state);
 }
 
 void KeywordToolbar::openUpdateDialog() {
-  // Slot: showKeywordUpdateDialog(this, m_state, m_params.paused,
-  //       m_params.item.type == PortfolioItemType::temporary), the data-update dialog.
+  detach(showKeywordUpdateDialog(this, m_state, m_params.paused, m_params.item.type == PortfolioItemType::temporary));
 }
 
 void KeywordToolbar::openMigration() {
-  // Slot: showKeywordMigrationDialog(this, m_params.item), the keyword migration of the temporary app.
+  detach(showKeywordMigrationDialog(this, m_params.item));
 }
 
 void KeywordToolbar::openDiscovery() {
