@@ -113,7 +113,8 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::forward, QStringLiteral("forward")},
       {QvIcon::volume, QStringLiteral("volume")},
       {QvIcon::download, QStringLiteral("download")},
-      {QvIcon::upload, QStringLiteral("upload")}};
+      {QvIcon::upload, QStringLiteral("upload")},
+      {QvIcon::listBulleted, QStringLiteral("listBulleted")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

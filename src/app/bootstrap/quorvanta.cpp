@@ -36,6 +36,8 @@
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/discovered_keywords_cubit.h"
+#include "state/keywords/keyword_discovery_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
@@ -51,6 +53,7 @@
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/home/home_page.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
@@ -341,7 +344,14 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       return new AppContextCubit(research(), catalog(), services->get<DesktopPreferencesService>(), scope);
     });
   }
-  // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
+  // 3: KeywordDiscoveryCubit (insights, research, scope), at first use, when the mode's research
+  //    service and the insights service are registered; in normal mode only until the mode's
+  //    `insights` getter exists, which then replaces the locator's service here.
+  if (mode == ExperienceMode::normal && research && m_locator.isRegistered<MarketInsightsService>()) {
+    provideLazy<KeywordDiscoveryCubit>(root, [services, research, scope] {
+      return new KeywordDiscoveryCubit(services->get<MarketInsightsService>(), research(), scope);
+    });
+  }
   // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
   // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
   //    registered.
@@ -390,6 +400,12 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       home.keywordPicker = [services](QString contextUuid, QString owner) {
         return services->get<KeywordPickerCubit>(contextUuid, owner);
       };
+    }
+    // One discovered-keywords holder per opening of its sheet, over the REST services in every mode.
+    if (m_locator.isRegistered<DiscoveredKeywordsCubit>()) {
+      provideNow<DiscoveredKeywordsSource>(root, new DiscoveredKeywordsSource([services](QString contextUuid, QString owner) {
+        return services->get<DiscoveredKeywordsCubit>(contextUuid, owner);
+      }));
     }
     QWidget* page = new HomePage(home, root);
     if (mcp) {

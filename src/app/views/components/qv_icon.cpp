@@ -641,6 +641,12 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 15}, {12, 4}});
       stroke(p, {{7.5, 8.5}, {12, 4}, {16.5, 8.5}});
       break;
+    case QvIcon::listBulleted:
+      for (const qreal y : {6.5, 12.0, 17.5}) {
+        dot(p, {5, y});
+        stroke(p, {{9.5, y}, {19.5, y}});
+      }
+      break;
   }
   return g;
 }

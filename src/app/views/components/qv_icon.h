@@ -94,6 +94,7 @@ enum class QvIcon {
   volume,         // a loudspeaker with two sound waves
   download,       // an arrow pointing down into an open tray
   upload,         // an arrow rising out of an open tray
+  listBulleted,   // three short lines, each with a dot before it
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -23,6 +23,7 @@ class AppVisibilityChart;
 class AsyncStatePanel;
 class CalculationWaitPanel;
 class CardRowLayout;
+class DiscoveredKeywordsButton;
 class DiscoveredKeywordsChart;
 
 class AppOverviewPage final : public QWidget {
@@ -72,6 +73,7 @@ class AppOverviewPage final : public QWidget {
   OverviewCard* m_discoveredCard = nullptr;
   AppVisibilityChart* m_visibilityChart = nullptr;
   DiscoveredKeywordsChart* m_discoveredChart = nullptr;
+  DiscoveredKeywordsButton* m_discoveredButton = nullptr;
   CardRowLayout* m_row = nullptr;
 };
 
