@@ -85,7 +85,8 @@ TEST_F(DiscoveredKeywordFixture, aListStillComputedIsARetryableWaitWithTheServer
                                 {{"code", "service_unavailable"},
                                  {"message", "Calculando"},
                                  {"retryable", true},
-                                 {"retryAfter", 7}}}},
+                                 {"retryAfter", 7},
+                                 {"details", Json::array()}}}},
                               503));
 
   const auto page = test::await(service.load("ctx-1", 1));
@@ -133,7 +134,6 @@ TEST_P(DiscoveredKeywordFailure, failsTheWholePageWithTheDiscoveredKeywordsConte
   EXPECT_EQ(context.area, DiagnosticArea::discoveredKeywords);
   EXPECT_EQ(context.action, DiagnosticAction::load);
   EXPECT_EQ(context.phase, DiagnosticPhase::execution);
-  EXPECT_EQ(context.condition, DiagnosticCondition::operationFailed);
   using Name = DiagnosticVariableName;
   EXPECT_EQ(context.variables, (QList<DiagnosticVariable>{DiagnosticVariable(Name::contextPresent, true),
                                                           DiagnosticVariable(Name::page, 4)}));

@@ -74,7 +74,7 @@ class KeywordDiscoveryDialogTest : public PortfolioCubitTest {
     overview.items[0].storeAppId = QStringLiteral("111");
     overview.items[1].storeAppId = QStringLiteral("222");
     loaded(overview);
-    if (selected) cubit->selectItem("b");
+    cubit->selectItem("b");
     const bool stored = await(store->setString(QStringLiteral("workspace.ana@example.com.experience-mode"),
                                                mode == ExperienceMode::normal ? QStringLiteral("normal")
                                                                               : QStringLiteral("demo")));
@@ -83,7 +83,8 @@ class KeywordDiscoveryDialogTest : public PortfolioCubitTest {
         &window, new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
                                      RecordingObservabilityService::create(), kOwner));
     experience->initializeFromCache();
-    provideBorrowed<PortfolioCubit>(&window, cubit.get());
+    // Without a selection the workspace has no portfolio entry to name.
+    provideBorrowed<PortfolioCubit>(&window, selected ? cubit.get() : nullptr);
     provideBorrowed<AppContextCubit>(&window, contexts.get());
     provideBorrowed<KeywordsCubit>(&window, keywords.get());
     provideBorrowed<KeywordDiscoveryCubit>(&window, discovery.get());

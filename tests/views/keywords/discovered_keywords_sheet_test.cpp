@@ -146,8 +146,8 @@ TEST_F(DiscoveredKeywordsSheetTest, aPressOpensOneSheetOverANewHolderForTheConte
   EXPECT_EQ(button->button()->params().tooltip, "Ver keywords descubiertas");
   EXPECT_EQ(button->button()->params().icon, QvIcon::listBulleted);
 
-  detach(button->show());
-  detach(button->show());
+  detach(button->openSheet());
+  detach(button->openSheet());
   settle();
 
   EXPECT_EQ(requests, (QStringList{"ctx-1 ana@example.com"}));

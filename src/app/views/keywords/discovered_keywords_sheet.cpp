@@ -399,7 +399,7 @@ DiscoveredKeywordsButton::DiscoveredKeywordsButton(QString contextUuid, QWidget*
                                .tooltip = QStringLiteral("Ver keywords descubiertas"),
                                .onPressed =
                                    [self] {
-                                     if (self) detach(self->show());
+                                     if (self) detach(self->openSheet());
                                    }},
                               this);
   layout->addWidget(m_button);
@@ -410,7 +410,7 @@ void DiscoveredKeywordsButton::setOpening(bool opening) {
   m_button->setEnabled(!opening);
 }
 
-Task<void> DiscoveredKeywordsButton::show() {
+Task<void> DiscoveredKeywordsButton::openSheet() {
   if (m_opening) co_return;
   setOpening(true);
   const QPointer<DiscoveredKeywordsButton> self(this);

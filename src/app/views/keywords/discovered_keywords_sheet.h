@@ -133,7 +133,7 @@ class DiscoveredKeywordsButton final : public QWidget {
   bool isOpening() const { return m_opening; }
 
   // The press: the demo-mode rule, a new holder, the sheet, and after it the keyword table.
-  Task<void> show();
+  Task<void> openSheet();
 
  private:
   void setOpening(bool opening);
