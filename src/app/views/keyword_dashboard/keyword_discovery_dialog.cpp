@@ -58,8 +58,28 @@ QWidget* discoveryField(const QString& caption, QLineEdit** field, QLabel** hint
   column->addWidget(*field);
   *hint = createQvTextLabel(tokens::bodySmall, kDiscoveryErrorColor, box);
   (*hint)->setText(kDiscoveryRangeHint);
+  // The hint's room is kept while it is hidden, so the form does not move when it shows.
+  QSizePolicy keep = (*hint)->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  (*hint)->setSizePolicy(keep);
   (*hint)->setVisible(false);
   column->addWidget(*hint);
+  return box;
+}
+
+// A control of the filter form under a caption, so the form's controls line up; an empty caption
+// keeps the room of one.
+QWidget* discoveryCaptioned(const QString& caption, QWidget* control, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  QLabel* label = createQvTextLabel(tokens::labelMedium, caption.isEmpty() ? QStringLiteral(" ") : caption, box);
+  column->addWidget(label);
+  control->setParent(box);
+  column->addWidget(control);
+  // The room of a field's range hint, so every control of the line stands at the same height.
+  column->addSpacing(tokens::bodySmall.lineHeight + 4);
   return box;
 }
 
@@ -124,11 +144,12 @@ KeywordDiscoveryDialog::KeywordDiscoveryDialog(Params params, QWidget* parent)
              self->m_ordering->setParams(std::move(params));
            },
        .labelOf = &KeywordDiscoveryDialog::orderingLabel,
-       .fieldLabel = QStringLiteral("Orden")},
+       .expand = true},
       form);
   m_ordering->setObjectName(QStringLiteral("keyword-discovery-ordering"));
+  m_ordering->setAccessibleName(QStringLiteral("Orden"));
   m_ordering->setFixedWidth(kOrderingWidth);
-  wrap->addWidget(m_ordering);
+  wrap->addWidget(discoveryCaptioned(QStringLiteral("Orden"), m_ordering, form));
   m_apply = new QvButton({.label = QStringLiteral("Aplicar"),
                           .tone = QvButtonTone::secondary,
                           .size = QvButtonSize::medium,
@@ -139,7 +160,7 @@ KeywordDiscoveryDialog::KeywordDiscoveryDialog(Params params, QWidget* parent)
                               }},
                          form);
   m_apply->setObjectName(QStringLiteral("keyword-discovery-apply"));
-  wrap->addWidget(m_apply);
+  wrap->addWidget(discoveryCaptioned(QString(), m_apply, form));
   body->addWidget(form);
 
   m_progress = new QvProgressBar({}, content);
