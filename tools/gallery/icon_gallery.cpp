@@ -117,7 +117,8 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::table, QStringLiteral("table")},
       {QvIcon::calendar, QStringLiteral("calendar")},
       {QvIcon::expand, QStringLiteral("expand")},
-      {QvIcon::collapse, QStringLiteral("collapse")}};
+      {QvIcon::collapse, QStringLiteral("collapse")},
+      {QvIcon::listBulleted, QStringLiteral("listBulleted")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

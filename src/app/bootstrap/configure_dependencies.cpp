@@ -43,6 +43,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/django_discovered_keyword_service.h"
 #include "services/research/django_keyword_search_service.h"
 #include "services/research/django_portfolio_research_service.h"
 #include "services/research/portfolio_research_api_service.h"
@@ -55,6 +56,7 @@
 #include "services/update/package_client_build_service.h"
 #include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
+#include "state/keywords/discovered_keywords_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -258,8 +260,15 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   });
   locator.registerLazySingleton<KeywordSearchService>(
       [services] { return std::make_shared<DjangoKeywordSearchService>(services->get<PortfolioResearchApiService>()); });
-  // Slot: DiscoveredKeywordService.
-  // Slot: the factory DiscoveredKeywordsCubit (market context id, owner).
+  locator.registerLazySingleton<DiscoveredKeywordService>([services] {
+    return std::make_shared<DjangoDiscoveredKeywordService>(services->get<PortfolioResearchApiService>());
+  });
+  // A holder per opening of the discovered-keywords sheet, over the REST services in every mode.
+  locator.registerFactoryParam2<DiscoveredKeywordsCubit>([services](QString contextUuid, QString owner) {
+    return std::make_shared<DiscoveredKeywordsCubit>(services->get<DiscoveredKeywordService>(),
+                                                     services->get<PortfolioResearchService>(), std::move(contextUuid),
+                                                     std::move(owner));
+  });
   // A picker per opening of the add-keywords sheet, over the REST services in every mode.
   locator.registerFactoryParam2<KeywordPickerCubit>([services](QString contextUuid, QString owner) {
     return std::make_shared<KeywordPickerCubit>(services->get<KeywordSearchService>(),

@@ -41,6 +41,8 @@
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/insights/market_insights_cubit.h"
+#include "state/keywords/discovered_keywords_cubit.h"
+#include "state/keywords/keyword_discovery_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
@@ -56,6 +58,7 @@
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/home/home_page.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
@@ -346,7 +349,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       return new AppContextCubit(research(), catalog(), services->get<DesktopPreferencesService>(), scope);
     });
   }
-  // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
+  // 3: KeywordDiscoveryCubit (insights, research, scope), at first use, when the mode's research
+  //    and insights services are registered.
+  if (research && insights) {
+    provideLazy<KeywordDiscoveryCubit>(root, [insights, research, scope] {
+      return new KeywordDiscoveryCubit(insights(), research(), scope);
+    });
+  }
   // 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use, when the mode's
   //    insights service and the link service are registered.
   if (insights && services->isRegistered<ExternalLinkService>()) {
@@ -408,6 +417,12 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
                                 services->get<ExternalLinkService>());
       };
       home.sessionGeneration = [services] { return services->get<AuthenticationService>()->sessionGeneration(); };
+    }
+    // One discovered-keywords holder per opening of its sheet, over the REST services in every mode.
+    if (m_locator.isRegistered<DiscoveredKeywordsCubit>()) {
+      provideNow<DiscoveredKeywordsSource>(root, new DiscoveredKeywordsSource([services](QString contextUuid, QString owner) {
+        return services->get<DiscoveredKeywordsCubit>(contextUuid, owner);
+      }));
     }
     QWidget* page = new HomePage(home, root);
     if (mcp) {

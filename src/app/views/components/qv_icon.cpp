@@ -665,6 +665,12 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{10.5, 19.5}, {10.5, 13.5}, {4.5, 13.5}});
       stroke(p, {{10.5, 13.5}, {4, 20}});
       break;
+    case QvIcon::listBulleted:
+      for (const qreal y : {6.5, 12.0, 17.5}) {
+        dot(p, {5, y});
+        stroke(p, {{9.5, y}, {19.5, y}});
+      }
+      break;
   }
   return g;
 }

@@ -98,6 +98,7 @@ enum class QvIcon {
   calendar,       // a calendar page with two binding rings
   expand,         // two arrows pointing out to opposite corners
   collapse,       // two arrows pointing in from opposite corners
+  listBulleted,   // three short lines, each with a dot before it
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -10,6 +10,7 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_icon_button.h"
+#include "views/components/qv_layout_items.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_overlay_card.h"
 #include "views/components/qv_rounded_box.h"
@@ -64,16 +65,6 @@ QLabel* pickerErrorLabel(QWidget* parent, const QString& name) {
   label->setWordWrap(true);
   label->hide();
   return label;
-}
-
-void clearPickerLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
 }
 
 // A framed box: the selection and the search field.
@@ -411,7 +402,7 @@ void KeywordPickerSheet::render() {
 void KeywordPickerSheet::renderSelection(const KeywordPickerState& state) {
   m_selectionHeading->setText(QStringLiteral("Seleccionadas (") + QString::number(state.selected.size()) +
                               QStringLiteral("/100)"));
-  clearPickerLayout(m_chips->layout());
+  retireQvLayoutItems(m_chips->layout());
   if (state.selected.isEmpty()) {
     m_chips->layout()->addWidget(
         createQvTextLabel(tokens::bodySmall, QStringLiteral("Añade keywords desde las sugerencias."), m_chips));
@@ -429,7 +420,7 @@ void KeywordPickerSheet::renderSelection(const KeywordPickerState& state) {
 }
 
 void KeywordPickerSheet::renderResults(const KeywordPickerState& state) {
-  clearPickerLayout(m_results);
+  retireQvLayoutItems(m_results);
   const QPointer<KeywordPickerCubit> picker = m_picker;
   QWidget* host = m_results->parentWidget();
   switch (state.status) {

@@ -10,6 +10,7 @@
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/view_scope.h"
 #include "views/research/keyword_opportunities_panel.h"
 
@@ -153,11 +154,18 @@ class AppOverviewPage::OverviewCard final : public QFrame {
     figure->addWidget(m_caption);
     figure->addStretch(1);
     header->addLayout(figure);
+    m_header = header;
 
     column->addLayout(header);
     body->setParent(this);
     column->addWidget(body);
     column->addStretch(1);
+  }
+
+  // A control at the header's end, after the figure; the card takes it over.
+  void addHeaderAction(QWidget* action) {
+    action->setParent(this);
+    m_header->addWidget(action, 0, Qt::AlignTop);
   }
 
   // No figure: both lines go.
@@ -171,6 +179,7 @@ class AppOverviewPage::OverviewCard final : public QFrame {
  private:
   QLabel* m_headline;
   QLabel* m_caption;
+  QHBoxLayout* m_header = nullptr;
 };
 
 AppOverviewPage::View AppOverviewPage::viewFor(const AppOverviewState& state) {
@@ -271,8 +280,6 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
 
   auto* row = new QWidget(scroll.content);
   m_row = new CardRowLayout(row);
-  // Slot: the button that opens the context's discovered keywords, in the card's header while
-  //       the state has a context uuid.
   m_discoveredChart = new DiscoveredKeywordsChart({});
   m_discoveredChart->setObjectName(QStringLiteral("discoveredKeywordsChart"));
   m_discoveredChart->setFixedHeight(kDiscoveredChartHeight);
@@ -281,6 +288,11 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
       QStringLiteral("Muestra cuántas búsquedas distintas han situado tu app y cómo se reparten sus posiciones."),
       m_discoveredChart, row);
   m_discoveredCard->setObjectName(QStringLiteral("discoveredKeywordsCard"));
+  // The opener of the context's discovered keywords, in the card's header while the state has a
+  // context uuid.
+  m_discoveredButton = new DiscoveredKeywordsButton(QString());
+  m_discoveredCard->addHeaderAction(m_discoveredButton);
+  m_discoveredButton->hide();
   m_row->addWidget(m_discoveredCard);
   m_opportunities = new KeywordOpportunitiesPanel({}, row);
   m_opportunities->setFixedHeight(kOpportunitiesHeight);
@@ -350,6 +362,8 @@ void AppOverviewPage::renderLoading(const AppOverviewState& state) {
 
 void AppOverviewPage::renderOverview(const AppOverviewState& state) {
   const AppVisibilityOverviewBo& overview = *state.overview;
+  if (state.contextUuid) m_discoveredButton->setContextUuid(*state.contextUuid);
+  m_discoveredButton->setVisible(state.contextUuid.has_value());
   m_visibilityChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
   m_discoveredChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
   m_opportunities->setParams(KeywordOpportunitiesPanel::paramsFor(overview, state.contextUuid));

@@ -23,6 +23,7 @@ class AppVisibilityChart;
 class AsyncStatePanel;
 class CalculationWaitPanel;
 class CardRowLayout;
+class DiscoveredKeywordsButton;
 class DiscoveredKeywordsChart;
 class KeywordOpportunitiesPanel;
 
@@ -74,6 +75,7 @@ class AppOverviewPage final : public QWidget {
   AppVisibilityChart* m_visibilityChart = nullptr;
   DiscoveredKeywordsChart* m_discoveredChart = nullptr;
   KeywordOpportunitiesPanel* m_opportunities = nullptr;
+  DiscoveredKeywordsButton* m_discoveredButton = nullptr;
   CardRowLayout* m_row = nullptr;
 };
 
