@@ -2,6 +2,8 @@
 // competitors and ratings tabs are in market_insights_tabs.cpp.
 #include "views/insights/market_insights_page.h"
 
+#include "views/keyword_dashboard/keyword_discovery_dialog.h"
+
 #include "state/insights/market_insights_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "views/components/async_state_panel.h"
@@ -76,11 +78,7 @@ QString rankingPositionText(const std::optional<int>& position) {
 
 // The keyword discovery dialog for the source app; both none when no app is selected.
 void openKeywordDiscovery(QWidget* context, std::optional<QString> sourceAppUuid, std::optional<QString> sourceAppName) {
-  // Slot: showKeywordDiscovery(context, sourceAppUuid, sourceAppName) — the keyword discovery
-  // dialog opens here once it exists.
-  Q_UNUSED(context)
-  Q_UNUSED(sourceAppUuid)
-  Q_UNUSED(sourceAppName)
+  detach(showKeywordDiscoveryDialog(context, std::move(sourceAppName), std::move(sourceAppUuid)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The measurement cells, the tags field, the competitor pictures and the note dialog.
 #include "views/keyword_dashboard/keyword_cells.h"
 
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "views/components/competitor_artwork.h"
 #include "views/components/difficulty_progress.h"
@@ -255,16 +256,16 @@ KeywordCompetitorsCell::KeywordCompetitorsCell(TrackedKeywordBo keyword, QWidget
     row->addWidget(new KeywordCellText(QStringLiteral("—"), tokens::secondaryText, this), 1);
     return;
   }
+  const QPointer<KeywordCompetitorsCell> cell(this);
   for (const KeywordCompetitorPreviewBo& preview : m_keyword.competitors) {
     auto* picture = new CompetitorArtwork(
         {.preview = preview,
          .size = kKeywordCellsPicture,
          .radius = kKeywordCellsPictureRadius,
          .tooltip = QStringLiteral("#") + QString::number(preview.position) + QStringLiteral(" · ") + preview.name,
-         .onOpen = [](const QString& storeAppId) {
-           Q_UNUSED(storeAppId)
-           // Slot: MarketInsightsCubit::openAppStore(storeAppId), the holder found with
-           // lookup<MarketInsightsCubit>(cell) — a QPointer to the cell captured here.
+         .onOpen = [cell](const QString& storeAppId) {
+           if (MarketInsightsCubit* insights = cell ? lookup<MarketInsightsCubit>(cell) : nullptr)
+             detach(insights->openAppStore(storeAppId));
          }},
         this);
     picture->setObjectName(QStringLiteral("keyword-competitor-picture"));

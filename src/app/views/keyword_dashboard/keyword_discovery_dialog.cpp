@@ -1,6 +1,7 @@
 // Layout and rendering of the keyword discovery dialog, and its opener.
 #include "views/keyword_dashboard/keyword_discovery_dialog.h"
 
+#include "state/insights/market_insights_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_discovery_cubit.h"
 #include "state/keywords/keywords_cubit.h"
@@ -515,7 +516,7 @@ void provideDiscoveryScope(QWidget* scope, QWidget* anchor) {
   if (auto* holder = lookup<AppContextCubit>(anchor)) provideBorrowed<AppContextCubit>(scope, holder);
   if (auto* holder = lookup<PortfolioCubit>(anchor)) provideBorrowed<PortfolioCubit>(scope, holder);
   if (auto* holder = lookup<KeywordsCubit>(anchor)) provideBorrowed<KeywordsCubit>(scope, holder);
-  // Slot: MarketInsightsCubit, once the workspace provides it.
+  if (auto* holder = lookup<MarketInsightsCubit>(anchor)) provideBorrowed<MarketInsightsCubit>(scope, holder);
 }
 
 // Kept out of the coroutine: GCC 12 mishandles braced initialisers inside coroutine bodies.

@@ -2,6 +2,7 @@
 #include "views/keyword_dashboard/keyword_toolbar.h"
 
 #include "views/keyword_dashboard/keyword_columns_dialog.h"
+#include "views/keyword_dashboard/keyword_discovery_dialog.h"
 #include "views/keyword_dashboard/keyword_migration_dialog.h"
 #include "views/keyword_dashboard/keyword_update_dialog.h"
 
@@ -522,7 +523,7 @@ void KeywordToolbar::openMigration() {
 }
 
 void KeywordToolbar::openDiscovery() {
-  // Slot: showKeywordDiscoveryDialog(this), keyword discovery with no source arguments.
+  detach(showKeywordDiscoveryDialog(this));
 }
 
 }  // namespace qv

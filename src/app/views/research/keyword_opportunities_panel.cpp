@@ -1,6 +1,7 @@
 // Labels, the opportunities card with its rows, and the opportunity detail with its history chart.
 #include "views/research/keyword_opportunities_panel.h"
 
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
@@ -153,11 +154,15 @@ QWidget* opportunitySection(const QString& title, QWidget* body, QWidget* parent
   return section;
 }
 
-// Slot: MarketInsightsCubit::openAppStore(storeAppId) of the workspace. Until it is provided here
-// the shell's App Store opener, in the opportunity's storefront, stands in.
-void openOpportunityAppStoreStandIn(QWidget* from, const QString& storeAppId, const QString& storefront) {
-  if (DesktopShellCubit* shell = from ? lookup<DesktopShellCubit>(from) : nullptr)
+// The workspace's insights holder opens the store page; where the detail cannot reach it, the
+// shell's opener does, in the opportunity's storefront.
+void openOpportunityAppStore(QWidget* from, const QString& storeAppId, const QString& storefront) {
+  if (!from) return;
+  if (MarketInsightsCubit* insights = lookup<MarketInsightsCubit>(from)) {
+    detach(insights->openAppStore(storeAppId));
+  } else if (DesktopShellCubit* shell = lookup<DesktopShellCubit>(from)) {
     detach(shell->openAppStore(storeAppId, storefront.toLower()));
+  }
 }
 
 // Slot: showKeywordCompetitorDrawer(from, keywordUuid, opportunityContextUuid, opportunityDay),
@@ -653,7 +658,7 @@ OpportunityDetail::OpportunityDetail(Params params, KeywordsCubit* cubit, QWidge
                                      .tooltip = QStringLiteral("Abrir competidor en App Store"),
                                      .onPressed =
                                          [self, id, storefront] {
-                                           if (self && id) openOpportunityAppStoreStandIn(self, *id, storefront);
+                                           if (self && id) openOpportunityAppStore(self, *id, storefront);
                                          },
                                      .enabled = id.has_value()},
                                     body);
