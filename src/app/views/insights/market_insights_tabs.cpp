@@ -2,6 +2,7 @@
 // panels, the table switch and the research actions of a ranking app.
 #include "state/insights/market_insights_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "views/components/competitor_artwork.h"
 #include "views/components/kpi_card.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/calculation_wait_panel.h"
@@ -117,6 +118,7 @@ namespace {
 
 constexpr int kInsightsTabsGap = 12;
 constexpr int kInsightsArtworkSide = 36;
+constexpr qreal kInsightsArtworkRadius = 8;
 constexpr int kInsightsMetricSelectWidth = 190;
 constexpr int kInsightsStorefrontSelectWidth = 220;
 constexpr int kInsightsOrderingSelectWidth = 180;
@@ -138,45 +140,6 @@ QWidget* ratingsKpiCard(const QvKpiModel& model, QWidget* parent) {
   card->valueText()->setObjectName(QStringLiteral("ratingsKpiValue"));
   return card;
 }
-
-// The app's artwork in a rounded square, or the apps glyph on grey until (unless) it arrives.
-class CompetitorArtwork final : public QWidget {
- public:
-  CompetitorArtwork(std::optional<QUrl> address, QWidget* parent) : QWidget(parent) {
-    setFixedSize(kInsightsArtworkSide, kInsightsArtworkSide);
-    ArtworkLoader* loader = lookup<ArtworkLoader>(parent);
-    if (!loader || !address) return;
-    detach([](QPointer<CompetitorArtwork> self, QPointer<ArtworkLoader> loader, QString url) -> Task<void> {
-      Task<std::optional<QPixmap>> loading = loader->load(std::move(url));
-      const std::optional<QPixmap> pixmap = co_await std::move(loading);
-      if (!pixmap || !self) co_return;
-      self->m_pixmap = *pixmap;
-      self->update();
-    }(QPointer<CompetitorArtwork>(this), QPointer<ArtworkLoader>(loader), address->toString()));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.setClipPath(clip);
-    if (m_pixmap.isNull()) {
-      painter.fillRect(rect(), tokens::disabledFill);
-      paintQvIcon(painter, QvIcon::apps, QRectF(rect()).adjusted(8, 8, -8, -8), tokens::faintText);
-      return;
-    }
-    // Scaled to cover the square.
-    const QSize scaled = m_pixmap.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-    painter.drawPixmap(target, m_pixmap);
-  }
-
- private:
-  QPixmap m_pixmap;
-};
 
 QWidget* insightsIconButtons(QList<QvIconButton::Params> buttons, QWidget* parent) {
   auto* cell = new QWidget(parent);
@@ -358,7 +321,11 @@ QWidget* MarketInsightsPage::buildCompetitorsTable(const MarketInsightsState& st
     auto* line = new QHBoxLayout(who);
     line->setContentsMargins(8, 0, 8, 0);
     line->setSpacing(10);
-    line->addWidget(new CompetitorArtwork(competitor.artworkUrl, who));
+    line->addWidget(new CompetitorArtwork({.preview = {.artworkUrl = competitor.artworkUrl},
+                                           .size = kInsightsArtworkSide,
+                                           .radius = kInsightsArtworkRadius,
+                                           .tooltip = {}},
+                                          who));
     QLabel* name = createQvTextLabel(tokens::labelLarge, who);
     name->setObjectName(QStringLiteral("competitorName"));
     name->setText(name->fontMetrics().elidedText(competitor.name, Qt::ElideRight, 220));
