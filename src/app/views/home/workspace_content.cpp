@@ -4,6 +4,7 @@
 #include "l10n/app_localizations_context.h"
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/research/app_context_cubit.h"
 #include "state/research/app_overview_cubit.h"
@@ -16,6 +17,7 @@
 #include "views/components/qv_tokens.h"
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
+#include "views/metadata/metadata_workspace_page.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
@@ -363,6 +365,7 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
       return inViewport(
           workspaceContentPendingPane(QStringLiteral("marketInsightsSlot"), QStringLiteral("Market insights"), nullptr));
     case WorkspacePaneKind::metadataWorkspace:
+      if (lookup<MetadataWorkspaceCubit>(view)) return inViewport(new MetadataWorkspacePage(metadataPageParams(), view));
       return inViewport(workspaceContentPendingPane(QStringLiteral("metadataWorkspaceSlot"),
                                                     QStringLiteral("Ficha de App Store"), nullptr));
     case WorkspacePaneKind::overview:
@@ -416,12 +419,26 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
     case WorkspacePaneKind::monetization:
       if (auto* panel = m_pane->findChild<AsyncStatePanel*>()) panel->setParams(monetizationPanel(item));
       return;
-    case WorkspacePaneKind::overview:
     case WorkspacePaneKind::metadataWorkspace:
+      if (auto* page = m_pane->findChild<MetadataWorkspacePage*>()) page->setParams(metadataPageParams());
+      return;
+    case WorkspacePaneKind::overview:
     case WorkspacePaneKind::storeListingLoading:
     case WorkspacePaneKind::storeListingEmpty:
       return;
   }
+}
+
+MetadataWorkspacePage::Params WorkspaceContent::metadataPageParams() const {
+  // The pane is built only while a context is active.
+  const MarketContextBo active = m_params.appContext.active.value_or(MarketContextBo{});
+  const QPointer<AppContextCubit> contexts = m_appContextCubit;
+  return {.contexts = m_params.appContext.contexts,
+          .active = active,
+          .onContextSelected =
+              [contexts](const MarketContextBo& context) {
+                if (contexts) detach(contexts->selectContext(context.uuid));
+              }};
 }
 
 void WorkspaceContent::selectLandingItem(const QString& uuid) {
