@@ -5,6 +5,7 @@
 #include "home_fixture.h"
 
 #include "views/components/qv_button.h"
+#include "views/components/qv_icon_button.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/keywords/keyword_picker_sheet.h"
 

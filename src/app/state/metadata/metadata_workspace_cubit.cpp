@@ -171,9 +171,10 @@ Task<void> MetadataWorkspaceCubit::save() {
     self->emit(self->state().copyWith({.draft = saved.value(), .clearError = true}));
   }
   if (queued) {
+    // The waiting save sends the version just returned and has the texts analysed after it.
     Task<void> next = self->save();
     co_await std::move(next);
-    if (!self || !self->isActive(ticket)) co_return;
+    co_return;
   }
   Task<void> analysing = self->analyze(ticket);
   co_await std::move(analysing);
