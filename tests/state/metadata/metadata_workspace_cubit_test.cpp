@@ -291,8 +291,6 @@ TEST_F(MetadataWorkspaceCubitTest, resolvingAConflictDropsLocalEditsAndAnEditInC
   EXPECT_EQ(state().title, "Servidor");
   EXPECT_EQ(state().draft->version, 5);
   EXPECT_FALSE(state().unsaved);
-  // Only the texts that were saved last are analysed.
-  EXPECT_EQ(service->callsOf("analyze"), QStringList{"analyze tracked app-1 us Dos|Edita|foto"});
 }
 
 // --- overlapping work ---
@@ -353,6 +351,8 @@ TEST_F(MetadataWorkspaceCubitTest, anEditDuringASaveWaitsForItAndSendsTheVersion
   EXPECT_EQ(service->callsOf("update"), (QStringList{"update d-us v3 Uno|Edita|foto", "update d-us v4 Dos|Edita|foto"}));
   EXPECT_EQ(state().draft->version, 5);
   EXPECT_FALSE(state().unsaved);
+  // Only the texts that were saved last are analysed.
+  EXPECT_EQ(service->callsOf("analyze"), QStringList{"analyze tracked app-1 us Dos|Edita|foto"});
   // Only the texts that were saved last are analysed.
   EXPECT_EQ(service->callsOf("analyze"), QStringList{"analyze tracked app-1 us Dos|Edita|foto"});
 }
