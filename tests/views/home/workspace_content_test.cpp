@@ -306,7 +306,10 @@ TEST_F(WorkspaceContentTest, theStoreListingShowsTheDraftAndItsSelectorMakesAnot
   choose(es);
   settle();
   EXPECT_EQ(holder<AppContextCubit>().state().active->uuid, QStringLiteral("ctx-es"));
-  EXPECT_EQ(content().paneWidget()->findChild<MetadataWorkspacePage*>(), metadataPage);
+  test::deleteRetiredWidgets();
+  // While the activation runs the pane may wait for the market, so the page can be a new one.
+  metadataPage = content().paneWidget()->findChild<MetadataWorkspacePage*>();
+  ASSERT_TRUE(metadataPage);
   EXPECT_EQ(metadataPage->params().active.uuid, QStringLiteral("ctx-es"));
   EXPECT_EQ(normal().metadata->callsOf(QStringLiteral("create")), QStringList{QStringLiteral("create tracked a es")});
 }
