@@ -2,7 +2,8 @@
 # Installs what is missing, then builds everything (application, host, tests, benchmarks, gallery)
 # with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite in that build.
 # Benchmarks are built, never timed. `scripts/test.sh --normal` runs the suite in a plain Debug
-# build instead (faster to iterate on; the sanitizer build is the one CI trusts).
+# build instead (faster to iterate on; the sanitizer build is the one CI trusts). The compiler is
+# Clang (scripts/env.sh), which builds this code, sanitizers included, in under half GCC's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,8 @@ if [ "${1:-}" = "--normal" ]; then
 fi
 
 phase configure
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${flags[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="$QV_CXX" \
+  "${flags[@]}" >/dev/null
 phase build
 cmake --build "$dir" -j"$JOBS"
 phase test

@@ -1,12 +1,13 @@
 // A new user's first workspace, end to end: the real services against a loopback backend that
 // knows the user but holds nothing of theirs, so the workspace opens in demo mode on the demo
-// services — the top bar, the sidebar's demo folder, the home cards, and the first app's header
-// and visibility figure. Screenshots go to /tmp/qv_demo_workspace.
+// services — the top bar, the sidebar's demo folder, the home cards, and the first app's header,
+// visibility figure and keyword table data. Screenshots go to /tmp/qv_demo_workspace.
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/quorvanta.h"
 #include "services/demo/demo_fixture_repository.h"
 #include "state/auth/global_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/update/update_cubit.h"
@@ -215,6 +216,19 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
     return figure && figure->isVisible() && !figure->text().isEmpty();
   }));
   EXPECT_EQ(figure->text(), QStringLiteral("13753.00"));
+  // The keyword table's holder loaded the app's first page and its dashboard from the demo too.
+  auto* keywords = lookup<KeywordsCubit>(page);
+  ASSERT_TRUE(keywords);
+  ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().page && keywords->state().dashboard; }));
+  const QList<TrackedKeywordBo> generated =
+      locator.get<DemoFixtureRepository>()->keywords(first, first.stores.first(), catalog);
+  EXPECT_EQ(keywords->state().contextUuid, header->params().contextState.active->uuid);
+  EXPECT_EQ(keywords->state().page->count, generated.size());
+  ASSERT_FALSE(keywords->state().page->items.isEmpty());
+  EXPECT_TRUE(generated.contains(keywords->state().page->items.first()));
+  EXPECT_EQ(keywords->state().dashboard->keywordCount, generated.size());
+  EXPECT_FALSE(keywords->state().error);
+  EXPECT_FALSE(keywords->state().dashboardError);
   QCoreApplication::processEvents();
   shoot(QStringLiteral("demo_first_app"));
   EXPECT_TRUE(page->overlayHost()->toastIds().isEmpty()) << page->overlayHost()->toastIds().join(QLatin1Char(' ')).toStdString();

@@ -407,7 +407,7 @@ TEST_F(QuorvantaTest, theNormalModeProvidesTheKeywordsHolderAtFirstUseAndAModeSw
   EXPECT_FALSE(keywords);
   ModeWorkspace* demo = modeWorkspace();
   ASSERT_TRUE(demo);
-  EXPECT_FALSE(lookup<KeywordsCubit>(demo));  // no demo services yet
+  EXPECT_FALSE(lookup<KeywordsCubit>(demo));  // the demo services are not registered here
 }
 
 TEST_F(QuorvantaTest, theNormalModeProvidesItsPortfolioHolderOnFirstUseAndAModeSwitchClosesIt) {
@@ -484,6 +484,20 @@ TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoService
   test::await(overview->loadFor(*appContext->state().active, first));
   ASSERT_TRUE(overview->state().overview);
   EXPECT_EQ(overview->state().overview->points.last().value, 13753.0);
+
+  // The keyword table: the first demo page and the generated dashboard, under the demo scope.
+  KeywordsCubit* keywords = lookup<KeywordsCubit>(demo);
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(keywords->ownerScope(), QStringLiteral("ana@example.com#demo"));
+  test::await(keywords->loadFor(*appContext->state().active, std::nullopt, first, std::nullopt));
+  ASSERT_TRUE(keywords->state().page);
+  EXPECT_EQ(keywords->state().page->count, catalog.apps.first().baseKeywords.size() * 6);
+  EXPECT_FALSE(keywords->state().page->items.isEmpty());
+  ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().dashboard.has_value(); }));
+  EXPECT_EQ(keywords->state().dashboard->keywordCount, keywords->state().page->count);
+  EXPECT_EQ(keywords->state().dashboard->volumeHistory.size(), 90);
+  EXPECT_FALSE(keywords->state().dashboardError);
+  EXPECT_TRUE(rest->calls.isEmpty());
 
   MetadataWorkspaceCubit* metadata = lookup<MetadataWorkspaceCubit>(demo);
   ASSERT_TRUE(metadata);

@@ -119,11 +119,14 @@ struct Recorder {
   StackTrace where() const { return StackTrace::capture(); }
   template <typename T>
   StackTrace generic(T) && { return StackTrace::capture(); }
+  StackTrace inLambda() { return [] { return StackTrace::capture(); }(); }
 };
 
 TEST(StackTrace, namesMemberFunctionsWithoutReturnTypeOrQualifiers) {
   EXPECT_EQ(ErrorDiagnostics::stackFrames(Recorder().where()).value(0).symbol, QStringLiteral("Recorder.where"));
   EXPECT_EQ(ErrorDiagnostics::stackFrames(Recorder().generic(1)).value(0).symbol, QStringLiteral("Recorder.generic"));
+  EXPECT_EQ(ErrorDiagnostics::stackFrames(Recorder().inLambda()).value(0).symbol,
+            QStringLiteral("Recorder.inLambda.lambda"));
 }
 
 TEST(ErrorDiagnostics, withContextKeepsAnExistingContext) {

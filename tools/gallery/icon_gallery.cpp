@@ -113,7 +113,12 @@ bool renderIconPage(const QString& folder) {
       {QvIcon::forward, QStringLiteral("forward")},
       {QvIcon::volume, QStringLiteral("volume")},
       {QvIcon::download, QStringLiteral("download")},
-      {QvIcon::upload, QStringLiteral("upload")}};
+      {QvIcon::upload, QStringLiteral("upload")},
+      {QvIcon::table, QStringLiteral("table")},
+      {QvIcon::calendar, QStringLiteral("calendar")},
+      {QvIcon::expand, QStringLiteral("expand")},
+      {QvIcon::collapse, QStringLiteral("collapse")},
+      {QvIcon::listBulleted, QStringLiteral("listBulleted")}};
   GallerySheet sheet(QStringLiteral("Icon set"), {QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"),
                                                   QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("19"),
                                                   QStringLiteral("38"), QStringLiteral("48")});

@@ -18,6 +18,7 @@
 #include "services/connectivity/desktop_connectivity_service.h"
 #include "services/data/desktop_data_portability_service.h"
 #include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_market_insights_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
@@ -44,6 +45,7 @@
 #include "services/reporting/diagnostic_queue_service.h"
 #include "services/reporting/django_reporting_service.h"
 #include "services/reporting/reporting_api_service.h"
+#include "services/research/django_discovered_keyword_service.h"
 #include "services/research/django_keyword_search_service.h"
 #include "services/research/django_portfolio_research_service.h"
 #include "services/research/portfolio_research_api_service.h"
@@ -56,6 +58,7 @@
 #include "services/update/package_client_build_service.h"
 #include "services/update/secure_desktop_update_service.h"
 #include "state/auth/global_cubit.h"
+#include "state/keywords/discovered_keywords_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
 
@@ -125,8 +128,7 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [preferences] { return std::make_shared<SharedPreferencesExperiencePreferencesService>(preferences); });
 
   // The demo fixture repository, then the demo services over it (portfolio, research, product
-  // analytics, product catalog).
-  // Slot: DemoMarketInsightsService after DemoProductAnalyticsService.
+  // analytics, market insights, product catalog, workspace metadata).
   locator.registerLazySingleton<DemoFixtureRepository>([] { return std::make_shared<DemoFixtureRepository>(); });
   locator.registerLazySingleton<DemoPortfolioService>(
       [services] { return std::make_shared<DemoPortfolioService>(services->get<DemoFixtureRepository>()); });
@@ -134,6 +136,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [services] { return std::make_shared<DemoPortfolioResearchService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoProductAnalyticsService>(
       [services] { return std::make_shared<DemoProductAnalyticsService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoMarketInsightsService>(
+      [services] { return std::make_shared<DemoMarketInsightsService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoProductCatalogService>(
       [services] { return std::make_shared<DemoProductCatalogService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoWorkspaceMetadataService>(
@@ -259,8 +263,15 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   });
   locator.registerLazySingleton<KeywordSearchService>(
       [services] { return std::make_shared<DjangoKeywordSearchService>(services->get<PortfolioResearchApiService>()); });
-  // Slot: DiscoveredKeywordService.
-  // Slot: the factory DiscoveredKeywordsCubit (market context id, owner).
+  locator.registerLazySingleton<DiscoveredKeywordService>([services] {
+    return std::make_shared<DjangoDiscoveredKeywordService>(services->get<PortfolioResearchApiService>());
+  });
+  // A holder per opening of the discovered-keywords sheet, over the REST services in every mode.
+  locator.registerFactoryParam2<DiscoveredKeywordsCubit>([services](QString contextUuid, QString owner) {
+    return std::make_shared<DiscoveredKeywordsCubit>(services->get<DiscoveredKeywordService>(),
+                                                     services->get<PortfolioResearchService>(), std::move(contextUuid),
+                                                     std::move(owner));
+  });
   // A picker per opening of the add-keywords sheet, over the REST services in every mode.
   locator.registerFactoryParam2<KeywordPickerCubit>([services](QString contextUuid, QString owner) {
     return std::make_shared<KeywordPickerCubit>(services->get<KeywordSearchService>(),

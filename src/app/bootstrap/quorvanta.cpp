@@ -5,6 +5,9 @@
 #include "config/app_config.h"
 #include "l10n/app_localizations.h"
 #include "l10n/toolkit_translations.h"
+#include "services/academy/academy_audio_service.h"
+#include "services/academy/academy_progress_queue_service.h"
+#include "services/academy/academy_service.h"
 #include "services/analytics/product_analytics_service.h"
 #include "services/auth/authentication_service.h"
 #include "services/catalog/product_catalog_service.h"
@@ -34,10 +37,14 @@
 #include "services/storage/local_cache_service.h"
 #include "services/update/update_gate_service.h"
 #include "services/update/update_service.h"
+#include "state/academy/academy_cubit.h"
 #include "state/auth/account_access_cubit.h"
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
+#include "state/keywords/discovered_keywords_cubit.h"
+#include "state/keywords/keyword_discovery_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
@@ -54,6 +61,7 @@
 #include "views/components/qv_accessibility_settings.h"
 #include "views/components/qv_theme.h"
 #include "views/home/home_page.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/session_route_observer.h"
 #include "views/navigation/view_scope.h"
@@ -314,7 +322,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const auto research = modeService<PortfolioResearchService, DemoPortfolioResearchService>(services, mode);
   const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
   const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
-  // Slot: `insights` (MarketInsightsService, DemoMarketInsightsService) alike.
+  const auto insights = modeService<MarketInsightsService, DemoMarketInsightsService>(services, mode);
   const auto metadata = modeService<WorkspaceMetadataService, DemoWorkspaceMetadataService>(services, mode);
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
@@ -344,8 +352,20 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
       return new AppContextCubit(research(), catalog(), services->get<DesktopPreferencesService>(), scope);
     });
   }
-  // Slot 3: KeywordDiscoveryCubit (insights, research, scope), at first use.
-  // Slot 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use.
+  // 3: KeywordDiscoveryCubit (insights, research, scope), at first use, when the mode's research
+  //    and insights services are registered.
+  if (research && insights) {
+    provideLazy<KeywordDiscoveryCubit>(root, [insights, research, scope] {
+      return new KeywordDiscoveryCubit(insights(), research(), scope);
+    });
+  }
+  // 4: MarketInsightsCubit (insights, ExternalLinkService, scope), at first use, when the mode's
+  //    insights service and the link service are registered.
+  if (insights && services->isRegistered<ExternalLinkService>()) {
+    provideLazy<MarketInsightsCubit>(root, [services, insights, scope] {
+      return new MarketInsightsCubit(insights(), services->get<ExternalLinkService>(), scope);
+    });
+  }
   // 5: AppOverviewCubit (analytics, scope), at first use, when the mode's analytics service is
   //    registered.
   if (analytics) {
@@ -364,9 +384,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered; in normal mode only until the
-  //    demo analytics generate the keyword dashboard.
-  if (mode == ExperienceMode::normal && research && analytics) {
+  //    the mode's research and analytics services are registered.
+  if (research && analytics) {
     provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
       return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
     });
@@ -383,8 +402,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   // The home page needs the mode's portfolio and market-context holders: a mode without them
   // (demo mode until its services exist) keeps the empty page.
   // The home page sits inside McpMutationRefresh when McpCubit was provided: each write through
-  // the server refreshes PortfolioCubit, then KeywordsCubit.
-  // Slot: the step MarketInsightsCubit.refresh() after those two.
+  // the server refreshes PortfolioCubit, then KeywordsCubit, then MarketInsightsCubit.
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
     HomePage::Params home;
@@ -398,6 +416,21 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
         return services->get<KeywordPickerCubit>(contextUuid, owner);
       };
     }
+    // Each opening of the academy gets a holder and an audio player of its own.
+    if (m_locator.isRegistered<AcademyService>() && m_locator.isRegistered<AuthenticationService>()) {
+      home.academy = [services](QString owner, std::function<bool()> sessionValid) {
+        return new AcademyCubit(services->get<AcademyService>(), std::make_shared<AcademyAudioService>(),
+                                services->get<AcademyProgressQueueService>(), std::move(owner), std::move(sessionValid),
+                                services->get<ExternalLinkService>());
+      };
+      home.sessionGeneration = [services] { return services->get<AuthenticationService>()->sessionGeneration(); };
+    }
+    // One discovered-keywords holder per opening of its sheet, over the REST services in every mode.
+    if (m_locator.isRegistered<DiscoveredKeywordsCubit>()) {
+      provideNow<DiscoveredKeywordsSource>(root, new DiscoveredKeywordsSource([services](QString contextUuid, QString owner) {
+        return services->get<DiscoveredKeywordsCubit>(contextUuid, owner);
+      }));
+    }
     QWidget* page = new HomePage(home, root);
     if (mcp) {
       const QPointer<McpCubit> source(mcp);
@@ -410,6 +443,9 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
            },
            [](QWidget* at) {
              if (auto* cubit = lookup<KeywordsCubit>(at)) detach(cubit->refresh());
+           },
+           [](QWidget* at) {
+             if (auto* cubit = lookup<MarketInsightsCubit>(at)) detach(cubit->refresh());
            }},
           root);
     }

@@ -6,13 +6,15 @@
 namespace qv {
 namespace {
 
-// GCC's function names look like "qv::Task<int> qv::Foo::bar(int) [with T = ...]"; a frame wants
-// the bare qualified name "Foo.bar" (lambdas become "lambda").
+// GCC's function names look like "qv::Task<int> qv::Foo::bar(int) [with T = ...]", Clang's like
+// "qv::Task<int> qv::Foo::bar(int) [T = ...]"; a frame wants the bare qualified name "Foo.bar"
+// (lambdas, "<lambda(int)>" or "(anonymous class)::operator()", become "lambda").
 QString symbolOf(const char* functionName) {
   QString text = QString::fromLatin1(functionName);
-  if (const auto with = text.indexOf(QLatin1String(" [with")); with >= 0) text.truncate(with);
+  if (const auto with = text.indexOf(QLatin1String(" [")); with >= 0) text.truncate(with);
   text.replace(QLatin1String("{anonymous}"), QString());
   text.replace(QLatin1String("<lambda"), QLatin1String("lambda<"));
+  text.replace(QLatin1String("(anonymous class)::operator()"), QLatin1String("lambda"));
 
   QString flat;
   int parens = 0;

@@ -216,7 +216,7 @@ std::vector<ReadingCase> readingCases() {
          Json item = opportunity();
          item["scanned_at"] = "soon";
          item["popularity_registered_at"] = "2024-05-01T00:00:00Z";
-         j["opportunities"] = {item};
+         j["opportunities"] = Json::array({item});
        },
        [](const Read& read) {
          const KeywordOpportunityBo item = firstOpportunity(read);
@@ -233,7 +233,7 @@ std::vector<ReadingCase> readingCases() {
          item["position_history"] = {3, nullptr, 5.7};
          item["competitor_examples"] = {{{"app_uuid", "x"}, {"position", 2}},
                                         {{"app_uuid", "y"}, {"store_app_id", "99"}, {"position", 4}}};
-         j["opportunities"] = {item};
+         j["opportunities"] = Json::array({item});
        },
        [](const Read& read) {
          const KeywordOpportunityBo item = firstOpportunity(read);
@@ -246,14 +246,14 @@ std::vector<ReadingCase> readingCases() {
        [](Json& j) {
          Json item = opportunity();
          item["position_history"] = {3, "4"};
-         j["opportunities"] = {item};
+         j["opportunities"] = Json::array({item});
        },
        kFails},
       {"overviewOpportunityWithoutReasons", Kind::overview,
        [](Json& j) {
          Json item = opportunity();
          item.erase("reasons");
-         j["opportunities"] = {item};
+         j["opportunities"] = Json::array({item});
        },
        kFails},
       {"overviewMetadataChangeWithoutUrls", Kind::overview,
@@ -362,7 +362,7 @@ Json fullOverview() {
   item["competitor_examples"] = {{{"app_uuid", "y"}, {"store_app_id", "99"}, {"position", 4}}};
   item["target_position"] = 3;
   json["opportunity_count"] = 1;
-  json["opportunities"] = {item};
+  json["opportunities"] = Json::array({item});
   json["opportunity_days"] = {{{"day", "2024-04-30T00:00:00Z"}, {"count", 1}, {"analyzed_count", 80}, {"items", {item}}}};
   json["opportunity_algorithm"] = "v3";
   return json;

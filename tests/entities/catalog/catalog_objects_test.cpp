@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenPageCase{"storefrontWithoutDisplayName",
                        pageWith({storefront("us", "Estados Unidos"), without(storefront("es", "España"), "display_name")}),
                        "results[1].display_name"},
-        BrokenPageCase{"storefrontWithoutUuid", pageWith({without(storefront("us", "Estados Unidos"), "uuid")}),
+        BrokenPageCase{"storefrontWithoutUuid", pageWith(Json::array({without(storefront("us", "Estados Unidos"), "uuid")})),
                        "results[0].uuid"},
         BrokenPageCase{"storefrontWithNumericCode",
                        pageWith({{{"uuid", "u"}, {"code", 840}, {"display_name", "Estados Unidos"}}}),

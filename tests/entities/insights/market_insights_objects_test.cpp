@@ -39,8 +39,8 @@ TEST(MarketInsightsObjects, AnswersThatFailTheWholeRead) {
   const ReadCase cases[] = {
       {"suggestion page without generated_at", [] { return without(test::suggestionPageJson(Json::array()), "generated_at"); }, readSuggestions},
       {"suggestion page without source_app_uuid", [] { return without(test::suggestionPageJson(Json::array()), "source_app_uuid"); }, readSuggestions},
-      {"sources null", [] { return test::suggestionPageJson({with(test::suggestionJson("a"), {{"sources", nullptr}})}); }, readSuggestions},
-      {"frequency as text", [] { return test::suggestionPageJson({with(test::suggestionJson("a"), {{"frequency", "6"}})}); }, readSuggestions},
+      {"sources null", [] { return test::suggestionPageJson(Json::array({with(test::suggestionJson("a"), {{"sources", nullptr}})})); }, readSuggestions},
+      {"frequency as text", [] { return test::suggestionPageJson(Json::array({with(test::suggestionJson("a"), {{"frequency", "6"}})})); }, readSuggestions},
       {"ranking row without registered_at", [] { return panelWithApp(without(test::rankingAppJson("a", 1), "registered_at")); }, readPanel},
       {"ranking row without already_tracked", [] { return panelWithApp(without(test::rankingAppJson("a", 1), "already_tracked")); }, readPanel},
       {"snapshot without track_name", [] { return panelWithApp(with(test::rankingAppJson("a", 1), {{"snapshot", without(test::snapshotJson("x"), "track_name")}})); }, readPanel},

@@ -108,7 +108,7 @@ TEST(PortfolioOverviewMapping, interleavesTrackedAndTemporaryEntriesBySortOrderT
 
 TEST(PortfolioOverviewMapping, keepsTheReceivedOrderAmongEntriesOfOneKindWithEqualOrders) {
   const Json json = test::overviewJson(Json::array(), {test::trackedAppJson("t-b", 1), test::trackedAppJson("t-a", 1)},
-                                       {test::temporaryAppJson("p-a", 0)});
+                                       Json::array({test::temporaryAppJson("p-a", 0)}));
   const PortfolioOverviewBo overview = PortfolioDtoMapper::toBo(PortfolioOverviewDto::fromJson(json));
   QStringList order;
   for (const auto& item : overview.items) order << item.uuid;
@@ -116,9 +116,9 @@ TEST(PortfolioOverviewMapping, keepsTheReceivedOrderAmongEntriesOfOneKindWithEqu
 }
 
 TEST(PortfolioOverviewWriter, writesEveryKeyBackAtWholeSecondsAndReadsBackTheSame) {
-  const Json received = test::overviewJson({test::folderJson("f-1", 0)},
+  const Json received = test::overviewJson(Json::array({test::folderJson("f-1", 0)}),
                                            {test::trackedAppJson("t-1", 0), with(test::trackedAppJson("t-2", 1), {{"snapshot", nullptr}})},
-                                           {test::temporaryAppJson("p-1", 0)});
+                                           Json::array({test::temporaryAppJson("p-1", 0)}));
   const PortfolioOverviewDto dto = PortfolioOverviewDto::fromJson(received);
 
   const Json written = dto.toJson();
@@ -158,7 +158,7 @@ TEST_P(BrokenOverview, failsAsAWholeNamingTheField) {
   }
 }
 
-Json overviewWithTracked(Json tracked) { return test::overviewJson(Json::array(), {std::move(tracked)}, Json::array()); }
+Json overviewWithTracked(Json tracked) { return test::overviewJson(Json::array(), Json::array({std::move(tracked)}), Json::array()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BrokenOverview,
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    overviewWithTracked(with(test::trackedAppJson("t", 0), {{"snapshot", without(test::snapshotJson("x"), "track_name")}})),
                    "tracked_apps[0].snapshot.track_name"},
         BrokenCase{"temporaryWithoutIconStyle",
-                   test::overviewJson(Json::array(), Json::array(), {without(test::temporaryAppJson("p", 0), "icon_style")}),
+                   test::overviewJson(Json::array(), Json::array(), Json::array({without(test::temporaryAppJson("p", 0), "icon_style")})),
                    "temporary_apps[0].icon_style"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -193,7 +193,7 @@ TEST(TrackedAppReading, takesOptionalKeysMissingAndTruncatesDecimalOrders) {
 TEST(AppSearchPageReading, readsRowsWithoutBanFlagAsNotBannedAndFailsWithoutATitle) {
   const Json row = without(test::searchRowJson("42", "Foto"), "is_banned");
   const PageBo<AppSearchResultBo> page =
-      PortfolioDtoMapper::toBo(AppSearchPageDto::fromJson(test::searchPageJson({row}, 120.0, 2)));
+      PortfolioDtoMapper::toBo(AppSearchPageDto::fromJson(test::searchPageJson(Json::array({row}), 120.0, 2)));
   EXPECT_EQ(page.count, 120);
   EXPECT_EQ(page.page, 2);
   ASSERT_EQ(page.items.size(), 1);

@@ -395,6 +395,100 @@ TEST_F(DemoServicesTest, requestOverviewAnswersAReadyJobAndPassesFailuresOn) {
   EXPECT_TRUE(test::await(analytics.requestOverview("owner", "0", "us")).isFailure());
 }
 
+TEST_F(DemoServicesTest, theKeywordDashboardCountsTheGeneratedKeywordsByStory) {
+  const struct {
+    const char* story;
+    std::int64_t keywords, top3, top10, ranked11To50, ranked51To100, popularitySum, estimate;
+    double deltaTop3, deltaTop10, deltaVisibility, deltaDownloads;
+  } cases[] = {
+      {"excellent", 48, 28, 35, 13, 0, 2718, 36234, 12, 16, 18, 15},
+      {"opportunity", 54, 0, 7, 47, 0, 3027, 15984, 12, 16, 18, 15},
+      {"decline", 48, 0, 0, 28, 20, 2718, 8586, -18, -24, -21, -19},
+  };
+  for (const auto& c : cases) {
+    const DemoAppProfile& profile = appWithStory(QString::fromLatin1(c.story));
+    const KeywordDashboardBo dashboard = test::await(analytics.keywordDashboard(
+        "any-context", std::nullopt, "owner", profile.storeAppId, "us", std::nullopt)).value();
+    EXPECT_EQ(dashboard.keywordCount, c.keywords) << c.story;
+    EXPECT_EQ(dashboard.top3Count, c.top3) << c.story;
+    EXPECT_EQ(dashboard.top10Count, c.top10) << c.story;
+    EXPECT_EQ(dashboard.estimatedDownloads, c.estimate) << c.story;
+    EXPECT_EQ(dashboard.generatedAt, kClosedDay);
+    EXPECT_EQ(dashboard.distribution, (RankingDistributionBo{.positions1To3 = c.top3,
+                                                             .positions4To10 = c.top10 - c.top3,
+                                                             .positions11To50 = c.ranked11To50,
+                                                             .positions51To100 = c.ranked51To100}))
+        << c.story;
+    EXPECT_EQ(dashboard.deltas, (DashboardDeltasBo{.top3 = c.deltaTop3,
+                                                   .top10 = c.deltaTop10,
+                                                   .popularity = 4,
+                                                   .visibility = c.deltaVisibility,
+                                                   .estimatedDownloads = c.deltaDownloads}))
+        << c.story;
+    ASSERT_FALSE(dashboard.volumeHistory.isEmpty());
+    for (const VolumePointBo& point : dashboard.volumeHistory) {
+      EXPECT_EQ(point.value, c.popularitySum) << c.story;
+      EXPECT_EQ(point.measuredKeywords, c.keywords) << c.story;
+    }
+  }
+  // The storefront's own keywords are counted: "es" words carry other popularities.
+  const KeywordDashboardBo spanish = test::await(analytics.keywordDashboard(
+      "any-context", std::nullopt, "owner", app(0).storeAppId, "es", std::nullopt)).value();
+  std::int64_t spanishSum = 0;
+  for (const TrackedKeywordBo& keyword : repository->keywords(app(0), "es", repository->catalog()))
+    spanishSum += *keyword.popularity;
+  EXPECT_EQ(spanish.volumeHistory.first().value, spanishSum);
+  EXPECT_NE(spanishSum, 2718);
+}
+
+TEST_F(DemoServicesTest, theKeywordDashboardsRangeEndsAtTheLastClosedDayAtTheLatest) {
+  const struct {
+    const char* name;
+    std::optional<Instant> from, to;
+    int days;
+    Instant last;
+  } cases[] = {
+      {"no dates: 90 days", std::nullopt, std::nullopt, 90, kClosedDay},
+      {"a range past the closed day slides back", kClosedDay + days(2) - days(30), kClosedDay + days(2), 31, kClosedDay},
+      {"a range before it stays", kClosedDay - days(10), kClosedDay - days(5), 6, kClosedDay - days(5)},
+      {"an end alone before it", std::nullopt, kClosedDay - days(3), 90, kClosedDay - days(3)},
+      {"an end alone after it", std::nullopt, kClosedDay + days(3), 90, kClosedDay},
+      {"a start alone, far back: 180 days", kClosedDay - days(400), std::nullopt, 180, kClosedDay},
+      {"a start after the end: one day", kClosedDay - days(2), kClosedDay - days(4), 1, kClosedDay - days(4)},
+  };
+  for (const auto& c : cases) {
+    const KeywordDashboardBo dashboard =
+        test::await(analytics.keywordDashboard("c", c.from, "owner", app(0).storeAppId, "us", c.to)).value();
+    ASSERT_EQ(dashboard.volumeHistory.size(), c.days) << c.name;
+    EXPECT_EQ(dashboard.volumeHistory.last().day, c.last) << c.name;
+    EXPECT_EQ(dashboard.volumeHistory.first().day, c.last - days(c.days - 1)) << c.name;
+  }
+}
+
+TEST_F(DemoServicesTest, dashboardSparklinesFallForADecliningAppAndPopularityAlwaysRises) {
+  const DashboardSparklinesBo declining = test::await(analytics.keywordDashboard(
+      "c", std::nullopt, "owner", appWithStory("decline").storeAppId, "us", std::nullopt)).value().sparklines;
+  const DashboardSparklinesBo rising = test::await(analytics.keywordDashboard(
+      "c", std::nullopt, "owner", appWithStory("excellent").storeAppId, "us", std::nullopt)).value().sparklines;
+  for (const DashboardSparklinesBo* lines : {&declining, &rising}) {
+    for (const QList<double>* line : {&lines->top3, &lines->top10, &lines->popularity, &lines->visibility,
+                                      &lines->estimatedDownloads})
+      EXPECT_EQ(line->size(), 14);
+  }
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_DOUBLE_EQ(declining.top3[i], 24 - i);
+    EXPECT_DOUBLE_EQ(declining.top10[i], 62 - 2 * i);
+    EXPECT_DOUBLE_EQ(declining.visibility[i], 3180 - 95 * i);
+    EXPECT_DOUBLE_EQ(declining.estimatedDownloads[i], 8586 - 240 * i);
+    // Popularity takes the rising formula for every story.
+    EXPECT_DOUBLE_EQ(declining.popularity[i], 4800 + 40 * i + 20 * (i % 3));
+    EXPECT_EQ(rising.popularity[i], declining.popularity[i]);
+    EXPECT_DOUBLE_EQ(rising.top3[i], 24 + i + 0.5 * (i % 3));
+    EXPECT_DOUBLE_EQ(rising.estimatedDownloads[i], 2.7 * 13420 + 240 * i + 120 * (i % 3));
+  }
+  EXPECT_TRUE(test::await(analytics.keywordDashboard("c", std::nullopt, "owner", "0", "us", std::nullopt)).isFailure());
+}
+
 TEST(DemoServicesFailedCatalogue, everyReadFailsWithTheLoadErrorAndWritesStayRefused) {
   int reads = 0;
   VirtualClock clock(kDemoServicesNow);
@@ -413,6 +507,7 @@ TEST(DemoServicesFailedCatalogue, everyReadFailsWithTheLoadErrorAndWritesStayRef
   EXPECT_TRUE(test::await(research.tags()).isFailure());
   EXPECT_TRUE(test::await(catalog.storefronts()).isFailure());
   EXPECT_TRUE(test::await(analytics.requestOverview("o", "1", "us")).isFailure());
+  EXPECT_TRUE(test::await(analytics.keywordDashboard("c", std::nullopt, "o", "1", "us", std::nullopt)).isFailure());
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(test::await(portfolio.createFolder("x")).error().message(), QStringLiteral("Los datos Demo son de solo lectura."));
 }

@@ -191,7 +191,7 @@ TEST_F(MarketInsightsServiceTest, theHeavyReadsWaitLongerThanTheOrdinaryReceiveT
 }
 
 TEST_F(MarketInsightsServiceTest, unreadableAnswersFailWithTheOperationsContext) {
-  Json noRegistered = test::rankingPanelJson({test::rankingAppJson("a", 1)});
+  Json noRegistered = test::rankingPanelJson(Json::array({test::rankingAppJson("a", 1)}));
   noRegistered["items"][0].erase("registered_at");
   backend.on("GET", kBase + "rankings/apps/tk1/", FakeAnswer::json(noRegistered));
   backend.on("GET", kHistory, FakeAnswer::empty(200));

@@ -280,7 +280,7 @@ TEST_F(McpReadToolsTest, appKeywordsCollectAcrossTheAppsContextsUpToTheLimit) {
   backend.on("GET", kMcpReadToolsPortfolio + "keywords/", [](const test::FakeRequest& request) {
     const QString context = request.queryValues("market_context_uuid").value(0);
     if (context == "c1") return FakeAnswer::json(test::keywordPageJson({test::trackedKeywordJson("a"), test::trackedKeywordJson("b")}, 2, 1, 3));
-    return FakeAnswer::json(test::keywordPageJson({test::trackedKeywordJson("c")}, 5, 1, 1));
+    return FakeAnswer::json(test::keywordPageJson(Json::array({test::trackedKeywordJson("c")}), 5, 1, 1));
   });
 
   const Answer answer = call("get_app_keywords", {{"app_uuid", "app-1"}, {"limit", 3}});
@@ -303,7 +303,7 @@ TEST_F(McpReadToolsTest, appKeywordsCollectAcrossTheAppsContextsUpToTheLimit) {
 TEST_F(McpReadToolsTest, insightReadsShapeTheirResults) {
   backend.on("GET", kInsights + "rankings/history/", FakeAnswer::json(test::rankingChartJson({3, nullptr})));
   backend.on("GET", kInsights + "suggestions/",
-             FakeAnswer::json(test::suggestionPageJson({test::suggestionJson("foto")})));
+             FakeAnswer::json(test::suggestionPageJson(Json::array({test::suggestionJson("foto")}))));
 
   const Answer rankings = call("search_rankings", {{"context_uuid", "c1"}, {"keyword_uuids", {"k1", "k2"}}});
   ASSERT_TRUE(rankings.result) << rankings.message.toStdString();
@@ -335,7 +335,7 @@ TEST_F(McpReadToolsTest, insightReadsShapeTheirResults) {
 
 TEST_F(McpReadToolsTest, searchAppStoreSearchesIosByDefault) {
   backend.on("GET", QStringLiteral("/api/v1/desktop/apps/search/preview/"),
-             FakeAnswer::json(test::searchPageJson({test::searchRowJson("42", "Foto")}, 1, 1)));
+             FakeAnswer::json(test::searchPageJson(Json::array({test::searchRowJson("42", "Foto")}), 1, 1)));
 
   const Answer answer = call("search_app_store", {{"query", "foto"}, {"storefront", "us"}});
 

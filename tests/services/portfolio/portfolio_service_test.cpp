@@ -34,7 +34,7 @@ const QString kRefreshSearchPath = QStringLiteral("/api/v1/desktop/apps/search/r
 const QString kPreviewSearchPath = QStringLiteral("/api/v1/desktop/apps/search/preview/");
 
 Json sampleOverview() {
-  return test::overviewJson({test::folderJson("f-1", 0)},
+  return test::overviewJson(Json::array({test::folderJson("f-1", 0)}),
                             {test::trackedAppJson("t-0", 0), test::trackedAppJson("t-1", 1), test::trackedAppJson("t-2", 2)},
                             {test::temporaryAppJson("p-0", 0), test::temporaryAppJson("p-1", 1), test::temporaryAppJson("p-2", 2)});
 }
@@ -398,8 +398,8 @@ TEST_F(PortfolioServiceTest, thePreviewSearchAsksForTheFirstPageOfFiftyAndAnswer
 }
 
 TEST_F(PortfolioServiceTest, eachSearchPhaseAsksItsEndpointForTheGivenPage) {
-  backend.on("GET", kLocalSearchPath, FakeAnswer::json(test::searchPageJson({test::searchRowJson("1", "Uno")}, 120, 3)));
-  backend.on("POST", kRefreshSearchPath, FakeAnswer::json(test::searchPageJson({test::searchRowJson("2", "Dos")}, 121, 3)));
+  backend.on("GET", kLocalSearchPath, FakeAnswer::json(test::searchPageJson(Json::array({test::searchRowJson("1", "Uno")}), 120, 3)));
+  backend.on("POST", kRefreshSearchPath, FakeAnswer::json(test::searchPageJson(Json::array({test::searchRowJson("2", "Dos")}), 121, 3)));
   const AppSearchCancellation cancellation;
 
   const auto local = test::await(

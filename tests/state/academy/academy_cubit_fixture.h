@@ -44,15 +44,20 @@ struct ServedLesson {
   std::optional<QString> previous = {};
   std::optional<QString> next = {};
   QList<QString> attachments = {};
+  QString categoryUuid = QStringLiteral("c-1");
+  QString categoryTitle = QStringLiteral("Básicos");
+  QString description = {};
+  std::int64_t attachmentBytes = 0;  // the size of each attachment
 
   Json toJson() const {
     Json files = Json::array();
-    for (const QString& id : attachments) files.push_back({{"uuid", id.toStdString()}, {"title", "Guía"}});
+    for (const QString& id : attachments)
+      files.push_back({{"uuid", id.toStdString()}, {"title", "Guía"}, {"size_bytes", attachmentBytes}});
     Json json = {{"uuid", uuid.toStdString()},
-                 {"category_uuid", "c-1"},
-                 {"category_title", "Básicos"},
+                 {"category_uuid", categoryUuid.toStdString()},
+                 {"category_title", categoryTitle.toStdString()},
                  {"title", ("Clase " + uuid).toStdString()},
-                 {"description", ""},
+                 {"description", description.toStdString()},
                  {"kind", audio ? "audio" : "pdf"},
                  {"published_at", "2024-05-01T00:00:00Z"},
                  {"duration_ms", durationMs},

@@ -60,8 +60,8 @@ QStringList portfolioCubitBackendStoreIds(const QList<AppSearchResultBo>& rows) 
 }
 
 Json overviewJson() {
-  return test::overviewJson({test::folderJson("f-1", 0)}, {test::trackedAppJson("t-0", 0), test::trackedAppJson("t-1", 1)},
-                            {test::temporaryAppJson("p-0", 0)});
+  return test::overviewJson(Json::array({test::folderJson("f-1", 0)}), {test::trackedAppJson("t-0", 0), test::trackedAppJson("t-1", 1)},
+                            Json::array({test::temporaryAppJson("p-0", 0)}));
 }
 
 class PortfolioCubitBackendTest : public ::testing::Test {

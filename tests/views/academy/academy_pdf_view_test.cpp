@@ -391,10 +391,12 @@ TEST_F(AcademyPdfViewTest, viewerMadeThroughItsLibraryOpensTheDocumentAndReports
 
 TEST_F(AcademyPdfViewTest, emptyOrCutOffBytesNeverLeaveTheViewerLoading) {
   const QByteArray whole = twelvePages();
-  for (const QByteArray& bytes : {QByteArray(), whole.left(whole.size() / 2), whole.left(40)}) {
+  // The last looks whole from outside, so the PDF library itself refuses it.
+  for (const QByteArray& bytes : {QByteArray(), whole.left(whole.size() / 2), whole.left(40), whole.mid(40),
+                                  QByteArray("%PDF-1.4 esto no es un documento\n%%EOF\n")}) {
     open(bytes);
     waitUntilOpened();
-    EXPECT_NE(view->status(), AcademyPdfStatus::loading) << bytes.size();
+    EXPECT_EQ(view->status(), AcademyPdfStatus::failed) << bytes.size();
     delete view;
   }
 }

@@ -219,7 +219,9 @@ class HomeFixture : public ::testing::Test {
                                 .supportUrl = QUrl(QStringLiteral("https://quorvanta.example/help/")),
                                 .keywordPicker = [this](QString contextUuid, QString owner) {
                                   return keywordPicker(std::move(contextUuid), std::move(owner));
-                                }},
+                                },
+                                .academy = academy,
+                                .sessionGeneration = [this] { return session.auth->sessionGeneration(); }},
                                root));
     return root;
   }
@@ -250,6 +252,8 @@ class HomeFixture : public ::testing::Test {
   std::shared_ptr<ScriptedKeywordSearchService> keywordSearch = ScriptedKeywordSearchService::create();
   QStringList pickerRequests;                // "<context uuid> <owner>" per picker made
   QList<QPointer<KeywordPickerCubit>> pickers;  // null once the page let go of one
+  // The academy's holder for each opening of its sheet; none: the academy does not open.
+  std::function<AcademyCubit*(QString owner, std::function<bool()> sessionValid)> academy;
   std::unique_ptr<QWidget> windowOwner = std::make_unique<QWidget>();
   QWidget& window = *windowOwner;
   StackNavigator* navigator = nullptr;

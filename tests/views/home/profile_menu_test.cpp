@@ -5,6 +5,7 @@
 #include "views/components/qv_brand.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_context_menu.h"
+#include "views/components/qv_pressable_widget.h"
 #include "views/components/qv_modal_base.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_pressable_widget.h"

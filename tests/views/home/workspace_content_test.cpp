@@ -11,6 +11,7 @@
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
 #include "views/home/workspace_content.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/metadata/metadata_workspace_page.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
@@ -260,9 +261,10 @@ TEST_F(WorkspaceContentTest, thePausedOrRemovedAppIsReadOnlyAndItsRefreshIsOff) 
     page()->selectPortfolioItem(QString::fromLatin1(uuid));
     settle();
     const bool readOnly = QString::fromLatin1(uuid) != QStringLiteral("a");
-    QWidget* dashboard = content().paneWidget()->findChild<QWidget*>(QStringLiteral("keywordDashboardSlot"));
+    auto* dashboard = content().paneWidget()->findChild<KeywordDashboard*>();
     ASSERT_TRUE(dashboard);
-    EXPECT_EQ(dashboard->property("readOnly").toBool(), readOnly);
+    EXPECT_EQ(dashboard->params().paused, readOnly);
+    EXPECT_EQ(dashboard->params().item.uuid, QString::fromLatin1(uuid));
     EXPECT_EQ(content().header()->params().refreshEnabled, !readOnly);
   }
 }

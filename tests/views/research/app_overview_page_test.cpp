@@ -15,6 +15,7 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/view_scope.h"
 
 #include "state/research/analytics_state_fakes.h"
@@ -211,7 +212,12 @@ TEST_F(AppOverviewPageTest, theOverviewShowsTheLastPointsFiguresAndNoneWithoutPo
   EXPECT_EQ(find("discoveredKeywordsChart")->height(), AppOverviewPage::kDiscoveredChartHeight);
   EXPECT_EQ(find<AppVisibilityChart>("appVisibilityChart")->params().points.size(), 2);
   EXPECT_EQ(find<DiscoveredKeywordsChart>("discoveredKeywordsChart")->params().points.size(), 2);
-  EXPECT_EQ(find("keywordOpportunitiesSlot")->height(), AppOverviewPage::kOpportunitiesHeight);
+  EXPECT_EQ(find("keywordOpportunitiesPanel")->height(), AppOverviewPage::kOpportunitiesHeight);
+  // The opener of the context's discovered keywords stands in the card's header.
+  auto* opener = discovered->findChild<DiscoveredKeywordsButton*>("discoveredKeywordsButton");
+  ASSERT_TRUE(opener);
+  EXPECT_TRUE(opener->isVisible());
+  EXPECT_EQ(opener->contextUuid(), "ctx-a");
   shoot("loaded");
 
   analytics->requestAnswers.clear();
@@ -253,7 +259,7 @@ TEST_F(AppOverviewPageTest, theDiscoveredCardAndTheOpportunitiesShareARowFrom108
     settle();
     EXPECT_EQ(page->sideBySide(), c.sideBySide);
     QWidget* card = find("discoveredKeywordsCard");
-    QWidget* panel = find("keywordOpportunitiesSlot");
+    QWidget* panel = find("keywordOpportunitiesPanel");
     if (c.sideBySide) {
       EXPECT_EQ(card->y(), panel->y());
       EXPECT_LT(card->x(), panel->x());

@@ -23,10 +23,14 @@ struct KeywordSuggestionBo {
   int frequency = 0;  // result pages of the source app it was seen on
   QList<QString> sources{};
   bool alreadyTracked = false;
+
+  bool operator==(const KeywordSuggestionBo&) const = default;
 };
 
 struct SuggestionPageBo {
   PageBo<KeywordSuggestionBo> page{};
+
+  bool operator==(const SuggestionPageBo&) const = default;
 };
 
 struct RankingAppBo {

@@ -17,7 +17,10 @@ struct PdfLinkArea {
   // Empty for a destination inside the document.
   QUrl url;
 
-  bool operator==(const PdfLinkArea&) const = default;
+  // Spelled out: the reader compiles as C++17 under Clang (src/app/CMakeLists.txt).
+  bool operator==(const PdfLinkArea& other) const {
+    return page == other.page && rect == other.rect && url == other.url;
+  }
 };
 
 // Every link annotation, page by page in annotation order; nothing for bytes that do not parse

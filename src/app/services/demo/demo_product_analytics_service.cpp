@@ -1,8 +1,10 @@
 #include "services/demo/demo_product_analytics_service.h"
 
 #include "core/guarded.h"
+#include "services/demo/demo_date_range.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -49,6 +51,32 @@ KeywordOpportunityBo opportunityFor(const TrackedKeywordBo& keyword, int a, Inst
   item.popularityRegisteredAt = day;
   item.difficultyRegisteredAt = day;
   return item;
+}
+
+bool demoAnalyticsDeclines(const QString& story) { return story == QLatin1String("decline"); }
+
+// The base of a story's visibility; the download estimate is 2.7 times it.
+double demoDashboardBase(const QString& story) {
+  if (story == QLatin1String("excellent")) return 13420;
+  if (story == QLatin1String("opportunity")) return 5920;
+  return 3180;
+}
+
+// 14 points from `start` by `step`: straight down for a declining story, otherwise up with a
+// small wobble every third point.
+QList<double> demoSparkline(const QString& story, double start, double step) {
+  QList<double> points;
+  for (int i = 0; i < DemoProductAnalyticsService::kSparklinePoints; ++i)
+    points.append(demoAnalyticsDeclines(story) ? start - i * step : start + i * step + step * (i % 3) / 2.0);
+  return points;
+}
+
+// A range reaching past the last closed day slides back to end there, keeping its length.
+DemoDateRange demoDashboardRange(std::optional<Instant> from, std::optional<Instant> to, Instant closedDay) {
+  if (from && to && *to > closedDay)
+    *from -= std::chrono::floor<std::chrono::days>(*to) - std::chrono::floor<std::chrono::days>(closedDay);
+  if (!to || *to >= closedDay) to = closedDay;
+  return DemoDateRange::of(from, to, closedDay);
 }
 
 }  // namespace
@@ -143,10 +171,67 @@ Task<Result<std::optional<UpdateJobBo>>> DemoProductAnalyticsService::cachedUpda
   co_return Success<std::optional<UpdateJobBo>>{std::nullopt};
 }
 
-Task<Result<KeywordDashboardBo>> DemoProductAnalyticsService::keywordDashboard(QString, std::optional<Instant>, QString,
-                                                                              QString, QString,
-                                                                              std::optional<Instant>) {
-  co_return demoNoUpdateFailure();
+KeywordDashboardBo DemoProductAnalyticsService::dashboard(const DemoFixtureRepository& repository,
+                                                          const DemoAppProfile& app, const QString& storefront,
+                                                          const DemoCatalog& catalog, std::optional<Instant> fromUtc,
+                                                          std::optional<Instant> toUtc) {
+  const QList<TrackedKeywordBo> keywords = repository.keywords(app, storefront, catalog);
+  std::int64_t top3 = 0, top10 = 0, top50 = 0, top100 = 0, popularitySum = 0, measured = 0;
+  for (const TrackedKeywordBo& keyword : keywords) {
+    const int rank = keyword.rank.value_or(999);
+    if (rank >= 1 && rank <= 3) ++top3;
+    if (rank >= 1 && rank <= 10) ++top10;
+    if (rank >= 11 && rank <= 50) ++top50;
+    if (rank >= 51 && rank <= 100) ++top100;
+    if (keyword.popularity) {
+      popularitySum += *keyword.popularity;
+      ++measured;
+    }
+  }
+
+  const QString& story = app.story;
+  const bool declines = demoAnalyticsDeclines(story);
+  const double base = demoDashboardBase(story);
+  const double estimate = 2.7 * base;
+  const Instant closedDay = repository.closedDayUtc();
+  const DemoDateRange range = demoDashboardRange(fromUtc, toUtc, closedDay);
+
+  KeywordDashboardBo dashboard{
+      .keywordCount = keywords.size(),
+      .top3Count = top3,
+      .top10Count = top10,
+      .estimatedDownloads = std::llround(estimate),
+      .generatedAt = closedDay,
+      .distribution = {.positions1To3 = top3,
+                       .positions4To10 = top10 - top3,
+                       .positions11To50 = top50,
+                       .positions51To100 = top100},
+      .deltas = {.top3 = declines ? -18 : 12,
+                 .top10 = declines ? -24 : 16,
+                 .popularity = 4,
+                 .visibility = declines ? -21 : 18,
+                 .estimatedDownloads = declines ? -19 : 15},
+      .sparklines = {.top3 = demoSparkline(story, 24, 1),
+                     .top10 = demoSparkline(story, 62, 2),
+                     .popularity = demoSparkline(QStringLiteral("opportunity"), 4800, 40),
+                     .visibility = demoSparkline(story, base, 95),
+                     .estimatedDownloads = demoSparkline(story, estimate, 240)}};
+  for (int i = 0; i < range.days; ++i)
+    dashboard.volumeHistory.append(
+        VolumePointBo{.day = range.day(i), .value = popularitySum, .measuredKeywords = measured});
+  return dashboard;
+}
+
+Task<Result<KeywordDashboardBo>> DemoProductAnalyticsService::keywordDashboard(QString, std::optional<Instant> fromUtc,
+                                                                              QString, QString storeAppId,
+                                                                              QString storefront,
+                                                                              std::optional<Instant> toUtc) {
+  return guarded(DiagnosticContext{.area = DiagnosticArea::analytics, .action = DiagnosticAction::keywordDashboard},
+                 [repository = m_repository, storeAppId, storefront, fromUtc,
+                  toUtc]() -> Task<KeywordDashboardBo> {
+                   const DemoAppProfile app = repository->appByStoreAppId(storeAppId);
+                   co_return dashboard(*repository, app, storefront, repository->catalog(), fromUtc, toUtc);
+                 });
 }
 
 }  // namespace qv

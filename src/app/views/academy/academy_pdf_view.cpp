@@ -1,5 +1,5 @@
-// Opening the bytes (links read on a worker, the document loaded from a buffer), the toolbar's
-// actions and states, the search wait and the link confirmation.
+// Opening the bytes (checked first, links read on a worker, the document loaded from a buffer),
+// the toolbar's actions and states, the search wait and the link confirmation.
 #include "views/academy/academy_pdf_view.h"
 
 #include "views/academy/academy_pdf_module.h"
@@ -31,6 +31,16 @@ namespace {
 const QString kUnreadable = QStringLiteral("No se pudo abrir el PDF. Vuelve a seleccionar la clase.");
 constexpr int kSpinnerDiameter = 16;
 constexpr int kLoadingDiameter = 32;
+
+// Whether the bytes can be a whole PDF: its header near the start (where readers look for it) and
+// an end-of-file marker after it. Bytes that cannot are never handed to the PDF library: QtPdf 6.4
+// keeps part of every document it failed to open until the process ends, so an HTML error page or
+// a cut-off download must not reach it.
+bool academyPdfLooksWhole(const QByteArray& bytes) {
+  constexpr qsizetype kHeaderWindow = 1024;
+  const qsizetype header = bytes.left(kHeaderWindow).indexOf("%PDF-");
+  return header >= 0 && bytes.lastIndexOf("%%EOF") > header;
+}
 
 // The toolbar's buttons: small ghost icons whose tooltips are their names.
 QvIconButton::Params academyPdfViewButtonParams(QvIcon icon, const QString& tooltip, std::function<void()> onPressed, bool enabled) {
@@ -145,6 +155,11 @@ int AcademyPdfView::currentPage() const {
 int AcademyPdfView::pageCount() const { return m_status == AcademyPdfStatus::ready ? m_pages->pageCount() : 0; }
 
 Task<void> AcademyPdfView::open() {
+  if (!academyPdfLooksWhole(m_params.bytes)) {
+    m_body->setCurrentWidget(m_unreadable);
+    setStatus(AcademyPdfStatus::failed);
+    co_return;
+  }
   const QPointer<AcademyPdfView> self(this);
   // The links come from a parser of our own; it runs beside the window, on its own copy.
   QFuture<std::vector<PdfLinkArea>> reading = QtConcurrent::run(&readPdfLinks, m_params.bytes);

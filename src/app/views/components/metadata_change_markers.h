@@ -97,7 +97,7 @@ class MetadataChangeMarker final : public QvPressableWidget {
   MetadataChangeMarker(MetadataChangeEventBo event, qreal relative, QWidget* parent);
   ~MetadataChangeMarker() override;
 
-  const MetadataChangeEventBo& event() const { return m_event; }
+  const MetadataChangeEventBo& changeRecord() const { return m_event; }
   qreal relative() const { return m_relative; }
   bool isOpen() const { return !m_popover.isNull(); }
   QvPopover* popover() const { return m_popover; }

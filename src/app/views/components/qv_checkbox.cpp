@@ -3,8 +3,11 @@
 
 #include "views/components/qv_icon.h"
 #include "views/components/qv_rounded_box.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 namespace qv {
@@ -86,6 +89,18 @@ void QvCheckbox::paintEvent(QPaintEvent*) {
   }
   paintQvRoundedBox(painter, box, kCheckboxBoxRadius, m_params.enabled ? tokens::white : tokens::disabledFill,
                     tokens::strongBorder, kBorder);
+}
+
+QvCheckbox* addQvCaptionedCheckbox(const QString& caption, const QString& name, QBoxLayout* column, QWidget* parent) {
+  auto* line = new QHBoxLayout();
+  line->setSpacing(4);
+  auto* box = new QvCheckbox({.value = true}, parent);
+  box->setObjectName(name);
+  box->setAccessibleName(caption);
+  line->addWidget(box);
+  line->addWidget(createQvTextLabel(tokens::bodyMedium, caption, parent), 1);
+  column->addLayout(line);
+  return box;
 }
 
 }  // namespace qv

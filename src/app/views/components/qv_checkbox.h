@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
+
 namespace qv {
 
 class QvCheckbox : public QvPressableWidget {
@@ -42,5 +44,9 @@ class QvCheckbox : public QvPressableWidget {
 
   Params m_params;
 };
+
+// A ticked checkbox named `name` with its caption on its right, added to `column` as one line; the
+// caption also names the box for screen readers.
+QvCheckbox* addQvCaptionedCheckbox(const QString& caption, const QString& name, QBoxLayout* column, QWidget* parent);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtNumeric>
 
 #include <algorithm>
 #include <chrono>
@@ -189,7 +190,7 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
 
   painter.setFont(axisFont);
   painter.setPen(kDailyChartAxisText.color);
-  const int step = qvChartLabelStep(width(), m_days);
+  const int step = std::max(1, labelStep());
   for (int day = 0; day < m_days; day += step) {
     const QString label = dateLabel(day);
     if (label.isEmpty()) continue;
@@ -213,8 +214,9 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
 }
 
 void QvDailyChart::mouseMoveEvent(QMouseEvent* event) {
+  // A day that cannot be picked lies out of any reach.
   QList<qreal> xs;
-  for (int day = 0; day < m_days; ++day) xs << dayX(day);
+  for (int day = 0; day < m_days; ++day) xs << (pickable(day) ? dayX(day) : qInf());
   const QPointF at = event->position();
   const QRectF plot = plotRect();
   const bool overPlot = at.y() >= plot.top() - kPickReach && at.y() <= plot.bottom() + kPickReach;

@@ -84,6 +84,10 @@ class QvDailyChart : public QWidget {
   virtual QString valueLabel(double value) const = 0;
   // The date written under `day`; empty writes nothing.
   virtual QString dateLabel(int day) const = 0;
+  // Every how many days a date is written; by default so that each label gets about 78 px.
+  virtual int labelStep() const { return qvChartLabelStep(width(), m_days); }
+  // Whether the pointer may pick `day` (a day without a value may leave a gap instead).
+  virtual bool pickable(int day) const { Q_UNUSED(day) return true; }
   virtual QStringList tooltipLines(int day) const = 0;
   // The y value of the dot on a hovered day, and its colour.
   virtual double pickedValue(int day) const = 0;

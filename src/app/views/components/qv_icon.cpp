@@ -641,6 +641,36 @@ Glyph glyph(QvIcon icon) {
       stroke(p, {{12, 15}, {12, 4}});
       stroke(p, {{7.5, 8.5}, {12, 4}, {16.5, 8.5}});
       break;
+    case QvIcon::table:
+      p.addRoundedRect(QRectF(4, 5, 16, 14), 2, 2);
+      stroke(p, {{4, 9.5}, {20, 9.5}});
+      stroke(p, {{4, 14.25}, {20, 14.25}});
+      stroke(p, {{10, 9.5}, {10, 19}});
+      break;
+    case QvIcon::calendar:
+      p.addRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+      stroke(p, {{4, 10}, {20, 10}});
+      stroke(p, {{8.5, 3.5}, {8.5, 7}});
+      stroke(p, {{15.5, 3.5}, {15.5, 7}});
+      break;
+    case QvIcon::expand:
+      stroke(p, {{14, 4}, {20, 4}, {20, 10}});
+      stroke(p, {{20, 4}, {13.5, 10.5}});
+      stroke(p, {{10, 20}, {4, 20}, {4, 14}});
+      stroke(p, {{4, 20}, {10.5, 13.5}});
+      break;
+    case QvIcon::collapse:
+      stroke(p, {{13.5, 4.5}, {13.5, 10.5}, {19.5, 10.5}});
+      stroke(p, {{13.5, 10.5}, {20, 4}});
+      stroke(p, {{10.5, 19.5}, {10.5, 13.5}, {4.5, 13.5}});
+      stroke(p, {{10.5, 13.5}, {4, 20}});
+      break;
+    case QvIcon::listBulleted:
+      for (const qreal y : {6.5, 12.0, 17.5}) {
+        dot(p, {5, y});
+        stroke(p, {{9.5, y}, {19.5, y}});
+      }
+      break;
   }
   return g;
 }

@@ -94,6 +94,11 @@ enum class QvIcon {
   volume,         // a loudspeaker with two sound waves
   download,       // an arrow pointing down into an open tray
   upload,         // an arrow rising out of an open tray
+  table,          // a grid of three rows and two columns with a heading row
+  calendar,       // a calendar page with two binding rings
+  expand,         // two arrows pointing out to opposite corners
+  collapse,       // two arrows pointing in from opposite corners
+  listBulleted,   // three short lines, each with a dot before it
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

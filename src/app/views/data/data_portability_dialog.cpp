@@ -5,6 +5,7 @@
 #include "views/components/qv_badge.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_checkbox.h"
+#include "views/components/qv_data_table.h"
 #include "views/components/qv_dropdown_selector.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_modal_presenter.h"
@@ -77,51 +78,6 @@ QVBoxLayout* dataDialogCard(const QString& title, const QString& name, QHBoxLayo
   column->addWidget(createQvTextLabel(tokens::headlineSmall, title, card));
   row->addWidget(card, 1);
   return column;
-}
-
-// A checkbox with its caption on the right.
-QvCheckbox* dataDialogCheck(const QString& caption, const QString& name, QVBoxLayout* column, QWidget* parent) {
-  auto* line = new QHBoxLayout();
-  line->setSpacing(4);
-  auto* box = new QvCheckbox({.value = true}, parent);
-  box->setObjectName(name);
-  box->setAccessibleName(caption);
-  line->addWidget(box);
-  line->addWidget(createQvTextLabel(tokens::bodyMedium, caption, parent), 1);
-  column->addLayout(line);
-  return box;
-}
-
-QTableWidget* dataDialogTable(const QStringList& headers, const QString& name, QWidget* parent) {
-  auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
-  table->setObjectName(name);
-  table->setHorizontalHeaderLabels(headers);
-  table->verticalHeader()->hide();
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setSelectionMode(QAbstractItemView::NoSelection);
-  table->setFocusPolicy(Qt::NoFocus);
-  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  table->setWordWrap(false);
-  table->setShowGrid(false);
-  table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->verticalHeader()->setDefaultSectionSize(32);
-  table->setStyleSheet(QStringLiteral(
-      "QTableWidget { border: 1px solid %1; border-radius: 8px; background: %2; }"
-      "QTableWidget::item { padding-left: 8px; border-bottom: 1px solid %1; }"
-      "QHeaderView::section { background: %3; color: %4; font-weight: 600; padding: 6px 8px; border: none;"
-      " border-bottom: 1px solid %1; }")
-                           .arg(qvCss(tokens::border), qvCss(tokens::white), qvCss(tokens::pageBackground),
-                                qvCss(tokens::secondaryText)));
-  return table;
-}
-
-// Table cells are plain text: server text never turns into markup here.
-void setDataDialogCell(QTableWidget* table, int row, int column, const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setToolTip(qvPlainToolTip(text));
-  table->setItem(row, column, item);
 }
 
 // A line of an icon and texts, used by the saved file and the two results.
@@ -202,8 +158,8 @@ DataPortabilityDialog::DataPortabilityDialog(Params params, DataPortabilityCubit
   exportCard->addStretch(1);
 
   QVBoxLayout* importCard = dataDialogCard(QStringLiteral("Importar CSV"), QStringLiteral("dataImportCard"), cards, body);
-  m_notes = dataDialogCheck(QStringLiteral("Importar notas"), QStringLiteral("dataImportNotes"), importCard, body);
-  m_tags = dataDialogCheck(QStringLiteral("Crear/mapear tags"), QStringLiteral("dataImportTags"), importCard, body);
+  m_notes = addQvCaptionedCheckbox(QStringLiteral("Importar notas"), QStringLiteral("dataImportNotes"), importCard, body);
+  m_tags = addQvCaptionedCheckbox(QStringLiteral("Crear/mapear tags"), QStringLiteral("dataImportTags"), importCard, body);
   m_pickCsv = dataDialogButton(QStringLiteral("Elegir CSV"), QvButtonTone::primary, QvIcon::upload,
                                QStringLiteral("dataPickCsvButton"), body);
   importCard->addWidget(m_pickCsv, 0, Qt::AlignLeft);
@@ -430,16 +386,16 @@ QWidget* DataPortabilityDialog::buildOutcome(const DataPortabilityState& state) 
     line->addWidget(m_confirmImport);
     column->addLayout(line);
 
-    QTableWidget* table = dataDialogTable({QStringLiteral("Fila"), QStringLiteral("Keyword"), QStringLiteral("Store"),
+    QTableWidget* table = createQvDataTable({QStringLiteral("Fila"), QStringLiteral("Keyword"), QStringLiteral("Store"),
                                            QStringLiteral("Estado")},
                                           QStringLiteral("dataCsvTable"), area);
     table->setRowCount(static_cast<int>(preview.rows.size()));
     for (int i = 0; i < preview.rows.size(); ++i) {
       const CsvPreviewRowBo& row = preview.rows.at(i);
-      setDataDialogCell(table, i, 0, QString::number(row.rowNumber));
-      setDataDialogCell(table, i, 1, row.keyword);
-      setDataDialogCell(table, i, 2, row.storefront.value_or(QStringLiteral("Destino actual")));
-      setDataDialogCell(table, i, 3, rowVerdict(row.valid, row.duplicate, row.errors));
+      setQvDataTableCell(table, i, 0, QString::number(row.rowNumber));
+      setQvDataTableCell(table, i, 1, row.keyword);
+      setQvDataTableCell(table, i, 2, row.storefront.value_or(QStringLiteral("Destino actual")));
+      setQvDataTableCell(table, i, 3, rowVerdict(row.valid, row.duplicate, row.errors));
     }
     table->setColumnWidth(0, 70);
     table->setColumnWidth(1, 320);
@@ -464,16 +420,16 @@ QWidget* DataPortabilityDialog::buildOutcome(const DataPortabilityState& state) 
     line->addWidget(m_confirmRestore);
     column->addLayout(line);
 
-    QTableWidget* table = dataDialogTable({QStringLiteral("Sección"), QStringLiteral("Nuevos"),
+    QTableWidget* table = createQvDataTable({QStringLiteral("Sección"), QStringLiteral("Nuevos"),
                                            QStringLiteral("Actualiza"), QStringLiteral("Elimina")},
                                           QStringLiteral("dataBackupTable"), area);
     table->setRowCount(static_cast<int>(preview.sections.size()));
     for (int i = 0; i < preview.sections.size(); ++i) {
       const BackupSectionPreviewBo& section = preview.sections.at(i);
-      setDataDialogCell(table, i, 0, section.section);
-      setDataDialogCell(table, i, 1, QString::number(section.creates));
-      setDataDialogCell(table, i, 2, QString::number(section.updates));
-      setDataDialogCell(table, i, 3, QString::number(section.deletes));
+      setQvDataTableCell(table, i, 0, section.section);
+      setQvDataTableCell(table, i, 1, QString::number(section.creates));
+      setQvDataTableCell(table, i, 2, QString::number(section.updates));
+      setQvDataTableCell(table, i, 3, QString::number(section.deletes));
     }
     table->setColumnWidth(0, 380);
     table->setColumnWidth(1, 160);

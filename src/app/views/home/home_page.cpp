@@ -6,6 +6,7 @@
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/metadata/metadata_workspace_cubit.h"
@@ -80,7 +81,8 @@ HomePage::HomePage(Params params, QWidget* parent)
       m_portfolio(&read<PortfolioCubit>(this)),
       m_appContext(&read<AppContextCubit>(this)),
       m_overview(lookup<AppOverviewCubit>(this)),
-      m_keywords(lookup<KeywordsCubit>(this)) {
+      m_keywords(lookup<KeywordsCubit>(this)),
+      m_insights(lookup<MarketInsightsCubit>(this)) {
   setObjectName(QStringLiteral("homePage"));
   buildFrame();
   listen();
@@ -96,6 +98,7 @@ HomePage::~HomePage() {
   // The sheets stand in the window's overlay layer, outside this page: they go with the page.
   if (m_appSearchSheet) m_appSearchSheet->closeSheet();
   if (m_keywordBatchSheet) m_keywordBatchSheet->closeModal();
+  if (m_academySheet) m_academySheet->closeModal();
 }
 
 GlobalOverlayHost* HomePage::overlayHost() const { return m_overlayHost; }
@@ -147,6 +150,8 @@ void HomePage::buildFrame() {
   m_statusBar->setObjectName(QStringLiteral("homeStatusBar"));
   m_overlayHost = new GlobalOverlayHost({.scheduler = m_params.scheduler});
   m_overlayHost->setObjectName(QStringLiteral("homeOverlayHost"));
+  // Views of the workspace show their own toasts and menus through it.
+  provideBorrowed<GlobalOverlayHost>(this, m_overlayHost);
 
   const DesktopShellState& shell = m_shellCubit->state();
   QPointer<DesktopShellCubit> shellCubit = m_shellCubit;
@@ -272,8 +277,18 @@ void HomePage::listen() {
           showInformativeToast(QStringLiteral("keywords-operation"), *state.operationMessage);
         });
   }
-  // Slot 9: MarketInsightsCubit, error or competitors error changed: error toast
-  //         "market-insights" for the competitors error, else for the error, when either is set.
+  // 9. Market insights failures: the competitors calculation's first.
+  if (m_insights) {
+    listenTo(
+        this, m_insights.data(),
+        [](const MarketInsightsState& before, const MarketInsightsState& now) {
+          return before.error != now.error || before.competitorsError != now.competitorsError;
+        },
+        [this](const MarketInsightsState& state) {
+          if (state.competitorsError) detach(presentErrorToast(*state.competitorsError, QStringLiteral("market-insights")));
+          else if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("market-insights")));
+        });
+  }
   // 10. Market-context failures.
   listenTo(
       this, m_appContext.data(),
@@ -391,7 +406,7 @@ void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   // Each holder starts its load and drops stale answers itself; none is awaited.
   if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
   if (m_keywords) detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
-  // Slot: MarketInsightsCubit.loadFor(request.context, request.fromUtc, request.item, request.toUtc).
+  if (m_insights) detach(m_insights->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
   if (auto* metadata = lookup<MetadataWorkspaceCubit>(this)) detach(metadata->loadFor(request.context, request.item));
 }
 
@@ -508,7 +523,7 @@ void HomePage::presentAppSearch() {
 }
 
 void HomePage::raiseToasts() {
-  // The toasts stay above a sheet just shown.
+  // The toasts stay above the sheets, which stand in the same overlay layer.
   if (!m_overlayHost) return;
   for (const QString& id : m_overlayHost->toastIds())
     if (QWidget* toast = m_overlayHost->toast(id)) toast->raise();

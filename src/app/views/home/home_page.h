@@ -8,6 +8,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "core/generation.h"
 #include "core/task.h"
 #include "entities/experience/premium_feature.h"
 #include "entities/portfolio/portfolio_folder_bo.h"
@@ -33,6 +34,7 @@ class QKeyEvent;
 
 namespace qv {
 
+class AcademyCubit;
 class AppContextCubit;
 class AppOverviewCubit;
 class ArtworkShelf;
@@ -46,6 +48,7 @@ class GlobalCubit;
 class GlobalOverlayHost;
 class KeywordPickerCubit;
 class KeywordsCubit;
+class MarketInsightsCubit;
 class PortfolioCubit;
 class QvButton;
 class QvModalPresenter;
@@ -68,6 +71,11 @@ class HomePage final : public QWidget {
     QUrl supportUrl = {};
     // A new add-keywords holder for (market context uuid, owner key); none: no sheet opens.
     std::function<std::shared_ptr<KeywordPickerCubit>(QString, QString)> keywordPicker = {};
+    // The academy's holder for one opening of its sheet, for the signed-in e-mail and alive only
+    // while `sessionValid` holds, and the authentication service's session generation now.
+    // Without both the academy does not open.
+    std::function<AcademyCubit*(QString owner, std::function<bool()> sessionValid)> academy = {};
+    std::function<Generation::Ticket()> sessionGeneration = {};
   };
 
   // `parent` must already stand below the providers of the workspace's holders: the mode's own
@@ -105,6 +113,9 @@ class HomePage final : public QWidget {
   void showInformativeToast(const QString& id, const QString& message);
   void showErrorReportDialog(std::int64_t reportId, QString supportCode);
   void showFeedbackDialog();
+  // The academy sheet for the signed-in user; completes when it has closed. Nothing while it is
+  // already open or opening, or without a signed-in e-mail.
+  Task<void> showAcademy();
 
   // The portfolio's menus, opened by the sidebar, the app header, the content pane and the
   // actions. Without a position the app menu stands at x 220 and half the window's height.
@@ -221,6 +232,7 @@ class HomePage final : public QWidget {
   QPointer<AppContextCubit> m_appContext;
   QPointer<AppOverviewCubit> m_overview;  // none in a mode without analytics
   QPointer<KeywordsCubit> m_keywords;     // normal mode only
+  QPointer<MarketInsightsCubit> m_insights;  // none in a mode without an insights service
 
   QPointer<GlobalOverlayHost> m_overlayHost;
   DesktopAppShell* m_shell = nullptr;
@@ -239,6 +251,8 @@ class HomePage final : public QWidget {
   bool m_leaving = false;           // the page is being destroyed
   QPointer<QvModalPresenter> m_keywordBatchSheet;
   QPointer<AppSearchSheet> m_appSearchSheet;
+  bool m_academyOpening = false;  // set from the academy's opening until its sheet has closed
+  QPointer<QvModalPresenter> m_academySheet;
 };
 
 }  // namespace qv

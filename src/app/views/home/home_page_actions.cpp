@@ -2,13 +2,23 @@
 // workspace menu and the status bar's requests.
 #include "views/home/home_page.h"
 
+#include "state/academy/academy_cubit.h"
 #include "state/auth/global_cubit.h"
+#include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "state/research/app_context_cubit.h"
+#include "state/settings/settings_cubit.h"
+#include "state/shell/desktop_shell_cubit.h"
+#include "views/academy/academy_sheet.h"
+#include "views/components/qv_modal_presenter.h"
 #include "views/home/about_dialog.h"
 #include "views/home/workspace_model.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
 
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/research/app_context_cubit.h"
@@ -26,10 +36,16 @@ namespace {
 constexpr int kProfileMenuInset = 210;
 constexpr int kProfileMenuTop = 64;
 
-// The keyword table again, then the settings: what a refresh with an app selected renews.
-Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<SettingsCubit> settings) {
+// The keyword table and the market insights again, then the settings: what a refresh with an
+// app selected renews.
+Task<void> refreshSelectedAppData(QPointer<KeywordsCubit> keywords, QPointer<MarketInsightsCubit> insights,
+                                  QPointer<SettingsCubit> settings) {
   if (keywords) {
     auto refreshing = keywords->refresh();
+    co_await std::move(refreshing);
+  }
+  if (insights) {
+    auto refreshing = insights->refresh();
     co_await std::move(refreshing);
   }
   if (settings) {
@@ -82,15 +98,16 @@ void HomePage::runAction(DesktopActionBo action) {
       }
       const QPointer<PortfolioCubit> portfolio = m_portfolio;
       const QPointer<KeywordsCubit> keywords = m_keywords;
+      const QPointer<MarketInsightsCubit> insights = m_insights;
       const QPointer<SettingsCubit> settings = m_settings;
       const bool appSelected = selected.has_value();
       detach(runGuarded(PremiumFeature::refreshData, QStringLiteral("shortcut_refresh"),
-                        [portfolio, keywords, settings, appSelected] {
+                        [portfolio, keywords, insights, settings, appSelected] {
                           if (!appSelected) {
                             if (portfolio) detach(portfolio->refresh());
                             return;
                           }
-                          detach(refreshSelectedAppData(keywords, settings));
+                          detach(refreshSelectedAppData(keywords, insights, settings));
                         }));
       return;
     }
@@ -118,8 +135,49 @@ void HomePage::runUtility(const QString& id) {
   }
 }
 
-void HomePage::openAcademy() {
-  // Slot: the academy sheet, with its opening flag set while it is open.
+void HomePage::openAcademy() { detach(showAcademy()); }
+
+Task<void> HomePage::showAcademy() {
+  if (m_academyOpening || !m_global || !m_params.academy || !m_params.sessionGeneration) co_return;
+  const GlobalState& session = m_global->state();
+  const QString email = session.email.value_or(QString());
+  if (!session.isAuthenticated() || email.isEmpty()) co_return;
+  const Generation::Ticket generation = m_params.sessionGeneration();
+
+  // The academy's holder stops using the session once another user, a sign-out or a renewed
+  // session has replaced the one it was opened in.
+  const QPointer<GlobalCubit> global = m_global;
+  const auto currentGeneration = m_params.sessionGeneration;
+  std::function<bool()> sessionValid = [global, email, generation, currentGeneration] {
+    if (!global) return false;
+    const GlobalState& now = global->state();
+    return now.isAuthenticated() && now.status != GlobalStatus::loggingOut && now.email == email &&
+           currentGeneration() == generation;
+  };
+  const auto make = m_params.academy;
+  const QPointer<HomePage> self(this);
+  m_academyOpening = true;
+  QPointer<QvModalPresenter> presenter;
+  try {
+    presenter = presentAcademySheet(
+        this, {.global = m_global,
+               .makeCubit =
+                   [make, email, sessionValid] {
+                     AcademyCubit* academy = make(email, sessionValid);
+                     detach(academy->load());
+                     return academy;
+                   },
+               .sheet = {.email = email, .onError = [self](const AppError& error) {
+                           if (self) detach(self->presentErrorToast(error, QStringLiteral("academy")));
+                         }}});
+  } catch (...) {
+    m_academyOpening = false;
+    throw;
+  }
+  m_academySheet = presenter;
+  raiseToasts();
+  if (presenter) co_await presenter->waitClosed();
+  if (self) self->m_academyOpening = false;
 }
 
 void HomePage::showProfileMenu() {

@@ -6,6 +6,7 @@
 #include "views/components/qv_button.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
+#include "views/components/qv_text_limit.h"
 #include "views/components/qv_tokens.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -151,25 +152,7 @@ void ReportingTextDialog::submit() {
   if (const auto onSubmit = m_params.onSubmit) onSubmit(m_text->toPlainText());
 }
 
-void ReportingTextDialog::limitLength() {
-  const QString text = m_text->toPlainText();
-  const int excess = int(text.size()) - kMaxLength;
-  if (excess <= 0) return;
-  // What was just inserted ends at the cursor: its tail goes, so the start of it stays.
-  QTextCursor cursor = m_text->textCursor();
-  int end = cursor.position();
-  int start = end - excess;
-  if (start < 0) {
-    start = kMaxLength;
-    end = int(text.size());
-  }
-  // A character outside the basic plane is two units: never keep half of one.
-  if (start > 0 && text.at(start - 1).isHighSurrogate()) --start;
-  cursor.setPosition(start);
-  cursor.setPosition(end, QTextCursor::KeepAnchor);
-  cursor.removeSelectedText();
-  m_text->setTextCursor(cursor);
-}
+void ReportingTextDialog::limitLength() { qvLimitPlainText(m_text, kMaxLength); }
 
 void ReportingTextDialog::fitHeight() {
   // The document counts wrapped lines; the field shows between its limits and scrolls beyond.

@@ -3,6 +3,7 @@
 
 #include "l10n/app_localizations_context.h"
 #include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/metadata/metadata_workspace_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
@@ -17,6 +18,8 @@
 #include "views/components/qv_tokens.h"
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
+#include "views/insights/market_insights_page.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/metadata/metadata_workspace_page.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/portfolio_home.h"
@@ -347,6 +350,18 @@ void WorkspaceContent::updateAppView(const PortfolioItemBo& item) {
   updatePane(item);
 }
 
+namespace {
+
+// The market insights page of the route's tab, the active market and the app's tracking.
+MarketInsightsPage::Params workspaceInsightsParams(const WorkspaceContent::Params& params, const PortfolioItemBo& item) {
+  const std::optional<MarketContextBo>& active = params.appContext.active;
+  return {.tab = params.shell.route.tab,
+          .activeStorefront = active ? active->storefront : QString(),
+          .paused = isReadOnlyItem(item)};
+}
+
+}  // namespace
+
 QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItemBo& item) {
   QWidget* view = m_current;
   const auto inViewport = [view](QWidget* child) {
@@ -358,10 +373,13 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
   };
   switch (kind) {
     case WorkspacePaneKind::keywordDashboard:
+      // Only the normal mode has the keyword table.
+      if (lookup<KeywordsCubit>(view)) return workspaceContentPadded(new KeywordDashboard(keywordDashboardParams(item), view), view);
       return workspaceContentPadded(
           workspaceContentPendingPane(QStringLiteral("keywordDashboardSlot"), QStringLiteral("Panel de keywords"), nullptr),
           view, Qt::AlignTop);
     case WorkspacePaneKind::marketInsights:
+      if (lookup<MarketInsightsCubit>(view)) return inViewport(new MarketInsightsPage(workspaceInsightsParams(m_params, item), view));
       return inViewport(
           workspaceContentPendingPane(QStringLiteral("marketInsightsSlot"), QStringLiteral("Market insights"), nullptr));
     case WorkspacePaneKind::metadataWorkspace:
@@ -410,7 +428,18 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
   if (!m_paneKind || !m_pane) return;
   switch (*m_paneKind) {
     case WorkspacePaneKind::keywordDashboard:
+      if (auto* dashboard = m_pane->findChild<KeywordDashboard*>()) {
+        dashboard->setParams(keywordDashboardParams(item));
+        return;
+      }
+      if (auto* pending = m_pane->findChild<AsyncStatePanel*>()) pending->setProperty("readOnly", isReadOnlyItem(item));
+      return;
     case WorkspacePaneKind::marketInsights:
+      // One page serves the three tabs: another tab only changes its parameters.
+      if (auto* page = m_pane->findChild<MarketInsightsPage*>()) {
+        page->setParams(workspaceInsightsParams(m_params, item));
+        return;
+      }
       if (auto* pending = m_pane->findChild<AsyncStatePanel*>()) pending->setProperty("readOnly", isReadOnlyItem(item));
       return;
     case WorkspacePaneKind::summary:
@@ -427,6 +456,14 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
     case WorkspacePaneKind::storeListingEmpty:
       return;
   }
+}
+
+KeywordDashboard::Params WorkspaceContent::keywordDashboardParams(const PortfolioItemBo& item) const {
+  return {.onAddKeywords = m_params.onAddKeywords,
+          .onOpenKeyword = m_params.onKeywordDetails,
+          .onKeywordMenu = m_params.onKeywordMenu,
+          .item = item,
+          .paused = isReadOnlyItem(item)};
 }
 
 MetadataWorkspacePage::Params WorkspaceContent::metadataPageParams() const {
@@ -473,6 +510,9 @@ void WorkspaceContent::refreshShownTab() {
   } else if (tab == DesktopTabBo::keywords) {
     // Only the normal mode has the keyword table.
     if (KeywordsCubit* keywords = lookup<KeywordsCubit>(this)) detach(keywords->refresh());
+  } else if (MarketInsightsCubit* insights = lookup<MarketInsightsCubit>(this);
+             insights && (tab == DesktopTabBo::rankings || tab == DesktopTabBo::competitors || tab == DesktopTabBo::ratings)) {
+    detach(insights->refresh());
   } else if (m_portfolioCubit) {
     detach(m_portfolioCubit->refresh());
   }

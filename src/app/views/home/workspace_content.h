@@ -17,6 +17,7 @@
 #include "state/research/app_context_state.h"
 #include "state/shell/desktop_shell_state.h"
 #include "views/home/workspace_model.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/metadata/metadata_workspace_page.h"
 
 #include <QPoint>
@@ -106,6 +107,7 @@ class WorkspaceContent final : public QWidget {
   void updateAppView(const PortfolioItemBo& item);
   QWidget* buildPane(WorkspacePaneKind kind, const PortfolioItemBo& item);
   void updatePane(const PortfolioItemBo& item);
+  KeywordDashboard::Params keywordDashboardParams(const PortfolioItemBo& item) const;
   // The store-listing page's contexts and the activation of the one the user picks.
   MetadataWorkspacePage::Params metadataPageParams() const;
 

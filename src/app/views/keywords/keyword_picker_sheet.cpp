@@ -4,11 +4,13 @@
 
 #include "services/images/artwork_loader.h"
 #include "state/keywords/keyword_picker_cubit.h"
+#include "views/components/competitor_artwork.h"
 #include "views/components/difficulty_progress.h"
 #include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_icon_button.h"
+#include "views/components/qv_layout_items.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_overlay_card.h"
 #include "views/components/qv_rounded_box.h"
@@ -65,16 +67,6 @@ QLabel* pickerErrorLabel(QWidget* parent, const QString& name) {
   return label;
 }
 
-void clearPickerLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
 // A framed box: the selection and the search field.
 class PickerFrame final : public QWidget {
  public:
@@ -125,60 +117,6 @@ class PickerSortHeader final : public QWidget {
 
  private:
   std::function<void()> m_onPressed;
-};
-
-// One competitor's artwork (or the generic app icon), opening its store page when it has one.
-class PickerCompetitorIcon final : public QWidget {
- public:
-  PickerCompetitorIcon(const KeywordCompetitorPreviewBo& preview, std::function<void(const QString&)> onOpen,
-                       QWidget* parent)
-      : QWidget(parent), m_storeAppId(preview.storeAppId), m_onOpen(std::move(onOpen)) {
-    setFixedSize(kPickerIconSize, kPickerIconSize);
-    setToolTip(qvPlainToolTip(QString::number(preview.position) + QStringLiteral(". ") + preview.name));
-    setAccessibleName(preview.name);
-    if (m_storeAppId) setCursor(Qt::PointingHandCursor);
-    if (preview.artworkUrl) load(preview.artworkUrl->toString());
-  }
-
-  bool opensStore() const { return m_storeAppId.has_value(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 6, 6);
-    if (m_artwork) {
-      painter.setClipPath(clip);
-      painter.drawPixmap(QRectF(rect()), *m_artwork, QRectF(m_artwork->rect()));
-      return;
-    }
-    painter.fillPath(clip, tokens::disabledFill);
-    paintQvIcon(painter, QvIcon::apps, QRectF(rect()).adjusted(5, 5, -5, -5), tokens::secondaryText);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!m_storeAppId || event->button() != Qt::LeftButton || !m_onOpen) return;
-    const auto open = m_onOpen;
-    open(*m_storeAppId);
-  }
-
- private:
-  void load(QString address) {
-    ArtworkLoader* loader = lookup<ArtworkLoader>(parentWidget());
-    if (!loader) return;
-    detach([](QPointer<PickerCompetitorIcon> self, QPointer<ArtworkLoader> loader, QString address) -> Task<void> {
-      if (!loader) co_return;
-      const std::optional<QPixmap> pixmap = co_await loader->load(std::move(address));
-      if (!self || !pixmap) co_return;
-      self->m_artwork = *pixmap;
-      self->update();
-    }(QPointer<PickerCompetitorIcon>(this), QPointer<ArtworkLoader>(loader), std::move(address)));
-  }
-
-  std::optional<QString> m_storeAppId;
-  std::function<void(const QString&)> m_onOpen;
-  std::optional<QPixmap> m_artwork;
 };
 
 // A selected keyword: its text, cut beyond 220, and a delete button unless a save runs.
@@ -464,7 +402,7 @@ void KeywordPickerSheet::render() {
 void KeywordPickerSheet::renderSelection(const KeywordPickerState& state) {
   m_selectionHeading->setText(QStringLiteral("Seleccionadas (") + QString::number(state.selected.size()) +
                               QStringLiteral("/100)"));
-  clearPickerLayout(m_chips->layout());
+  retireQvLayoutItems(m_chips->layout());
   if (state.selected.isEmpty()) {
     m_chips->layout()->addWidget(
         createQvTextLabel(tokens::bodySmall, QStringLiteral("Añade keywords desde las sugerencias."), m_chips));
@@ -482,7 +420,7 @@ void KeywordPickerSheet::renderSelection(const KeywordPickerState& state) {
 }
 
 void KeywordPickerSheet::renderResults(const KeywordPickerState& state) {
-  clearPickerLayout(m_results);
+  retireQvLayoutItems(m_results);
   const QPointer<KeywordPickerCubit> picker = m_picker;
   QWidget* host = m_results->parentWidget();
   switch (state.status) {
@@ -636,7 +574,13 @@ QWidget* KeywordPickerSheet::buildRow(const KeywordPickerState& state, const Key
     icons->setSpacing(4);
     const auto onOpenApp = m_params.onOpenApp;
     for (const KeywordCompetitorPreviewBo& preview : candidate.competitors)
-      icons->addWidget(new PickerCompetitorIcon(preview, onOpenApp, competitors));
+      icons->addWidget(new CompetitorArtwork({.preview = preview,
+                                              .size = kPickerIconSize,
+                                              .radius = 6,
+                                              .tooltip = QString::number(preview.position) + QStringLiteral(". ") +
+                                                         preview.name,
+                                              .onOpen = onOpenApp},
+                                             competitors));
     const int shown = int(candidate.competitors.size());
     const QString more = shown < *candidate.competitorTotal
                              ? QStringLiteral("+") + QString::number(*candidate.competitorTotal - shown)

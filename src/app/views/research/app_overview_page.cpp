@@ -10,7 +10,9 @@
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/keywords/discovered_keywords_sheet.h"
 #include "views/navigation/view_scope.h"
+#include "views/research/keyword_opportunities_panel.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -152,11 +154,18 @@ class AppOverviewPage::OverviewCard final : public QFrame {
     figure->addWidget(m_caption);
     figure->addStretch(1);
     header->addLayout(figure);
+    m_header = header;
 
     column->addLayout(header);
     body->setParent(this);
     column->addWidget(body);
     column->addStretch(1);
+  }
+
+  // A control at the header's end, after the figure; the card takes it over.
+  void addHeaderAction(QWidget* action) {
+    action->setParent(this);
+    m_header->addWidget(action, 0, Qt::AlignTop);
   }
 
   // No figure: both lines go.
@@ -170,6 +179,7 @@ class AppOverviewPage::OverviewCard final : public QFrame {
  private:
   QLabel* m_headline;
   QLabel* m_caption;
+  QHBoxLayout* m_header = nullptr;
 };
 
 AppOverviewPage::View AppOverviewPage::viewFor(const AppOverviewState& state) {
@@ -270,8 +280,6 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
 
   auto* row = new QWidget(scroll.content);
   m_row = new CardRowLayout(row);
-  // Slot: the button that opens the context's discovered keywords, in the card's header while
-  //       the state has a context uuid.
   m_discoveredChart = new DiscoveredKeywordsChart({});
   m_discoveredChart->setObjectName(QStringLiteral("discoveredKeywordsChart"));
   m_discoveredChart->setFixedHeight(kDiscoveredChartHeight);
@@ -280,12 +288,15 @@ AppOverviewPage::AppOverviewPage(QWidget* parent) : QWidget(parent), m_cubit(&re
       QStringLiteral("Muestra cuántas búsquedas distintas han situado tu app y cómo se reparten sus posiciones."),
       m_discoveredChart, row);
   m_discoveredCard->setObjectName(QStringLiteral("discoveredKeywordsCard"));
+  // The opener of the context's discovered keywords, in the card's header while the state has a
+  // context uuid.
+  m_discoveredButton = new DiscoveredKeywordsButton(QString());
+  m_discoveredCard->addHeaderAction(m_discoveredButton);
+  m_discoveredButton->hide();
   m_row->addWidget(m_discoveredCard);
-  auto* opportunities = new QFrame(row);
-  opportunities->setObjectName(QStringLiteral("keywordOpportunitiesSlot"));
-  opportunities->setProperty("qvCard", true);
-  opportunities->setFixedHeight(kOpportunitiesHeight);
-  m_row->addWidget(opportunities);
+  m_opportunities = new KeywordOpportunitiesPanel({}, row);
+  m_opportunities->setFixedHeight(kOpportunitiesHeight);
+  m_row->addWidget(m_opportunities);
   scroll.layout->insertWidget(1, row);
   m_stack->addWidget(m_overview);
 
@@ -351,8 +362,11 @@ void AppOverviewPage::renderLoading(const AppOverviewState& state) {
 
 void AppOverviewPage::renderOverview(const AppOverviewState& state) {
   const AppVisibilityOverviewBo& overview = *state.overview;
+  if (state.contextUuid) m_discoveredButton->setContextUuid(*state.contextUuid);
+  m_discoveredButton->setVisible(state.contextUuid.has_value());
   m_visibilityChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
   m_discoveredChart->setParams({.points = overview.points, .metadataChanges = overview.metadataChanges});
+  m_opportunities->setParams(KeywordOpportunitiesPanel::paramsFor(overview, state.contextUuid));
   std::optional<AppVisibilityPointBo> last;
   if (!state.overview->points.isEmpty()) last = state.overview->points.last();
   if (!last) {

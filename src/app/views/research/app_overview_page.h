@@ -23,7 +23,9 @@ class AppVisibilityChart;
 class AsyncStatePanel;
 class CalculationWaitPanel;
 class CardRowLayout;
+class DiscoveredKeywordsButton;
 class DiscoveredKeywordsChart;
+class KeywordOpportunitiesPanel;
 
 class AppOverviewPage final : public QWidget {
   Q_OBJECT
@@ -72,6 +74,8 @@ class AppOverviewPage final : public QWidget {
   OverviewCard* m_discoveredCard = nullptr;
   AppVisibilityChart* m_visibilityChart = nullptr;
   DiscoveredKeywordsChart* m_discoveredChart = nullptr;
+  KeywordOpportunitiesPanel* m_opportunities = nullptr;
+  DiscoveredKeywordsButton* m_discoveredButton = nullptr;
   CardRowLayout* m_row = nullptr;
 };
 

@@ -95,7 +95,10 @@ TEST_F(InterceptorChainsTest, eachClientGetsItsInterceptorsInOrder) {
 
   auto kinds = [](const HttpClient& target) {
     QStringList names;
-    for (const auto& interceptor : target.interceptors()) names << typeid(*interceptor).name();
+    for (const auto& interceptor : target.interceptors()) {
+      const auto& object = *interceptor;  // a call inside typeid would be evaluated: Clang warns
+      names << typeid(object).name();
+    }
     return names;
   };
   EXPECT_EQ(kinds(client), (QStringList{typeid(ExpensiveRequestTimeoutInterceptor).name(),

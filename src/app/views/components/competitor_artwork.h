@@ -1,0 +1,46 @@
+// One competing app's picture in a keyword row: its artwork scaled to cover a rounded square, or
+// a light grey square with the apps glyph while there is none or it cannot be loaded. With a
+// store id a click opens the app's store page through `onOpen`; without one it does not react.
+// The artwork comes from the ArtworkLoader above the widget, when there is one.
+#pragma once
+
+#include "entities/research/keyword_competitor_preview_bo.h"
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+class CompetitorArtwork final : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Params {
+    KeywordCompetitorPreviewBo preview;
+    int size;
+    qreal radius;
+    QString tooltip;
+    std::function<void(const QString& storeAppId)> onOpen = {};
+  };
+
+  explicit CompetitorArtwork(Params params, QWidget* parent = nullptr);
+
+  bool opensStore() const { return m_params.preview.storeAppId.has_value(); }
+  bool hasArtwork() const { return m_artwork.has_value(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void load(QString address);
+
+  Params m_params;
+  std::optional<QPixmap> m_artwork;
+};
+
+}  // namespace qv

@@ -1,0 +1,405 @@
+// The measurement cells, the tags field, the competitor pictures and the note dialog.
+#include "views/keyword_dashboard/keyword_cells.h"
+
+#include "state/insights/market_insights_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "views/components/competitor_artwork.h"
+#include "views/components/difficulty_progress.h"
+#include "views/components/qv_button.h"
+#include "views/components/qv_glyph.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_style_sheet.h"
+#include "views/components/qv_text_label.h"
+#include "views/components/qv_text_limit.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+#include "views/navigation/view_scope.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qv {
+
+namespace {
+
+constexpr int kKeywordCellsGlyph = 14;
+constexpr int kKeywordCellsGap = 4;
+constexpr int kKeywordCellsPicture = 28;
+constexpr int kKeywordCellsPictureRadius = 7;
+constexpr int kKeywordCellsMaxMore = 9999;
+constexpr int kKeywordNoteDialogWidth = 520;
+constexpr int kKeywordNoteMinLines = 4;
+constexpr int kKeywordNoteMaxLines = 10;
+constexpr tokens::TextStyle kKeywordCellsTextStyle{13, 400, 18, tokens::text};
+
+QString keywordCellsTwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+
+// A check-box glyph before a tag's name: ticked in the accent colour, or an empty grey box.
+QPixmap keywordTagCheckPixmap(bool ticked) {
+  constexpr int size = 17;
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(2.5, 2.5, size - 5, size - 5);
+  const QColor color = ticked ? tokens::primary : tokens::secondaryText;
+  if (ticked) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(box, 3, 3);
+    paintQvIcon(painter, QvIcon::check, box.adjusted(1.5, 1.5, -1.5, -1.5), tokens::white);
+  } else {
+    painter.setPen(QPen(color, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box, 3, 3);
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+// --- text ---
+
+KeywordCellText::KeywordCellText(QString text, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_color(color) {
+  setFont(QvTheme::font(kKeywordCellsTextStyle));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setAccessibleName(m_text);
+}
+
+QSize KeywordCellText::sizeHint() const {
+  return {fontMetrics().horizontalAdvance(m_text), kKeywordCellsTextStyle.lineHeight};
+}
+
+void KeywordCellText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(m_color);
+  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+}
+
+QString keywordMeasuredAt(Instant at) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone());
+  return keywordCellsTwoDigits(local.date().day()) + QStringLiteral("/") + keywordCellsTwoDigits(local.date().month()) +
+         QStringLiteral("/") + QString::number(local.date().year()) + QStringLiteral(" ") +
+         keywordCellsTwoDigits(local.time().hour()) + QStringLiteral(":") + keywordCellsTwoDigits(local.time().minute());
+}
+
+QString keywordMeasuredSuffix(const std::optional<Instant>& at) {
+  return at ? QStringLiteral(" · Última medición: ") + keywordMeasuredAt(*at) : QString();
+}
+
+// --- Metric ---
+
+QString Metric::textFor(const std::optional<QString>& value, KeywordMetricStateBo state) {
+  switch (state) {
+    case KeywordMetricStateBo::available: return value.value_or(QStringLiteral("0"));
+    case KeywordMetricStateBo::pending: return QStringLiteral("Pendiente");
+    case KeywordMetricStateBo::stale: return value.value_or(QStringLiteral("Antigua"));
+    case KeywordMetricStateBo::partialError: return QStringLiteral("No disponible");
+  }
+  return {};
+}
+
+std::optional<QvIcon> Metric::iconFor(KeywordMetricStateBo state) {
+  switch (state) {
+    case KeywordMetricStateBo::available: return std::nullopt;
+    case KeywordMetricStateBo::pending: return QvIcon::clock;
+    case KeywordMetricStateBo::stale: return QvIcon::history;
+    case KeywordMetricStateBo::partialError: return QvIcon::error;
+  }
+  return std::nullopt;
+}
+
+Metric::Metric(std::optional<QString> value, KeywordMetricStateBo state, std::optional<Instant> registeredAt,
+               QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("keyword-metric"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(kKeywordCellsGap);
+  if (const std::optional<QvIcon> icon = iconFor(state)) {
+    m_glyph = new QvGlyph({.icon = *icon, .size = kKeywordCellsGlyph, .color = tokens::secondaryText}, this);
+    row->addWidget(m_glyph);
+  }
+  const QString text = textFor(value, state);
+  m_text = new KeywordCellText(text, tokens::text, this);
+  row->addWidget(m_text, 1);
+  const QString description = text + keywordMeasuredSuffix(registeredAt);
+  setToolTip(qvPlainToolTip(description));
+  setAccessibleName(description);
+}
+
+QString Metric::text() const { return m_text->text(); }
+
+// --- DifficultyMetric ---
+
+QString DifficultyMetric::tooltipFor(double difficulty, bool stale, const std::optional<Instant>& registeredAt) {
+  return QStringLiteral("Dificultad ") + QString::number(std::clamp(difficulty, 0.0, 100.0), 'f', 1) +
+         QStringLiteral(" sobre 100") + (stale ? QStringLiteral(" · Dato antiguo") : QString()) +
+         keywordMeasuredSuffix(registeredAt);
+}
+
+DifficultyMetric::DifficultyMetric(std::optional<double> difficulty, KeywordMetricStateBo state,
+                                   std::optional<Instant> registeredAt, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("keyword-difficulty"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(kKeywordCellsGap);
+  const bool stale = state == KeywordMetricStateBo::stale;
+  if (difficulty && (state == KeywordMetricStateBo::available || stale)) {
+    if (stale) row->addWidget(new QvGlyph({.icon = QvIcon::history, .size = 13, .color = tokens::secondaryText}, this));
+    m_bar = new DifficultyProgress(*difficulty, this);
+    row->addWidget(m_bar, 1);
+    const QString tooltip = tooltipFor(*difficulty, stale, registeredAt);
+    setToolTip(qvPlainToolTip(tooltip));
+    return;
+  }
+  m_metric = new Metric(difficulty ? std::optional<QString>(QString::number(*difficulty, 'f', 1)) : std::nullopt,
+                        state, registeredAt, this);
+  row->addWidget(m_metric, 1);
+}
+
+// --- KeywordTagsCell ---
+
+bool KeywordTagsCell::carries(const TrackedKeywordBo& keyword, const QString& tagUuid) {
+  return std::any_of(keyword.tags.begin(), keyword.tags.end(), [&](const KeywordTagBo& tag) { return tag.uuid == tagUuid; });
+}
+
+QString KeywordTagsCell::fieldText(const QList<UserTagBo>& tags, const TrackedKeywordBo& keyword) {
+  QStringList names;
+  for (const UserTagBo& tag : tags)
+    if (carries(keyword, tag.uuid)) names << tag.name;
+  return names.isEmpty() ? QStringLiteral("Añadir etiqueta") : names.join(QStringLiteral(", "));
+}
+
+KeywordTagsCell::KeywordTagsCell(TrackedKeywordBo keyword, bool busy, QWidget* parent)
+    : QWidget(parent), m_keyword(std::move(keyword)), m_busy(busy), m_cubit(lookup<KeywordsCubit>(parent)) {
+  setObjectName(QStringLiteral("keyword-tags-cell"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  m_selector = new QvDropdownSelector<UserTagBo>({.values = {}, .labelOf = {}}, this);
+  m_selector->setObjectName(QStringLiteral("keyword-tags-field"));
+  row->addWidget(m_selector, 1, Qt::AlignVCenter);
+  render();
+  if (m_cubit) {
+    // Only a change of what the field shows rebuilds it.
+    connect(m_cubit, &CubitBase::changed, this, [this] {
+      if (!m_cubit) return;
+      const KeywordsState& s = m_cubit->state();
+      if (m_shown && m_shown->tags == s.tags && m_shown->page == s.page && m_shown->operationStatus == s.operationStatus)
+        return;
+      render();
+    });
+  }
+}
+
+void KeywordTagsCell::render() {
+  KeywordsState state = m_cubit ? m_cubit->state() : KeywordsState{};
+  m_shown = Shown{.tags = state.tags, .page = state.page, .operationStatus = state.operationStatus};
+  // The keyword as the page shows it now, else as the cell was built with.
+  if (state.page) {
+    for (const TrackedKeywordBo& item : state.page->items)
+      if (item.uuid == m_keyword.uuid) m_keyword = item;
+  }
+  const TrackedKeywordBo keyword = m_keyword;
+  QPointer<KeywordTagsCell> self(this);
+  m_selector->setParams({
+      .values = std::vector<UserTagBo>(state.tags.begin(), state.tags.end()),
+      .onChanged = [self](const UserTagBo& tag) { if (self) self->choose(tag); },
+      .labelOf = [](const UserTagBo& tag) { return tag.name; },
+      .leadingBuilder = [keyword](const UserTagBo& tag) -> std::optional<QPixmap> {
+        return keywordTagCheckPixmap(carries(keyword, tag.uuid));
+      },
+      .placeholder = fieldText(state.tags, keyword),
+      .disabled = m_busy || state.tags.isEmpty() || state.operationStatus == KeywordOperationStatus::loading,
+      .searchable = true,
+      .searchHint = QStringLiteral("Buscar etiqueta…"),
+      .emptyText = QStringLiteral("No hay opciones disponibles"),
+      .expand = true,
+      .height = 36,
+      .maxMenuHeight = 320,
+  });
+}
+
+void KeywordTagsCell::choose(const UserTagBo& tag) {
+  if (!m_cubit) return;
+  detach(m_cubit->setTagOnKeyword(m_keyword.uuid, tag.uuid, !carries(m_keyword, tag.uuid)));
+}
+
+// --- KeywordCompetitorsCell ---
+
+QString KeywordCompetitorsCell::moreLabel(const TrackedKeywordBo& keyword) {
+  const qint64 further =
+      std::clamp<qint64>(qint64(keyword.competitorTotal) - keyword.competitors.size(), 0, kKeywordCellsMaxMore);
+  return further > 0 ? QStringLiteral("+") + QString::number(further) : QStringLiteral("Ver");
+}
+
+KeywordCompetitorsCell::KeywordCompetitorsCell(TrackedKeywordBo keyword, QWidget* parent)
+    : QWidget(parent), m_keyword(std::move(keyword)) {
+  setObjectName(QStringLiteral("keyword-competitors-cell"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(kKeywordCellsGap);
+  if (m_keyword.competitors.isEmpty()) {
+    row->addWidget(new KeywordCellText(QStringLiteral("—"), tokens::secondaryText, this), 1);
+    return;
+  }
+  const QPointer<KeywordCompetitorsCell> cell(this);
+  for (const KeywordCompetitorPreviewBo& preview : m_keyword.competitors) {
+    auto* picture = new CompetitorArtwork(
+        {.preview = preview,
+         .size = kKeywordCellsPicture,
+         .radius = kKeywordCellsPictureRadius,
+         .tooltip = QStringLiteral("#") + QString::number(preview.position) + QStringLiteral(" · ") + preview.name,
+         .onOpen = [cell](const QString& storeAppId) {
+           if (MarketInsightsCubit* insights = cell ? lookup<MarketInsightsCubit>(cell) : nullptr)
+             detach(insights->openAppStore(storeAppId));
+         }},
+        this);
+    picture->setObjectName(QStringLiteral("keyword-competitor-picture"));
+    row->addWidget(picture);
+  }
+  QPointer<KeywordCompetitorsCell> self(this);
+  m_more = new QvButton({.label = moreLabel(m_keyword),
+                         .tone = QvButtonTone::ghost,
+                         .size = QvButtonSize::small,
+                         .variant = QvButtonVariant::text,
+                         .onPressed =
+                             [self] {
+                               if (self) detach(showCompetitorDrawer(self, self->m_keyword));
+                             }},
+                        this);
+  m_more->setObjectName(QStringLiteral("keyword-competitors-more"));
+  row->addWidget(m_more);
+  row->addStretch(1);
+}
+
+Task<void> showCompetitorDrawer(QWidget* anchor, TrackedKeywordBo keyword) {
+  Q_UNUSED(anchor)
+  Q_UNUSED(keyword)
+  // Slot: co_await showKeywordCompetitorDrawer(anchor, keyword.uuid) — the drawer of the keyword's
+  // ranking apps over MarketInsightsCubit (openRankingApps), with no opportunity arguments.
+  co_return;
+}
+
+// --- note dialog ---
+
+KeywordNoteForm::KeywordNoteForm(const TrackedKeywordBo& keyword, std::function<void()> onCancel,
+                                 std::function<void(QString)> onSave, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("keyword-note-form"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  QLabel* title = createQvTextLabel(tokens::headlineMedium, QStringLiteral("Nota · ") + keyword.keyword, this);
+  title->setObjectName(QStringLiteral("keyword-note-title"));
+  title->setWordWrap(true);
+  column->addWidget(title);
+
+  m_field = new QPlainTextEdit(this);
+  m_field->setObjectName(QStringLiteral("keyword-note-field"));
+  m_field->setPlaceholderText(QStringLiteral("Nota privada…"));
+  m_field->setTabChangesFocus(true);
+  m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_field->verticalScrollBar()->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
+  m_field->setPlainText(keyword.note.value_or(QString()).left(kMaxLength));
+  const int line = m_field->fontMetrics().lineSpacing();
+  const int frame = 2 * (m_field->frameWidth() + int(m_field->document()->documentMargin())) + 4;
+  m_field->setMinimumHeight(kKeywordNoteMinLines * line + frame);
+  m_field->setMaximumHeight(kKeywordNoteMaxLines * line + frame);
+  column->addWidget(m_field);
+
+  m_counter = createQvTextLabel(tokens::bodySmall, this);
+  m_counter->setObjectName(QStringLiteral("keyword-note-counter"));
+  m_counter->setAlignment(Qt::AlignRight);
+  column->addWidget(m_counter);
+  const auto count = [this] {
+    m_counter->setText(QString::number(m_field->toPlainText().size()) + QStringLiteral("/") +
+                       QString::number(kMaxLength));
+  };
+  count();
+  connect(m_field, &QPlainTextEdit::textChanged, this, [this, count] {
+    limitLength();
+    count();
+  });
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  m_cancel = new QvButton({.label = QStringLiteral("Cancelar"),
+                           .tone = QvButtonTone::secondary,
+                           .size = QvButtonSize::medium,
+                           .variant = QvButtonVariant::text,
+                           .onPressed = std::move(onCancel)},
+                          this);
+  m_cancel->setObjectName(QStringLiteral("keyword-note-cancel"));
+  buttons->addWidget(m_cancel);
+  QPlainTextEdit* field = m_field;
+  m_save = new QvButton({.label = QStringLiteral("Guardar"),
+                         .tone = QvButtonTone::primary,
+                         .size = QvButtonSize::medium,
+                         .variant = QvButtonVariant::text,
+                         .onPressed = [field, onSave = std::move(onSave)] { onSave(field->toPlainText()); }},
+                        this);
+  m_save->setObjectName(QStringLiteral("keyword-note-save"));
+  buttons->addWidget(m_save);
+  column->addLayout(buttons);
+}
+
+void KeywordNoteForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  m_field->setFocus(Qt::OtherFocusReason);
+  m_field->moveCursor(QTextCursor::End);
+}
+
+void KeywordNoteForm::limitLength() { qvLimitPlainText(m_field, kMaxLength); }
+
+namespace {
+
+struct KeywordNoteAnswer {
+  std::optional<QString> text;
+  QPointer<QvModalPresenter> presenter;
+};
+
+// Kept out of the coroutine: GCC 12 mishandles braced initialisers inside coroutine bodies.
+QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& keyword,
+                                     const std::shared_ptr<KeywordNoteAnswer>& answer) {
+  auto* form = new KeywordNoteForm(
+      keyword,
+      [answer] {
+        if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
+      },
+      [answer](QString text) {
+        answer->text = std::move(text);
+        if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
+      });
+  answer->presenter = QvModalPresenter::present(
+      anchor, {.content = form, .width = kKeywordNoteDialogWidth, .dismissOnBackdropPress = true});
+  return answer->presenter;
+}
+
+}  // namespace
+
+Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword, std::function<void(QvModalPresenter*)> opened) {
+  // The holder of the table that asked, whatever is shown when the dialog closes.
+  QPointer<KeywordsCubit> cubit(lookup<KeywordsCubit>(anchor));
+  auto answer = std::make_shared<KeywordNoteAnswer>();
+  QPointer<QvModalPresenter> presenter(presentKeywordNote(anchor, keyword, answer));
+  if (opened) opened(presenter);
+  if (presenter) co_await presenter->waitClosed();
+  if (!answer->text || !cubit) co_return;
+  detach(cubit->saveNote(keyword.uuid, *answer->text));
+}
+
+}  // namespace qv

@@ -1,0 +1,224 @@
+// The charts and the distribution card of the market insights tabs: the ranking chart's outside
+// level, palette, labels, tooltips and empty plot; the rating chart's day list, values, label
+// steps and version markers; the ring card's shares and empty text. Snapshots go to /tmp/hI.
+#include "views/components/ranking_distribution_card.h"
+#include "views/components/ranking_history_chart.h"
+#include "views/components/rating_history_chart.h"
+#include "views/components/rating_history_plot.h"
+#include "views/components/qv_icon_button.h"
+#include "views/components/qv_theme.h"
+
+#include "state/insights/market_insights_fakes.h"
+#include "support/component_environment.h"
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::insightsDay;
+using test::rankingChart;
+using test::rankingSeries;
+
+void saveInsightsShot(QWidget& widget, const QString& name) {
+  QApplication::processEvents();
+  QDir().mkpath(QStringLiteral("/tmp/hI"));
+  widget.grab().save(QStringLiteral("/tmp/hI/%1.png").arg(name));
+}
+
+RatingHistoryPointBo ratingPoint(Instant at, std::optional<double> value) {
+  return {.registeredAt = at, .value = value, .storefront = std::nullopt};
+}
+
+class InsightsChartsTest : public ::testing::Test {
+ protected:
+  InsightsChartsTest() { QvTheme::materialTheme().applyTo(*qApp); }
+  test::ComponentEnvironment environment;
+};
+
+// --- ranking history ---
+
+TEST_F(InsightsChartsTest, theOutsideLevelIsOneBelowTheWorstVisiblePositionAndAtLeastEleven) {
+  const struct {
+    QList<std::optional<int>> visible;
+    int level;
+  } cases[] = {{{3, 7, std::nullopt, 0}, 11}, {{57, 2}, 58}, {{}, 11}};
+  for (const auto& c : cases) {
+    const RankingChartBo chart = rankingChart(4, {rankingSeries("a", "photo", c.visible), rankingSeries("b", "hidden", {90})});
+    EXPECT_EQ(RankingHistoryChart::outsideLevel(chart, {QStringLiteral("b")}), c.level);
+  }
+}
+
+TEST_F(InsightsChartsTest, theRankingPlotDrawsZeroAtTheOutsideLevelAndLabelsIt) {
+  const RankingChartBo chart = rankingChart(3, {rankingSeries("a", "photo", {7, 0, std::nullopt})});
+  RankingHistoryPlot plot(chart.dates, {{.keyword = "photo", .positions = {7, 0, std::nullopt}, .color = Qt::blue}}, 11);
+  EXPECT_EQ(plot.valueLabel(0), QStringLiteral("Fuera"));
+  EXPECT_EQ(plot.valueLabel(10), QStringLiteral("1"));
+  EXPECT_EQ(plot.valueLabel(4), QStringLiteral("7"));
+  EXPECT_EQ(plot.tooltipLines(0), (QStringList{QStringLiteral("1/5/2024"), QStringLiteral("#7")}));
+  EXPECT_EQ(plot.tooltipLines(1), (QStringList{QStringLiteral("2/5/2024"), QStringLiteral("Fuera del ranking")}));
+  EXPECT_EQ(plot.tooltipLines(2), QStringList{QStringLiteral("3/5/2024")});
+  EXPECT_EQ(plot.dateLabel(1), QStringLiteral("2/5"));
+}
+
+TEST_F(InsightsChartsTest, seriesTakeThePaletteInChartOrderAndLabelsThinAfterFourteenDates) {
+  EXPECT_EQ(RankingHistoryChart::seriesColor(0), RankingHistoryChart::seriesColor(8));
+  EXPECT_NE(RankingHistoryChart::seriesColor(0), RankingHistoryChart::seriesColor(1));
+  EXPECT_EQ(RankingHistoryChart::seriesColor(7), QColor(0xA8, 0xAF, 0xBC));
+  EXPECT_EQ(RankingHistoryChart::labelStep(14), 1);
+  EXPECT_EQ(RankingHistoryChart::labelStep(15), 7);
+}
+
+TEST_F(InsightsChartsTest, hidingEverySeriesKeepsTheChipsAndAsksToChooseOne) {
+  auto chart = std::make_shared<const RankingChartBo>(
+      rankingChart(20, {rankingSeries("a", "photo", {3, 4, 5, std::nullopt, 2}), rankingSeries("b", "camera", {})}));
+  QStringList toggled;
+  int expands = 0;
+  RankingHistoryChart card({.chart = chart,
+                            .hiddenSeries = {},
+                            .onToggleSeries = [&toggled](const QString& uuid) { toggled << uuid; },
+                            .expanded = false,
+                            .onToggleExpanded = [&expands] { ++expands; }});
+  card.resize(760, 420);
+  card.show();
+  saveInsightsShot(card, QStringLiteral("ranking_chart"));
+  EXPECT_EQ(card.accessibleName(), QStringLiteral("photo: mejor posición 2. camera: sin datos"));
+  ASSERT_TRUE(card.plot());
+  EXPECT_EQ(card.expandButton()->params().tooltip, QStringLiteral("Ampliar"));
+
+  card.setParams({.chart = chart,
+                  .hiddenSeries = {QStringLiteral("a"), QStringLiteral("b")},
+                  .onToggleSeries = [&toggled](const QString& uuid) { toggled << uuid; },
+                  .expanded = true,
+                  .onToggleExpanded = [&expands] { ++expands; }});
+  EXPECT_FALSE(card.plot());
+  ASSERT_TRUE(card.emptyLabel());
+  EXPECT_EQ(card.emptyLabel()->text(), QStringLiteral("Selecciona una serie"));
+  EXPECT_EQ(card.chips().size(), 2);
+  EXPECT_EQ(card.expandButton()->params().tooltip, QStringLiteral("Contraer"));
+  saveInsightsShot(card, QStringLiteral("ranking_chart_hidden"));
+
+  card.chips()[1]->setFocus();
+  QTest::keyClick(card.chips()[1], Qt::Key_Space);
+  EXPECT_EQ(toggled, QStringList{QStringLiteral("b")});
+  card.expandButton()->params().onPressed();
+  EXPECT_EQ(expands, 1);
+}
+
+// --- rating history ---
+
+TEST_F(InsightsChartsTest, theDayListRunsFromTheRangeOrTheHistoryAndIsEmptyWhenItEndsFirst) {
+  const Instant may1 = insightsDay(2024, 5, 1);
+  const Instant may10 = insightsDay(2024, 5, 10);
+  const QList<RatingHistoryPointBo> history{ratingPoint(may1 + std::chrono::hours(5), 3),
+                                            ratingPoint(insightsDay(2024, 5, 3) + std::chrono::hours(23), 4)};
+  const struct {
+    const char* name;
+    QList<RatingHistoryPointBo> history;
+    std::optional<Instant> from, to;
+    int days;
+  } cases[] = {
+      {"range without history", {}, may1, may10, 10},
+      {"history without range", history, std::nullopt, std::nullopt, 3},
+      {"range start, history end", history, insightsDay(2024, 4, 30), std::nullopt, 4},
+      {"no history, one end", {}, may1, std::nullopt, 0},
+      {"end before start", {}, may10, may1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<Instant> days = RatingHistoryChart::dayList(c.history, c.from, c.to);
+    EXPECT_EQ(days.size(), c.days);
+    if (!days.isEmpty()) {
+      EXPECT_EQ(days.first(), c.from ? *c.from : may1);
+    }
+  }
+}
+
+TEST_F(InsightsChartsTest, theLastPointOfADayWinsAlsoWhenItHasNoValue) {
+  const Instant may1 = insightsDay(2024, 5, 1);
+  const QList<Instant> days{may1, insightsDay(2024, 5, 2)};
+  const QList<RatingHistoryPointBo> later{ratingPoint(may1 + std::chrono::hours(1), 10),
+                                          ratingPoint(may1 + std::chrono::hours(9), 12)};
+  EXPECT_EQ(RatingHistoryChart::dayValues(later, days), (QList<std::optional<double>>{12.0, std::nullopt}));
+  const QList<RatingHistoryPointBo> cleared{ratingPoint(may1 + std::chrono::hours(1), 10),
+                                            ratingPoint(may1 + std::chrono::hours(9), std::nullopt)};
+  EXPECT_EQ(RatingHistoryChart::dayValues(cleared, days), (QList<std::optional<double>>{std::nullopt, std::nullopt}));
+}
+
+TEST_F(InsightsChartsTest, ratingLabelsThinWithTheLengthOfTheRange) {
+  EXPECT_EQ(RatingHistoryChart::labelStep(10), 1);
+  EXPECT_EQ(RatingHistoryChart::labelStep(14), 1);
+  EXPECT_EQ(RatingHistoryChart::labelStep(20), 7);
+  EXPECT_EQ(RatingHistoryChart::labelStep(31), 7);
+  EXPECT_EQ(RatingHistoryChart::labelStep(40), 14);
+}
+
+TEST_F(InsightsChartsTest, aRangeWithoutMeasurementsSaysSoAndVersionsOutsideTheRangeAreOnlyNamed) {
+  auto summary = std::make_shared<RatingsSummaryBo>(test::ratingsSummary());
+  summary->versionMarkers = {{.releasedAt = insightsDay(2024, 4, 1), .version = QStringLiteral("2.0")}};
+  RatingHistoryChart empty({.summary = summary, .metric = QStringLiteral("total"), .fromUtc = insightsDay(2024, 5, 1),
+                            .toUtc = insightsDay(2024, 5, 5)});
+  EXPECT_EQ(empty.titleLabel()->text(), QStringLiteral("Valoraciones de la versión actual"));
+  ASSERT_TRUE(empty.emptyLabel());
+  EXPECT_EQ(empty.emptyLabel()->text(), QStringLiteral("No hay mediciones en este rango"));
+  EXPECT_EQ(empty.accessibleName(), QStringLiteral("Histórico de ratings. 0 días con datos."));
+  ASSERT_TRUE(empty.versionsLabel());
+  EXPECT_EQ(empty.versionsLabel()->text(), QStringLiteral("Versiones: 2.0"));
+
+  summary->history = {ratingPoint(insightsDay(2024, 5, 1), 4.4), ratingPoint(insightsDay(2024, 5, 3), 4.6)};
+  summary->versionMarkers << RatingVersionMarkerBo{.releasedAt = insightsDay(2024, 5, 2) + std::chrono::hours(15),
+                                                   .version = QStringLiteral("2.1")};
+  RatingHistoryChart line({.summary = summary, .metric = QStringLiteral("average"), .fromUtc = insightsDay(2024, 5, 1),
+                           .toUtc = insightsDay(2024, 5, 5)});
+  EXPECT_EQ(line.titleLabel()->text(), QStringLiteral("Rating promedio"));
+  ASSERT_TRUE(line.plot());
+  EXPECT_EQ(line.plot()->params().markers, (QList<RatingHistoryPlot::Marker>{{1, QStringLiteral("2.1")}}));
+  EXPECT_FALSE(line.plot()->params().bars);
+  EXPECT_EQ(line.plot()->tooltipLines(0), (QStringList{QStringLiteral("1/5/2024"), QStringLiteral("4.40")}));
+  EXPECT_EQ(line.versionsLabel()->text(), QStringLiteral("Versiones: 2.0, 2.1"));
+  EXPECT_EQ(line.accessibleName(), QStringLiteral("Histórico de ratings. 2 días con datos."));
+  line.resize(700, 320);
+  line.show();
+  saveInsightsShot(line, QStringLiteral("rating_chart_line"));
+
+  summary->history = {ratingPoint(insightsDay(2024, 5, 1), 1234.6), ratingPoint(insightsDay(2024, 5, 3), 980)};
+  RatingHistoryChart bars({.summary = summary, .metric = QStringLiteral("total"), .fromUtc = insightsDay(2024, 5, 1),
+                           .toUtc = insightsDay(2024, 5, 5)});
+  ASSERT_TRUE(bars.plot());
+  EXPECT_EQ(bars.plot()->tooltipLines(0), (QStringList{QStringLiteral("1/5/2024"), QStringLiteral("1235")}));
+  bars.resize(700, 320);
+  bars.show();
+  saveInsightsShot(bars, QStringLiteral("rating_chart_bars"));
+}
+
+// --- distribution card ---
+
+TEST_F(InsightsChartsTest, theLegendShowsEachCountAndItsShareWithOneDecimal) {
+  const QList<QvDistributionSegment> segments{{"Top 1–3", 3, Qt::green}, {"Top 4–10", 1, Qt::blue},
+                                              {"Top 11–50", 0, Qt::yellow}, {"Top 51–100", 0, Qt::red},
+                                              {"No posicionada", 4, Qt::gray}};
+  RankingDistributionCard card({.segments = segments, .total = 8, .caption = QStringLiteral("Keywords")});
+  EXPECT_EQ(card.legendShares(), (QStringList{"3 · 37.5%", "1 · 12.5%", "0 · 0.0%", "0 · 0.0%", "4 · 50.0%"}));
+  ASSERT_TRUE(card.ring());
+  EXPECT_EQ(card.ring()->accessibleName(),
+            QStringLiteral("Top 1–3: 3, Top 4–10: 1, Top 11–50: 0, Top 51–100: 0, No posicionada: 4"));
+  card.resize(420, 230);
+  card.show();
+  saveInsightsShot(card, QStringLiteral("distribution_card"));
+
+  for (const auto& [list, total] : {std::pair(segments, 0), std::pair(QList<QvDistributionSegment>{}, 5)}) {
+    card.setParams({.segments = list, .total = total, .caption = QStringLiteral("Keywords")});
+    ASSERT_TRUE(card.emptyLabel());
+    EXPECT_EQ(card.emptyLabel()->text(), QStringLiteral("Sin datos"));
+    EXPECT_FALSE(card.ring());
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,519 @@
+// The market insights page over a real holder and a scripted service: the panel or tab chosen per
+// state, the rankings tab (distribution, thinned-chart note, expanded chart, ranking-apps strip and
+// table), the competitors tab (messages, sort, disabled actions, figures) and the ratings tab
+// (selects, paging, flags, history table, range label), and the competitors visibility it reports.
+// Snapshots go to /tmp/hI.
+#include "views/insights/market_insights_page.h"
+#include "views/insights/rating_range_dialog.h"
+
+#include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/portfolio/preferences_app_search_history_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "state/experience/experience_cubit.h"
+#include "state/insights/market_insights_cubit.h"
+#include "state/portfolio/portfolio_cubit.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/research/track_competitor_dialog.h"
+#include "views/components/async_state_panel.h"
+#include "views/components/calculation_wait_panel.h"
+#include "views/components/qv_button.h"
+#include "views/components/qv_dropdown_selector.h"
+#include "views/components/qv_icon_button.h"
+#include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
+#include "views/components/ranking_distribution_card.h"
+#include "views/navigation/view_scope.h"
+
+#include "state/insights/market_insights_fakes.h"
+#include "support/async_wait.h"
+#include "support/component_environment.h"
+#include "state/portfolio/portfolio_state_fakes.h"
+#include "support/fake_external_link_service.h"
+#include "support/fake_preference_store.h"
+#include "support/recording_observability_service.h"
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace market_insights_view;
+using test::competitorDashboard;
+using test::competitorInsight;
+using test::insightsDay;
+using test::rankingChart;
+using test::rankingPanel;
+using test::rankingSeries;
+using test::ratingsSummary;
+
+const PortfolioItemBo kInsightsPageApp{.uuid = "item-a", .name = "Fotos Pro", .platform = "ios"};
+const MarketContextBo kInsightsPageMarket{.uuid = "ctx-a", .ownerUuid = "item-a", .storefront = "us", .platform = "ios"};
+
+class MarketInsightsPageTest : public ::testing::Test {
+ protected:
+  MarketInsightsPageTest() {
+    QvTheme::materialTheme().applyTo(*qApp);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, tokens::pageBackground);
+    window.setPalette(palette);
+    provideBorrowed<MarketInsightsCubit>(&window, cubit.data());
+    column = new QVBoxLayout(&window);
+    column->setContentsMargins(24, 24, 24, 24);
+    window.resize(1200, 860);
+    service->historyAnswer = [this](const QString&) -> Result<RankingChartBo> { return Success{chart}; };
+    service->ratingsAnswer = [this](const auto&) -> Result<RatingsSummaryBo> { return Success{ratings}; };
+    service->competitorsAnswer = [this](const QString&) -> Result<CompetitorDashboardBo> { return Success{competitors}; };
+    service->rankingAppsAnswer = [](const QString& keyword, int page) -> Result<RankingAppsPanelBo> {
+      return Success{rankingPanel(keyword, {QStringLiteral("111"), QStringLiteral("222")}, 250, page)};
+    };
+  }
+  ~MarketInsightsPageTest() override {
+    delete page.data();
+    cubit->close();
+    service->competitorsGate.hold(false);
+    environment.clock.advance(10min);
+    delete cubit.data();
+  }
+
+  void open(DesktopTabBo tab, bool paused = false) {
+    page = new MarketInsightsPage({.tab = tab, .activeStorefront = QStringLiteral("us"), .paused = paused}, &window);
+    column->addWidget(page);
+    window.show();
+    settle();
+  }
+  void load(PortfolioItemBo item = kInsightsPageApp) {
+    test::await(cubit->loadFor(kInsightsPageMarket, std::nullopt, item, std::nullopt));
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  void shoot(const QString& name) {
+    settle();
+    QDir().mkpath(QStringLiteral("/tmp/hI"));
+    window.grab().save(QStringLiteral("/tmp/hI/%1.png").arg(name));
+  }
+  template <typename T = QWidget>
+  T* find(const QString& name) const {
+    return window.findChild<T*>(name);
+  }
+  QStringList column0(const QString& table, int column) const {
+    QStringList texts;
+    auto* widget = find<QTableWidget>(table);
+    for (int row = 0; widget && row < widget->rowCount(); ++row)
+      texts << (widget->item(row, column) ? widget->item(row, column)->text() : QString());
+    return texts;
+  }
+
+  test::ComponentEnvironment environment;
+  RankingChartBo chart = rankingChart(5, {rankingSeries("tk1", "photo", {5, 4, 3, 2, 2}),
+                                          rankingSeries("tk2", "camera", {std::nullopt, 0, 12, 0, 0}),
+                                          rankingSeries("tk3", "editor", {40, 38, std::nullopt, 35, std::nullopt})});
+  RatingsSummaryBo ratings = ratingsSummary();
+  CompetitorDashboardBo competitors =
+      competitorDashboard({competitorInsight("Rival", 4.1), competitorInsight("Otro", 4.8), competitorInsight("Sin id", std::nullopt, std::nullopt)});
+  std::shared_ptr<test::ScriptedMarketInsightsService> service = test::ScriptedMarketInsightsService::create();
+  QPointer<MarketInsightsCubit> cubit = new MarketInsightsCubit(service, test::FakeExternalLinkService::create(),
+                                                                QStringLiteral("ana@example.com"), environment.clock,
+                                                                environment.clock);
+  QWidget window;
+  QVBoxLayout* column = nullptr;
+  QPointer<MarketInsightsPage> page;
+};
+
+// --- the frame ---
+
+TEST(MarketInsightsPageViewTest, theViewFollowsTheTabAndTheStatusInOrder) {
+  using View = MarketInsightsPage::View;
+  const auto chart = std::make_shared<const RankingChartBo>();
+  const auto ratings = std::make_shared<const RatingsSummaryBo>();
+  MarketInsightsState loading;
+  loading.status = MarketInsightsLoadStatus::loading;
+  MarketInsightsState failed;
+  failed.status = MarketInsightsLoadStatus::error;
+  MarketInsightsState failedWithRatings = failed;
+  failedWithRatings.ratings = ratings;
+  MarketInsightsState calculating = loading;
+  calculating.competitorsStatus = CompetitorsLoadStatus::waiting;
+  MarketInsightsState reloading = loading;
+  reloading.chart = chart;
+  const struct {
+    const char* name;
+    DesktopTabBo tab;
+    MarketInsightsState state;
+    View view;
+  } cases[] = {
+      {"competitors calculating", DesktopTabBo::competitors, calculating, View::competitorsPanel},
+      {"rankings while calculating", DesktopTabBo::rankings, calculating, View::loading},
+      {"loading without chart", DesktopTabBo::ratings, loading, View::loading},
+      {"loading with a chart", DesktopTabBo::rankings, reloading, View::rankings},
+      {"failed with nothing", DesktopTabBo::rankings, failed, View::error},
+      {"failed with ratings", DesktopTabBo::ratings, failedWithRatings, View::ratings},
+      {"competitors loaded", DesktopTabBo::competitors, MarketInsightsState(), View::competitors},
+      {"another tab", DesktopTabBo::keywords, MarketInsightsState(), View::nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MarketInsightsPage::viewFor(c.tab, c.state), c.view);
+  }
+}
+
+TEST_F(MarketInsightsPageTest, aFailedLoadOffersARetryWithTheErrorsMessage) {
+  service->historyAnswer = [](const QString&) -> Result<RankingChartBo> {
+    return Failure{test::insightsFailure(QStringLiteral("Sin conexión con el servidor"))};
+  };
+  service->ratingsAnswer = [](const auto&) -> Result<RatingsSummaryBo> { return Failure{test::insightsFailure()}; };
+  open(DesktopTabBo::rankings);
+  load();
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::error);
+  auto* panel = find<AsyncStatePanel>(QStringLiteral("marketInsightsContent"));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->params().title, QStringLiteral("No se pudieron cargar los datos"));
+  EXPECT_EQ(panel->params().message, QStringLiteral("Sin conexión con el servidor"));
+  shoot(QStringLiteral("page_error"));
+  service->calls.clear();
+  const auto retry = panel->params().onAction;
+  retry();
+  EXPECT_EQ(service->calls.first(), QStringLiteral("history ctx-a"));
+}
+
+TEST_F(MarketInsightsPageTest, theCompetitorsTabIsReportedVisibleAfterTheFrameAndHiddenWhenLeftOrGone) {
+  load();
+  service->competitorsGate.hold(true);
+  open(DesktopTabBo::competitors);
+  EXPECT_EQ(service->calls.filter("competitors").size(), 1);
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::competitorsPanel);
+  shoot(QStringLiteral("competitors_loading"));
+
+  page->setParams({.tab = DesktopTabBo::rankings, .activeStorefront = QStringLiteral("us"), .paused = false});
+  settle();
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::rankings);
+  // The calculation still runs but is no longer wanted: its answer changes nothing.
+  service->competitorsGate.hold(false);
+  EXPECT_EQ(cubit->state().competitorsStatus, CompetitorsLoadStatus::loading);
+
+  page->setParams({.tab = DesktopTabBo::competitors, .activeStorefront = QStringLiteral("us"), .paused = false});
+  settle();
+  EXPECT_EQ(cubit->state().competitorsStatus, CompetitorsLoadStatus::loaded);
+  delete page.data();
+  service->calls.clear();
+  load();
+  EXPECT_TRUE(service->calls.filter("competitors").isEmpty());
+}
+
+// --- rankings ---
+
+TEST_F(MarketInsightsPageTest, theRankingsTabCountsLatestPositionsAndOffersAppsPerKeyword) {
+  open(DesktopTabBo::rankings);
+  load();
+  auto* card = find<RankingDistributionCard>(QStringLiteral("rankingDistributionCard"));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->params().total, 3);
+  QList<int> counts;
+  for (const auto& segment : card->params().segments) counts << segment.count;
+  EXPECT_EQ(counts, (QList<int>{1, 0, 0, 0, 1}));  // 2 in the top three, 0 in none, the last gap unplaced
+  EXPECT_FALSE(find(QStringLiteral("rankingsOptimisedNote")));
+  const QList<QvButton*> buttons = window.findChildren<QvButton*>(QStringLiteral("rankingAppsButton"));
+  ASSERT_EQ(buttons.size(), 3);
+  EXPECT_EQ(buttons[1]->params().label, QStringLiteral("Apps: camera"));
+  shoot(QStringLiteral("rankings_tab"));
+
+  buttons[0]->params().onPressed();
+  settle();
+  EXPECT_TRUE(window.findChildren<QvButton*>(QStringLiteral("rankingAppsButton")).isEmpty());
+  EXPECT_EQ(find<QLabel>(QStringLiteral("rankingAppsTitle"))->text(), QStringLiteral("Apps in Ranking · photo"));
+  EXPECT_EQ(column0(QStringLiteral("rankingAppsTable"), 1), (QStringList{"111", "222"}));
+  ASSERT_TRUE(find<QvButton>(QStringLiteral("rankingAppsMore")));
+  shoot(QStringLiteral("rankings_apps"));
+  find<QvButton>(QStringLiteral("rankingAppsMore"))->params().onPressed();
+  settle();
+  EXPECT_EQ(service->calls.last(), QStringLiteral("apps tk1 2"));
+  EXPECT_EQ(column0(QStringLiteral("rankingAppsTable"), 1).size(), 4);
+  EXPECT_TRUE(find<QvButton>(QStringLiteral("rankingAppsMore")));  // 200 of 250
+  test::await(cubit->openRankingApps(QStringLiteral("tk1"), std::nullopt, std::nullopt, 3));
+  settle();
+  EXPECT_FALSE(find<QvButton>(QStringLiteral("rankingAppsMore")));
+}
+
+TEST_F(MarketInsightsPageTest, aThinnedChartIsNotedAndTheExpandedChartHasNoDistributionCard) {
+  QList<std::optional<int>> positions;
+  for (int i = 0; i < 730; ++i) positions << (i % 60) + 1;
+  chart = rankingChart(730, {rankingSeries("tk1", "photo", positions)});
+  open(DesktopTabBo::rankings);
+  load();
+  ASSERT_TRUE(find<QLabel>(QStringLiteral("rankingsOptimisedNote")));
+  const int shown = int(cubit->state().presentationChart->dates.size());
+  EXPECT_EQ(find<QLabel>(QStringLiteral("rankingsOptimisedNote"))->text(),
+            QStringLiteral("Vista optimizada: %1 de 730 puntos. La tabla conserva el histórico exacto.").arg(shown));
+  RankingChartBo five = rankingChart(500, {});
+  RankingChartBo longer = rankingChart(730, {});
+  EXPECT_EQ(optimisedNote(five, longer),
+            QStringLiteral("Vista optimizada: 500 de 730 puntos. La tabla conserva el histórico exacto."));
+  EXPECT_EQ(optimisedNote(longer, longer), std::nullopt);
+
+  cubit->toggleExpanded();
+  settle();
+  EXPECT_FALSE(find(QStringLiteral("rankingDistributionCard")));
+  shoot(QStringLiteral("rankings_expanded"));
+}
+
+TEST_F(MarketInsightsPageTest, theRankingTableListsEveryDateOfEverySeries) {
+  open(DesktopTabBo::rankings);
+  load();
+  cubit->toggleTable();
+  settle();
+  EXPECT_EQ(find<QvButton>(QStringLiteral("insightsTableSwitch"))->params().label, QStringLiteral("Ver gráfico"));
+  const QStringList positions = column0(QStringLiteral("rankingTable"), 2);
+  ASSERT_EQ(positions.size(), 15);
+  EXPECT_EQ(positions.mid(5, 5), (QStringList{"Sin dato", "Fuera del ranking", "12", "Fuera del ranking", "Fuera del ranking"}));
+  EXPECT_EQ(column0(QStringLiteral("rankingTable"), 1).first(), QStringLiteral("1/5/2024"));
+  shoot(QStringLiteral("rankings_table"));
+}
+
+// --- competitors ---
+
+TEST_F(MarketInsightsPageTest, anEmptyCompetitorsListNamesWhyForTemporaryAndPublishedApps) {
+  competitors = competitorDashboard({});
+  open(DesktopTabBo::competitors);
+  load();
+  auto* empty = find<AsyncStatePanel>(QStringLiteral("competitorsEmpty"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->params().message.startsWith(QStringLiteral("Aún no hay apps que compartan keywords")));
+
+  PortfolioItemBo temporary = kInsightsPageApp;
+  temporary.type = PortfolioItemType::temporary;
+  load(temporary);
+  empty = find<AsyncStatePanel>(QStringLiteral("competitorsEmpty"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->params().message.startsWith(QStringLiteral("Una app temporal aún no aparece en App Store.")));
+}
+
+TEST(MarketInsightsCompetitorSortTest, valuesSortInEitherDirectionWithMissingOnesLastAndOrderedByName) {
+  const QList<CompetitorInsightBo> competitors{competitorInsight("Zeta", std::nullopt), competitorInsight("Bajo", 4.1),
+                                               competitorInsight("Alfa", std::nullopt), competitorInsight("Alto", 4.8)};
+  const auto names = [](const QList<CompetitorInsightBo>& list) {
+    QStringList out;
+    for (const auto& c : list) out << c.name;
+    return out;
+  };
+  EXPECT_EQ(names(sortedCompetitors(competitors, CompetitorSort::rating, false)),
+            (QStringList{"Alto", "Bajo", "Alfa", "Zeta"}));
+  EXPECT_EQ(names(sortedCompetitors(competitors, CompetitorSort::rating, true)),
+            (QStringList{"Bajo", "Alto", "Alfa", "Zeta"}));
+  // Equal overlaps keep the server's order.
+  EXPECT_EQ(names(sortedCompetitors(competitors, CompetitorSort::overlap, false)), names(competitors));
+}
+
+TEST(MarketInsightsFormatTest, figuresFlagsDatesAndValuesAreWrittenByHand) {
+  CompetitorInsightBo competitor = competitorInsight("Rival", 4.5);
+  competitor.rankingFrequency = 0.4567;
+  EXPECT_EQ(competitorFigures(competitor, 30), (QStringList{"12/30", "45.7%", "4.50", "71.3"}));
+  competitor.rankingFrequency.reset();
+  competitor.averageRating.reset();
+  competitor.quality.reset();
+  EXPECT_EQ(competitorFigures(competitor, 30), (QStringList{"12/30", "N/D", "N/D", "N/D"}));
+  EXPECT_EQ(storefrontFlag(QStringLiteral("gb")), QStringLiteral("🇬🇧"));
+  EXPECT_EQ(storefrontFlag(QStringLiteral("es")), QStringLiteral("🇪🇸"));
+  EXPECT_EQ(storefrontFlag(QStringLiteral("usa")), QStringLiteral("🌐"));
+  EXPECT_EQ(ratingValueText(1234.6, QStringLiteral("total")), QStringLiteral("1235"));
+  EXPECT_EQ(ratingValueText(4.256, QStringLiteral("average")), QStringLiteral("4.26"));
+  EXPECT_EQ(ratingValueText(std::nullopt, QStringLiteral("total")), QStringLiteral("N/D"));
+  EXPECT_EQ(ratingRangeLabel(std::nullopt, insightsDay(2024, 3, 15)), QStringLiteral("Últimos 30 días"));
+  EXPECT_EQ(ratingRangeLabel(insightsDay(2024, 3, 1), insightsDay(2024, 3, 15)), QStringLiteral("1/3 – 15/3"));
+  RankingChartBo chart = rankingChart(2, {rankingSeries("a", "a", {1, 2}), rankingSeries("b", "b", {0}),
+                                          rankingSeries("c", "c", {}), rankingSeries("d", "d", {101}),
+                                          rankingSeries("e", "e", {3, 77})});
+  QList<int> counts;
+  for (const auto& segment : rankingDistribution(chart)) counts << segment.count;
+  EXPECT_EQ(counts, (QList<int>{1, 0, 0, 1, 1}));  // 0 and 101 fall in no band
+}
+
+TEST_F(MarketInsightsPageTest, theCompetitorsTableSortsByHeaderAndDisablesActionsWithoutStoreAppId) {
+  open(DesktopTabBo::competitors);
+  load();
+  auto* table = find<QTableWidget>(QStringLiteral("competitorsTable"));
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->horizontalHeaderItem(3)->toolTip(),
+            QStringLiteral("Valoración media más reciente disponible para el storefront seleccionado."));
+  shoot(QStringLiteral("competitors_tab"));
+  Q_EMIT table->horizontalHeader()->sectionClicked(3);
+  settle();
+  EXPECT_EQ(page->competitorSort(), CompetitorSort::rating);
+  EXPECT_TRUE(page->competitorsAscending());
+  table = find<QTableWidget>(QStringLiteral("competitorsTable"));
+  Q_EMIT table->horizontalHeader()->sectionClicked(3);
+  settle();
+  EXPECT_FALSE(page->competitorsAscending());
+  table = find<QTableWidget>(QStringLiteral("competitorsTable"));
+  EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 3);
+  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("4.80"));
+  EXPECT_EQ(table->item(2, 3)->text(), QStringLiteral("N/D"));
+  const QList<QvIconButton*> opens = table->findChildren<QvIconButton*>(QStringLiteral("Abrir en App Store"));
+  const QList<QvIconButton*> adds = table->findChildren<QvIconButton*>(QStringLiteral("Añadir a Mis apps"));
+  ASSERT_EQ(opens.size(), 3);
+  ASSERT_EQ(adds.size(), 3);
+  int enabled = 0;
+  for (int i = 0; i < 3; ++i) enabled += (opens[i]->isEnabled() ? 1 : 0) + (adds[i]->isEnabled() ? 1 : 0);
+  EXPECT_EQ(enabled, 4);  // the competitor without store app id has neither
+}
+
+TEST_F(MarketInsightsPageTest, whileTheAddToPortfolioSheetIsOpenEveryAddButtonIsDisabled) {
+  auto store = test::FakePreferenceStore::create();
+  ASSERT_TRUE(test::await(store->setString(QStringLiteral("workspace.ana@example.com.experience-mode"),
+                                           QStringLiteral("normal"))));
+  auto* experience = provideNow<ExperienceCubit>(
+      &window, new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
+                                   test::RecordingObservabilityService::create(), QStringLiteral("ana@example.com")));
+  experience->initializeFromCache();
+  provideNow<PortfolioCubit>(
+      &window, new PortfolioCubit(std::make_shared<test::ScriptedPortfolioService>(),
+                                  std::make_shared<SharedPreferencesDesktopPreferencesService>(store), nullptr,
+                                  QStringLiteral("ana@example.com"),
+                                  std::make_shared<PreferencesAppSearchHistoryService>(store), environment.clock,
+                                  environment.clock));
+  open(DesktopTabBo::competitors);
+  load();
+  const auto adds = [this] {
+    return find<QTableWidget>(QStringLiteral("competitorsTable"))->findChildren<QvIconButton*>(QStringLiteral("Añadir a Mis apps"));
+  };
+  const auto onPressed = adds().first()->params().onPressed;
+  onPressed();
+  settle();
+  ASSERT_TRUE(window.findChild<TrackCompetitorDialog*>());
+  EXPECT_TRUE(page->addingCompetitor());
+  for (QvIconButton* add : adds()) EXPECT_FALSE(add->isEnabled());
+  shoot(QStringLiteral("competitors_adding"));
+
+  for (auto* presenter : window.findChildren<QvModalPresenter*>()) presenter->closeModal();
+  settle();
+  EXPECT_FALSE(page->addingCompetitor());
+  EXPECT_TRUE(adds().first()->isEnabled());
+}
+
+// --- ratings ---
+
+TEST_F(MarketInsightsPageTest, theRatingsTabShowsKpisStoresAndPagingAndItsSelectsReload) {
+  QList<RatingStoreBo> stores;
+  for (const char* code : {"us", "gb", "es", "mx", "fr", "de", "it", "br", "jp"})
+    stores << RatingStoreBo{.storefront = code, .displayName = QString::fromLatin1(code).toUpper(), .ratingCount = 10,
+                            .averageRating = 4.5, .ratingChange = std::nullopt, .lastUpdatedAt = insightsDay(2024, 5, 2)};
+  ratings = ratingsSummary(stores);
+  ratings.stale = true;
+  ratings.stores.count = 230;
+  ratings.history = {{.registeredAt = insightsDay(2024, 5, 1), .value = 1234.6, .storefront = std::nullopt}};
+  open(DesktopTabBo::ratings, true);
+  load();
+  ASSERT_TRUE(find(QStringLiteral("ratingsStaleChip")));
+  ASSERT_TRUE(find(QStringLiteral("ratingsPausedChip")));
+  QStringList kpis;
+  for (QLabel* value : window.findChildren<QLabel*>(QStringLiteral("ratingsKpiValue"))) kpis << value->text();
+  EXPECT_EQ(kpis, (QStringList{"5400", "4.60", "35", "9"}));
+  EXPECT_EQ(column0(QStringLiteral("ratingStoresTable"), 0).first(), QStringLiteral("🇺🇸 US"));
+  EXPECT_EQ(column0(QStringLiteral("ratingStoresTable"), 3).first(), QStringLiteral("N/D"));
+  EXPECT_EQ(column0(QStringLiteral("ratingStoresTable"), 4).first(), QStringLiteral("2/5/2024"));
+  EXPECT_TRUE(find<QTableWidget>(QStringLiteral("ratingStoresTable"))->item(0, 0)->data(Qt::UserRole).toBool());
+  auto* storefronts = find<QvDropdownSelector<QString>>(QStringLiteral("ratingsStorefrontSelect"));
+  ASSERT_TRUE(storefronts);
+  EXPECT_TRUE(storefronts->params().searchable);  // nine rows
+  EXPECT_EQ(storefronts->params().labelOf(QString()), QStringLiteral("Todos los stores"));
+  EXPECT_FALSE(find<QvIconButton>(QStringLiteral("ratingsPreviousPage"))->isEnabled());
+  EXPECT_TRUE(find<QvIconButton>(QStringLiteral("ratingsNextPage"))->isEnabled());
+  EXPECT_EQ(find<QvButton>(QStringLiteral("ratingsRangeButton"))->params().label, QStringLiteral("Últimos 30 días"));
+  shoot(QStringLiteral("ratings_tab"));
+
+  const auto choose = storefronts->params().onChanged;
+  choose(QStringLiteral("gb"));
+  settle();
+  EXPECT_EQ(service->ratingsCalls.last().storefront, QStringLiteral("gb"));
+  const auto chooseAll = find<QvDropdownSelector<QString>>(QStringLiteral("ratingsStorefrontSelect"))->params().onChanged;
+  chooseAll(QString());
+  settle();
+  EXPECT_EQ(service->ratingsCalls.last().storefront, std::nullopt);
+
+  ratings.stores = PageBo<RatingStoreBo>{.count = 230, .page = 3, .pageSize = 100, .items = stores.mid(0, 8)};
+  test::await(cubit->loadRatings({.page = 3}));
+  settle();
+  EXPECT_TRUE(find<QvIconButton>(QStringLiteral("ratingsPreviousPage"))->isEnabled());
+  EXPECT_FALSE(find<QvIconButton>(QStringLiteral("ratingsNextPage"))->isEnabled());
+  EXPECT_FALSE(find<QvDropdownSelector<QString>>(QStringLiteral("ratingsStorefrontSelect"))->params().searchable);
+
+  cubit->toggleTable();
+  settle();
+  EXPECT_EQ(column0(QStringLiteral("ratingHistoryTable"), 1), QStringList{QStringLiteral("Valoraciones versión")});
+  EXPECT_EQ(column0(QStringLiteral("ratingHistoryTable"), 2), QStringList{QStringLiteral("1235")});
+  EXPECT_EQ(column0(QStringLiteral("ratingHistoryTable"), 3), QStringList{QStringLiteral("Todos")});
+  shoot(QStringLiteral("ratings_table"));
+}
+
+TEST_F(MarketInsightsPageTest, aFailedRatingsReloadKeepsTheDataUnderARedLineAndNoRatingsShowTheEmptyPanel) {
+  ratings.history = {{.registeredAt = insightsDay(2024, 5, 1), .value = 10, .storefront = std::nullopt}};
+  open(DesktopTabBo::ratings);
+  load();
+  service->ratingsAnswer = [](const auto&) -> Result<RatingsSummaryBo> { return Failure{test::insightsFailure()}; };
+  test::await(cubit->loadRatings({.search = QStringLiteral("zz")}));
+  settle();
+  ASSERT_TRUE(find<QLabel>(QStringLiteral("ratingsError")));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("ratingsError"))->text(),
+            QStringLiteral("No se pudo actualizar. Se mantienen los últimos datos disponibles."));
+  EXPECT_TRUE(find(QStringLiteral("ratingStoresTable")));
+
+  ratings.stores.items.clear();
+  service->ratingsAnswer = [this](const auto&) -> Result<RatingsSummaryBo> { return Success{ratings}; };
+  load();
+  auto* empty = find<AsyncStatePanel>(QStringLiteral("ratingsEmpty"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->params().title, QStringLiteral("Aún no hay ratings"));
+}
+
+TEST(RatingRangeDialogTest, theRangeStartsAtTheCurrentOneWithinLastYearAndOnlyApplyAnswers) {
+  const QDate today(2025, 6, 18);
+  EXPECT_EQ(RatingRangeDialog::firstSelectable(today), QDate(2024, 1, 1));
+  std::optional<std::pair<Instant, Instant>> answer;
+  int closed = 0;
+  const Instant from = RatingRangeDialog::localMidnight(QDate(2025, 3, 1));
+  const Instant to = RatingRangeDialog::localMidnight(QDate(2025, 3, 15));
+  RatingRangeDialog dialog({.current = std::pair(from, to),
+                            .today = today,
+                            .onConfirmed = [&answer](Instant a, Instant b) { answer = std::pair(a, b); },
+                            .onClose = [&closed] { ++closed; }});
+  EXPECT_EQ(dialog.startField()->date(), QDate(2025, 3, 1));
+  EXPECT_EQ(dialog.endField()->date(), QDate(2025, 3, 15));
+  EXPECT_EQ(dialog.startField()->minimumDate(), QDate(2024, 1, 1));
+  EXPECT_EQ(dialog.endField()->maximumDate(), today);
+
+  dialog.cancelButton()->params().onPressed();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(answer);
+
+  dialog.startField()->setDate(QDate(2025, 4, 1));  // after the end
+  EXPECT_FALSE(dialog.applyButton()->params().enabled);
+  dialog.startField()->setDate(QDate(2025, 2, 10));
+  EXPECT_TRUE(dialog.applyButton()->params().enabled);
+  dialog.applyButton()->params().onPressed();
+  EXPECT_EQ(closed, 2);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->first, RatingRangeDialog::localMidnight(QDate(2025, 2, 10)));
+  EXPECT_EQ(answer->second, to);
+
+  RatingRangeDialog fresh({.current = std::nullopt, .today = today});
+  EXPECT_EQ(fresh.startField()->date(), today.addDays(-29));
+  EXPECT_EQ(fresh.endField()->date(), today);
+}
+
+}  // namespace
+}  // namespace qv

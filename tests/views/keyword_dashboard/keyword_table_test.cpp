@@ -1,0 +1,396 @@
+// The tracked-keyword table over a real holder: the header box, sorting, row clicks with and
+// without modifier keys, what a reload with rows on screen switches off, column widths, the
+// measurement cells, the favourite star, the note dialog and the tags and competitor cells.
+#include "views/keyword_dashboard/keyword_table.h"
+
+#include "views/components/difficulty_progress.h"
+#include "views/components/qv_button.h"
+#include "views/components/qv_checkbox.h"
+#include "views/components/qv_glyph.h"
+#include "views/components/qv_icon_button.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_progress_bar.h"
+#include "views/components/rank_change_label.h"
+#include "views/components/sparkline.h"
+#include "views/keyword_dashboard/keyword_cells.h"
+
+#include "keyword_dashboard_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace qv::test {
+namespace {
+
+using C = KeywordColumnBo;
+using S = KeywordSortBo;
+
+QList<TrackedKeywordBo> tableRows(int count) {
+  QList<TrackedKeywordBo> rows;
+  for (int i = 0; i < count; ++i) {
+    TrackedKeywordBo row = keywordRow(QStringLiteral("k%1").arg(i), kKeywordsNoon);
+    row.rank = i + 1;
+    row.rankChange = 2 - i;
+    row.note = i == 0 ? std::optional<QString>(QStringLiteral("Revisar en mayo")) : std::nullopt;
+    row.competitorTotal = 12;
+    row.competitors = {{.storeAppId = QStringLiteral("11"), .position = 1, .name = QStringLiteral("Rival")},
+                       {.storeAppId = std::nullopt, .position = 2, .name = QStringLiteral("Sin tienda")}};
+    rows << row;
+  }
+  return rows;
+}
+
+class KeywordTableTest : public KeywordDashboardFixture {
+ protected:
+  void loadRows(int count = 4) {
+    answerRows(tableRows(count));
+    research->relationsAnswer = Success{BatchKeywordResultBo{}};
+    showDashboard();
+    load();
+  }
+  KeywordTable* table() const { return dashboard->table(); }
+  KeywordTable::Row* row(int index) const { return table()->row(index); }
+  void clickRow(int index, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::mouseClick(row(index), button, keys, QPoint(4, KeywordTable::kRowHeight / 2));
+    settle();
+  }
+  QStringList selected() const { return cubit->state().selectedIds; }
+};
+
+TEST_F(KeywordTableTest, theHeaderBoxIsOffOnOrMixedAndSelectsThePage) {
+  KeywordsState state;
+  state.page = keywordPage({keywordRow("a"), keywordRow("b"), keywordRow("a")});
+  EXPECT_EQ(KeywordTable::selectionValue(state), false);
+  state.selectedIds = {"a", "b"};
+  EXPECT_EQ(KeywordTable::selectionValue(state), true);
+  state.selectedIds = {"a", "elsewhere"};
+  EXPECT_EQ(KeywordTable::selectionValue(state), std::nullopt);
+
+  loadRows();
+  EXPECT_EQ(table()->headerCheckbox()->params().value, false);
+  QTest::mouseClick(table()->headerCheckbox(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(selected(), (QStringList{"k0", "k1", "k2", "k3"}));
+  EXPECT_EQ(table()->headerCheckbox()->params().value, true);
+  QTest::mouseClick(table()->headerCheckbox(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(selected().isEmpty());
+  QTest::mouseClick(row(1)->checkbox(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(table()->headerCheckbox()->params().value, std::nullopt);
+  EXPECT_TRUE(row(1)->selected());
+  shoot("table_mixed_selection");
+}
+
+TEST_F(KeywordTableTest, rowClicksOpenDetailsOrChangeTheSelectionByTheKeysHeld) {
+  loadRows();
+  clickRow(0);
+  EXPECT_EQ(opened, QStringList{"k0"});
+  EXPECT_TRUE(selected().isEmpty());
+
+  clickRow(1, Qt::LeftButton, Qt::ControlModifier);
+  clickRow(3, Qt::LeftButton, Qt::MetaModifier);
+  EXPECT_EQ(selected(), (QStringList{"k1", "k3"}));
+  // Command (or Control) again flips just that row.
+  clickRow(3, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(selected(), QStringList{"k1"});
+  // Shift alone: a range from the row toggled last, replacing the selection.
+  clickRow(0, Qt::LeftButton, Qt::ControlModifier);
+  clickRow(2, Qt::LeftButton, Qt::ShiftModifier);
+  QStringList range = selected();
+  range.sort();
+  EXPECT_EQ(range, (QStringList{"k0", "k1", "k2"}));
+  clickRow(3, Qt::LeftButton, Qt::ControlModifier);
+  clickRow(3, Qt::LeftButton, Qt::ControlModifier);
+  clickRow(1, Qt::LeftButton, Qt::ShiftModifier);
+  range = selected();
+  range.sort();
+  EXPECT_EQ(range, (QStringList{"k1", "k2", "k3"}));
+  // Shift with Command: a range added to it.
+  clickRow(0, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+  range = selected();
+  range.sort();
+  EXPECT_EQ(range, (QStringList{"k0", "k1", "k2", "k3"}));
+  EXPECT_EQ(opened, QStringList{"k0"});
+
+  clickRow(2, Qt::RightButton);
+  EXPECT_EQ(menus, QStringList{"k2"});
+  EXPECT_EQ(row(2)->accessibleName(), "word k2, ranking 3");
+}
+
+TEST_F(KeywordTableTest, whileBusyOnlyTheHeaderTheSortAndTheNoteStayActive) {
+  KeywordsState state;
+  state.page = keywordPage(tableRows(2));
+  state.visibleColumns = {C::keyword, C::rank, C::popularity, C::tags, C::note};
+  QStringList seen;
+  KeywordTable busy({.state = state,
+                     .busy = true,
+                     .onOpenDetails = [&](const TrackedKeywordBo& k) { seen << "open " + k.uuid; },
+                     .onContextMenu = [&](const TrackedKeywordBo& k) { seen << "menu " + k.uuid; }},
+                    &window);
+  layout->addWidget(&busy);
+  window.show();
+  settle();
+  EXPECT_TRUE(busy.busyBar()->isVisible());
+  QTest::mouseClick(busy.row(0), Qt::LeftButton, {}, QPoint(4, 20));
+  QTest::mouseClick(busy.row(0), Qt::RightButton, {}, QPoint(4, 20));
+  EXPECT_TRUE(seen.isEmpty());
+  EXPECT_FALSE(busy.row(0)->checkbox()->params().enabled);
+  EXPECT_FALSE(busy.row(0)->favoriteButton()->isEnabled());
+  EXPECT_TRUE(busy.headerCheckbox()->params().enabled);
+  EXPECT_TRUE(busy.header(C::rank)->isEnabled());
+  QWidget* noteEdit = busy.row(0)->cell(C::note)->findChild<QWidget*>(QStringLiteral("keyword-note-edit"));
+  ASSERT_NE(noteEdit, nullptr);
+  EXPECT_TRUE(noteEdit->isEnabled());
+  auto* tags = qobject_cast<KeywordTagsCell*>(busy.row(0)->cell(C::tags));
+  ASSERT_NE(tags, nullptr);
+  EXPECT_TRUE(tags->selector()->params().disabled);
+  layout->removeWidget(&busy);
+}
+
+TEST_F(KeywordTableTest, sortHeadersStartAscendingThenFlip) {
+  struct Case {
+    C column;
+    S ordering;
+    std::optional<S> next;
+  };
+  const QList<Case> cases{{C::popularity, S::createdDesc, S::popularityAsc},
+                          {C::popularity, S::popularityAsc, S::popularityDesc},
+                          {C::popularity, S::popularityDesc, S::popularityAsc},
+                          {C::rank, S::popularityAsc, S::rankAsc},
+                          {C::trend, S::trendAsc, S::trendDesc},
+                          {C::keyword, S::keywordAsc, std::nullopt},
+                          {C::note, S::createdDesc, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(SortableKeywordHeader::nextOrdering(c.column, c.ordering), c.next);
+  EXPECT_EQ(SortableKeywordHeader::accessibleLabel(C::rank, S::rankAsc), "Ordenar por Rank, ascendente");
+  EXPECT_EQ(SortableKeywordHeader::accessibleLabel(C::rank, S::rankDesc), "Ordenar por Rank, descendente");
+  EXPECT_EQ(SortableKeywordHeader::accessibleLabel(C::difficulty, S::rankDesc), "Ordenar por Dificultad");
+
+  loadRows();
+  QTest::mouseClick(table()->header(C::popularity), Qt::LeftButton);
+  pumpUntil([&] { return cubit->state().ordering == S::popularityAsc && cubit->state().status == KeywordsLoadStatus::loaded; });
+  EXPECT_EQ(research->keywordQueries.last().ordering, S::popularityAsc);
+  ASSERT_TRUE(table()->header(C::popularity)->active());
+  EXPECT_TRUE(table()->header(C::popularity)->ascending());
+  QTest::mouseClick(table()->header(C::popularity), Qt::LeftButton);
+  pumpUntil([&] { return cubit->state().ordering == S::popularityDesc; });
+  EXPECT_EQ(cubit->state().ordering, S::popularityDesc);
+  // Columns without a pair do nothing.
+  QTest::mouseClick(table()->header(C::keyword), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(cubit->state().ordering, S::popularityDesc);
+  shoot("table_sorted");
+}
+
+TEST_F(KeywordTableTest, storedWidthsReplaceDefaultsAndTheTableFillsItsRoom) {
+  KeywordsState state;
+  state.visibleColumns = {C::keyword, C::rank, C::note};
+  state.columnWidths = {{C::rank, 150.0}};
+  EXPECT_EQ(KeywordTable::width(state, C::rank), 150);
+  EXPECT_EQ(KeywordTable::width(state, C::keyword), 270);
+  EXPECT_EQ(KeywordTable::columnsWidth(state), 80 + 270 + 150 + 180);
+
+  state.page = keywordPage(tableRows(2));
+  KeywordTable narrow({.state = state}, &window);
+  narrow.setGeometry(0, 0, 1200, 400);
+  narrow.show();
+  settle();
+  EXPECT_GE(narrow.row(0)->width(), narrow.body()->viewport()->width());
+  narrow.resize(500, 400);
+  settle();
+  EXPECT_EQ(narrow.row(0)->width(), 680);
+  EXPECT_EQ(narrow.row(0)->cell(C::rank)->parentWidget()->width(), 150);
+}
+
+TEST_F(KeywordTableTest, metricsTellFreshnessAndTheTrendTurnsMissingRanksTo256) {
+  VirtualClock clock(kKeywordsNoon + std::chrono::hours(48));
+  TrackedKeywordBo fresh = keywordRow("fresh", kKeywordsNoon);
+  fresh.rank = 4;
+  fresh.difficulty = 104.2;
+  fresh.difficultyRegisteredAt = kKeywordsNoon;
+  fresh.trend = {3, 0, 5};
+  TrackedKeywordBo old = keywordRow("old", kKeywordsNoon - std::chrono::microseconds(1));
+  old.rank = 9;
+  TrackedKeywordBo pending = keywordRow("pending");
+  KeywordsState state;
+  state.page = keywordPage({fresh, old, pending});
+  KeywordTable table({.state = state, .clock = &clock}, &window);
+  table.resize(1600, 400);
+  table.show();
+  settle();
+
+  auto* freshRank = qobject_cast<Metric*>(table.row(0)->cell(C::rank));
+  ASSERT_NE(freshRank, nullptr);
+  EXPECT_EQ(freshRank->text(), "4");
+  EXPECT_EQ(freshRank->glyph(), nullptr);
+  EXPECT_TRUE(freshRank->toolTip().startsWith("4 · Última medición: "));
+  auto* oldRank = qobject_cast<Metric*>(table.row(1)->cell(C::rank));
+  ASSERT_NE(oldRank->glyph(), nullptr);
+  EXPECT_EQ(oldRank->glyph()->params().icon, QvIcon::history);
+  EXPECT_EQ(oldRank->text(), "9");
+  auto* pendingRank = qobject_cast<Metric*>(table.row(2)->cell(C::rank));
+  EXPECT_EQ(pendingRank->text(), "Pendiente");
+  EXPECT_EQ(pendingRank->glyph()->params().icon, QvIcon::clock);
+  EXPECT_EQ(pendingRank->toolTip(), "Pendiente");
+
+  auto* difficulty = qobject_cast<DifficultyMetric*>(table.row(0)->cell(C::difficulty));
+  ASSERT_NE(difficulty->bar(), nullptr);
+  EXPECT_EQ(difficulty->bar()->valueText(), "100.0");
+  EXPECT_TRUE(difficulty->toolTip().startsWith("Dificultad 100.0 sobre 100 · Última medición: "));
+  auto* pendingDifficulty = qobject_cast<DifficultyMetric*>(table.row(2)->cell(C::difficulty));
+  ASSERT_NE(pendingDifficulty->metric(), nullptr);
+  EXPECT_EQ(pendingDifficulty->metric()->text(), "Pendiente");
+
+  auto* trend = qobject_cast<Sparkline*>(table.row(0)->cell(C::trend));
+  ASSERT_NE(trend, nullptr);
+  EXPECT_EQ(trend->params().values, (QList<double>{3, 256, 5}));
+  EXPECT_TRUE(trend->params().lowerIsBetter);
+  EXPECT_EQ(trend->params().variant, SparklineVariant::area);
+  EXPECT_EQ(qobject_cast<RankChangeLabel*>(table.row(0)->cell(C::change))->text(), "—");
+  EXPECT_EQ(KeywordTable::rowLabel(pending), "word pending, ranking sin ranking");
+}
+
+TEST_F(KeywordTableTest, metricTextsByState) {
+  using M = KeywordMetricStateBo;
+  EXPECT_EQ(Metric::textFor(QStringLiteral("12"), M::available), "12");
+  EXPECT_EQ(Metric::textFor(std::nullopt, M::available), "0");
+  EXPECT_EQ(Metric::textFor(std::nullopt, M::stale), "Antigua");
+  EXPECT_EQ(Metric::textFor(QStringLiteral("12"), M::partialError), "No disponible");
+  EXPECT_EQ(Metric::iconFor(M::partialError), QvIcon::error);
+  EXPECT_EQ(DifficultyMetric::tooltipFor(42, true, std::nullopt), "Dificultad 42.0 sobre 100 · Dato antiguo");
+  EXPECT_EQ(DifficultyMetric::tooltipFor(-3, false, std::nullopt), "Dificultad 0.0 sobre 100");
+}
+
+TEST_F(KeywordTableTest, theStarMarksAFavouriteThroughTheHolder) {
+  research->favoriteAnswer = [](const QString& uuid, bool favorite) -> Result<TrackedKeywordBo> {
+    TrackedKeywordBo row = keywordRow(uuid, kKeywordsNoon);
+    row.isFavorite = favorite;
+    return Success{row};
+  };
+  loadRows(2);
+  EXPECT_EQ(row(0)->favoriteButton()->params().tooltip, "Marcar favorita");
+  QTest::mouseClick(row(0)->favoriteButton(), Qt::LeftButton);
+  pumpUntil([&] { return research->writes.contains("favorite k0 1"); });
+  EXPECT_EQ(research->writes, QStringList{"favorite k0 1"});
+  pumpUntil([&] { return row(0) && row(0)->keyword().isFavorite; });
+  EXPECT_EQ(row(0)->favoriteButton()->params().tooltip, "Quitar favorito");
+}
+
+TEST_F(KeywordTableTest, theNoteDialogSavesOnlyThroughGuardarAndKeepsToItsLimit) {
+  research->noteAnswer = [](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    TrackedKeywordBo row = keywordRow(uuid, kKeywordsNoon);
+    row.note = note;
+    return Success{row};
+  };
+  loadRows(2);
+  QPointer<QvModalPresenter> presenter;
+  detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+  settle();
+  ASSERT_TRUE(presenter);
+  auto* form = presenter->findChild<KeywordNoteForm*>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->field()->toPlainText(), "Revisar en mayo");
+  EXPECT_EQ(form->counter()->text(), "15/4000");
+  EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("keyword-note-title"))->text() == "Nota · word k0");
+  shoot("note_dialog");
+  QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(research->writes.isEmpty());
+
+  detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+  settle();
+  form = presenter->findChild<KeywordNoteForm*>();
+  form->field()->setPlainText(QString(4100, QLatin1Char('a')));
+  EXPECT_EQ(form->field()->toPlainText().size(), 4000);
+  form->field()->setPlainText(QStringLiteral("Revisar en mayo"));
+  QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+  pumpUntil([&] { return !research->writes.isEmpty(); });
+  EXPECT_EQ(research->writes, QStringList{"note k0 [Revisar en mayo]"});
+}
+
+TEST_F(KeywordTableTest, theTagsFieldNamesTheKeywordsTagsAndFlipsOneTagPerChoice) {
+  const QList<UserTagBo> tags{{.uuid = "t1", .name = "Marca"}, {.uuid = "t2", .name = "Genérica"},
+                              {.uuid = "t3", .name = "Competencia"}};
+  TrackedKeywordBo keyword = keywordRow("k0");
+  EXPECT_EQ(KeywordTagsCell::fieldText(tags, keyword), "Añadir etiqueta");
+  keyword.tags = {{.uuid = "t3"}, {.uuid = "unknown"}, {.uuid = "t1"}};
+  EXPECT_EQ(KeywordTagsCell::fieldText(tags, keyword), "Marca, Competencia");
+
+  research->tagsAnswer = Success{tags};
+  QList<TrackedKeywordBo> rows = tableRows(2);
+  rows[0].tags = {{.uuid = "t1"}};
+  answerRows(rows);
+  research->relationsAnswer = Success{BatchKeywordResultBo{}};
+  showDashboard();
+  load();
+  auto* cell = qobject_cast<KeywordTagsCell*>(row(0)->cell(C::tags));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->selector()->params().placeholder, "Marca");
+  EXPECT_FALSE(cell->selector()->params().disabled);
+  EXPECT_EQ(cell->selector()->params().searchHint, "Buscar etiqueta…");
+  // Carried: removed; missing: added.
+  auto choose = cell->selector()->params().onChanged;
+  choose(tags[0]);
+  pumpUntil([&] { return research->writes.size() == 1; });
+  cell = qobject_cast<KeywordTagsCell*>(row(0)->cell(C::tags));
+  choose = cell->selector()->params().onChanged;
+  choose(tags[1]);
+  pumpUntil([&] { return research->writes.size() == 2; });
+  EXPECT_EQ(research->writes, (QStringList{"relations t1 k0 0", "relations t2 k0 1"}));
+}
+
+TEST_F(KeywordTableTest, withoutUserTagsTheTagsFieldIsOff) {
+  loadRows(1);
+  auto* cell = qobject_cast<KeywordTagsCell*>(row(0)->cell(C::tags));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->selector()->params().disabled);
+  EXPECT_EQ(cell->selector()->params().placeholder, "Añadir etiqueta");
+}
+
+TEST_F(KeywordTableTest, theCompetitorButtonCountsTheOnesNotShown) {
+  struct Case {
+    int total;
+    int previews;
+    QString label;
+  };
+  const QList<Case> cases{{3, 3, "Ver"}, {12, 3, "+9"}, {20000, 3, "+9999"}, {1, 3, "Ver"}, {0, 0, "Ver"}};
+  for (const Case& c : cases) {
+    TrackedKeywordBo keyword = keywordRow("k");
+    keyword.competitorTotal = c.total;
+    for (int i = 0; i < c.previews; ++i) keyword.competitors << KeywordCompetitorPreviewBo{.position = i + 1};
+    EXPECT_EQ(KeywordCompetitorsCell::moreLabel(keyword), c.label) << c.total;
+  }
+  loadRows(1);
+  auto* cell = qobject_cast<KeywordCompetitorsCell*>(row(0)->cell(C::competitors));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->moreButton()->params().label, "+10");
+  const QList<QWidget*> pictures = cell->findChildren<QWidget*>(QStringLiteral("keyword-competitor-picture"));
+  ASSERT_EQ(pictures.size(), 2);
+  EXPECT_EQ(pictures[0]->toolTip(), "#1 · Rival");
+  EXPECT_EQ(pictures[0]->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_NE(pictures[1]->cursor().shape(), Qt::PointingHandCursor);
+  TrackedKeywordBo none = keywordRow("n");
+  KeywordCompetitorsCell empty(none);
+  EXPECT_EQ(empty.moreButton(), nullptr);
+}
+
+TEST_F(KeywordTableTest, onlyRowsNearTheViewAreBuilt) {
+  research->keywordsAnswer = [](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+    return Success{keywordPage(tableRows(100), 100, q.page, q.pageSize)};
+  };
+  showDashboard();
+  load();
+  const int built = table()->builtRowCount();
+  EXPECT_GT(built, 0);
+  EXPECT_LT(built, 50);
+  table()->body()->verticalScrollBar()->setValue(table()->body()->verticalScrollBar()->maximum());
+  settle();
+  EXPECT_NE(row(99), nullptr);
+  EXPECT_EQ(row(0), nullptr);
+  shoot("table_scrolled");
+}
+
+}  // namespace
+}  // namespace qv::test
