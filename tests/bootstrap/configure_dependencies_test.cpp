@@ -18,11 +18,13 @@
 #include "services/connectivity/connectivity_service.h"
 #include "services/data/data_portability_api_service.h"
 #include "services/data/data_portability_service.h"
+#include "services/demo/demo_workspace_metadata_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/external/external_link_service.h"
 #include "services/files/file_service.h"
 #include "services/http/http_client.h"
 #include "services/http/http_client_factory.h"
+#include "services/metadata/django_workspace_metadata_service.h"
 #include "services/research/django_keyword_search_service.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "services/http/interceptors/conditional_http_cache_service.h"
@@ -112,6 +114,9 @@ TEST_F(ConfigureDependenciesTest, registersTheClientsServicesAndOpensTheLocalDat
   EXPECT_EQ(locator.get<ProductAnalyticsService>(), locator.get<ProductAnalyticsService>());
   EXPECT_TRUE(locator.get<DataPortabilityApiService>());
   EXPECT_TRUE(locator.get<DataPortabilityService>());
+  EXPECT_TRUE(locator.get<WorkspaceMetadataApiService>());
+  EXPECT_TRUE(std::dynamic_pointer_cast<DjangoWorkspaceMetadataService>(locator.get<WorkspaceMetadataService>()));
+  EXPECT_EQ(locator.get<DemoWorkspaceMetadataService>(), locator.get<DemoWorkspaceMetadataService>());
   EXPECT_TRUE(std::dynamic_pointer_cast<SecureDesktopUpdateService>(locator.get<UpdateService>()));
   EXPECT_EQ(locator.get<AuthenticationService>()->sessionGeneration(), 0u);
   EXPECT_EQ(locator.get<ExternalLinkService>(), locator.get<ExternalLinkService>());

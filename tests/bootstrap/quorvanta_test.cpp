@@ -9,6 +9,7 @@
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
+#include "services/demo/demo_workspace_metadata_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/files/platform_file_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
@@ -23,6 +24,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -449,6 +451,7 @@ TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoService
   locator.registerSingleton<DemoPortfolioResearchService>(std::make_shared<DemoPortfolioResearchService>(repository));
   locator.registerSingleton<DemoProductAnalyticsService>(std::make_shared<DemoProductAnalyticsService>(repository));
   locator.registerSingleton<DemoProductCatalogService>(std::make_shared<DemoProductCatalogService>(repository));
+  locator.registerSingleton<DemoWorkspaceMetadataService>(std::make_shared<DemoWorkspaceMetadataService>(repository));
   // The normal services of the mode stay unused in demo mode.
   auto rest = std::make_shared<test::ScriptedPortfolioService>();
   locator.registerSingleton<PortfolioService>(rest);
@@ -495,6 +498,15 @@ TEST_F(QuorvantaTest, aNewUsersDemoWorkspaceProvidesItsHoldersOverTheDemoService
   EXPECT_EQ(keywords->state().dashboard->volumeHistory.size(), 90);
   EXPECT_FALSE(keywords->state().dashboardError);
   EXPECT_TRUE(rest->calls.isEmpty());
+
+  MetadataWorkspaceCubit* metadata = lookup<MetadataWorkspaceCubit>(demo);
+  ASSERT_TRUE(metadata);
+  test::await(metadata->loadFor(*appContext->state().active, first));
+  ASSERT_EQ(metadata->state().status, MetadataWorkspaceStatus::loaded);
+  EXPECT_EQ(metadata->state().title, QStringLiteral("FocusFlow: Focus Timer"));
+  EXPECT_EQ(metadata->state().rules->limitFor(QStringLiteral("keyword_field")), 100);
+  ASSERT_TRUE(metadata->state().analysis);
+  EXPECT_EQ(metadata->state().analysis->coverage.size(), 5);
 }
 
 TEST_F(QuorvantaTest, aModeWithItsPortfolioAndContextHoldersShowsTheHomePageAndOneWithoutThemTheEmptyPage) {

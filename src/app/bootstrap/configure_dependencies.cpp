@@ -23,6 +23,7 @@
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
+#include "services/demo/demo_workspace_metadata_service.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
 #include "services/external/platform_external_link_service.h"
 #include "services/files/platform_file_service.h"
@@ -37,6 +38,7 @@
 #include "services/observability/safe_observability_service.h"
 #include "services/onboarding/shared_preferences_onboarding_preferences_service.h"
 #include "services/insights/django_market_insights_service.h"
+#include "services/metadata/django_workspace_metadata_service.h"
 #include "services/portfolio/django_portfolio_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/reporting/access_token_user_id.h"
@@ -126,8 +128,7 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [preferences] { return std::make_shared<SharedPreferencesExperiencePreferencesService>(preferences); });
 
   // The demo fixture repository, then the demo services over it (portfolio, research, product
-  // analytics, market insights, product catalog).
-  // Slot: DemoWorkspaceMetadataService after DemoProductCatalogService.
+  // analytics, market insights, product catalog, workspace metadata).
   locator.registerLazySingleton<DemoFixtureRepository>([] { return std::make_shared<DemoFixtureRepository>(); });
   locator.registerLazySingleton<DemoPortfolioService>(
       [services] { return std::make_shared<DemoPortfolioService>(services->get<DemoFixtureRepository>()); });
@@ -139,6 +140,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
       [services] { return std::make_shared<DemoMarketInsightsService>(services->get<DemoFixtureRepository>()); });
   locator.registerLazySingleton<DemoProductCatalogService>(
       [services] { return std::make_shared<DemoProductCatalogService>(services->get<DemoFixtureRepository>()); });
+  locator.registerLazySingleton<DemoWorkspaceMetadataService>(
+      [services] { return std::make_shared<DemoWorkspaceMetadataService>(services->get<DemoFixtureRepository>()); });
 
   locator.registerLazySingleton<ExternalLinkService>(
       [services] { return std::make_shared<PlatformExternalLinkService>(*services->get<AppConfig>()); });
@@ -296,7 +299,12 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
                                                     services->get<ReportingApiService>(),
                                                     services->get<ClientBuildService>(), flavor, sessionGeneration);
   });
-  // Slot: WorkspaceMetadataApiService, WorkspaceMetadataService.
+  locator.registerLazySingleton<WorkspaceMetadataApiService>([services, parseErrors] {
+    return std::make_shared<WorkspaceMetadataApiService>(services->get<HttpClient>(), parseErrors);
+  });
+  locator.registerLazySingleton<WorkspaceMetadataService>([services] {
+    return std::make_shared<DjangoWorkspaceMetadataService>(services->get<WorkspaceMetadataApiService>());
+  });
   locator.registerLazySingleton<DataPortabilityApiService>([services, parseErrors] {
     return std::make_shared<DataPortabilityApiService>(services->get<HttpClient>(), parseErrors);
   });

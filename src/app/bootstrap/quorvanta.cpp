@@ -17,11 +17,13 @@
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
 #include "services/demo/demo_product_catalog_service.h"
+#include "services/demo/demo_workspace_metadata_service.h"
 #include "services/experience/experience_preferences_service.h"
 #include "services/files/file_service.h"
 #include "services/external/external_link_service.h"
 #include "services/images/artwork_loader.h"
 #include "services/insights/market_insights_service.h"
+#include "services/metadata/workspace_metadata_service.h"
 #include "services/mcp/local_mcp_server_service.h"
 #include "services/observability/console_log_service.h"
 #include "services/observability/observability_service.h"
@@ -46,6 +48,7 @@
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/mcp/mcp_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -320,7 +323,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   const auto analytics = modeService<ProductAnalyticsService, DemoProductAnalyticsService>(services, mode);
   const auto catalog = modeService<ProductCatalogService, DemoProductCatalogService>(services, mode);
   const auto insights = modeService<MarketInsightsService, DemoMarketInsightsService>(services, mode);
-  // Slot: `metadata` (WorkspaceMetadataService, DemoWorkspaceMetadataService) alike.
+  const auto metadata = modeService<WorkspaceMetadataService, DemoWorkspaceMetadataService>(services, mode);
   // The mode's holders, provided on `root` in this order, each given `scope` where it keeps
   // per-user data:
   // 1: McpCubit, at once, when DesktopPreferencesService, PortfolioService,
@@ -368,7 +371,11 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   if (analytics) {
     provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
-  // Slot 6: MetadataWorkspaceCubit (metadata), at first use.
+  // 6: MetadataWorkspaceCubit (metadata), at first use, when the mode's metadata service is
+  //    registered.
+  if (metadata) {
+    provideLazy<MetadataWorkspaceCubit>(root, [metadata] { return new MetadataWorkspaceCubit(metadata()); });
+  }
   // 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes), at
   //    first use, when both are registered.
   if (services->isRegistered<DataPortabilityService>() && services->isRegistered<FileService>()) {

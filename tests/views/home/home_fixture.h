@@ -13,6 +13,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/reporting/reporting_cubit.h"
@@ -34,6 +35,7 @@
 #include "state/data/data_portability_fakes.h"
 #include "services/observability/recording_sinks.h"
 #include "state/keywords/keywords_builders.h"
+#include "state/metadata/metadata_state_fakes.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
 #include "state/research/analytics_state_fakes.h"
 #include "state/portfolio/portfolio_state_fakes.h"
@@ -70,6 +72,11 @@ struct ModeServices {
     };
     research->tagsAnswer = Success{QList<UserTagBo>()};
     analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> { return Success{dashboardOf(0)}; };
+    // Every app has a stored "us" draft.
+    metadata->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft(QStringLiteral("draft-us"), QStringLiteral("us"), 1,
+                                                                            QStringLiteral("Título guardado"))}}};
+    metadata->rulesAnswers = {Success{metadataLimits()}};
+    metadata->createAnswers = {Success{metadataDraft(QStringLiteral("draft-new"), QStringLiteral("new"))}};
   }
 
   std::shared_ptr<ScriptedAnalyticsService> analytics;
@@ -77,6 +84,7 @@ struct ModeServices {
   std::shared_ptr<ScriptedResearchService> research = ScriptedResearchService::create();
   std::shared_ptr<ScriptedCatalogService> catalog = ScriptedCatalogService::create();
   std::shared_ptr<ScriptedDataPortabilityService> data = ScriptedDataPortabilityService::create();
+  std::shared_ptr<ScriptedMetadataService> metadata = std::make_shared<ScriptedMetadataService>();
 };
 
 inline void deleteRetiredWidgets() {
@@ -199,6 +207,7 @@ class HomeFixture : public ::testing::Test {
         return new KeywordsCubit(used.research, used.analytics, preferences(), scope, clock, clock);
       });
     }
+    provideLazy<MetadataWorkspaceCubit>(root, [this, used] { return new MetadataWorkspaceCubit(used.metadata, clock); });
     provideLazy<DataPortabilityCubit>(root, [used] { return new DataPortabilityCubit(used.data, nullptr); });
     provideLazy<PortfolioCubit>(root, [this, used, scope] {
       return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,

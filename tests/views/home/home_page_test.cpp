@@ -162,6 +162,22 @@ TEST_F(HomePageFanOut, anotherTabOrTheHomeSectionLoadsNoOverview) {
   EXPECT_TRUE(overviewRequests().isEmpty());
 }
 
+TEST_F(HomePageFanOut, everyMarketOrPeriodChangeOfTheSelectedAppOpensItsMetadataDraftButNotInTheHomeSection) {
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/app-1/keywords"));
+  const auto draftsCalls = [this] { return services(ExperienceMode::normal).metadata->callsOf(QStringLiteral("drafts")); };
+  EXPECT_EQ(draftsCalls(), QStringList{QStringLiteral("drafts tracked app-1")});
+  EXPECT_EQ(holder<MetadataWorkspaceCubit>().state().draft->uuid, QStringLiteral("draft-us"));
+
+  holder<AppContextCubit>().selectPreset(AppDatePreset::sevenDays);
+  settle();
+  EXPECT_EQ(draftsCalls().size(), 2);
+
+  holder<DesktopShellCubit>().navigateTo({.section = DesktopSectionBo::home});
+  holder<AppContextCubit>().selectPreset(AppDatePreset::ninetyDays);
+  settle();
+  EXPECT_EQ(draftsCalls().size(), 2);
+}
+
 TEST_F(HomePageTest, anOverviewFailureBecomesAnErrorToastOfItsSource) {
   PortfolioItemBo item = test::portfolioItem(QStringLiteral("app-1"));
   item.storeAppId = QStringLiteral("111");

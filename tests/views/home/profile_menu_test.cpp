@@ -8,6 +8,7 @@
 #include "views/components/qv_pressable_widget.h"
 #include "views/components/qv_modal_base.h"
 #include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_pressable_widget.h"
 #include "views/home/about_dialog.h"
 #include "views/home/workspace_model.h"
 

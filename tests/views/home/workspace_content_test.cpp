@@ -12,12 +12,14 @@
 #include "views/home/onboarding_content.h"
 #include "views/home/workspace_content.h"
 #include "views/keyword_dashboard/keyword_dashboard.h"
+#include "views/metadata/metadata_workspace_page.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
 #include "views/settings/settings_page.h"
 #include "views/shell/app_sidebar.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cctype>
@@ -279,6 +281,39 @@ TEST_F(WorkspaceContentTest, theStoreListingWaitsForAMarket) {
   settle();
   test::deleteRetiredWidgets();
   EXPECT_EQ(content().pane(), WorkspacePaneKind::metadataWorkspace);
+}
+
+TEST_F(WorkspaceContentTest, theStoreListingShowsTheDraftAndItsSelectorMakesAnotherMarketActive) {
+  PortfolioItemBo item = test::portfolioItem(QStringLiteral("a"));
+  normal().portfolio->refreshAnswer = Success{PortfolioOverviewBo{.items = {item}}};
+  MarketContextBo us = test::contextBo(QStringLiteral("ctx-us"));
+  us.ownerUuid = item.uuid;
+  MarketContextBo es = test::contextBo(QStringLiteral("ctx-es"), true, 1, std::nullopt, QStringLiteral("es"));
+  es.ownerUuid = item.uuid;
+  normal().research->contextsAnswers.insert(item.uuid, Success{QList<MarketContextBo>{us, es}});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/appStore"));
+  test::deleteRetiredWidgets();
+  ASSERT_EQ(content().pane(), WorkspacePaneKind::metadataWorkspace);
+  auto* metadataPage = content().paneWidget()->findChild<MetadataWorkspacePage*>();
+  ASSERT_TRUE(metadataPage);
+  EXPECT_EQ(metadataPage->params().contexts.size(), 2);
+  EXPECT_EQ(metadataPage->params().active.uuid, QStringLiteral("ctx-us"));
+  EXPECT_EQ(metadataPage->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"))->text(),
+            QStringLiteral("Título guardado"));
+  EXPECT_EQ(normal().metadata->callsOf(QStringLiteral("drafts")), QStringList{QStringLiteral("drafts tracked a")});
+
+  // The selector makes the Spanish market active; the home page then opens its draft, which the
+  // backend does not have yet.
+  const auto choose = metadataPage->params().onContextSelected;
+  choose(es);
+  settle();
+  EXPECT_EQ(holder<AppContextCubit>().state().active->uuid, QStringLiteral("ctx-es"));
+  test::deleteRetiredWidgets();
+  // While the activation runs the pane may wait for the market, so the page can be a new one.
+  metadataPage = content().paneWidget()->findChild<MetadataWorkspacePage*>();
+  ASSERT_TRUE(metadataPage);
+  EXPECT_EQ(metadataPage->params().active.uuid, QStringLiteral("ctx-es"));
+  EXPECT_EQ(normal().metadata->callsOf(QStringLiteral("create")), QStringList{QStringLiteral("create tracked a es")});
 }
 
 TEST_F(WorkspaceContentTest, theOverviewPaneSurvivesTheStateChangesAroundIt) {

@@ -9,6 +9,7 @@
 #include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keyword_picker_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/portfolio/portfolio_notice.h"
@@ -406,7 +407,7 @@ void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
   if (m_keywords) detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
   if (m_insights) detach(m_insights->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
-  // Slot: MetadataWorkspaceCubit.loadFor(request.context, request.item).
+  if (auto* metadata = lookup<MetadataWorkspaceCubit>(this)) detach(metadata->loadFor(request.context, request.item));
 }
 
 void HomePage::onShellState(const DesktopShellState& state) {

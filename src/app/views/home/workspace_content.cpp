@@ -5,6 +5,7 @@
 #include "state/experience/experience_cubit.h"
 #include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
+#include "state/metadata/metadata_workspace_cubit.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/research/app_context_cubit.h"
 #include "state/research/app_overview_cubit.h"
@@ -19,6 +20,7 @@
 #include "views/home/onboarding_content.h"
 #include "views/insights/market_insights_page.h"
 #include "views/keyword_dashboard/keyword_dashboard.h"
+#include "views/metadata/metadata_workspace_page.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/portfolio_home.h"
 #include "views/research/app_overview_page.h"
@@ -381,6 +383,7 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
       return inViewport(
           workspaceContentPendingPane(QStringLiteral("marketInsightsSlot"), QStringLiteral("Market insights"), nullptr));
     case WorkspacePaneKind::metadataWorkspace:
+      if (lookup<MetadataWorkspaceCubit>(view)) return inViewport(new MetadataWorkspacePage(metadataPageParams(), view));
       return inViewport(workspaceContentPendingPane(QStringLiteral("metadataWorkspaceSlot"),
                                                     QStringLiteral("Ficha de App Store"), nullptr));
     case WorkspacePaneKind::overview:
@@ -445,8 +448,10 @@ void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
     case WorkspacePaneKind::monetization:
       if (auto* panel = m_pane->findChild<AsyncStatePanel*>()) panel->setParams(monetizationPanel(item));
       return;
-    case WorkspacePaneKind::overview:
     case WorkspacePaneKind::metadataWorkspace:
+      if (auto* page = m_pane->findChild<MetadataWorkspacePage*>()) page->setParams(metadataPageParams());
+      return;
+    case WorkspacePaneKind::overview:
     case WorkspacePaneKind::storeListingLoading:
     case WorkspacePaneKind::storeListingEmpty:
       return;
@@ -459,6 +464,18 @@ KeywordDashboard::Params WorkspaceContent::keywordDashboardParams(const Portfoli
           .onKeywordMenu = m_params.onKeywordMenu,
           .item = item,
           .paused = isReadOnlyItem(item)};
+}
+
+MetadataWorkspacePage::Params WorkspaceContent::metadataPageParams() const {
+  // The pane is built only while a context is active.
+  const MarketContextBo active = m_params.appContext.active.value_or(MarketContextBo{});
+  const QPointer<AppContextCubit> contexts = m_appContextCubit;
+  return {.contexts = m_params.appContext.contexts,
+          .active = active,
+          .onContextSelected =
+              [contexts](const MarketContextBo& context) {
+                if (contexts) detach(contexts->selectContext(context.uuid));
+              }};
 }
 
 void WorkspaceContent::selectLandingItem(const QString& uuid) {

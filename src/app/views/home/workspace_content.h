@@ -18,6 +18,7 @@
 #include "state/shell/desktop_shell_state.h"
 #include "views/home/workspace_model.h"
 #include "views/keyword_dashboard/keyword_dashboard.h"
+#include "views/metadata/metadata_workspace_page.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -107,6 +108,8 @@ class WorkspaceContent final : public QWidget {
   QWidget* buildPane(WorkspacePaneKind kind, const PortfolioItemBo& item);
   void updatePane(const PortfolioItemBo& item);
   KeywordDashboard::Params keywordDashboardParams(const PortfolioItemBo& item) const;
+  // The store-listing page's contexts and the activation of the one the user picks.
+  MetadataWorkspacePage::Params metadataPageParams() const;
 
   // The header's and the landing view's requests.
   void selectLandingItem(const QString& uuid);
