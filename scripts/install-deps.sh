@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  clang-16 libclang-rt-16-dev lld-16
+  clang-16 libclang-rt-16-dev lld-16 llvm-16
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-pdf-dev qt6-multimedia-dev libqpdf-dev
   libqt6svg6 qt6-qpa-plugins libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libhttp-parser-dev qtkeychain-qt6-dev libssl-dev

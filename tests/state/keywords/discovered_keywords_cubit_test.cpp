@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-using Status = DiscoveredKeywordsStatus;
+using DiscoveredStatus = DiscoveredKeywordsStatus;
 using test::discoveredBo;
 using test::discoveredPage;
 
@@ -58,7 +58,7 @@ TEST_F(DiscoveredKeywordsTest, loadsPageOneFirstAndThenReloadsTheCurrentPage) {
 
   EXPECT_EQ(pagesAsked(), (QList<int>{1, 3, 3}));
   EXPECT_EQ(discovered->calls.first().first, kDiscoveredContext);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveredStatus::loaded);
   ASSERT_TRUE(state().page);
   EXPECT_EQ(state().page->page, 3);
   EXPECT_EQ(cubit.currentPage(), 3);
@@ -69,14 +69,14 @@ TEST_F(DiscoveredKeywordsTest, keepsThePageShownWhileTheNextLoadsAndIgnoresLoads
   discovered->gate.hold(true);
 
   detach(cubit.load(2));
-  EXPECT_EQ(state().status, Status::loading);
+  EXPECT_EQ(state().status, DiscoveredStatus::loading);
   ASSERT_TRUE(state().page);
   EXPECT_EQ(state().page->page, 1);
   detach(cubit.load(3));
   EXPECT_EQ(discovered->calls.size(), 2);
 
   discovered->gate.hold(false);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveredStatus::loaded);
   EXPECT_EQ(state().page->page, 2);
   EXPECT_EQ(pagesAsked(), (QList<int>{1, 2}));
 }
@@ -125,7 +125,7 @@ TEST_F(DiscoveredKeywordsTest, aFailedSecondReadAfterARecomputationKeepsTheOldPa
   test::await(cubit.load(2));
 
   EXPECT_EQ(pagesAsked(), (QList<int>{1, 2, 1}));
-  EXPECT_EQ(state().status, Status::error);
+  EXPECT_EQ(state().status, DiscoveredStatus::error);
   EXPECT_EQ(state().error, failure);
   EXPECT_EQ(state().page, shown);
   EXPECT_EQ(cubit.currentPage(), 1);
@@ -138,14 +138,14 @@ TEST_F(DiscoveredKeywordsTest, aFailedLoadKeepsThePreviousPageAndARetryReadsTheS
   discovered->answers = {Failure{failure}};
 
   test::await(cubit.load(2));
-  EXPECT_EQ(state().status, Status::error);
+  EXPECT_EQ(state().status, DiscoveredStatus::error);
   EXPECT_EQ(state().error, failure);
   EXPECT_EQ(state().page, shown);
 
   discovered->answers.clear();
   test::await(cubit.load());
   EXPECT_EQ(pagesAsked(), (QList<int>{1, 2, 2}));
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveredStatus::loaded);
   EXPECT_FALSE(state().error);
   EXPECT_EQ(state().page->page, 2);
 }
@@ -157,11 +157,11 @@ TEST_F(DiscoveredKeywordsTest, asksAgainAfterTheServersWaitWhileTheListIsStillCo
   EXPECT_EQ(discovered->calls.size(), 1);
   clock.advance(4999ms);
   EXPECT_EQ(discovered->calls.size(), 1);
-  EXPECT_EQ(state().status, Status::loading);
+  EXPECT_EQ(state().status, DiscoveredStatus::loading);
   clock.advance(1ms);
 
   EXPECT_EQ(discovered->calls.size(), 2);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveredStatus::loaded);
   EXPECT_EQ(state().page->items.size(), 4);
 }
 
@@ -195,7 +195,7 @@ TEST_F(DiscoveredTrackingTest, tracksOneKeywordByItsTextAndMarksItTracked) {
   research->writeGate.hold(true);
   detach(cubit.track(item(0)));
   EXPECT_EQ(state().trackingUuid, QString("d1-0"));
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveredStatus::loaded);
 
   research->writeGate.hold(false);
   EXPECT_EQ(research->writes, (QStringList{"add ctx-1 kw d1-0 ana@example.com"}));

@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-using Status = KeywordDiscoveryStatus;
+using DiscoveryStatus = KeywordDiscoveryStatus;
 using test::SuggestionCall;
 using test::suggestionPage;
 
@@ -46,7 +46,7 @@ TEST_F(KeywordDiscoveryTest, aSourceWithoutTrackedKeywordReadsSuggestionsAndOneW
   EXPECT_EQ(suggestions.ordering, "-frequency");
   EXPECT_EQ(suggestions.page, 1);
   EXPECT_FALSE(suggestions.minPopularity || suggestions.maxDifficulty);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveryStatus::loaded);
   EXPECT_EQ(state().sourceName, "Rival");
   EXPECT_EQ(state().page->page.items.size(), 50);
 
@@ -145,14 +145,14 @@ TEST_F(KeywordDiscoveryTest, pagingClearsTheSelectionAndOnlyTheNewestLoadIsAppli
 
   detach(cubit.loadPage(3));
   EXPECT_TRUE(state().selected.isEmpty());
-  EXPECT_EQ(state().status, Status::loading);
+  EXPECT_EQ(state().status, DiscoveryStatus::loading);
   EXPECT_EQ(state().page->page.page, 2);  // still shown
   detach(cubit.loadPage(1));
   insights->gate.releaseNext();  // page 3 answers late
-  EXPECT_EQ(state().status, Status::loading);
+  EXPECT_EQ(state().status, DiscoveryStatus::loading);
   insights->gate.hold(false);
 
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveryStatus::loaded);
   EXPECT_EQ(state().page->page.page, 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(KeywordDiscoveryTest, aFailedLoadKeepsThePageShownUnderneath) {
 
   test::await(cubit.loadPage(2));
 
-  EXPECT_EQ(state().status, Status::error);
+  EXPECT_EQ(state().status, DiscoveryStatus::error);
   EXPECT_EQ(state().error, failure);
   EXPECT_EQ(state().page->page.page, 1);
 }
@@ -185,7 +185,7 @@ TEST_F(KeywordDiscoveryTest, anAddSendsTheTickedKeywordsInPageOrderAndReloadsThe
   EXPECT_EQ(insights->calls[0].page, 2);
   EXPECT_TRUE(state().selected.isEmpty());
   EXPECT_FALSE(state().saving);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveryStatus::loaded);
 
   // The outcome line stays through later loads, until a fresh state.
   test::await(cubit.loadPage(3));
@@ -211,7 +211,7 @@ TEST_F(KeywordDiscoveryTest, aFailedAddKeepsTheSelectionAndThePage) {
 
   EXPECT_FALSE(state().saving);
   EXPECT_EQ(state().error, failure);
-  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().status, DiscoveryStatus::loaded);
   EXPECT_EQ(state().selected, (QList<QString>{"s1-3"}));
   EXPECT_TRUE(insights->calls.isEmpty());
 }

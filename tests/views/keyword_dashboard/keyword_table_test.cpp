@@ -240,8 +240,8 @@ TEST_F(KeywordTableTest, metricsTellFreshnessAndTheTrendTurnsMissingRanksTo256) 
   EXPECT_EQ(difficulty->bar()->valueText(), "100.0");
   EXPECT_TRUE(difficulty->toolTip().startsWith("Dificultad 100.0 sobre 100 · Última medición: "));
   auto* pendingDifficulty = qobject_cast<DifficultyMetric*>(table.row(2)->cell(C::difficulty));
-  ASSERT_NE(pendingDifficulty->metric(), nullptr);
-  EXPECT_EQ(pendingDifficulty->metric()->text(), "Pendiente");
+  ASSERT_NE(pendingDifficulty->metricCell(), nullptr);
+  EXPECT_EQ(pendingDifficulty->metricCell()->text(), "Pendiente");
 
   auto* trend = qobject_cast<Sparkline*>(table.row(0)->cell(C::trend));
   ASSERT_NE(trend, nullptr);

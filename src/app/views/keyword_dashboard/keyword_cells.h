@@ -89,7 +89,7 @@ class DifficultyMetric final : public QWidget {
 
   // Exactly one of the two is set.
   DifficultyProgress* bar() const { return m_bar; }
-  Metric* metric() const { return m_metric; }
+  Metric* metricCell() const { return m_metric; }
 
  private:
   DifficultyProgress* m_bar = nullptr;

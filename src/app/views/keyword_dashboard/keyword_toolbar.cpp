@@ -293,7 +293,7 @@ void KeywordToolbar::setParams(Params params) {
   render();
 }
 
-QWidget* KeywordToolbar::searchField() const { return m_search; }
+QWidget* KeywordToolbar::searchField() const { return m_search->lineEdit(); }
 
 QPointer<KeywordsCubit> KeywordToolbar::cubit() const {
   KeywordsCubit* found = lookup<KeywordsCubit>(this);

@@ -66,6 +66,7 @@ class KeywordToolbar : public QWidget {
   void setParams(Params params);
   const KeywordsState& state() const { return m_state; }
 
+  // The line edit itself: the tab's Ctrl/Cmd+F focuses it.
   QWidget* searchField() const;
   QvSearchField* search() const { return m_search; }
   QWidget* busyMark() const { return m_busy; }
