@@ -4,6 +4,7 @@
 
 #include "services/images/artwork_loader.h"
 #include "state/keywords/keyword_picker_cubit.h"
+#include "views/components/qv_parent_fitted_card.h"
 #include "views/components/competitor_artwork.h"
 #include "views/components/difficulty_progress.h"
 #include "views/components/qv_activity_indicator.h"
@@ -144,46 +145,24 @@ QWidget* pickerChip(const QString& keyword, bool removable, std::function<void()
 
 // The panel the sheet stands on: white with rounded top corners, on the bottom edge of the
 // window, 1120 wide (less in a narrower window) and 88 % of its height.
-class KeywordPickerPanel final : public QvOverlayCard {
+class KeywordPickerPanel final : public QvParentFittedCard {
  public:
   explicit KeywordPickerPanel(QWidget* content)
-      : QvOverlayCard({.radius = tokens::radiusSheet,
-                       .squareBottom = true,
-                       .insets = QMargins(24, 20, 24, 16),
-                       .shadow = tokens::shadowLarge},
-                      KeywordPickerSheet::kWidth, nullptr) {
+      : QvParentFittedCard({.radius = tokens::radiusSheet,
+                            .squareBottom = true,
+                            .insets = QMargins(24, 20, 24, 16),
+                            .shadow = tokens::shadowLarge},
+                           KeywordPickerSheet::kWidth, nullptr) {
     setObjectName(QStringLiteral("keyword-picker-panel"));
     setContent(content);
   }
 
  protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::ParentChange) {
-      if (m_watched) m_watched->removeEventFilter(this);
-      m_watched = parentWidget();
-      if (m_watched) m_watched->installEventFilter(this);
-      place();
-    }
-    return QvOverlayCard::event(event);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_watched && event->type() == QEvent::Resize) place();
-    return QvOverlayCard::eventFilter(watched, event);
-  }
-  void contentHintChanged() override {}
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-
- private:
-  void place() {
-    if (!m_watched) return;
-    const QRect room = m_watched->rect();
+  void placeIn(const QRect& room) override {
     const int width = std::min(KeywordPickerSheet::kWidth, room.width());
     const int height = int(std::lround(room.height() * KeywordPickerSheet::kHeightFraction));
     setGeometry(room.left() + (room.width() - width) / 2, room.bottom() + 1 - height, width, height);
   }
-
-  QPointer<QWidget> m_watched;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "views/components/qv_parent_fitted_card.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_divider.h"
 #include "views/components/qv_glyph.h"
@@ -178,13 +179,13 @@ void openOpportunityCompetitorsStandIn(QWidget* from, const QString& keywordUuid
 
 // The white surface of the detail: the window's full height, kWidth wide, on its right edge,
 // sliding in from the right.
-class OpportunityDetailSurface final : public QvOverlayCard {
+class OpportunityDetailSurface final : public QvParentFittedCard {
  public:
   explicit OpportunityDetailSurface(QWidget* content)
-      : QvOverlayCard({.radius = 0,
-                       .insets = QMargins(0, 0, 0, 0),
-                       .shadow = {QColor(0x10, 0x13, 0x1A, 60), QPointF(-2, 0), kOpportunityDetailElevation}},
-                      OpportunityDetail::kWidth, nullptr),
+      : QvParentFittedCard({.radius = 0,
+                            .insets = QMargins(0, 0, 0, 0),
+                            .shadow = {QColor(0x10, 0x13, 0x1A, 60), QPointF(-2, 0), kOpportunityDetailElevation}},
+                           OpportunityDetail::kWidth, nullptr),
         m_slide([this] { place(); }) {
     setObjectName(QStringLiteral("opportunityDetailSurface"));
     setContent(content);
@@ -192,34 +193,13 @@ class OpportunityDetailSurface final : public QvOverlayCard {
   }
 
  protected:
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::ParentChange) {
-      if (m_watched) m_watched->removeEventFilter(this);
-      m_watched = parentWidget();
-      if (m_watched) m_watched->installEventFilter(this);
-      place();
-    }
-    return QvOverlayCard::event(event);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_watched && event->type() == QEvent::Resize) place();
-    return QvOverlayCard::eventFilter(watched, event);
-  }
-  void contentHintChanged() override {}
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-
- private:
-  void place() {
-    if (!m_watched) return;
-    const QRect room = m_watched->rect();
+  void placeIn(const QRect& room) override {
     const int width = std::min(OpportunityDetail::kWidth, room.width());
     const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_slide.progress());
     const int offset = int(std::lround((1.0 - eased) * width));
     setGeometry(room.right() + 1 - width + offset, room.top(), width, room.height());
   }
 
-  QPointer<QWidget> m_watched;
   QvTransition m_slide;
 };
 
