@@ -21,6 +21,7 @@
 #include "views/experience/guarded_action.h"
 #include "views/navigation/view_scope.h"
 #include "views/research/published_app_picker.h"
+#include "views/research/research_dialog_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -509,29 +510,17 @@ struct DiscoveryDialogAnswer {
   QPointer<QvModalPresenter> presenter;
 };
 
-// The holders a dialog opened from the workspace reaches, provided on `scope`.
-void provideDiscoveryScope(QWidget* scope, QWidget* anchor) {
-  if (auto* holder = lookup<KeywordDiscoveryCubit>(anchor)) provideBorrowed<KeywordDiscoveryCubit>(scope, holder);
-  if (auto* holder = lookup<ExperienceCubit>(anchor)) provideBorrowed<ExperienceCubit>(scope, holder);
-  if (auto* holder = lookup<AppContextCubit>(anchor)) provideBorrowed<AppContextCubit>(scope, holder);
-  if (auto* holder = lookup<PortfolioCubit>(anchor)) provideBorrowed<PortfolioCubit>(scope, holder);
-  if (auto* holder = lookup<KeywordsCubit>(anchor)) provideBorrowed<KeywordsCubit>(scope, holder);
-  if (auto* holder = lookup<MarketInsightsCubit>(anchor)) provideBorrowed<MarketInsightsCubit>(scope, holder);
-}
-
 // Kept out of the coroutine: GCC 12 mishandles braced initialisers inside coroutine bodies.
 QvModalPresenter* presentKeywordDiscoveryDialog(QWidget* anchor, KeywordDiscoveryCubit* cubit,
                                                 KeywordDiscoveryDialog::Params params) {
   // The dialog lives in the overlay layer, outside the opener's tree: it gets the holders here.
-  auto* scope = new QWidget();
-  provideDiscoveryScope(scope, anchor);
-  auto* layout = new QVBoxLayout(scope);
-  layout->setContentsMargins(0, 0, 0, 0);
   auto answer = std::make_shared<DiscoveryDialogAnswer>();
   params.onClose = [answer] {
     if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
   };
-  layout->addWidget(new KeywordDiscoveryDialog(std::move(params), scope));
+  // The dialog reads its holders at construction, so it is built inside the scope.
+  QWidget* scope = researchDialogScope(anchor, nullptr);
+  scope->layout()->addWidget(new KeywordDiscoveryDialog(std::move(params), scope));
   const QPointer<KeywordDiscoveryCubit> guard(cubit);
   answer->presenter = QvModalPresenter::present(
       anchor, {.content = scope,
