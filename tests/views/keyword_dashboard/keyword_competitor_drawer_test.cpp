@@ -104,6 +104,18 @@ class KeywordCompetitorDrawerTest : public KeywordToolsTest {
     auto* label = drawer->rows().at(index)->findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
   }
+  // The row's button that opens the app's store page, wherever the row's actions keep it.
+  QvButton* storeButton(int row) const {
+    QWidget* actions = drawer->rows().at(row)->findChild<QWidget*>(QStringLiteral("keywordCompetitorActions"));
+    if (!actions) return nullptr;
+    QList<QvButton*> buttons = actions->findChildren<QvButton*>();
+    if (auto* self = qobject_cast<QvButton*>(actions)) buttons.prepend(self);
+    for (QvButton* button : buttons) {
+      const QString name = QStringLiteral("Abrir en App Store");
+      if (button->params().tooltip == name || button->params().label == name) return button;
+    }
+    return nullptr;
+  }
   void shootDrawer(const QString& name) {
     settle();
     QDir().mkpath(QStringLiteral("/tmp/hDr"));
@@ -215,10 +227,9 @@ TEST_F(KeywordCompetitorDrawerTest, theOpenerAsksForPageOneAndShowsTheSpinnerOnT
   EXPECT_EQ(rowText(0, "keywordCompetitorTitle"), QStringLiteral("App número 1"));
   EXPECT_EQ(rowText(0, "keywordCompetitorSubtitle"), QStringLiteral("#1 · ★ 4.50 · 120 reseñas · Quality 71.3"));
   // From the keyword table each row carries the research actions, which open the store page.
-  auto* actions = drawer->rows().at(0)->findChild<QvIconButton*>(QStringLiteral("keywordCompetitorActions"));
-  ASSERT_TRUE(actions);
-  EXPECT_EQ(actions->params().tooltip, QStringLiteral("Abrir en App Store"));
-  press(actions);
+  QvButton* store = storeButton(0);
+  ASSERT_TRUE(store);
+  press(store);
   ASSERT_EQ(links->requested().size(), 1);
   EXPECT_EQ(links->requested().at(0), MarketInsightsCubit::appStorePage("1001", "us"));
   shootDrawer("drawer_list");
@@ -354,7 +365,7 @@ TEST_F(KeywordCompetitorDrawerTest, anOpportunityDrawerShowsThatDayAndStepsAside
   ASSERT_EQ(drawer->view(), View::panel);
   EXPECT_EQ(headerTexts().last(), QStringLiteral("Posiciones de la fecha elegida; ficha y Quality actuales."));
   auto* store = drawer->rows().at(1)->findChild<QvIconButton*>(QStringLiteral("keywordCompetitorActions"));
-  ASSERT_TRUE(store);
+  ASSERT_TRUE(store);  // from an opportunity: the store button alone
   EXPECT_EQ(store->params().tooltip, QStringLiteral("Abrir en App Store"));
   press(store);
   ASSERT_EQ(links->requested().size(), 1);

@@ -271,7 +271,7 @@ void KeywordCompetitorDrawer::renderPanel(const MarketInsightsState& state) {
     const QvScrollList scroll = createQvScrollList(Qt::Vertical, 8, body);
     scroll.area->setObjectName(QStringLiteral("keywordCompetitorScroll"));
     m_list = scroll.content;
-    m_listLayout = qobject_cast<QVBoxLayout*>(scroll.layout);
+    m_listLayout = scroll.layout;
     column->addWidget(scroll.area, 1);
     appendRows(*panel, 0);
 

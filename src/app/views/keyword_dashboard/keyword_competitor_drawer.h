@@ -19,6 +19,7 @@
 #include <optional>
 
 class QLabel;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace qv {
@@ -94,7 +95,7 @@ class KeywordCompetitorDrawer final : public QWidget {
   QLabel* m_error = nullptr;
   QLabel* m_empty = nullptr;
   QWidget* m_list = nullptr;
-  QVBoxLayout* m_listLayout = nullptr;
+  QBoxLayout* m_listLayout = nullptr;
   QvButton* m_more = nullptr;
 };
 
