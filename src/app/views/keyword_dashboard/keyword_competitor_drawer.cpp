@@ -185,7 +185,7 @@ QWidget* KeywordCompetitorDrawer::centred(const QString& message, bool retry) {
                               .variant = QvButtonVariant::text,
                               .onPressed =
                                   [self] {
-                                    if (self) self->close();
+                                    if (self) self->dismiss();
                                   }},
                              body);
   close->setObjectName(QStringLiteral("keywordCompetitorDismiss"));
@@ -247,7 +247,7 @@ void KeywordCompetitorDrawer::renderPanel(const MarketInsightsState& state) {
     }
     header->addLayout(texts, 1);
     m_close = new QvIconButton({.icon = QvIcon::close, .tooltip = QStringLiteral("Cerrar"), .onPressed = [self] {
-                                  if (self) self->close();
+                                  if (self) self->dismiss();
                                 }},
                                body);
     m_close->setObjectName(QStringLiteral("keywordCompetitorClose"));
@@ -376,7 +376,7 @@ void KeywordCompetitorDrawer::load(int page) {
                                     m_params.opportunityDay, page));
 }
 
-void KeywordCompetitorDrawer::close() {
+void KeywordCompetitorDrawer::dismiss() {
   // A copy: closing deletes this drawer.
   if (const auto onClose = m_params.onClose) onClose();
 }

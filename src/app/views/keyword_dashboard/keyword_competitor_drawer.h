@@ -78,7 +78,7 @@ class KeywordCompetitorDrawer final : public QWidget {
   QWidget* buildRow(const RankingAppBo& app, int index, const RankingAppsPanelBo& panel, QWidget* parent);
   QWidget* centred(const QString& message, bool retry);
   void replaceBody(QWidget* body);
-  void close();
+  void dismiss();
   void load(int page);
 
   Params m_params;

@@ -1,9 +1,9 @@
 // Labels, the opportunities card with its rows, and the opportunity detail with its history chart.
 #include "views/research/keyword_opportunities_panel.h"
 
+#include "services/images/artwork_loader.h"
 #include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
-#include "services/images/artwork_loader.h"
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_divider.h"
