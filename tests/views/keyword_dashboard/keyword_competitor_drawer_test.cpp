@@ -252,6 +252,7 @@ TEST_F(KeywordCompetitorDrawerTest, loadingMoreExtendsTheListInPlaceUntilEveryAp
   EXPECT_FALSE(drawer->moreButton()->isActive());
   EXPECT_TRUE(inDrawer("keywordCompetitorProgress")->isVisibleTo(drawer));
   EXPECT_EQ(drawer->rows().size(), 100);  // the first page stays while the next loads
+  shootDrawer("drawer_loading_more");
   service->rankingAppsGate.releaseNext();
   settle();
   ASSERT_EQ(drawer->rows().size(), 200);
@@ -360,8 +361,15 @@ TEST_F(KeywordCompetitorDrawerTest, aFailureOffersRetryWithNothingShownAndGoesAb
 }
 
 TEST_F(KeywordCompetitorDrawerTest, anOpportunityDrawerShowsThatDayAndStepsAsideWhenTheMarketChanges) {
+  const auto answer = service->rankingAppsAnswer;
+  service->rankingAppsAnswer = [](const QString&, int) -> Result<RankingAppsPanelBo> { return Failure{insightsFailure()}; };
   open("k1", QStringLiteral("c1"), kDrawerDay);
-  EXPECT_EQ(service->calls.filter(QRegularExpression("^(apps|opportunity)")).join(";"), "opportunity c1 k1 1");
+  ASSERT_EQ(drawer->view(), View::error);
+  // Retrying asks for that day again.
+  service->rankingAppsAnswer = answer;
+  press(inDrawer<QvButton>("keywordCompetitorRetry"));
+  EXPECT_EQ(service->calls.filter(QRegularExpression("^(apps|opportunity)")).join(";"),
+            "opportunity c1 k1 1;opportunity c1 k1 1");
   ASSERT_EQ(drawer->view(), View::panel);
   EXPECT_EQ(headerTexts().last(), QStringLiteral("Posiciones de la fecha elegida; ficha y Quality actuales."));
   auto* store = drawer->rows().at(1)->findChild<QvIconButton*>(QStringLiteral("keywordCompetitorActions"));
@@ -371,7 +379,9 @@ TEST_F(KeywordCompetitorDrawerTest, anOpportunityDrawerShowsThatDayAndStepsAside
   ASSERT_EQ(links->requested().size(), 1);
   EXPECT_EQ(links->requested().at(0), MarketInsightsCubit::appStorePage("1002", "us"));
   press(drawer->moreButton());
-  EXPECT_EQ(service->calls.filter("opportunity").join(";"), "opportunity c1 k1 1;opportunity c1 k1 2");
+  EXPECT_EQ(service->calls.filter("opportunity").join(";"),
+            "opportunity c1 k1 1;opportunity c1 k1 1;opportunity c1 k1 2");
+  EXPECT_EQ(service->opportunityDays, QList<Instant>({kDrawerDay, kDrawerDay, kDrawerDay}));
   shootDrawer("drawer_opportunity");
 
   activate(QStringLiteral("c2"));
@@ -432,6 +442,7 @@ TEST_F(KeywordCompetitorDrawerTest, theOpportunityDetailOpensTheDrawerOfThatDayO
   ASSERT_TRUE(drawer);
   EXPECT_EQ(openModals(), 2);
   EXPECT_EQ(service->calls.filter("opportunity").join(";"), "opportunity c1 kw-collage 1");
+  EXPECT_EQ(service->opportunityDays, QList<Instant>({kDrawerDay}));
   EXPECT_EQ(drawer->view(), View::panel);
   shootDrawer("drawer_over_opportunity");
   // Closing the drawer leaves the detail.
