@@ -3,6 +3,7 @@
 // errors with and without a page shown, retry, the opportunity case and the market changing
 // under it, and the keyword cell and the opportunity detail opening it. Screens go to /tmp/hDr.
 #include "views/keyword_dashboard/keyword_competitor_drawer.h"
+#include "views/research/ranking_research_actions.h"
 
 #include "state/insights/market_insights_cubit.h"
 #include "views/components/competitor_artwork.h"
@@ -227,6 +228,8 @@ TEST_F(KeywordCompetitorDrawerTest, theOpenerAsksForPageOneAndShowsTheSpinnerOnT
   EXPECT_EQ(rowText(0, "keywordCompetitorTitle"), QStringLiteral("App número 1"));
   EXPECT_EQ(rowText(0, "keywordCompetitorSubtitle"), QStringLiteral("#1 · ★ 4.50 · 120 reseñas · Quality 71.3"));
   // From the keyword table each row carries the research actions, which open the store page.
+  EXPECT_TRUE(qobject_cast<RankingResearchActions*>(
+      drawer->rows().at(0)->findChild<QWidget*>(QStringLiteral("keywordCompetitorActions"))));
   QvButton* store = storeButton(0);
   ASSERT_TRUE(store);
   press(store);

@@ -15,6 +15,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
+#include "views/research/ranking_research_actions.h"
 #include "views/research/research_dialog_scope.h"
 
 #include <QDateTime>
@@ -38,24 +39,6 @@ QLabel* competitorDrawerText(const tokens::TextStyle& style, const QString& text
   label->setObjectName(name);
   label->setWordWrap(true);
   return label;
-}
-
-// Slot: new RankingResearchActions(app, trackedKeywordUuid, storefront, parent)
-QWidget* drawerResearchActionsStandIn(const RankingAppBo& app, const std::optional<QString>& trackedKeywordUuid,
-                                      const QString& storefront, QWidget* parent) {
-  Q_UNUSED(trackedKeywordUuid)
-  Q_UNUSED(storefront)
-  const std::optional<QString> storeAppId = app.storeAppId;
-  const QPointer<QWidget> from(parent);
-  return new QvIconButton({.icon = QvIcon::openInNew,
-                           .tooltip = QStringLiteral("Abrir en App Store"),
-                           .onPressed =
-                               [from, storeAppId] {
-                                 if (MarketInsightsCubit* insights = from ? lookup<MarketInsightsCubit>(from) : nullptr)
-                                   detach(insights->openAppStore(storeAppId));
-                               },
-                           .enabled = storeAppId.has_value()},
-                          parent);
 }
 
 }  // namespace
@@ -363,7 +346,7 @@ QWidget* KeywordCompetitorDrawer::buildRow(const RankingAppBo& app, int index, c
                                  .enabled = storeAppId.has_value()},
                                 row);
   } else {
-    trailing = drawerResearchActionsStandIn(app, panel.trackedKeywordUuid, panel.storefront, row);
+    trailing = new RankingResearchActions(app, panel.trackedKeywordUuid, panel.storefront, row);
   }
   trailing->setObjectName(QStringLiteral("keywordCompetitorActions"));
   line->addWidget(trailing, 0, Qt::AlignVCenter);
