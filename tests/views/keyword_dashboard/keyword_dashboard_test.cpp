@@ -16,6 +16,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QApplication>
 #include <QTest>
 
 namespace qv::test {
@@ -256,6 +257,27 @@ TEST_F(KeywordDashboardTest, aFailedIndicatorsLoadOffersItsOwnRetry) {
   EXPECT_EQ(kpis->volumeChart()->view(), KeywordVolumeChart::View::chart);
   EXPECT_TRUE(kpis->distributionLabel()->isVisibleTo(&window));
   shoot("dashboard_kpis");
+}
+
+TEST_F(KeywordDashboardTest, theTabTakesTheFocusWhenShownButKeepsFocusAlreadyInsideIt) {
+  answerRows(dashboardRows(2));
+  auto* elsewhere = new QLineEdit(&window);
+  layout->addWidget(elsewhere);
+  showDashboard();
+  load();
+  window.activateWindow();
+  dashboard->hide();
+  elsewhere->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+  dashboard->show();
+  EXPECT_EQ(QApplication::focusWidget(), dashboard);
+
+  // Coming back with the focus already on one of its controls leaves it there.
+  dashboard->table()->headerCheckbox()->setFocus();
+  dashboard->hide();
+  dashboard->table()->headerCheckbox()->setFocus();
+  dashboard->show();
+  EXPECT_EQ(QApplication::focusWidget(), dashboard->table()->headerCheckbox());
 }
 
 TEST_F(KeywordDashboardTest, controlOrCommandFFocusTheSearchUnlessCovered) {

@@ -16,6 +16,7 @@
 
 #include "keyword_dashboard_fixture.h"
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,6 +82,14 @@ TEST_F(KeywordTableTest, theHeaderBoxIsOffOnOrMixedAndSelectsThePage) {
   settle();
   EXPECT_EQ(table()->headerCheckbox()->params().value, std::nullopt);
   EXPECT_TRUE(row(1)->selected());
+  // Screen readers hear the same selection.
+  for (int index : {0, 1}) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(row(index));
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->role(), QAccessible::Row);
+    EXPECT_TRUE(access->state().selectable);
+    EXPECT_EQ(access->state().selected, index == 1);
+  }
   shoot("table_mixed_selection");
 }
 

@@ -489,6 +489,14 @@ bool KeywordDashboard::handleSearchShortcut(const QKeyEvent& event) {
   return true;
 }
 
+void KeywordDashboard::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window coming back from being minimised keeps its focus where the user left it.
+  if (event->spontaneous()) return;
+  const QWidget* focused = QApplication::focusWidget();
+  if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+}
+
 bool KeywordDashboard::eventFilter(QObject* watched, QEvent* event) {
   const auto* target = qobject_cast<QWidget*>(watched);
   // Only keys meant for this window; a key travels up its widgets, so it is taken at the first.

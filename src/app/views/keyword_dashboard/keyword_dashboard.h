@@ -123,6 +123,8 @@ class KeywordDashboard final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The tab takes the keyboard focus when it appears, so Tab and the arrows start inside it.
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

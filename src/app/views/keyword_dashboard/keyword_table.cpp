@@ -8,6 +8,7 @@
 #include "views/components/qv_checkbox.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_icon_button.h"
+#include "views/components/qv_pressable_accessible.h"
 #include "views/components/qv_progress_bar.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
@@ -19,6 +20,7 @@
 #include "views/keyword_dashboard/keyword_cells.h"
 #include "views/navigation/view_scope.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -383,6 +385,23 @@ void KeywordTable::buildVisibleRows() {
 
 // --- Row ---
 
+namespace {
+
+// Screen readers hear a row as a selectable table row and whether it is selected.
+class KeywordRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit KeywordRowAccessible(KeywordTable::Row* row) : QAccessibleWidget(row, QAccessible::Row) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.selectable = true;
+    state.selected = static_cast<const KeywordTable::Row*>(widget())->selected();
+    return state;
+  }
+};
+
+}  // namespace
+
 KeywordTable::Row::Row(const TrackedKeywordBo& keyword, const KeywordTable::Params& params, QWidget* parent)
     : QWidget(parent),
       m_keyword(keyword),
@@ -390,6 +409,7 @@ KeywordTable::Row::Row(const TrackedKeywordBo& keyword, const KeywordTable::Para
       m_busy(params.busy),
       m_onOpenDetails(params.onOpenDetails),
       m_onContextMenu(params.onContextMenu) {
+  installQvAccessibleFactory<KeywordTable::Row, KeywordRowAccessible>();
   setAccessibleName(rowLabel(keyword));
   setProperty("selected", m_selected);
   QPointer<Row> self(this);
