@@ -13,6 +13,7 @@
 #include "services/catalog/product_catalog_service.h"
 #include "services/connectivity/connectivity_service.h"
 #include "services/data/data_portability_service.h"
+#include "services/demo/demo_market_insights_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"

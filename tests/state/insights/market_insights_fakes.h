@@ -109,6 +109,7 @@ class ScriptedMarketInsightsService final : public MarketInsightsService {
   };
   QList<RatingsCall> ratingsCalls;
   QList<std::pair<std::optional<Instant>, std::optional<Instant>>> competitorRanges, historyRanges;
+  QList<Instant> opportunityDays;  // the day of each "opportunity" call
 
   std::function<Result<RankingChartBo>(const QString& context)> historyAnswer;
   std::function<Result<RatingsSummaryBo>(const RatingsCall& call)> ratingsAnswer;
@@ -126,9 +127,10 @@ class ScriptedMarketInsightsService final : public MarketInsightsService {
                                                  QString, int) override {
     co_return Failure{insightsFailure()};
   }
-  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString contextUuid, Instant, QString trackedKeywordUuid,
+  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString contextUuid, Instant day, QString trackedKeywordUuid,
                                                           int page) override {
     calls << QStringLiteral("opportunity %1 %2 %3").arg(contextUuid, trackedKeywordUuid).arg(page);
+    opportunityDays << day;
     co_await rankingAppsGate.pass();
     co_return answerOrFail(rankingAppsAnswer, trackedKeywordUuid, page);
   }

@@ -43,6 +43,8 @@ struct RankingAppBo {
   std::optional<double> averageRating{};
   std::optional<int> ratingCount{};
   std::optional<double> quality{};
+
+  bool operator==(const RankingAppBo&) const = default;
 };
 
 struct RankingAppsPanelBo {

@@ -5,6 +5,7 @@
 #include "services/images/artwork_loader.h"
 #include "views/components/qv_icon.h"
 #include "views/components/qv_text_label.h"
+#include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 #include "views/navigation/view_scope.h"
 
@@ -20,6 +21,7 @@ namespace qv {
 namespace {
 
 constexpr qreal kCompetitorArtworkGlyph = 15;
+constexpr tokens::TextStyle kCompetitorArtworkTextStyle{13, 600, 16, tokens::secondaryText};
 
 }  // namespace
 
@@ -47,6 +49,12 @@ void CompetitorArtwork::paintEvent(QPaintEvent*) {
     return;
   }
   painter.fillPath(clip, tokens::disabledFill);
+  if (m_params.fallbackText) {
+    painter.setPen(tokens::secondaryText);
+    painter.setFont(QvTheme::font(kCompetitorArtworkTextStyle));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, *m_params.fallbackText);
+    return;
+  }
   const qreal inset = std::max<qreal>(0, (m_params.size - kCompetitorArtworkGlyph) / 2);
   paintQvIcon(painter, QvIcon::apps, QRectF(rect()).adjusted(inset, inset, -inset, -inset), tokens::secondaryText);
 }

@@ -1,6 +1,7 @@
 // One competing app's picture in a keyword row: its artwork scaled to cover a rounded square, or
-// a light grey square with the apps glyph while there is none or it cannot be loaded. With a
-// store id a click opens the app's store page through `onOpen`; without one it does not react.
+// a light grey square with the apps glyph (or a short text) while there is none or it cannot be
+// loaded; a radius of half the size makes it a circle. With a store id a click opens the app's
+// store page through `onOpen`; without one it does not react.
 // The artwork comes from the ArtworkLoader above the widget, when there is one.
 #pragma once
 
@@ -25,10 +26,13 @@ class CompetitorArtwork final : public QWidget {
     qreal radius;
     QString tooltip;
     std::function<void(const QString& storeAppId)> onOpen = {};
+    // Drawn in place of the apps glyph while there is no artwork.
+    std::optional<QString> fallbackText = {};
   };
 
   explicit CompetitorArtwork(Params params, QWidget* parent = nullptr);
 
+  const Params& params() const { return m_params; }
   bool opensStore() const { return m_params.preview.storeAppId.has_value(); }
   bool hasArtwork() const { return m_artwork.has_value(); }
 

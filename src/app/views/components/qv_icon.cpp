@@ -671,6 +671,19 @@ Glyph glyph(QvIcon icon) {
         stroke(p, {{9.5, y}, {19.5, y}});
       }
       break;
+    case QvIcon::explore:
+      ring(p);
+      // The needle: a slim diamond across the centre, its north half filled.
+      p.moveTo(15.5, 8.5);
+      p.lineTo(13.2, 13.2);
+      p.lineTo(8.5, 15.5);
+      p.lineTo(10.8, 10.8);
+      p.closeSubpath();
+      g.fill.moveTo(15.5, 8.5);
+      g.fill.lineTo(13.2, 13.2);
+      g.fill.lineTo(10.8, 10.8);
+      g.fill.closeSubpath();
+      break;
   }
   return g;
 }

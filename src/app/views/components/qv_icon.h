@@ -99,6 +99,7 @@ enum class QvIcon {
   expand,         // two arrows pointing out to opposite corners
   collapse,       // two arrows pointing in from opposite corners
   listBulleted,   // three short lines, each with a dot before it
+  explore,        // a compass: a ring around a needle pointing to the upper right
 };
 
 // Draws `icon` centred in the square that fits `box`, in `color`.

@@ -1,5 +1,6 @@
 // An overlay card that places itself inside its parent's rectangle and follows the parent's
-// size: the keyword picker's panel on the bottom edge, the opportunity detail on the right edge.
+// size: the keyword picker's panel on the bottom edge, the side panels on the right edge
+// (QvRightEdgeSurface).
 // It keeps its own geometry (no content-size hints) and takes the presses that land on it, so
 // they never reach the backdrop below.
 #pragma once

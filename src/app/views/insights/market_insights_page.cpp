@@ -16,6 +16,7 @@
 #include "views/components/ranking_history_chart.h"
 #include "views/insights/market_insights_page_parts.h"
 #include "views/navigation/view_scope.h"
+#include "views/research/ranking_research_actions.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -281,7 +282,7 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   // The strip under the main area: the apps of one keyword, or a button per keyword.
   QWidget* strip = nullptr;
   if (state.rankingApps) {
-    strip = buildRankingApps(*state.rankingApps, state, tab);
+    strip = buildRankingApps(*state.rankingApps, tab);
     strip->setFixedHeight(kInsightsAppsStripHeight);
   } else {
     strip = new QWidget(tab);
@@ -309,8 +310,7 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   return tab;
 }
 
-QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, const MarketInsightsState& state,
-                                              QWidget* parent) {
+QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, QWidget* parent) {
   const QPointer<MarketInsightsCubit> cubit = m_cubit;
   auto* box = new QFrame(parent);
   box->setObjectName(QStringLiteral("rankingAppsPanel"));
@@ -331,7 +331,7 @@ QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, c
     const RankingAppBo& app = panel.page.items[i];
     setQvDataTableCell(table, i, 0, app.position ? QString::number(*app.position) : QStringLiteral("—"));
     setQvDataTableCell(table, i, 1, app.storeAppId.value_or(QStringLiteral("N/D")));
-    table->setCellWidget(i, 2, rankingResearchActions(app, panel.trackedKeywordUuid, panel.storefront, state, cubit, table));
+    table->setCellWidget(i, 2, new RankingResearchActions(app, panel.trackedKeywordUuid, panel.storefront, table));
   }
   column->addWidget(table, 1);
 

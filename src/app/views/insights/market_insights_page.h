@@ -84,7 +84,7 @@ class MarketInsightsPage final : public QWidget {
   void render();
   void announceCompetitorsVisibility();
   QWidget* buildRankings(const MarketInsightsState& state);
-  QWidget* buildRankingApps(const RankingAppsPanelBo& panel, const MarketInsightsState& state, QWidget* parent);
+  QWidget* buildRankingApps(const RankingAppsPanelBo& panel, QWidget* parent);
   QWidget* buildCompetitors(const MarketInsightsState& state);
   QWidget* buildCompetitorsTable(const MarketInsightsState& state, QWidget* parent);
   QWidget* buildRatings(const MarketInsightsState& state);

@@ -1,5 +1,5 @@
 // The competitors and ratings tabs of the market insights pane, the competitors calculation
-// panels, the table switch and the research actions of a ranking app.
+// panels and the table switch.
 #include "state/insights/market_insights_cubit.h"
 #include "state/experience/experience_cubit.h"
 #include "views/components/competitor_artwork.h"
@@ -204,36 +204,6 @@ QWidget* buildCompetitorsPanel(const MarketInsightsState& state, QPointer<Market
   }
   panel->setObjectName(QStringLiteral("competitorsPanel"));
   return panel;
-}
-
-QWidget* rankingResearchActions(const RankingAppBo& app, const QString& trackedKeywordUuid, const QString& storefront,
-                                const MarketInsightsState& state, QPointer<MarketInsightsCubit> cubit, QWidget* parent) {
-  // Slot: RankingResearchActions(app, trackedKeywordUuid, storefront) — the full research menu
-  // (keyword discovery from this app, the published-app picker for apps outside the portfolio)
-  // takes this stand-in's place; until then the two actions that need only the holder.
-  Q_UNUSED(trackedKeywordUuid)
-  Q_UNUSED(storefront)
-  const std::optional<QString> storeAppId = app.storeAppId;
-  const std::optional<QString> trackedApp = app.trackedAppUuid;
-  const std::optional<QString> contextUuid = state.contextUuid;
-  return insightsIconButtons(
-      {{.icon = QvIcon::openInNew,
-        .tooltip = QStringLiteral("Abrir en App Store"),
-        .onPressed =
-            [cubit, storeAppId] {
-              if (cubit) detach(cubit->openAppStore(storeAppId));
-            },
-        .enabled = storeAppId.has_value()},
-       {.icon = QvIcon::personAdd,
-        .tooltip = QStringLiteral("Añadir competidor"),
-        .onPressed =
-            [cubit, trackedApp, contextUuid] {
-              // Only while the holder still shows the context the list was made for.
-              if (!cubit || !trackedApp || cubit->state().contextUuid != contextUuid) return;
-              detach(cubit->addTrackedCompetitor(*trackedApp));
-            },
-        .enabled = !state.operationLoading && trackedApp.has_value()}},
-      parent);
 }
 
 // --- competitors ---

@@ -13,6 +13,7 @@
 #include "views/components/qv_text_limit.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
+#include "views/keyword_dashboard/keyword_competitor_drawer.h"
 #include "views/navigation/view_scope.h"
 
 #include <QBoxLayout>
@@ -287,11 +288,8 @@ KeywordCompetitorsCell::KeywordCompetitorsCell(TrackedKeywordBo keyword, QWidget
 }
 
 Task<void> showCompetitorDrawer(QWidget* anchor, TrackedKeywordBo keyword) {
-  Q_UNUSED(anchor)
-  Q_UNUSED(keyword)
-  // Slot: co_await showKeywordCompetitorDrawer(anchor, keyword.uuid) — the drawer of the keyword's
-  // ranking apps over MarketInsightsCubit (openRankingApps), with no opportunity arguments.
-  co_return;
+  Task<void> drawer = showKeywordCompetitorDrawer(anchor, keyword.uuid);
+  co_await std::move(drawer);
 }
 
 // --- note dialog ---

@@ -1,27 +1,26 @@
 // Labels, the opportunities card with its rows, and the opportunity detail with its history chart.
 #include "views/research/keyword_opportunities_panel.h"
 
+#include "services/images/artwork_loader.h"
 #include "state/insights/market_insights_cubit.h"
 #include "state/keywords/keywords_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
-#include "views/components/qv_parent_fitted_card.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_divider.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_modal_presenter.h"
-#include "views/components/qv_motion.h"
 #include "views/components/qv_overlay_card.h"
+#include "views/components/qv_right_edge_surface.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
-#include "views/components/qv_transition.h"
 #include "views/components/qv_wrap_layout.h"
+#include "views/keyword_dashboard/keyword_competitor_drawer.h"
 #include "views/navigation/view_scope.h"
 
 #include <QDateTime>
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,8 +42,6 @@ namespace {
 constexpr int kOpportunityPanelPadding = 20;
 constexpr int kOpportunityBadgeSize = 42;
 constexpr int kOpportunityChartHeight = 150;
-constexpr int kOpportunityDetailElevation = 18;
-constexpr std::chrono::milliseconds kOpportunitySlideDuration{250};
 const QColor kOpportunityChipFill{0xF2, 0xF4, 0xF8};
 
 QLabel* opportunityText(const tokens::TextStyle& style, const QString& text, const QString& name, QWidget* parent,
@@ -165,43 +162,6 @@ void openOpportunityAppStore(QWidget* from, const QString& storeAppId, const QSt
     detach(shell->openAppStore(storeAppId, storefront.toLower()));
   }
 }
-
-// Slot: showKeywordCompetitorDrawer(from, keywordUuid, opportunityContextUuid, opportunityDay),
-// opened over the detail. The drawer is not part of this panel; until it exists the button does
-// nothing.
-void openOpportunityCompetitorsStandIn(QWidget* from, const QString& keywordUuid, const QString& contextUuid,
-                                       Instant day) {
-  Q_UNUSED(from);
-  Q_UNUSED(keywordUuid);
-  Q_UNUSED(contextUuid);
-  Q_UNUSED(day);
-}
-
-// The white surface of the detail: the window's full height, kWidth wide, on its right edge,
-// sliding in from the right.
-class OpportunityDetailSurface final : public QvParentFittedCard {
- public:
-  explicit OpportunityDetailSurface(QWidget* content)
-      : QvParentFittedCard({.radius = 0,
-                            .insets = QMargins(0, 0, 0, 0),
-                            .shadow = {QColor(0x10, 0x13, 0x1A, 60), QPointF(-2, 0), kOpportunityDetailElevation}},
-                           OpportunityDetail::kWidth, nullptr),
-        m_slide([this] { place(); }) {
-    setObjectName(QStringLiteral("opportunityDetailSurface"));
-    setContent(content);
-    m_slide.start(QvMotion::adaptive(kOpportunitySlideDuration));
-  }
-
- protected:
-  void placeIn(const QRect& room) override {
-    const int width = std::min(OpportunityDetail::kWidth, room.width());
-    const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_slide.progress());
-    const int offset = int(std::lround((1.0 - eased) * width));
-    setGeometry(room.right() + 1 - width + offset, room.top(), width, room.height());
-  }
-
-  QvTransition m_slide;
-};
 
 Task<void> checkOpportunityTracking(QPointer<KeywordsCubit> cubit, QString contextUuid, QString keyword,
                                     QString keywordUuid, std::function<void(std::optional<bool>)> done) {
@@ -660,7 +620,7 @@ OpportunityDetail::OpportunityDetail(Params params, KeywordsCubit* cubit, QWidge
                                   .icon = QvIcon::person,
                                   .onPressed =
                                       [self, keywordUuid, contextUuid, day] {
-                                        if (self) openOpportunityCompetitorsStandIn(self, keywordUuid, contextUuid, day);
+                                        if (self) detach(showKeywordCompetitorDrawer(self, keywordUuid, contextUuid, day));
                                       }},
                                  content);
     m_competitors->setObjectName(QStringLiteral("opportunityCompetitors"));
@@ -780,7 +740,12 @@ Task<void> showOpportunity(QWidget* context, KeywordOpportunityBo opportunity, s
   // The detail reaches the workspace's holders from the overlay layer through this scope.
   if (cubit) provideBorrowed<KeywordsCubit>(detail, cubit);
   if (DesktopShellCubit* shell = lookup<DesktopShellCubit>(context)) provideBorrowed<DesktopShellCubit>(detail, shell);
-  auto* surface = new OpportunityDetailSurface(detail);
+  // The competitor drawer opened over the detail reads and drives these.
+  if (MarketInsightsCubit* insights = lookup<MarketInsightsCubit>(context))
+    provideBorrowed<MarketInsightsCubit>(detail, insights);
+  if (ArtworkLoader* loader = lookup<ArtworkLoader>(context)) provideBorrowed<ArtworkLoader>(detail, loader);
+  auto* surface = new QvRightEdgeSurface(OpportunityDetail::kWidth, detail);
+  surface->setObjectName(QStringLiteral("opportunityDetailSurface"));
   *presenter = QvModalPresenter::presentSheet(context, surface, {.content = nullptr, .width = OpportunityDetail::kWidth,
                                                                  .dismissOnBackdropPress = true});
   const QPointer<QvModalPresenter> shown = *presenter;
