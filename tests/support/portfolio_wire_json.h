@@ -5,6 +5,7 @@
 #include "core/json.h"
 
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -16,6 +17,13 @@ inline Json with(Json object, const Json& changes) {
 inline Json without(Json object, const char* key) {
   object.erase(key);
   return object;
+}
+
+// An object's keys in the order it keeps them.
+inline std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
 }
 
 // A store metadata snapshot with its required keys and the given store title.

@@ -5,6 +5,7 @@
 
 #include "core/format_error.h"
 #include "core/utc_time.h"
+#include "support/portfolio_wire_json.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::keysOf;
 
 const Instant kMay1 = Instant(std::chrono::seconds(1'714'521'600));  // 2024-05-01T00:00:00Z
 
@@ -368,11 +370,6 @@ Json fullOverview() {
   return json;
 }
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
 
 TEST(Writers, writeEveryKeyInWireOrderWithNulls) {
   const Json written = KeywordDashboardDto::fromJson(dashboard()).toJson();

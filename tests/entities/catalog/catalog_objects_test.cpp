@@ -5,6 +5,7 @@
 #include "entities/catalog/app_metadata_snapshot_dto_mapper.h"
 #include "entities/catalog/catalog_storefront_dto_mapper.h"
 
+#include "support/portfolio_wire_json.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
+using test::keysOf;
+using test::without;
 
 // --- the next-page rule ---
 
@@ -90,10 +93,6 @@ TEST_P(CatalogStorefrontPageBroken, failsTheWholePage) {
 Json pageWith(Json storefronts) {
   return {{"count", 2}, {"page", 1}, {"page_size", 100}, {"results", std::move(storefronts)}};
 }
-Json without(Json object, const char* key) {
-  object.erase(key);
-  return object;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, CatalogStorefrontPageBroken,
@@ -135,11 +134,6 @@ Json requiredOnly() {
           {"features", Json::array()}};
 }
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
 
 Instant at(std::int64_t seconds) { return Instant(std::chrono::seconds(seconds)); }
 

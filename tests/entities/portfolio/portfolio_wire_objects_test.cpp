@@ -18,11 +18,7 @@ namespace {
 using test::with;
 using test::without;
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
+using test::keysOf;
 
 PortfolioItemBo trackedFrom(const Json& json) { return PortfolioDtoMapper::toBo(TrackedAppDto::fromJson(json)); }
 

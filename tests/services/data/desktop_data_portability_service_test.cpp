@@ -27,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kPost = QStringLiteral("POST");
+const QString kPortabilityPost = QStringLiteral("POST");
 const QString kGeneric = QStringLiteral("No hemos podido completar la operación. Inténtalo de nuevo.");
 const QString kInvalidSize = QStringLiteral("El archivo no tiene un tamaño válido.");
 const QString kCannotSave = QStringLiteral("Quorvanta no tiene permiso para guardar en esa ubicación.");
@@ -150,7 +150,7 @@ class DataPortabilityServiceTest : public ::testing::Test {
 // --- CSV import ---
 
 TEST_F(DataPortabilityServiceTest, aPickedCsvIsCheckedThenPreviewedWithItsContentAndChoices) {
-  backend.on(kPost, test::kPreviewCsvPath, FakeAnswer::json(test::csvPreview()));
+  backend.on(kPortabilityPost, test::kPreviewCsvPath, FakeAnswer::json(test::csvPreview()));
   pickable(QStringLiteral("keywords.csv"), kCsv);
   pickable(QStringLiteral("keywords.csv"), kCsv);
 
@@ -165,7 +165,7 @@ TEST_F(DataPortabilityServiceTest, aPickedCsvIsCheckedThenPreviewedWithItsConten
   EXPECT_EQ(selector->openRequests()[0].filters[0].extensions, QStringList{QStringLiteral("csv")});
 
   ASSERT_TRUE(pickCsv(std::nullopt).isSuccess());
-  const auto sent = backend.requestsTo(kPost, test::kPreviewCsvPath);
+  const auto sent = backend.requestsTo(kPortabilityPost, test::kPreviewCsvPath);
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[0].json(), (Json{{"content_base64", kCsv.toBase64().toStdString()},
                                   {"destination_context_uuid", "ctx-1"},
@@ -175,7 +175,7 @@ TEST_F(DataPortabilityServiceTest, aPickedCsvIsCheckedThenPreviewedWithItsConten
 }
 
 TEST_F(DataPortabilityServiceTest, aCsvThatFailsTheCheckOrIsNotUtf8IsNeverUploaded) {
-  backend.on(kPost, test::kPreviewCsvPath, FakeAnswer::json(test::csvPreview()));
+  backend.on(kPortabilityPost, test::kPreviewCsvPath, FakeAnswer::json(test::csvPreview()));
   const QByteArray texts[] = {"keyword,storefront", "a,b\n\xC3\x28,1", QByteArray("a,b\n1,\0", 7), "a,b\n\"x,1",
                               "a,b\n1,2,3"};
   for (const QByteArray& text : texts) {
@@ -187,7 +187,7 @@ TEST_F(DataPortabilityServiceTest, aCsvThatFailsTheCheckOrIsNotUtf8IsNeverUpload
 }
 
 TEST_F(DataPortabilityServiceTest, importSendsTheFileAgainWithThePreviewsToken) {
-  backend.on(kPost, test::kImportCsvPath, FakeAnswer::json(test::importResult()));
+  backend.on(kPortabilityPost, test::kImportCsvPath, FakeAnswer::json(test::importResult()));
   PickedCsvPreviewBo picked;
   picked.preview.previewToken = QStringLiteral("pt-9");
   picked.contentBase64 = QStringLiteral("YSxiCjEsMgo=");
@@ -195,7 +195,7 @@ TEST_F(DataPortabilityServiceTest, importSendsTheFileAgainWithThePreviewsToken) 
   const auto result = test::await(service.importCsv(picked));
   ASSERT_TRUE(result.isSuccess());
   EXPECT_EQ(result.value(), CsvImportResultMapper::toBo(CsvImportResultDto::fromJson(test::importResult())));
-  const auto sent = backend.requestsTo(kPost, test::kImportCsvPath);
+  const auto sent = backend.requestsTo(kPortabilityPost, test::kImportCsvPath);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].json(), (Json{{"content_base64", "YSxiCjEsMgo="}, {"preview_token", "pt-9"}}));
 }
@@ -229,7 +229,7 @@ TEST_F(DataPortabilityServiceTest, filesOfNoValidSizeAreRefusedBeforeAnythingIsS
 }
 
 TEST_F(DataPortabilityServiceTest, aPickedBackupIsPreviewedUncheckedAndItsContentKept) {
-  backend.on(kPost, test::kPreviewBackupPath, FakeAnswer::json(test::backupPreview()));
+  backend.on(kPortabilityPost, test::kPreviewBackupPath, FakeAnswer::json(test::backupPreview()));
   const QByteArray anything("not json \0 at all", 17);
   pickable(QStringLiteral("backup.json"), anything);
 
@@ -241,7 +241,7 @@ TEST_F(DataPortabilityServiceTest, aPickedBackupIsPreviewedUncheckedAndItsConten
   ASSERT_EQ(selector->openRequests().size(), 1);
   EXPECT_EQ(selector->openRequests()[0].filters[0].label, QStringLiteral("Backup de Quorvanta"));
   EXPECT_EQ(selector->openRequests()[0].filters[0].extensions, QStringList{QStringLiteral("json")});
-  const auto sent = backend.requestsTo(kPost, test::kPreviewBackupPath);
+  const auto sent = backend.requestsTo(kPortabilityPost, test::kPreviewBackupPath);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].json(), (Json{{"content_base64", content.toStdString()}, {"strategy", "replace"}}));
 }
@@ -257,12 +257,12 @@ TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOf
   badDate["exported_at"] = "soon";
   Json noSkipped = test::restoreResult();
   noSkipped.erase("skipped");
-  backend.on(kPost, test::kPreviewCsvPath, FakeAnswer::json(noMultiStore));
-  backend.on(kPost, test::kImportCsvPath, FakeAnswer::json(noFailures));
-  backend.on(kPost, test::kExportPath, FakeAnswer::empty(204));
-  backend.on(kPost, test::kBackupPath, FakeAnswer::text("backup"));
-  backend.on(kPost, test::kPreviewBackupPath, FakeAnswer::json(badDate));
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(noSkipped));
+  backend.on(kPortabilityPost, test::kPreviewCsvPath, FakeAnswer::json(noMultiStore));
+  backend.on(kPortabilityPost, test::kImportCsvPath, FakeAnswer::json(noFailures));
+  backend.on(kPortabilityPost, test::kExportPath, FakeAnswer::empty(204));
+  backend.on(kPortabilityPost, test::kBackupPath, FakeAnswer::text("backup"));
+  backend.on(kPortabilityPost, test::kPreviewBackupPath, FakeAnswer::json(badDate));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(noSkipped));
   seedCache();
 
   pickable(QStringLiteral("keywords.csv"), kCsv);
@@ -286,7 +286,7 @@ TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOf
 TEST_F(DataPortabilityServiceTest, aRefusedCallCarriesTheServersErrorAndChangesNothing) {
   const Json refusal = {{"error", {{"code", "validation"}, {"message", "La vista previa ha caducado."},
                                    {"retryable", false}, {"details", Json::array()}}}};
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(refusal, 400));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(refusal, 400));
   seedCache();
 
   const auto error = failureOf(restore());
@@ -301,7 +301,7 @@ TEST_F(DataPortabilityServiceTest, aRefusedCallCarriesTheServersErrorAndChangesN
 
 TEST_F(DataPortabilityServiceTest, anExportIsWrittenWhereTheUserChoseAndRecordedUnderTheServersName) {
   const QByteArray exported = "keyword,storefront\nfitness,es\n";
-  backend.on(kPost, test::kExportPath, FakeAnswer::json(test::portableFile(exported, "keywords-es.csv")));
+  backend.on(kPortabilityPost, test::kExportPath, FakeAnswer::json(test::portableFile(exported, "keywords-es.csv")));
   const QString target = saveTarget(QStringLiteral("mis keywords.csv"));
 
   const auto result = exportSelection();
@@ -314,7 +314,7 @@ TEST_F(DataPortabilityServiceTest, anExportIsWrittenWhereTheUserChoseAndRecorded
   EXPECT_EQ(selector->saveRequests()[0].filters[0].label, QStringLiteral("CSV"));
 
   ASSERT_TRUE(test::await(service.exportKeywords(std::nullopt, std::nullopt, {}, QStringLiteral("all_apps"))).isSuccess());
-  const auto sent = backend.requestsTo(kPost, test::kExportPath);
+  const auto sent = backend.requestsTo(kPortabilityPost, test::kExportPath);
   ASSERT_EQ(sent.size(), 2);
   EXPECT_EQ(sent[0].json(), (Json{{"scope", "selection"}, {"context_uuid", "ctx-1"}, {"app_uuid", "app-1"},
                                   {"keyword_uuids", {"k1", "k2"}}}));
@@ -334,7 +334,7 @@ TEST_F(DataPortabilityServiceTest, aFileWhoseBytesDoNotMatchItsDigestExactlyIsNe
   unpadded["content_base64"] = "a2V5d29yZA";
   for (const Json& file : {upperCase, otherBytes, notBase64, unpadded}) {
     SCOPED_TRACE(file.dump());
-    backend.once(kPost, test::kExportPath, FakeAnswer::json(file));
+    backend.once(kPortabilityPost, test::kExportPath, FakeAnswer::json(file));
     const auto error = failureOf(exportSelection());
     expectFormatFailure(error, DiagnosticAction::exportKeywords);
     ASSERT_TRUE(error.has_value());
@@ -345,7 +345,7 @@ TEST_F(DataPortabilityServiceTest, aFileWhoseBytesDoNotMatchItsDigestExactlyIsNe
 }
 
 TEST_F(DataPortabilityServiceTest, aCancelledSaveEndsWithNothingAndARefusedOneWithTheFileServicesError) {
-  backend.on(kPost, test::kExportPath, FakeAnswer::json(test::portableFile("k\n", "k.csv")));
+  backend.on(kPortabilityPost, test::kExportPath, FakeAnswer::json(test::portableFile("k\n", "k.csv")));
   const auto cancelled = exportSelection();
   ASSERT_TRUE(cancelled.isSuccess());
   EXPECT_EQ(cancelled.value(), std::nullopt);
@@ -356,7 +356,7 @@ TEST_F(DataPortabilityServiceTest, aCancelledSaveEndsWithNothingAndARefusedOneWi
 }
 
 TEST_F(DataPortabilityServiceTest, aBackupIsAskedForWithoutBodyAndSavedAsJson) {
-  backend.on(kPost, test::kBackupPath, FakeAnswer::json(test::portableFile(kBackup, "quorvanta-backup.json")));
+  backend.on(kPortabilityPost, test::kBackupPath, FakeAnswer::json(test::portableFile(kBackup, "quorvanta-backup.json")));
   const QString target = saveTarget(QStringLiteral("copia.json"));
 
   const auto result = test::await(service.createBackup());
@@ -376,7 +376,7 @@ TEST_F(DataPortabilityServiceTest, aBackupIsAskedForWithoutBodyAndSavedAsJson) {
 TEST_F(DataPortabilityServiceTest, aRestoreIsConfirmedForgetsTheUsersCachedDataAndSavesTheSafetyBackup) {
   Json answer = test::restoreResult();
   answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(answer));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
   seedCache();
   const QString target = saveTarget(QStringLiteral("safety.json"));
 
@@ -389,7 +389,7 @@ TEST_F(DataPortabilityServiceTest, aRestoreIsConfirmedForgetsTheUsersCachedDataA
   EXPECT_EQ(result.value().unsavedSafetyBackup, std::nullopt);
   EXPECT_EQ(test::readFile(target), kSafetyBackup);
   EXPECT_EQ(cachedEntries(), (std::vector<bool>{false, false, true}));  // catalog entries have no owner
-  const auto sent = backend.requestsTo(kPost, test::kRestorePath);
+  const auto sent = backend.requestsTo(kPortabilityPost, test::kRestorePath);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].json(), (Json{{"content_base64", kBackup.toBase64().toStdString()},
                                   {"preview_token", "bt-1"},
@@ -401,7 +401,7 @@ TEST_F(DataPortabilityServiceTest, aRestoreIsConfirmedForgetsTheUsersCachedDataA
 TEST_F(DataPortabilityServiceTest, aSafetyBackupThatCannotBeSavedIsAWarningAndIsKeptToSaveAgain) {
   Json answer = test::restoreResult();
   answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(answer));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
   seedCache();
   unwritableSaveTarget();
 
@@ -427,7 +427,7 @@ TEST_F(DataPortabilityServiceTest, aSafetyBackupThatCannotBeSavedIsAWarningAndIs
 TEST_F(DataPortabilityServiceTest, aCacheThatCannotBeClearedIsAWarningAndTheSafetyBackupIsStillSaved) {
   Json answer = test::restoreResult();
   answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(answer));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
   test::await(database->close());
   const QString target = saveTarget(QStringLiteral("safety.json"));
 
@@ -451,7 +451,7 @@ TEST_F(DataPortabilityServiceTest, aSafetyBackupSaveTheUserCancelsOrThatIsAbsent
   withoutBackup.erase("safety_backup");
   for (const Json& answer : {withBackup, withoutBackup, test::restoreResult()}) {
     SCOPED_TRACE(answer.dump());
-    backend.once(kPost, test::kRestorePath, FakeAnswer::json(answer));
+    backend.once(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
     const auto result = restore();  // no save dialog answer queued: a save is cancelled
     ASSERT_TRUE(result.isSuccess());
     EXPECT_EQ(result.value().safetyBackup, std::nullopt);
@@ -465,7 +465,7 @@ TEST_F(DataPortabilityServiceTest, aSafetyBackupThatFailsItsDigestIsAWarningAndI
   Json answer = test::restoreResult();
   answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
   answer["safety_backup"]["sha256"] = test::sha256Hex("other");
-  backend.on(kPost, test::kRestorePath, FakeAnswer::json(answer));
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
 
   const auto result = restore();
   ASSERT_TRUE(result.isSuccess());

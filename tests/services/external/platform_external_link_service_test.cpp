@@ -12,14 +12,14 @@
 namespace qv {
 namespace {
 
-const QString kKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
+const QString kExternalLinkKey = QStringLiteral("Ykjjl8b1hOgBi0oFe7FaO58L9I/AD1YlGYwYx+bA91E=");
 
 class ExternalLinkTest : public ::testing::Test {
  protected:
   Result<void> open(const QString& url) { return test::await(service.open(QUrl(url))); }
 
   std::shared_ptr<test::FakeUrlLauncher> launcher = test::FakeUrlLauncher::create();
-  PlatformExternalLinkService service{AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kKey), launcher,
+  PlatformExternalLinkService service{AppConfig::forWebHost(QStringLiteral("quorvanta.test"), kExternalLinkKey), launcher,
                                       std::make_shared<test::FakePackageInfo>(QStringLiteral("2.4.1"),
                                                                               QStringLiteral("317"))};
 };

@@ -480,9 +480,9 @@ struct OperationCase {
 };
 void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
-class EveryOperation : public PortfolioServiceTest, public ::testing::WithParamInterface<OperationCase> {};
+class EveryPortfolioOperation : public PortfolioServiceTest, public ::testing::WithParamInterface<OperationCase> {};
 
-TEST_P(EveryOperation, failsInThePortfolioAreaWithItsFactsAndAWriteCarriesTheCallersKey) {
+TEST_P(EveryPortfolioOperation, failsInThePortfolioAreaWithItsFactsAndAWriteCarriesTheCallersKey) {
   const OperationCase& c = GetParam();  // the backend knows no route: every request answers 404
 
   const std::optional<AppError> error = c.call(service);
@@ -505,7 +505,7 @@ using V = DiagnosticVariable;
 using Name = DiagnosticVariableName;
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, EveryOperation,
+    Operations, EveryPortfolioOperation,
     ::testing::Values(
         OperationCase{"refresh", [](auto& s) { return errorOf(s.refresh(kPortfolioServiceOwner)); }, DiagnosticAction::refresh, {}, false},
         OperationCase{"saveLayout",

@@ -18,7 +18,7 @@ using test::kErrorsPath;
 using test::kQueueKey;
 using test::payload;
 
-Json entry(const QString& id, std::optional<QString> owner = QStringLiteral("42"), std::int64_t next = 0,
+Json queuedEntry(const QString& id, std::optional<QString> owner = QStringLiteral("42"), std::int64_t next = 0,
            int attempts = 0, bool blocked = false) {
   return DiagnosticQueueEntry{.id = id, .owner = owner, .report = std::nullopt, .payload = payload(id),
                               .attempts = attempts, .next = next, .blocked = blocked}
@@ -99,7 +99,7 @@ TEST_F(QueueTest, theSameReportIsQueuedOncePerOwner) {
 
 TEST_F(QueueTest, aFullQueueRefusesTheReportAndKeepsTheStoredText) {
   Json full = Json::array();
-  for (int i = 0; i < 128; ++i) full.push_back(entry(QStringLiteral("old%1").arg(i), QStringLiteral("7"), 0, 0, true));
+  for (int i = 0; i < 128; ++i) full.push_back(queuedEntry(QStringLiteral("old%1").arg(i), QStringLiteral("7"), 0, 0, true));
   seed(full);
   const auto before = store->getString(kQueueKey);
   DiagnosticQueueService& queue = openQueue();
@@ -151,13 +151,13 @@ TEST_F(QueueTest, withoutATokenOrAfterTheSessionChangedNothingIsSent) {
 }
 
 TEST_F(QueueTest, onlyTheSignedInOwnersReportsGoOut) {
-  seed(Json::array({entry("a", QStringLiteral("7")), entry("b"), entry("c", std::nullopt)}));
+  seed(Json::array({queuedEntry("a", QStringLiteral("7")), queuedEntry("b"), queuedEntry("c", std::nullopt)}));
   EXPECT_EQ(test::await(openQueue().flush()), (SentReports{{"b", 1}}));
   EXPECT_EQ(storedIds(), (QStringList{"a", "c"}));
 }
 
 TEST_F(QueueTest, aReportSentAsTheSessionEndsIsRemovedButNotAnswered) {
-  seed(Json::array({entry("a"), entry("b")}));
+  seed(Json::array({queuedEntry("a"), queuedEntry("b")}));
   backend.on(QStringLiteral("POST"), kErrorsPath, [this](const test::FakeRequest&) {
     ++generation;
     return FakeAnswer::json({{"report_id", 5}}, 201);
@@ -178,7 +178,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class QueueFailureTest : public QueueTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(QueueFailureTest, refusedReportsAreBlockedAndEverythingElseRetriedAfterThirtySeconds) {
-  seed(Json::array({entry("a"), entry("b")}));
+  seed(Json::array({queuedEntry("a"), queuedEntry("b")}));
   // Twice, because Qt sends a request again once when the connection drops before an answer.
   backend.once(QStringLiteral("POST"), kErrorsPath, GetParam().answer);
   backend.once(QStringLiteral("POST"), kErrorsPath, GetParam().answer);
@@ -187,11 +187,11 @@ TEST_P(QueueFailureTest, refusedReportsAreBlockedAndEverythingElseRetriedAfterTh
   EXPECT_EQ(test::await(openQueue().flush()), SentReports{});
   EXPECT_EQ(backend.requests().size(), GetParam().answer.closeConnection ? 2 : 1) << "a pass stops at its first failed send";
   if (GetParam().blocked) {
-    EXPECT_EQ(storedEntry("a"), entry("a", QStringLiteral("42"), 0, 0, true));
+    EXPECT_EQ(storedEntry("a"), queuedEntry("a", QStringLiteral("42"), 0, 0, true));
   } else {
-    EXPECT_EQ(storedEntry("a"), entry("a", QStringLiteral("42"), failedAt + 30, 1));
+    EXPECT_EQ(storedEntry("a"), queuedEntry("a", QStringLiteral("42"), failedAt + 30, 1));
   }
-  EXPECT_EQ(storedEntry("b"), entry("b", QStringLiteral("42"), GetParam().holdsOwner ? failedAt + 30 : 0));
+  EXPECT_EQ(storedEntry("b"), queuedEntry("b", QStringLiteral("42"), GetParam().holdsOwner ? failedAt + 30 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,39 +225,39 @@ TEST_F(QueueTest, backsOffExponentiallyUpToAnHourAndHonoursALongerRetryAfterUpTo
   };
   DiagnosticQueueService& queue = openQueue();
   for (const BackOffCase& c : cases) {
-    seed(Json::array({entry("a", QStringLiteral("42"), 0, c.attemptsBefore)}));
+    seed(Json::array({queuedEntry("a", QStringLiteral("42"), 0, c.attemptsBefore)}));
     FakeAnswer answer = FakeAnswer::empty(503);
     if (c.retryAfter) answer = std::move(answer).withHeader(QStringLiteral("retry-after"), QString::fromLatin1(c.retryAfter));
     backend.once(QStringLiteral("POST"), kErrorsPath, std::move(answer));
 
     test::await(queue.flush());
-    EXPECT_EQ(storedEntry("a"), entry("a", QStringLiteral("42"), now() + c.delay, c.attemptsAfter))
+    EXPECT_EQ(storedEntry("a"), queuedEntry("a", QStringLiteral("42"), now() + c.delay, c.attemptsAfter))
         << "attempts " << c.attemptsBefore << ", Retry-After " << (c.retryAfter ? c.retryAfter : "none");
   }
 }
 
 TEST_F(QueueTest, aThrottledReportHoldsBackItsOwnersOtherReportsOnly) {
   const std::int64_t t = now();
-  seed(Json::array({entry("a"), entry("b"), entry("later", QStringLiteral("42"), t + 100'000),
-                    entry("other", QStringLiteral("7"))}));
+  seed(Json::array({queuedEntry("a"), queuedEntry("b"), queuedEntry("later", QStringLiteral("42"), t + 100'000),
+                    queuedEntry("other", QStringLiteral("7"))}));
   backend.once(QStringLiteral("POST"), kErrorsPath,
                FakeAnswer::empty(429).withHeader(QStringLiteral("retry-after"), QStringLiteral("100000")));
 
   test::await(openQueue().flush());
-  EXPECT_EQ(storedEntry("a"), entry("a", QStringLiteral("42"), t + 86'400, 1));
-  EXPECT_EQ(storedEntry("b"), entry("b", QStringLiteral("42"), t + 86'400));
-  EXPECT_EQ(storedEntry("later"), entry("later", QStringLiteral("42"), t + 100'000));
-  EXPECT_EQ(storedEntry("other"), entry("other", QStringLiteral("7")));
+  EXPECT_EQ(storedEntry("a"), queuedEntry("a", QStringLiteral("42"), t + 86'400, 1));
+  EXPECT_EQ(storedEntry("b"), queuedEntry("b", QStringLiteral("42"), t + 86'400));
+  EXPECT_EQ(storedEntry("later"), queuedEntry("later", QStringLiteral("42"), t + 100'000));
+  EXPECT_EQ(storedEntry("other"), queuedEntry("other", QStringLiteral("7")));
 }
 
 TEST_F(QueueTest, aFailureLeavesTheRestOfThePassForTheNextOne) {
-  seed(Json::array({entry("a"), entry("b"), entry("c")}));
+  seed(Json::array({queuedEntry("a"), queuedEntry("b"), queuedEntry("c")}));
   backend.once(QStringLiteral("POST"), kErrorsPath, FakeAnswer::json({{"report_id", 10}}, 201));
   backend.once(QStringLiteral("POST"), kErrorsPath, FakeAnswer::empty(500));
 
   EXPECT_EQ(test::await(openQueue().flush()), (SentReports{{"a", 10}}));
   EXPECT_EQ(storedEntry("b")["attempts"], 1);
-  EXPECT_EQ(storedEntry("c"), entry("c"));
+  EXPECT_EQ(storedEntry("c"), queuedEntry("c"));
 }
 
 TEST_F(QueueTest, theTimerRetriesWhenTheBackOffIsOver) {
@@ -287,7 +287,7 @@ TEST_F(QueueTest, theTimerRetriesWhenTheBackOffIsOver) {
 
 TEST_F(QueueTest, aNewReportWaitsBehindItsOwnersBackOff) {
   const std::int64_t t = now() + 600;
-  seed(Json::array({entry("old", QStringLiteral("42"), t, 2), entry("refused", QStringLiteral("42"), t + 999, 0, true)}));
+  seed(Json::array({queuedEntry("old", QStringLiteral("42"), t, 2), queuedEntry("refused", QStringLiteral("42"), t + 999, 0, true)}));
   DiagnosticQueueService& queue = openQueue();
   test::await(queue.enqueue(payload(QStringLiteral("new")), generation));
   EXPECT_EQ(storedEntry("new")["next"], t);
@@ -299,7 +299,7 @@ TEST_F(QueueTest, aNewReportWaitsBehindItsOwnersBackOff) {
 }
 
 TEST_F(QueueTest, concurrentFlushesShareOnePass) {
-  seed(Json::array({entry("a"), entry("b")}));
+  seed(Json::array({queuedEntry("a"), queuedEntry("b")}));
   DiagnosticQueueService& queue = openQueue();  // its first pass is already running
   const SentReports first = test::await(queue.flush());
   EXPECT_EQ(first, (SentReports{{"a", 1}, {"b", 2}}));
@@ -346,9 +346,9 @@ TEST_F(QueueTest, aDamagedStoredQueueIsLoggedAndReplacedSoReportingGoesOn) {
 }
 
 TEST_F(QueueTest, unreadableEntriesAreDroppedAndTheOthersStillGoOut) {
-  Json badPayload = entry("bad");
+  Json badPayload = queuedEntry("bad");
   badPayload["payload"].erase("category");
-  seed(Json::array({entry("a"), 7, badPayload, entry("b")}));
+  seed(Json::array({queuedEntry("a"), 7, badPayload, queuedEntry("b")}));
   test::LogCapture log;
 
   EXPECT_EQ(test::await(openQueue().flush()), (SentReports{{"a", 1}, {"b", 2}}));

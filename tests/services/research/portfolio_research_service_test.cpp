@@ -401,9 +401,9 @@ struct PortfolioResearchServiceOperationCase {
 };
 void PrintTo(const PortfolioResearchServiceOperationCase& c, std::ostream* os) { *os << c.name; }
 
-class EveryOperation : public ResearchServiceTest, public ::testing::WithParamInterface<PortfolioResearchServiceOperationCase> {};
+class EveryResearchOperation : public ResearchServiceTest, public ::testing::WithParamInterface<PortfolioResearchServiceOperationCase> {};
 
-TEST_P(EveryOperation, failsInTheKeywordsAreaWithSafeFactsOnlyAndAWriteCarriesTheCallersKey) {
+TEST_P(EveryResearchOperation, failsInTheKeywordsAreaWithSafeFactsOnlyAndAWriteCarriesTheCallersKey) {
   const PortfolioResearchServiceOperationCase& c = GetParam();  // the backend knows no route: every request answers 404
 
   const std::optional<AppError> error = c.call(service);
@@ -428,7 +428,7 @@ using Name = DiagnosticVariableName;
 const Instant kVersion{std::chrono::seconds(1'715'342'400)};
 
 INSTANTIATE_TEST_SUITE_P(
-    Operations, EveryOperation,
+    Operations, EveryResearchOperation,
     ::testing::Values(
         PortfolioResearchServiceOperationCase{"contexts", [](auto& s) { return errorOf(s.contexts("tracked", "app-1")); },
                       DiagnosticAction::contexts, {}, false},

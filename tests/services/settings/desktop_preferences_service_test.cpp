@@ -14,7 +14,7 @@ namespace qv {
 namespace {
 
 using test::FakePreferenceStore;
-using Service = SharedPreferencesDesktopPreferencesService;
+using PreferencesService = SharedPreferencesDesktopPreferencesService;
 
 const QString kAna = QStringLiteral("ana@x.com");
 const QString kAnaTyped = QStringLiteral(" Ana@X.com ");
@@ -25,7 +25,7 @@ QString shown(int value) { return QString::number(value); }
 QString shown(double value) { return QString::number(value, 'f', 1); }
 
 TEST(DesktopPreferences, aFreshInstallationReadsTheDefaults) {
-  const Service prefs(FakePreferenceStore::create());
+  const PreferencesService prefs(FakePreferenceStore::create());
   const QStringList read{
       shown(prefs.readLastPortfolioItem(kAna)),
       shown(prefs.readLastMarketContext(kAna, QStringLiteral("item"))),
@@ -64,7 +64,7 @@ class DesktopPreferenceSetting : public ::testing::TestWithParam<Setting> {};
 // Saved under the owner as typed, read back under its normalised form: both reach one key.
 TEST_P(DesktopPreferenceSetting, isStoredUnderItsKeyAndReadsBackUnchanged) {
   auto store = FakePreferenceStore::create();
-  Service prefs(store);
+  PreferencesService prefs(store);
 
   EXPECT_TRUE(test::await(GetParam().save(prefs)));
   EXPECT_EQ(store->keys(), QSet<QString>{QString::fromUtf8(GetParam().key)});
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DesktopPreferenceSetting, ::testing::ValuesIn(kSe
 });
 
 TEST(DesktopPreferences, usersKeepTheirOwnSettingsButShareTheInstallationWideOnes) {
-  Service prefs(FakePreferenceStore::create());
+  PreferencesService prefs(FakePreferenceStore::create());
   test::await(prefs.saveKeywordPageSize(QStringLiteral("ana@x.com"), 25));
   test::await(prefs.saveMcpPort(QStringLiteral("ana@x.com"), 50000));
   test::await(prefs.saveSidebarWidth(300.0));
@@ -135,7 +135,7 @@ TEST(DesktopPreferences, usersKeepTheirOwnSettingsButShareTheInstallationWideOne
 
 TEST(DesktopPreferences, theCollapsedFlagOnlyReflectsWhatSomethingElseWrote) {
   auto store = FakePreferenceStore::create();
-  Service prefs(store);
+  PreferencesService prefs(store);
   test::await(prefs.saveSidebarHidden(true));
   EXPECT_FALSE(prefs.readSidebarCollapsed());
   test::await(store->setBool(QStringLiteral("desktop.sidebar.collapsed"), true));
@@ -143,7 +143,7 @@ TEST(DesktopPreferences, theCollapsedFlagOnlyReflectsWhatSomethingElseWrote) {
 }
 
 TEST(DesktopPreferences, aValueOfAnotherTypeReadsAsTheDefaultWithAWarningThatHidesTheOwner) {
-  const Service prefs(FakePreferenceStore::create({{"workspace.ana@x.com.keyword-page-size", "fifty"},
+  const PreferencesService prefs(FakePreferenceStore::create({{"workspace.ana@x.com.keyword-page-size", "fifty"},
                                                    {"workspace.ana@x.com.route", 12},
                                                    {"desktop.sidebar.width", "wide"},
                                                    {"desktop.sidebar.hidden", 1}}));
@@ -158,7 +158,7 @@ TEST(DesktopPreferences, aValueOfAnotherTypeReadsAsTheDefaultWithAWarningThatHid
 
 TEST(DesktopPreferences, aSaveAnswersWithTheStoreAndAThrowingStoreFailsTheSave) {
   auto store = FakePreferenceStore::create();
-  Service prefs(store);
+  PreferencesService prefs(store);
   test::await(prefs.saveDefaultStorefront(kAna, QStringLiteral("gb")));
 
   store->failWrites(FakePreferenceStore::WriteFailure::rejected);

@@ -25,7 +25,7 @@ using test::FakePreferenceStore;
 
 const QString kPath = QStringLiteral("/api/v1/desktop/workspace/preferences/");
 // The owner as the root view passes it; the local keys hold it trimmed and lower-cased.
-const QString kOwner = QStringLiteral(" Ana@Example.com ");
+const QString kSettingsServiceOwner = QStringLiteral(" Ana@Example.com ");
 
 Json answerBody(const char* locale = "es", const char* theme = "system", int pageSize = 50) {
   return {{"schema_version", 1},
@@ -86,7 +86,7 @@ class SettingsServiceTest : public ::testing::Test {
 };
 
 TEST_F(SettingsServiceTest, theLocalHalfOfANewUserIsExactlyTheDefaults) {
-  EXPECT_EQ(service.local(kOwner), UserPreferencesBo::defaults());
+  EXPECT_EQ(service.local(kSettingsServiceOwner), UserPreferencesBo::defaults());
   const UserPreferencesBo defaults = UserPreferencesBo::defaults();
   EXPECT_EQ(defaults.locale, QStringLiteral("es"));
   EXPECT_EQ(defaults.theme, QvThemePreference::system);
@@ -111,7 +111,7 @@ class SettingsServiceLocal : public ::testing::TestWithParam<LocalCase> {};
 TEST_P(SettingsServiceLocal, readsTheStoredValuesOverTheDefaultsAndNothingOfTheBackendHalf) {
   QuorvantaSettingsService service(nullptr, std::make_shared<SharedPreferencesDesktopPreferencesService>(
                                                 FakePreferenceStore::create(GetParam().stored)));
-  EXPECT_EQ(service.local(kOwner), GetParam().expected);
+  EXPECT_EQ(service.local(kSettingsServiceOwner), GetParam().expected);
 }
 
 const LocalCase kLocalCases[] = {
@@ -150,10 +150,10 @@ class SettingsServiceLoad : public SettingsServiceTest, public ::testing::WithPa
 
 // The service passes the backend's language on unchanged; only the state holder replaces it.
 TEST_P(SettingsServiceLoad, mergesTheBackendHalfOntoTheOwnersLocalHalf) {
-  ASSERT_TRUE(test::await(preferences->saveDefaultStorefront(kOwner, QStringLiteral("gb"))));
+  ASSERT_TRUE(test::await(preferences->saveDefaultStorefront(kSettingsServiceOwner, QStringLiteral("gb"))));
   backend.on("GET", kPath, FakeAnswer::json(GetParam().body));
 
-  const auto result = test::await(service.load(kOwner));
+  const auto result = test::await(service.load(kSettingsServiceOwner));
 
   ASSERT_TRUE(result.isSuccess()) << result.error().message().toStdString();
   EXPECT_EQ(result.value(), UserPreferencesBo::defaults().copyWith({.locale = GetParam().locale,
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, SettingsServiceLoad, ::testing::ValuesIn(kMerg
 TEST_F(SettingsServiceTest, savesTheBackendHalfThenTheLocalHalfAndAnswersWhatTheBackendConfirmed) {
   backend.on("PATCH", kPath, FakeAnswer::json(answerBody("en", "light", 25)));
 
-  const auto result = test::await(service.save(kOwner, customSet()));
+  const auto result = test::await(service.save(kSettingsServiceOwner, customSet()));
 
   ASSERT_TRUE(result.isSuccess()) << result.error().message().toStdString();
   // The backend's answer for its half, the saved set for the local half.
@@ -203,15 +203,15 @@ TEST_F(SettingsServiceTest, savesTheBackendHalfThenTheLocalHalfAndAnswersWhatThe
                                   {"workspace.ana@example.com.startup", "portfolio"},
                                   {"workspace.ana@example.com.telemetry", false},
                                   {"workspace.ana@example.com.update-channel", "beta"}}));
-  EXPECT_EQ(service.local(kOwner), customSet().copyWith({.locale = "es", .theme = QvThemePreference::system, .pageSize = 50}));
+  EXPECT_EQ(service.local(kSettingsServiceOwner), customSet().copyWith({.locale = "es", .theme = QvThemePreference::system, .pageSize = 50}));
 }
 
 TEST_F(SettingsServiceTest, resetSendsAndWritesTheDefaults) {
   backend.on("PATCH", kPath, FakeAnswer::json(answerBody()));
-  ASSERT_TRUE(test::await(preferences->saveTelemetryEnabled(kOwner, false)));
-  ASSERT_TRUE(test::await(preferences->saveUpdateChannel(kOwner, QStringLiteral("beta"))));
+  ASSERT_TRUE(test::await(preferences->saveTelemetryEnabled(kSettingsServiceOwner, false)));
+  ASSERT_TRUE(test::await(preferences->saveUpdateChannel(kSettingsServiceOwner, QStringLiteral("beta"))));
 
-  const auto result = test::await(service.reset(kOwner));
+  const auto result = test::await(service.reset(kSettingsServiceOwner));
 
   ASSERT_TRUE(result.isSuccess());
   EXPECT_EQ(result.value(), UserPreferencesBo::defaults());
@@ -236,7 +236,7 @@ class SettingsServiceValidation : public SettingsServiceTest, public ::testing::
 TEST_P(SettingsServiceValidation, refusesAnInvalidSetBeforeSendingOrWritingAnything) {
   backend.on("PATCH", kPath, FakeAnswer::json(answerBody()));
 
-  const auto result = test::await(service.save(kOwner, UserPreferencesBo::defaults().copyWith(GetParam().changes)));
+  const auto result = test::await(service.save(kSettingsServiceOwner, UserPreferencesBo::defaults().copyWith(GetParam().changes)));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().code(), AppErrorCode::unknown);
@@ -271,7 +271,7 @@ TEST_F(SettingsServiceTest, acceptsEveryAllowedPageSizeBothLanguagesAndStorefron
   };
   for (const auto& changes : valid) {
     const UserPreferencesBo set = UserPreferencesBo::defaults().copyWith(changes);
-    EXPECT_TRUE(test::await(service.save(kOwner, set)).isSuccess())
+    EXPECT_TRUE(test::await(service.save(kSettingsServiceOwner, set)).isSuccess())
         << set.pageSize << " " << set.locale.toStdString() << " " << set.defaultStorefront.toStdString();
   }
   EXPECT_EQ(backend.requests().size(), std::size(valid));
@@ -290,8 +290,8 @@ TEST_P(SettingsServiceUnreadable, anAnswerTheReaderRejectsFailsTheOperationAndWr
   backend.on("GET", kPath, GetParam().answer);
   backend.on("PATCH", kPath, GetParam().answer);
 
-  const auto loaded = test::await(service.load(kOwner));
-  const auto saved = test::await(service.save(kOwner, customSet()));
+  const auto loaded = test::await(service.load(kSettingsServiceOwner));
+  const auto saved = test::await(service.save(kSettingsServiceOwner, customSet()));
 
   for (const auto& result : {loaded, saved}) {
     ASSERT_TRUE(result.isFailure());
@@ -326,14 +326,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, SettingsServiceUnreadable, ::testing::ValuesIn
 TEST_F(SettingsServiceTest, aFailedPatchWritesNothingLocally) {
   backend.on("PATCH", kPath, FakeAnswer::json({{"error", {{"code", "validation"}, {"message", "x"}}}}, 400));
 
-  const auto result = test::await(service.save(kOwner, customSet()));
+  const auto result = test::await(service.save(kSettingsServiceOwner, customSet()));
 
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().code(), AppErrorCode::validation);
   ASSERT_TRUE(result.error().diagnostics());
   EXPECT_EQ(result.error().diagnostics()->context->area, DiagnosticArea::settings);
   EXPECT_EQ(store->writeAttempts(), 0);
-  EXPECT_EQ(service.local(kOwner), UserPreferencesBo::defaults());
+  EXPECT_EQ(service.local(kSettingsServiceOwner), UserPreferencesBo::defaults());
 }
 
 // The backend already holds its half; the save still reports the failure.
@@ -341,7 +341,7 @@ TEST_F(SettingsServiceTest, aLocalWriteThatFailsAfterThePatchFailsTheSave) {
   backend.on("PATCH", kPath, FakeAnswer::json(answerBody()));
   for (const auto failure : {FakePreferenceStore::WriteFailure::rejected, FakePreferenceStore::WriteFailure::thrown}) {
     store->failWrites(failure);
-    const auto result = test::await(service.save(kOwner, customSet()));
+    const auto result = test::await(service.save(kSettingsServiceOwner, customSet()));
     ASSERT_TRUE(result.isFailure());
     EXPECT_EQ(result.error().code(), AppErrorCode::unknown);
     EXPECT_EQ(result.error().diagnostics()->context->condition,
@@ -349,7 +349,7 @@ TEST_F(SettingsServiceTest, aLocalWriteThatFailsAfterThePatchFailsTheSave) {
                                                                      : DiagnosticCondition::exceptionCaptured);
   }
   EXPECT_EQ(backend.requests().size(), 2);
-  EXPECT_EQ(service.local(kOwner), UserPreferencesBo::defaults());
+  EXPECT_EQ(service.local(kSettingsServiceOwner), UserPreferencesBo::defaults());
 }
 
 // Counts the calls that came back, answered or failed.
@@ -376,7 +376,7 @@ TEST_F(SettingsServiceTest, theTelemetrySwitchBecomesTheConsentThatGatesProductE
   backend.on("PATCH", kPath, FakeAnswer::json(answerBody()));
   backend.on("POST", QStringLiteral("/api/v1/desktop/telemetry/"), FakeAnswer::empty(204));
 
-  ASSERT_TRUE(test::await(service.save(kOwner, UserPreferencesBo{.telemetryEnabled = false})).isSuccess());
+  ASSERT_TRUE(test::await(service.save(kSettingsServiceOwner, UserPreferencesBo{.telemetryEnabled = false})).isSuccess());
   EXPECT_EQ(store->getBool(QStringLiteral("telemetry_consent")), false);
   observability.recordProductEvent(AppProductEvent::publicGuideOpened, Json{{"source", "help"}});
 
@@ -387,7 +387,7 @@ TEST_F(SettingsServiceTest, theTelemetrySwitchBecomesTheConsentThatGatesProductE
   observability.recordProductEvent(AppProductEvent::publicGuideOpened, Json{{"source", "documentation"}});
   ASSERT_TRUE(test::pumpUntil([&] { return !backend.requestsTo("POST", "/api/v1/desktop/telemetry/").isEmpty(); }));
 
-  ASSERT_TRUE(test::await(service.applyTelemetryConsent(kOwner)).isSuccess());
+  ASSERT_TRUE(test::await(service.applyTelemetryConsent(kSettingsServiceOwner)).isSuccess());
   EXPECT_EQ(store->getBool(QStringLiteral("telemetry_consent")), false);
   observability.recordProductEvent(AppProductEvent::publicGuideOpened, Json{{"source", "help"}});
   QCoreApplication::processEvents();
@@ -401,7 +401,7 @@ TEST_F(SettingsServiceTest, theTelemetrySwitchBecomesTheConsentThatGatesProductE
 
 TEST_F(SettingsServiceTest, aRefusedConsentWriteIsAFailure) {
   store->failWrites(FakePreferenceStore::WriteFailure::rejected);
-  const auto result = test::await(service.applyTelemetryConsent(kOwner));
+  const auto result = test::await(service.applyTelemetryConsent(kSettingsServiceOwner));
   ASSERT_TRUE(result.isFailure());
   EXPECT_EQ(result.error().diagnostics()->context->action, DiagnosticAction::applyTelemetryConsent);
   EXPECT_EQ(result.error().diagnostics()->context->condition, DiagnosticCondition::storageWriteRejected);

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Ns = LocalCacheNamespace;
 
-const QString kAna = QStringLiteral("ana@x.com");
+const QString kCacheOwner = QStringLiteral("ana@x.com");
 const QString kBob = QStringLiteral("bob@x.com");
 
 class LocalCacheTest : public ::testing::Test {
@@ -83,7 +83,7 @@ TEST(LocalCacheNamespaceStorage, namesRoundTripAndUnknownNamesAreRefused) {
 }
 
 TEST_F(LocalCacheTest, entriesRoundTripWithWholeSecondsAndAbsentOptionals) {
-  LocalCacheEntryBo full = entry(Ns::histories, kAna, QStringLiteral("ranks"), QStringLiteral("{\"a\":[1,2]}"));
+  LocalCacheEntryBo full = entry(Ns::histories, kCacheOwner, QStringLiteral("ranks"), QStringLiteral("{\"a\":[1,2]}"));
   full.syncToken = QStringLiteral("sync-1");
   full.sourceUpdatedAt = Instant(1'690'000'000s);
   LocalCacheEntryBo bare = entry(Ns::catalogs, std::nullopt, QStringLiteral("storefronts"), QString());
@@ -91,7 +91,7 @@ TEST_F(LocalCacheTest, entriesRoundTripWithWholeSecondsAndAbsentOptionals) {
   test::await(cache.put(full));
   test::await(cache.put(bare));
 
-  EXPECT_EQ(test::await(cache.read(Ns::histories, kAna, QStringLiteral("ranks"))),
+  EXPECT_EQ(test::await(cache.read(Ns::histories, kCacheOwner, QStringLiteral("ranks"))),
             (LocalCacheReadBo{LocalCacheReadStatus::fresh, full}));
   const LocalCacheReadBo read = test::await(cache.read(Ns::catalogs, std::nullopt, QStringLiteral("storefronts")));
   ASSERT_TRUE(read.entry);
@@ -100,12 +100,12 @@ TEST_F(LocalCacheTest, entriesRoundTripWithWholeSecondsAndAbsentOptionals) {
   EXPECT_EQ(read.entry->ownerUserId, std::nullopt);
   EXPECT_EQ(read.entry->syncToken, std::nullopt);
   EXPECT_EQ(read.entry->sourceUpdatedAt, std::nullopt);
-  EXPECT_EQ(test::await(cache.read(Ns::histories, kAna, QStringLiteral("never-stored"))),
+  EXPECT_EQ(test::await(cache.read(Ns::histories, kCacheOwner, QStringLiteral("never-stored"))),
             (LocalCacheReadBo{LocalCacheReadStatus::missing, std::nullopt}));
 }
 
 TEST_F(LocalCacheTest, keysThatNormaliseAlikeShareOneRowThatKeepsTheFirstId) {
-  test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("overview-v1"), QStringLiteral("first"))));
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("overview-v1"), QStringLiteral("first"))));
   const qlonglong firstId = raw().rows(QStringLiteral("SELECT id FROM local_cache_entry"))[0][0].toLongLong();
   clock.advance(60s);
   test::await(cache.put(entry(Ns::apps, QStringLiteral("  ANA@x.com "), QStringLiteral(" overview-v1 "), QStringLiteral("second"))));
@@ -116,7 +116,7 @@ TEST_F(LocalCacheTest, keysThatNormaliseAlikeShareOneRowThatKeepsTheFirstId) {
   EXPECT_EQ(rows[0][0].toLongLong(), firstId);
   EXPECT_EQ(rows[0][1].toString(), QStringLiteral("ana@x.com|apps|overview-v1"));
   EXPECT_EQ(rows[0][2].toString(), QStringLiteral(" overview-v1 ")) << "the row keeps the key as last given";
-  EXPECT_EQ(rows[0][3].toString(), kAna);
+  EXPECT_EQ(rows[0][3].toString(), kCacheOwner);
   EXPECT_EQ(rows[0][4].toString(), QStringLiteral("second"));
   EXPECT_EQ(rows[0][5].toLongLong(), 1'700'000'060);
   const LocalCacheReadBo read = test::await(cache.read(Ns::apps, QStringLiteral("Ana@X.com"), QStringLiteral("overview-v1")));
@@ -139,9 +139,9 @@ class LocalCacheExpiry : public LocalCacheTest, public ::testing::WithParamInter
 
 TEST_P(LocalCacheExpiry, readReportsFreshnessAgainstTheClock) {
   const ExpiryCase& c = GetParam();
-  test::await(cache.put(entry(Ns::trackedKeywords, kAna, QStringLiteral("page-1"), QStringLiteral("{}"), c.expiresIn)));
+  test::await(cache.put(entry(Ns::trackedKeywords, kCacheOwner, QStringLiteral("page-1"), QStringLiteral("{}"), c.expiresIn)));
   clock.advance(c.elapsed);
-  const LocalCacheReadBo read = test::await(cache.read(Ns::trackedKeywords, kAna, QStringLiteral("page-1"), c.includeStale));
+  const LocalCacheReadBo read = test::await(cache.read(Ns::trackedKeywords, kCacheOwner, QStringLiteral("page-1"), c.includeStale));
   EXPECT_EQ(read.status, c.status);
   EXPECT_EQ(read.entry.has_value(), c.hasEntry);
   EXPECT_EQ(raw().count(QStringLiteral("local_cache_entry")), 1) << "reading never deletes";
@@ -199,9 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalCacheTest, invalidateRemovesOnlyThatNamespaceOfThatOwner) {
-  test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("overview-v1"))));
-  test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("search"))));
-  test::await(cache.put(entry(Ns::trackedKeywords, kAna, QStringLiteral("page-1"))));
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("overview-v1"))));
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("search"))));
+  test::await(cache.put(entry(Ns::trackedKeywords, kCacheOwner, QStringLiteral("page-1"))));
   test::await(cache.put(entry(Ns::apps, kBob, QStringLiteral("overview-v1"))));
   test::await(cache.put(entry(Ns::catalogs, std::nullopt, QStringLiteral("storefronts"))));
 
@@ -217,7 +217,7 @@ TEST_F(LocalCacheTest, clearingPrivateDataKeepsOnlyGlobalCatalogEntries) {
   };
   for (const auto& [name, clear] : clears) {
     SCOPED_TRACE(name);
-    test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("overview-v1"))));
+    test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("overview-v1"))));
     test::await(cache.put(entry(Ns::histories, kBob, QStringLiteral("ranks"))));
     test::await(cache.put(entry(Ns::catalogs, std::nullopt, QStringLiteral("storefronts"))));
 
@@ -231,9 +231,9 @@ TEST_F(LocalCacheTest, clearingPrivateDataKeepsOnlyGlobalCatalogEntries) {
 TEST_F(LocalCacheTest, everyOperationFailsOnceTheDatabaseIsClosed) {
   test::await(database->close());
   const std::vector<std::function<Task<void>()>> operations = {
-      [&] { return cache.put(entry(Ns::apps, kAna, QStringLiteral("k"))); },
-      [&]() -> Task<void> { co_await cache.read(Ns::apps, kAna, QStringLiteral("k")); },
-      [&] { return cache.invalidate(Ns::apps, kAna); },
+      [&] { return cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("k"))); },
+      [&]() -> Task<void> { co_await cache.read(Ns::apps, kCacheOwner, QStringLiteral("k")); },
+      [&] { return cache.invalidate(Ns::apps, kCacheOwner); },
       [&] { return cache.clearPrivateData(); },
       [&] { return cache.clearProtectedData(); },
   };
@@ -259,26 +259,26 @@ class LocalCacheDamagedRow : public LocalCacheTest, public ::testing::WithParamI
 
 TEST_P(LocalCacheDamagedRow, readReportsTheRowAndTheNextPutReplacesIt) {
   const DamagedRowCase& c = GetParam();
-  insertRawRow({QStringLiteral("ana@x.com|apps|k"), c.cacheNamespace, QStringLiteral("k"), kAna, QStringLiteral("{}"), c.cachedAt,
+  insertRawRow({QStringLiteral("ana@x.com|apps|k"), c.cacheNamespace, QStringLiteral("k"), kCacheOwner, QStringLiteral("{}"), c.cachedAt,
                 c.expiresAt, QVariant(), c.sourceUpdatedAt});
   insertRawRow({QStringLiteral("bob@x.com|apps|k"), QStringLiteral("apps"), QStringLiteral("k"), kBob, QStringLiteral("{}"), 0, 0,
                 QVariant(), QVariant()});
 
   if (c.message) {
-    const auto error = test::failureOf<StorageFormatError>(cache.read(Ns::apps, kAna, QStringLiteral("k")));
+    const auto error = test::failureOf<StorageFormatError>(cache.read(Ns::apps, kCacheOwner, QStringLiteral("k")));
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), c.message);
   } else {
-    EXPECT_EQ(test::await(cache.read(Ns::apps, kAna, QStringLiteral("k"))).status, LocalCacheReadStatus::stale);
+    EXPECT_EQ(test::await(cache.read(Ns::apps, kCacheOwner, QStringLiteral("k"))).status, LocalCacheReadStatus::stale);
   }
 
-  test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("k"), QStringLiteral("fresh"))));
-  const LocalCacheReadBo read = test::await(cache.read(Ns::apps, kAna, QStringLiteral("k")));
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("k"), QStringLiteral("fresh"))));
+  const LocalCacheReadBo read = test::await(cache.read(Ns::apps, kCacheOwner, QStringLiteral("k")));
   ASSERT_TRUE(read.entry);
   EXPECT_EQ(read.entry->payload, QStringLiteral("fresh"));
 
   // Clearing does not convert rows, so a damaged neighbour never blocks it.
-  insertRawRow({QStringLiteral("ana@x.com|apps|bad"), QStringLiteral("nope"), QStringLiteral("bad"), kAna, QStringLiteral("{}"), -1,
+  insertRawRow({QStringLiteral("ana@x.com|apps|bad"), QStringLiteral("nope"), QStringLiteral("bad"), kCacheOwner, QStringLiteral("{}"), -1,
                 -1, QVariant(), QVariant()});
   test::await(cache.invalidate(Ns::apps, kBob));
   test::await(cache.clearPrivateData());
@@ -298,11 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalCacheTest, anEngineFailureFailsThePutAndKeepsThePreviousRow) {
-  test::await(cache.put(entry(Ns::apps, kAna, QStringLiteral("k"), QStringLiteral("kept"))));
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("k"), QStringLiteral("kept"))));
   raw().exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON local_cache_entry BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
 
-  EXPECT_TRUE(test::failureOf<StorageEngineError>(cache.put(entry(Ns::apps, kAna, QStringLiteral("k"), QStringLiteral("lost")))));
-  const LocalCacheReadBo read = test::await(cache.read(Ns::apps, kAna, QStringLiteral("k")));
+  EXPECT_TRUE(test::failureOf<StorageEngineError>(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("k"), QStringLiteral("lost")))));
+  const LocalCacheReadBo read = test::await(cache.read(Ns::apps, kCacheOwner, QStringLiteral("k")));
   ASSERT_TRUE(read.entry);
   EXPECT_EQ(read.entry->payload, QStringLiteral("kept"));
 }

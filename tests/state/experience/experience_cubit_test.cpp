@@ -18,7 +18,7 @@ namespace {
 
 using test::FakePreferenceStore;
 using Event = test::RecordingObservabilityService::ProductEvent;
-using Failure = FakePreferenceStore::WriteFailure;
+using WriteFailure = FakePreferenceStore::WriteFailure;
 
 const QString kOwner = QStringLiteral(" Ana@Example.com ");
 const QString kModeKey = QStringLiteral("workspace.ana@example.com.experience-mode");
@@ -124,7 +124,7 @@ TEST_F(ExperienceCubitTest, aSwitchIsShownOnlyOnceStored) {
   EXPECT_EQ(observability->count(AppProductEvent::demoEntered), 0);
 }
 
-class ExperienceStoreFailure : public ExperienceCubitTest, public ::testing::WithParamInterface<Failure> {};
+class ExperienceStoreFailure : public ExperienceCubitTest, public ::testing::WithParamInterface<WriteFailure> {};
 
 TEST_P(ExperienceStoreFailure, aSwitchThatCannotBeStoredFailsItsCallerAndKeepsTheMode) {
   auto experience = started(nullptr);
@@ -133,7 +133,7 @@ TEST_P(ExperienceStoreFailure, aSwitchThatCannotBeStoredFailsItsCallerAndKeepsTh
   EXPECT_EQ(experience->state().mode, ExperienceMode::demo);
 
   // Later changes still run.
-  store->failWrites(Failure::none);
+  store->failWrites(WriteFailure::none);
   test::await(experience->requestMode(ExperienceMode::normal));
   EXPECT_EQ(experience->state().mode, ExperienceMode::normal);
 }
@@ -150,8 +150,8 @@ TEST_P(ExperienceStoreFailure, theGuardAnswersBlockedAndWithdrawsTheNoticeWhenTh
   EXPECT_FALSE(experience->consumePendingAction().has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExperienceStoreFailure, ::testing::Values(Failure::rejected, Failure::thrown),
-                         [](const auto& info) { return info.param == Failure::rejected ? "rejected" : "thrown"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, ExperienceStoreFailure, ::testing::Values(WriteFailure::rejected, WriteFailure::thrown),
+                         [](const auto& info) { return info.param == WriteFailure::rejected ? "rejected" : "thrown"; });
 
 TEST_F(ExperienceCubitTest, aFailedChangeDoesNotStopTheOneQueuedBehindIt) {
   auto experience = started(nullptr);
@@ -160,12 +160,12 @@ TEST_F(ExperienceCubitTest, aFailedChangeDoesNotStopTheOneQueuedBehindIt) {
   // Still demo on screen, so the second request queues a change too.
   auto second = experience->requestMode(ExperienceMode::normal);
   EXPECT_EQ(store->waitingWrites(), 1u) << "the second waits for the first";
-  store->failWrites(Failure::thrown);
+  store->failWrites(WriteFailure::thrown);
   store->releaseNextWrite();
   EXPECT_THROW(test::await(std::move(first)), test::FakeStoreWriteError);
   EXPECT_EQ(experience->state().mode, ExperienceMode::demo);
 
-  store->failWrites(Failure::none);
+  store->failWrites(WriteFailure::none);
   store->holdWrites(false);
   test::await(std::move(second));
   EXPECT_EQ(experience->state().mode, ExperienceMode::normal);

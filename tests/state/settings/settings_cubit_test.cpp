@@ -25,7 +25,7 @@
 namespace qv {
 namespace {
 
-const QString kOwner = QStringLiteral("ana@example.com");
+const QString kSettingsOwner = QStringLiteral("ana@example.com");
 const QString kOther = QStringLiteral("bo@example.com");
 const QString kSaved = QStringLiteral("Preferencias guardadas.");
 const QString kReset = QStringLiteral("Preferencias restablecidas.");
@@ -52,7 +52,7 @@ QStringList codes(const QList<CatalogStorefrontBo>& storefronts) {
 class SettingsCubitTest : public ::testing::Test {
  protected:
   std::unique_ptr<SettingsCubit> make() {
-    auto cubit = std::make_unique<SettingsCubit>(settings, catalog, kOwner);
+    auto cubit = std::make_unique<SettingsCubit>(settings, catalog, kSettingsOwner);
     record(*cubit);
     return cubit;
   }
@@ -73,7 +73,7 @@ class SettingsCubitTest : public ::testing::Test {
 
 TEST_F(SettingsCubitTest, startsFromTheOwnersLocalSetInTheSupportedForm) {
   const UserPreferencesBo local = englishLight().copyWith({.defaultStorefront = "mx", .telemetryEnabled = false});
-  settings->localSets[kOwner] = local;
+  settings->localSets[kSettingsOwner] = local;
 
   auto cubit = make();
 
@@ -82,7 +82,7 @@ TEST_F(SettingsCubitTest, startsFromTheOwnersLocalSetInTheSupportedForm) {
   EXPECT_FALSE(cubit->state().error || cubit->state().message);
   EXPECT_TRUE(cubit->state().storefronts.isEmpty());
   EXPECT_EQ(cubit->state().storefrontsStatus, SettingsStatus::initial);
-  EXPECT_EQ(cubit->owner(), kOwner);
+  EXPECT_EQ(cubit->owner(), kSettingsOwner);
   EXPECT_TRUE(settings->calls.isEmpty());
 }
 
@@ -102,7 +102,7 @@ TEST_F(SettingsCubitTest, aLoadShowsTheBackendsSetAsSpanishWithTheSystemThemeAnd
   test::await(cubit->update(englishLight().copyWith({.pageSize = 100})));
   ASSERT_EQ(settings->saved.size(), 1);
   EXPECT_EQ(settings->saved.first(), shown.copyWith({.pageSize = 100}));
-  EXPECT_EQ(settings->calls, (QStringList{"load " + kOwner, "save " + kOwner}));
+  EXPECT_EQ(settings->calls, (QStringList{"load " + kSettingsOwner, "save " + kSettingsOwner}));
 }
 
 TEST_F(SettingsCubitTest, theLatestOfLoadUpdateAndResetWinsAndNothingArrivesAfterClose) {
@@ -142,7 +142,7 @@ TEST_F(SettingsCubitTest, theLatestOfLoadUpdateAndResetWinsAndNothingArrivesAfte
   QCoreApplication::processEvents();
   EXPECT_EQ(cubit->state(), closed);
   detach(cubit->load());  // nothing starts once closed
-  EXPECT_EQ(settings->calls.count("load " + kOwner), 4);
+  EXPECT_EQ(settings->calls.count("load " + kSettingsOwner), 4);
   QPointer<SettingsCubit> watched = cubit.get();
   cubit.reset();
   EXPECT_FALSE(watched);
@@ -164,7 +164,7 @@ TEST_F(SettingsCubitTest, aSaveShowsTheNewSetAtOnceThenTheConfirmedOneWithANotic
   test::await(cubit->update(UserPreferencesBo{.pageSize = 10}));
   test::await(cubit->reset());
   EXPECT_EQ(emitted.size(), before);
-  EXPECT_EQ(settings->calls, QStringList{"save " + kOwner});
+  EXPECT_EQ(settings->calls, QStringList{"save " + kSettingsOwner});
 
   settings->gate.hold(false);
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == SettingsStatus::loaded; }));
@@ -254,7 +254,7 @@ TEST_F(SettingsCubitTest, resetShowsTheRestoredSetWithItsNoticeOrKeepsTheSetOnFa
   EXPECT_FALSE(cubit->state().error);
   EXPECT_EQ(cubit->state().preferences, (UserPreferencesBo{.pageSize = 25}));
   EXPECT_EQ(cubit->state().message, kReset);
-  EXPECT_EQ(settings->calls.count("reset " + kOwner), 2);
+  EXPECT_EQ(settings->calls.count("reset " + kSettingsOwner), 2);
 }
 
 class SettingsCubitActivation : public SettingsCubitTest {
@@ -323,7 +323,7 @@ TEST_F(SettingsCubitActivation, duringASaveDropsTheSavesAnswerAndShowsTheNewOwne
   settings->gate.hold(false);
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == SettingsStatus::loaded; }));
   EXPECT_EQ(cubit->state().preferences, (UserPreferencesBo{.pageSize = 200}));
-  EXPECT_EQ(settings->calls, (QStringList{"save " + kOwner, "consent " + kOther, "load " + kOther}));
+  EXPECT_EQ(settings->calls, (QStringList{"save " + kSettingsOwner, "consent " + kOther, "load " + kOther}));
 }
 
 TEST_F(SettingsCubitTest, theDefaultsFormIgnoresEverythingButAValidUpdateItAppliesHere) {
@@ -455,7 +455,7 @@ TEST(SettingsCubitOverTheBackend, sendsSpanishAndTheSystemThemeWhateverTheBacken
                                      {"page", 1},
                                      {"page_size", 100},
                                      {"results", Json::array({Json{{"uuid", "u-gb"}, {"code", "gb"}, {"display_name", "Reino Unido"}}})}}));
-  SettingsCubit cubit(service, catalog, kOwner);
+  SettingsCubit cubit(service, catalog, kSettingsOwner);
 
   test::await(cubit.load());
   ASSERT_EQ(cubit.state().status, SettingsStatus::loaded);

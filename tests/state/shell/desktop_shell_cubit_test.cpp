@@ -24,7 +24,7 @@ namespace {
 using test::FakePreferenceStore;
 
 // The owner as the root view passes it, and the key its route is remembered under.
-const QString kOwner = QStringLiteral("  Ana@Example.com ");
+const QString kShellOwner = QStringLiteral("  Ana@Example.com ");
 const QString kRouteKey = QStringLiteral("workspace.ana@example.com.route");
 const QString kWidthKey = QStringLiteral("desktop.sidebar.width");
 const QString kHiddenKey = QStringLiteral("desktop.sidebar.hidden");
@@ -34,7 +34,7 @@ class DesktopShellCubitTest : public ::testing::Test {
   std::unique_ptr<DesktopShellCubit> make(nlohmann::json stored = nlohmann::json::object()) {
     store = FakePreferenceStore::create(std::move(stored));
     return std::make_unique<DesktopShellCubit>(std::make_shared<SharedPreferencesDesktopPreferencesService>(store),
-                                               links, observability, kOwner);
+                                               links, observability, kShellOwner);
   }
 
   std::shared_ptr<FakePreferenceStore> store;
@@ -315,7 +315,7 @@ TEST_F(DesktopShellCubitTest, theStorePageIsOnAnAllowedHost) {
       launcher, std::make_shared<test::FakePackageInfo>());
   store = FakePreferenceStore::create();
   DesktopShellCubit shell(std::make_shared<SharedPreferencesDesktopPreferencesService>(store), platformLinks,
-                          observability, kOwner);
+                          observability, kShellOwner);
   test::await(shell.openAppStore(QStringLiteral("42"), QStringLiteral("ES")));
   EXPECT_EQ(shell.state().externalLinkStatus, ExternalLinkStatus::loaded);
   EXPECT_EQ(launcher->opened(), QList<QUrl>{QUrl(QStringLiteral("https://apps.apple.com/es/app/id42"))});

@@ -34,11 +34,11 @@
 namespace qv {
 namespace {
 
-const QString kShots = QStringLiteral("/tmp/quorvanta_sidebar");
+const QString kSidebarShots = QStringLiteral("/tmp/quorvanta_sidebar");
 
-void shoot(QWidget& widget, const QString& name) {
-  QDir().mkpath(kShots);
-  test::snapshot(widget).save(kShots + QStringLiteral("/") + name + QStringLiteral(".png"));
+void shootSidebar(QWidget& widget, const QString& name) {
+  QDir().mkpath(kSidebarShots);
+  test::snapshot(widget).save(kSidebarShots + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 QvAppSummary app(const QString& id, const QString& name) {
@@ -221,7 +221,7 @@ TEST_F(AppSidebarTest, theExpandedTreeListsUnfiledAppsThenEveryFolderWithTheApps
   EXPECT_TRUE(sidebar->appRow("a1")->params().selected);
   EXPECT_FALSE(sidebar->appRow("u1")->params().selected);
   EXPECT_EQ(sidebar->appRow("u1")->height(), SidebarAppRow::kExpandedHeight);
-  shoot(window, QStringLiteral("expanded_tree"));
+  shootSidebar(window, QStringLiteral("expanded_tree"));
 
   // Widths are kept within 224..360.
   auto narrow = portfolio();
@@ -254,7 +254,7 @@ TEST_F(AppSidebarTest, theCollapsedRailListsEveryAppUnfiledFirstWithNoFolderRows
   QTest::mouseClick(sidebar->collapsedAddButton(), Qt::LeftButton);
   QTest::mouseClick(row, Qt::LeftButton);
   EXPECT_EQ(calls, (QStringList{"add", "select:c1"}));
-  shoot(window, QStringLiteral("collapsed_rail"));
+  shootSidebar(window, QStringLiteral("collapsed_rail"));
 
   // Back to the tree: the same rows are reused, so a focused row keeps its focus.
   SidebarAppRow* before = sidebar->appRow("a1");
@@ -298,7 +298,7 @@ TEST_F(AppSidebarTest, anEmptyPortfolioShowsItsTextOrTheRailDashAndALoadingOneAn
       EXPECT_EQ(sidebar->emptyLabel()->text(), shown);
     }
     EXPECT_EQ(sidebar->emptyLabel()->textFormat(), Qt::PlainText);
-    if (c.shot) shoot(window, QString::fromUtf8(c.shot));
+    if (c.shot) shootSidebar(window, QString::fromUtf8(c.shot));
   }
 }
 
@@ -334,7 +334,7 @@ TEST_F(AppSidebarTest, anAppRowShowsItsMarkersInOrderAndNamesItsActionsAndItself
 
   // The name is cut to leave room for the markers and the actions button.
   EXPECT_LT(row->nameRect().right(), row->menuButton()->x() - 4 * 14);
-  shoot(window, QStringLiteral("markers"));
+  shootSidebar(window, QStringLiteral("markers"));
 }
 
 TEST_F(AppSidebarTest, anAppWithoutArtworkShowsTheAppsIconOnALightAccentSquare) {
@@ -497,7 +497,7 @@ TEST_F(AppSidebarTest, hoveringShowsWhereTheDropWouldLandAndLeavingOrDroppingCle
     EXPECT_EQ(accepted, step.shot != nullptr);
     EXPECT_EQ(target->params().dropState, step.folderZone);
     EXPECT_EQ(sidebar->appRow("u2")->showsDropMarker(), step.appMarker);
-    if (step.shot) shoot(window, QString::fromUtf8(step.shot));
+    if (step.shot) shootSidebar(window, QString::fromUtf8(step.shot));
   }
 
   hover(*app, at(target, 0.5, 0.5));
@@ -550,7 +550,7 @@ TEST_F(AppSidebarTest, draggingNearAnEdgeScrollsTheListBy16PerMovementWithinItsR
   EXPECT_EQ(bar->value(), 32);
   for (int i = 0; i < 200; ++i) moveAt(bottom - 60);
   EXPECT_EQ(bar->value(), bar->maximum());
-  shoot(window, QStringLiteral("scrolled_to_end"));
+  shootSidebar(window, QStringLiteral("scrolled_to_end"));
 
   // Within 100 of the top, over the header too, the list scrolls back up, to its start.
   EXPECT_FALSE(moveAt(30)) << "nothing to drop on in the header";
@@ -575,7 +575,7 @@ TEST_F(AppSidebarTest, aRowDragCarriesItsEntryFadesTheRowAndDropsThroughTheViewp
     carried = readQvPortfolioDrag(drag.mimeData());
     if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect())) opacity = effect->opacity();
     card = drag.pixmap().deviceIndependentSize().toSize();
-    shoot(window, QStringLiteral("dragging_row"));
+    shootSidebar(window, QStringLiteral("dragging_row"));
     // The drop moves the app into "f2"; the portfolio answers at once with the new layout,
     // which takes the dragged row away while its drag still runs.
     sidebar->setParams([&] {
@@ -644,9 +644,9 @@ TEST_F(AppSidebarTest, theDragCardIsAWhiteCardOfAtMost240WithTheEntrysIconAndNam
   EXPECT_LT(shortCard.width(), longCard.width());
   const QImage image = longCard.toImage();
   EXPECT_TRUE(test::colourIs(image.pixelColor(int(shadow.left()) + 60, int(shadow.top()) + 4), tokens::white));
-  QDir().mkpath(kShots);
-  shortCard.save(kShots + QStringLiteral("/drag_card_app.png"));
-  longCard.save(kShots + QStringLiteral("/drag_card_folder.png"));
+  QDir().mkpath(kSidebarShots);
+  shortCard.save(kSidebarShots + QStringLiteral("/drag_card_app.png"));
+  longCard.save(kSidebarShots + QStringLiteral("/drag_card_folder.png"));
 }
 
 }  // namespace
