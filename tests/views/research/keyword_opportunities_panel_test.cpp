@@ -194,6 +194,10 @@ TEST_F(KeywordOpportunitiesPanelTest, theDetailExplainsTheOpportunityWithItsSect
   showContext();
   place(withOpportunities());
   ASSERT_TRUE(openRow(1));
+  // The backdrop, which closes the detail when pressed, is what screen readers name so.
+  ASSERT_TRUE(topModal());
+  EXPECT_EQ(topModal()->accessibleName(), QStringLiteral("Cerrar oportunidad"));
+  EXPECT_TRUE(detail->accessibleName().isEmpty());
   EXPECT_EQ(text("opportunityCaption"), QStringLiteral("App 123 · US"));
   EXPECT_EQ(text("opportunityHeading"), QStringLiteral("collage"));
   QStringList chips;

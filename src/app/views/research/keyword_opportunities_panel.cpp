@@ -468,7 +468,6 @@ void KeywordOpportunitiesPanel::rebuild() {
 OpportunityDetail::OpportunityDetail(Params params, KeywordsCubit* cubit, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)), m_cubit(cubit) {
   setObjectName(QStringLiteral("opportunityDetail"));
-  setAccessibleName(QStringLiteral("Cerrar oportunidad"));
   const KeywordOpportunityBo& o = m_params.opportunity;
   const QPointer<OpportunityDetail> self(this);
 
@@ -750,6 +749,8 @@ Task<void> showOpportunity(QWidget* context, KeywordOpportunityBo opportunity, s
                                                                  .dismissOnBackdropPress = true});
   const QPointer<QvModalPresenter> shown = *presenter;
   if (!shown) co_return;
+  // Screen readers name the backdrop by what a press on it does.
+  shown->setAccessibleName(QStringLiteral("Cerrar oportunidad"));
   Task<void> closing = shown->waitClosed();
   co_await std::move(closing);
 }
