@@ -172,6 +172,18 @@ TEST_F(KeywordOpportunitiesPanelTest, theCardBuiltFromAnOverviewListsItsOpportun
   EXPECT_EQ(OpportunityRow::facts(panel->rows().at(0)->opportunity()),
             QStringLiteral("Acercarse al Top 3 · Pop. 57 · Dif. 38 · Pos. 12"));
   shoot(QStringLiteral("opportunities_panel"));
+
+  // Focus the window hands out on activation leaves a row plain; Tab lights it up.
+  OpportunityRow* first = panel->rows().at(0);
+  window.activateWindow();
+  first->setFocus(Qt::ActiveWindowFocusReason);
+  EXPECT_TRUE(first->hasFocus());
+  EXPECT_FALSE(first->highlighted());
+  first->clearFocus();
+  first->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(first->highlighted());
+  first->clearFocus();
+  EXPECT_FALSE(first->highlighted());
 }
 
 TEST_F(KeywordOpportunitiesPanelTest, withoutOpportunitiesTheCardTellsWhy) {

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -309,9 +310,22 @@ void OpportunityRow::resizeEvent(QResizeEvent* event) {
   m_keyword->setText(m_keyword->fontMetrics().elidedText(m_opportunity.keyword, Qt::ElideRight, m_keyword->width()));
 }
 
+void OpportunityRow::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void OpportunityRow::focusOutEvent(QFocusEvent* event) {
+  m_keyboardFocus = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
 void OpportunityRow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
-  if (underMouse() || hasFocus()) {
+  if (highlighted()) {
     QPainter painter(this);
     painter.fillRect(rect(), tokens::hoverFill);
   }

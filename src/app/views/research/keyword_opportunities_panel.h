@@ -75,8 +75,13 @@ class OpportunityRow final : public QWidget {
 
   const KeywordOpportunityBo& opportunity() const { return m_opportunity; }
   void press();
+  // Under the pointer, or reached with the keyboard: focus the window hands out on activation
+  // does not light a row up.
+  bool highlighted() const { return underMouse() || m_keyboardFocus; }
 
  protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -86,6 +91,7 @@ class OpportunityRow final : public QWidget {
   KeywordOpportunityBo m_opportunity;
   std::function<void()> m_onPressed;
   QLabel* m_keyword = nullptr;
+  bool m_keyboardFocus = false;
 };
 
 class KeywordOpportunitiesPanel final : public QFrame {
