@@ -400,6 +400,25 @@ TEST_F(RankingResearchActionsTest, theInsightsRankingAppsTableShowsTheActionsOfE
   press(qobject_cast<RankingResearchActions*>(table->cellWidget(1, 2))->addCompetitorButton());
   settle();
   EXPECT_EQ(addCalls(), (QStringList{QStringLiteral("add ctx-1 b")}));
+
+  // A state that leaves the panel as it was keeps the rows: a pick made after it still adds.
+  insightsService->calls.clear();
+  const QPointer<QTableWidget> shown = window.findChild<QTableWidget*>(QStringLiteral("rankingAppsTable"));
+  ASSERT_TRUE(shown);
+  const QPointer<RankingResearchActions> outside = qobject_cast<RankingResearchActions*>(shown->cellWidget(0, 2));
+  ASSERT_TRUE(outside);
+  press(outside->addCompetitorButton());
+  settle();
+  QvButton* add = pickerAddButton();
+  ASSERT_TRUE(add);
+  insights->toggleExpanded();
+  settle();
+  ASSERT_TRUE(outside);
+  EXPECT_TRUE(outside->isVisible());
+  service->itemAnswer = Success{portfolioItem("new")};
+  press(add);
+  settle();
+  EXPECT_EQ(addCalls(), (QStringList{QStringLiteral("add ctx-1 new")}));
 }
 
 }  // namespace

@@ -282,8 +282,7 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   // The strip under the main area: the apps of one keyword, or a button per keyword.
   QWidget* strip = nullptr;
   if (state.rankingApps) {
-    strip = buildRankingApps(*state.rankingApps, tab);
-    strip->setFixedHeight(kInsightsAppsStripHeight);
+    strip = rankingAppsStrip(state.rankingApps, tab);
   } else {
     strip = new QWidget(tab);
     strip->setObjectName(QStringLiteral("rankingsSeriesButtons"));
@@ -308,6 +307,20 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   }
   column->addWidget(strip);
   return tab;
+}
+
+QWidget* MarketInsightsPage::rankingAppsStrip(const std::shared_ptr<const RankingAppsPanelBo>& panel, QWidget* parent) {
+  // The same panel keeps its strip across states: a row whose picker is still open carries on
+  // when the user picks, and the table keeps its scroll position.
+  if (m_rankingApps && m_rankingAppsPanel == panel) {
+    m_rankingApps->setParent(parent);
+    m_rankingApps->show();
+    return m_rankingApps;
+  }
+  m_rankingAppsPanel = panel;
+  m_rankingApps = buildRankingApps(*panel, parent);
+  m_rankingApps->setFixedHeight(kInsightsAppsStripHeight);
+  return m_rankingApps;
 }
 
 QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, QWidget* parent) {

@@ -84,6 +84,7 @@ class MarketInsightsPage final : public QWidget {
   void render();
   void announceCompetitorsVisibility();
   QWidget* buildRankings(const MarketInsightsState& state);
+  QWidget* rankingAppsStrip(const std::shared_ptr<const RankingAppsPanelBo>& panel, QWidget* parent);
   QWidget* buildRankingApps(const RankingAppsPanelBo& panel, QWidget* parent);
   QWidget* buildCompetitors(const MarketInsightsState& state);
   QWidget* buildCompetitorsTable(const MarketInsightsState& state, QWidget* parent);
@@ -99,6 +100,9 @@ class MarketInsightsPage final : public QWidget {
   QVBoxLayout* m_layout;
   QWidget* m_content = nullptr;
   View m_view = View::nothing;
+  // The ranking-apps strip last built and the panel it shows.
+  QPointer<QWidget> m_rankingApps;
+  std::shared_ptr<const RankingAppsPanelBo> m_rankingAppsPanel;
   bool m_renderQueued = false;
   CompetitorSort m_sort = CompetitorSort::overlap;
   bool m_ascending = false;
