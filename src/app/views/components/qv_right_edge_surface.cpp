@@ -1,6 +1,7 @@
 // Placement and slide of the right-edge side panel.
 #include "views/components/qv_right_edge_surface.h"
 
+#include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_motion.h"
 
 #include <QEasingCurve>
@@ -33,6 +34,16 @@ void QvRightEdgeSurface::placeIn(const QRect& room) {
   const qreal eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(m_slide.progress());
   const int offset = int(std::lround((1.0 - eased) * width));
   setGeometry(room.right() + 1 - width + offset, room.top(), width, room.height());
+}
+
+QvModalPresenter* QvRightEdgeSurface::present(QWidget* anchor, QWidget* content, int width, const QString& name,
+                                              const QString& backdropName) {
+  auto* surface = new QvRightEdgeSurface(width, content);
+  surface->setObjectName(name);
+  QvModalPresenter* shown =
+      QvModalPresenter::presentSheet(anchor, surface, {.content = nullptr, .width = width, .dismissOnBackdropPress = true});
+  if (shown) shown->setAccessibleName(backdropName);
+  return shown;
 }
 
 }  // namespace qv

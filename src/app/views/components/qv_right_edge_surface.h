@@ -8,6 +8,8 @@
 
 namespace qv {
 
+class QvModalPresenter;
+
 class QvRightEdgeSurface final : public QvParentFittedCard {
   Q_OBJECT
 
@@ -16,6 +18,12 @@ class QvRightEdgeSurface final : public QvParentFittedCard {
 
   // Takes `content`; narrower windows get the whole width.
   QvRightEdgeSurface(int width, QWidget* content);
+
+  // Shows `content` on a surface named `name` over the dimmed backdrop above `anchor`'s window; a
+  // press on the backdrop closes it, and screen readers name the backdrop `backdropName` (what a
+  // press on it does). Null when nothing could be shown.
+  static QvModalPresenter* present(QWidget* anchor, QWidget* content, int width, const QString& name,
+                                   const QString& backdropName);
 
   // Where the slide stands, 0 to 1 (1 once it has arrived).
   qreal slideProgress() const { return m_slide.progress(); }

@@ -398,14 +398,9 @@ QvModalPresenter* presentKeywordCompetitorDrawer(QWidget* context, MarketInsight
                                                   }},
                                              cubit, scope);
   scope->layout()->addWidget(drawer);
-  auto* surface = new QvRightEdgeSurface(KeywordCompetitorDrawer::kWidth, scope);
-  surface->setObjectName(QStringLiteral("keywordCompetitorSurface"));
-  *presenter = QvModalPresenter::presentSheet(
-      context, surface, {.content = nullptr, .width = KeywordCompetitorDrawer::kWidth, .dismissOnBackdropPress = true});
-  if (QvModalPresenter* shown = *presenter) {
-    shown->setAccessibleName(QStringLiteral("Cerrar competidores"));
-    drawer->setFocus(Qt::OtherFocusReason);
-  }
+  *presenter = QvRightEdgeSurface::present(context, scope, KeywordCompetitorDrawer::kWidth,
+                                          QStringLiteral("keywordCompetitorSurface"), QStringLiteral("Cerrar competidores"));
+  if (*presenter) drawer->setFocus(Qt::OtherFocusReason);
   return *presenter;
 }
 

@@ -757,14 +757,10 @@ Task<void> showOpportunity(QWidget* context, KeywordOpportunityBo opportunity, s
   if (MarketInsightsCubit* insights = lookup<MarketInsightsCubit>(context))
     provideBorrowed<MarketInsightsCubit>(detail, insights);
   if (ArtworkLoader* loader = lookup<ArtworkLoader>(context)) provideBorrowed<ArtworkLoader>(detail, loader);
-  auto* surface = new QvRightEdgeSurface(OpportunityDetail::kWidth, detail);
-  surface->setObjectName(QStringLiteral("opportunityDetailSurface"));
-  *presenter = QvModalPresenter::presentSheet(context, surface, {.content = nullptr, .width = OpportunityDetail::kWidth,
-                                                                 .dismissOnBackdropPress = true});
+  *presenter = QvRightEdgeSurface::present(context, detail, OpportunityDetail::kWidth,
+                                          QStringLiteral("opportunityDetailSurface"), QStringLiteral("Cerrar oportunidad"));
   const QPointer<QvModalPresenter> shown = *presenter;
   if (!shown) co_return;
-  // Screen readers name the backdrop by what a press on it does.
-  shown->setAccessibleName(QStringLiteral("Cerrar oportunidad"));
   Task<void> closing = shown->waitClosed();
   co_await std::move(closing);
 }
