@@ -56,6 +56,7 @@
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
+#include "support/failing_market_insights_service.h"
 #include "support/fake_external_link_service.h"
 #include "support/fake_preference_store.h"
 #include "support/null_local_cache_service.h"
@@ -852,35 +853,6 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
   QLocale::setDefault(systemLocale);
 }
 
-// Market insights that only a tool call of the MCP server would reach.
-class UnusedMarketInsightsService final : public MarketInsightsService {
- public:
-  Task<Result<SuggestionPageBo>> suggestions(QString, int, QString, std::optional<double>, std::optional<int>, QString,
-                                             int) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<SuggestionPageBo>> extractKeywords(int, QString, QString, std::optional<double>, std::optional<int>,
-                                                 QString, int) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString, Instant, QString, int) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<RankingAppsPanelBo>> rankingApps(int, QString) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<CompetitorDashboardBo>> competitors(QString, std::optional<Instant>, std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<void>> addCompetitor(QString, QString) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<RankingChartBo>> rankingHistory(QString, std::optional<Instant>, QList<QString>,
-                                              std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<RatingsSummaryBo>> ratings(QString, QString, QString, std::optional<QString>, std::optional<Instant>,
-                                         QString, int, QString, std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-};
-
 // The MCP holder is made with the workspace, starts the server when the owner asked for it, wraps
 // the home page so that each write refreshes the portfolio, and goes (its server stopped) with
 // its mode; the demo one never starts.
@@ -890,7 +862,7 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
   locator.registerSingleton<PortfolioResearchService>(test::ScriptedResearchService::create());
   locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
-  locator.registerSingleton<MarketInsightsService>(std::make_shared<UnusedMarketInsightsService>());
+  locator.registerSingleton<MarketInsightsService>(std::make_shared<test::FailingMarketInsightsService>());
   locator.registerSingleton<LocalCacheService>(std::make_shared<test::NullLocalCacheService>());
   quint16 port = 0;
   {

@@ -25,6 +25,15 @@ class AwaitTimeout : public std::runtime_error {
   AwaitTimeout() : std::runtime_error("task did not finish in time") {}
 };
 
+// Runs `turns` turns of the event loop, deleting what each turn retired (deleteLater), so that
+// work queued by the previous turn (a queued render, a layout showing rows) has happened.
+inline void settleEvents(int turns) {
+  for (int i = 0; i < turns; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // Spins the event loop until `done()` holds or `limit` of real time passes.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 

@@ -3,10 +3,9 @@
 // polls on, and every other failure as a Failure of the discovered keywords with only safe facts.
 #include "services/research/django_discovered_keyword_service.h"
 
-#include "services/http/http_test_support.h"
-#include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
-#include "support/fake_backend.h"
+
+#include "research_api_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +27,7 @@ Json discoveredPageJson(Json items, Json dataAsOf = "2024-05-01T10:20:30Z") {
   return {{"items", std::move(items)}, {"count", 31.6}, {"page", 2}, {"data_as_of", std::move(dataAsOf)}};
 }
 
-struct DiscoveredKeywordFixture : ::testing::Test {
-  VirtualClock clock;
-  test::FakeBackend backend{clock};
-  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
-  std::shared_ptr<HttpClient> client =
-      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
-  std::shared_ptr<test::RecordingConsoleLogService> console = std::make_shared<test::RecordingConsoleLogService>();
-  DjangoDiscoveredKeywordService service{
-      std::make_shared<PortfolioResearchApiService>(client, std::make_shared<ConsoleParseErrorLogger>(console))};
-};
+struct DiscoveredKeywordFixture : test::ResearchApiFixture<DjangoDiscoveredKeywordService> {};
 
 TEST_F(DiscoveredKeywordFixture, asksForTheContextAndPageAndReadsThePageInOrder) {
   Json blank = discoveredKeywordJson("kw-2");

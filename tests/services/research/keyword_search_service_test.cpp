@@ -3,10 +3,9 @@
 // a missing or mistyped key — as a Failure of the keyword search with only safe facts.
 #include "services/research/django_keyword_search_service.h"
 
-#include "services/http/http_test_support.h"
-#include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
-#include "support/fake_backend.h"
+
+#include "research_api_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +40,7 @@ Json keywordCandidateJson(const char* keyword = "photo editor") {
 
 Json keywordSearchPageJson(Json items, bool hasMore = false) { return {{"items", std::move(items)}, {"has_more", hasMore}}; }
 
-struct KeywordSearchFixture : ::testing::Test {
-  VirtualClock clock;
-  test::FakeBackend backend{clock};
-  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
-  std::shared_ptr<HttpClient> client =
-      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
-  std::shared_ptr<test::RecordingConsoleLogService> console = std::make_shared<test::RecordingConsoleLogService>();
-  DjangoKeywordSearchService service{
-      std::make_shared<PortfolioResearchApiService>(client, std::make_shared<ConsoleParseErrorLogger>(console))};
-};
+struct KeywordSearchFixture : test::ResearchApiFixture<DjangoKeywordSearchService> {};
 
 TEST_F(KeywordSearchFixture, sendsTheFourValuesInOrderAndReadsThePage) {
   Json blank = keywordCandidateJson("new phrase");

@@ -6,6 +6,7 @@
 #include "services/research/discovered_keyword_service.h"
 
 #include "support/call_gate.h"
+#include "support/failing_market_insights_service.h"
 
 #include <deque>
 #include <functional>
@@ -46,7 +47,7 @@ inline SuggestionPageBo suggestionPage(int page, int size, int count, QList<int>
 }
 
 // Only the two keyword-idea reads are scripted; every other insight fails.
-class ScriptedSuggestionService final : public MarketInsightsService {
+class ScriptedSuggestionService final : public FailingMarketInsightsService {
  public:
   static std::shared_ptr<ScriptedSuggestionService> create() { return std::make_shared<ScriptedSuggestionService>(); }
 
@@ -70,22 +71,6 @@ class ScriptedSuggestionService final : public MarketInsightsService {
                               maxDifficulty, minPopularity, ordering, page};
     auto task = answered(call);
     co_return co_await std::move(task);
-  }
-  Task<Result<RankingAppsPanelBo>> opportunityRankingApps(QString, Instant, QString, int) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<RankingAppsPanelBo>> rankingApps(int, QString) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<CompetitorDashboardBo>> competitors(QString, std::optional<Instant>, std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<void>> addCompetitor(QString, QString) override { co_return Failure{AppError::genericFailure()}; }
-  Task<Result<RankingChartBo>> rankingHistory(QString, std::optional<Instant>, QList<QString>,
-                                              std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
-  }
-  Task<Result<RatingsSummaryBo>> ratings(QString, QString, QString, std::optional<QString>, std::optional<Instant>,
-                                         QString, int, QString, std::optional<Instant>) override {
-    co_return Failure{AppError::genericFailure()};
   }
 
  private:

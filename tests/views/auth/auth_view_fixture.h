@@ -89,10 +89,7 @@ class AuthViewTest : public ::testing::Test {
 
   // Lets queued work (deferred deletions, posted layout requests) run.
   static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(3);
   }
 
   template <typename T = QWidget>

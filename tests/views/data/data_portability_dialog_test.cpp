@@ -85,10 +85,7 @@ class DataPortabilityDialogTest : public ::testing::Test {
     return dialog;
   }
   void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(3);
   }
   void shoot(const QString& name) {
     settle();

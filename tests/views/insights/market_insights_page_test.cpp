@@ -98,10 +98,7 @@ class MarketInsightsPageTest : public ::testing::Test {
     settle();
   }
   static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(3);
   }
   void shoot(const QString& name) {
     settle();

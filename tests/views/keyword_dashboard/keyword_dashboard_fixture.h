@@ -73,10 +73,7 @@ class KeywordDashboardFixture : public ::testing::Test {
     settle();
   }
   static void settle() {
-    for (int i = 0; i < 4; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(4);
   }
   void shoot(const QString& name) {
     settle();

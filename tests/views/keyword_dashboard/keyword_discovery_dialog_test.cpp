@@ -23,6 +23,7 @@
 #include "state/portfolio/portfolio_cubit_fixture.h"
 #include "state/research/analytics_state_fakes.h"
 #include "state/research/research_state_fakes.h"
+#include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/recording_observability_service.h"
 
@@ -96,10 +97,7 @@ class KeywordDiscoveryDialogTest : public PortfolioCubitTest {
   }
 
   void settle() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(6);
   }
   void shoot(const QString& name) {
     settle();

@@ -58,10 +58,7 @@ class KeywordDialogsTest : public ::testing::Test {
     test::await(cubit->loadFor(marketContext(context), kKeywordsNoon - 24h * 29, item, kKeywordsNoon));
   }
   static void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(3);
   }
   void shoot(const QString& name) {
     settle();

@@ -95,10 +95,7 @@ class DiscoveredKeywordsSheetTest : public ::testing::Test {
   }
 
   void settle() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(6);
   }
   void shoot(const QString& name) {
     settle();

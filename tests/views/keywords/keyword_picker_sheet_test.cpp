@@ -75,10 +75,7 @@ class KeywordPickerSheetTest : public ::testing::Test {
   }
 
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(4);
   }
   void type(const QString& text) {
     sheet()->searchInput()->setText(text);

@@ -21,6 +21,7 @@
 #include "state/keywords/keyword_discovery_fakes.h"
 #include "state/portfolio/portfolio_cubit_fixture.h"
 #include "state/research/research_state_fakes.h"
+#include "support/async_wait.h"
 #include "support/fake_external_link_service.h"
 #include "support/recording_observability_service.h"
 
@@ -115,10 +116,7 @@ class RankingResearchActionsTest : public PortfolioCubitTest {
   }
 
   void settle() {
-    for (int i = 0; i < 6; ++i) {
-      QApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    test::settleEvents(6);
   }
   void shoot(const QString& name) {
     settle();
