@@ -197,6 +197,112 @@ TEST_F(InsightsChartsTest, aRangeWithoutMeasurementsSaysSoAndVersionsOutsideTheR
   saveInsightsShot(bars, QStringLiteral("rating_chart_bars"));
 }
 
+// --- bands and grid of both plots ---
+
+// Whether the pixel at (x, y) of a grab is the grid colour (an exact match: lines are drawn 1 px
+// wide on pixel centres).
+bool insightsGridPixel(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QvDailyChart::kGridColor; }
+
+TEST_F(InsightsChartsTest, theRankingPlotHasItsOwnBandsAndGridLinesBothWays) {
+  // One line along position 1, so the middle of the plot holds only the grid.
+  RankingHistoryPlot plot(rankingChart(15, {}).dates,
+                          {{.keyword = "photo", .positions = QList<std::optional<int>>(15, 1), .color = Qt::blue}}, 11);
+  plot.resize(640, 338);
+  plot.show();
+  QApplication::processEvents();
+  const QRectF area = plot.plotRect();
+  EXPECT_EQ(area.left(), 38);
+  EXPECT_EQ(area.bottom(), 338 - 30);
+  const QImage image = plot.grab().toImage();
+  saveInsightsShot(plot, QStringLiteral("ranking_plot_grid"));
+  // Vertical lines at the written dates (every 7th of 15), none between them.
+  const int y = int(area.center().y()) + 7;
+  for (const int day : {0, 7, 14}) EXPECT_TRUE(insightsGridPixel(image, int(std::round(plot.dayX(day))), y)) << day;
+  EXPECT_FALSE(insightsGridPixel(image, int(std::round(plot.dayX(3))), y));
+  // A horizontal line at each labelled position.
+  const int x = int(std::round((plot.dayX(3) + plot.dayX(4)) / 2));
+  int rows = 0;
+  for (int row = int(area.top()) + 3; row <= int(area.bottom()); ++row) rows += insightsGridPixel(image, x, row) ? 1 : 0;
+  EXPECT_EQ(rows, 6);  // 2, 4, 6, 8, 10 and "Fuera" (position 1 lies under the line)
+}
+
+TEST_F(InsightsChartsTest, rankingLabelsAreRoundPositionsBetweenOneAndFuera) {
+  const struct {
+    int outside;
+    int height;
+    QStringList labels;
+  } cases[] = {
+      {11, 300, {"1", "2", "4", "6", "8", "10", "Fuera"}},
+      {101, 300, {"1", "20", "40", "60", "80", "Fuera"}},  // 100 would sit on "Fuera"
+      {11, 100, {"1", "5", "Fuera"}},                      // 10 sits on "Fuera" too
+      {58, 300, {"1", "10", "20", "30", "40", "50", "Fuera"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outside);
+    RankingHistoryPlot plot(rankingChart(3, {}).dates,
+                            {{.keyword = "photo", .positions = {1, 2, 3}, .color = Qt::blue}}, c.outside);
+    plot.resize(500, c.height + 8 + 30);
+    QStringList labels;
+    for (const double value : plot.gridValues(c.outside - 1)) labels << plot.valueLabel(value);
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+TEST_F(InsightsChartsTest, aLineOfEqualPositionsIsStraight) {
+  RankingHistoryPlot plot(rankingChart(30, {}).dates,
+                          {{.keyword = "photo", .positions = QList<std::optional<int>>(30, 4), .color = QColor(0xFF, 0, 0)}},
+                          11);
+  plot.resize(700, 300);
+  plot.show();
+  QApplication::processEvents();
+  const QImage image = plot.grab().toImage();
+  const QRectF area = plot.plotRect();
+  std::optional<std::pair<int, int>> rows;  // the first and last red row of each column
+  for (int x = int(plot.dayX(0)) + 3; x < int(plot.dayX(29)) - 3; ++x) {
+    int first = -1;
+    int last = -1;
+    for (int y = int(area.top()); y <= int(area.bottom()); ++y) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.red() > 200 && pixel.green() < 80) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    }
+    ASSERT_GE(first, 0) << x;
+    if (!rows) rows = std::pair(first, last);
+    EXPECT_EQ(std::pair(first, last), *rows) << x;
+  }
+}
+
+TEST_F(InsightsChartsTest, theRatingPlotHasItsOwnBandsAndGridLinesBothWays) {
+  QList<Instant> days;
+  QList<std::optional<double>> values;
+  for (int i = 0; i < 20; ++i) {
+    days << insightsDay(2024, 5, 1) + std::chrono::hours(24 * i);
+    values << (i % 2 ? std::optional<double>(3.0) : std::nullopt);
+  }
+  RatingHistoryPlot plot({.days = days, .values = values, .bars = false, .markers = {{19, QStringLiteral("2.10.4")}}});
+  plot.resize(640, 300);
+  plot.show();
+  QApplication::processEvents();
+  const QRectF area = plot.plotRect();
+  EXPECT_EQ(area.left(), 44);
+  EXPECT_EQ(area.bottom(), 300 - 28);
+  const QImage image = plot.grab().toImage();
+  saveInsightsShot(plot, QStringLiteral("rating_plot_grid"));
+  // Twenty days write every 7th date: 0, 7 and 14 get a vertical line.
+  const int y = int(area.top()) + 5;
+  for (const int day : {0, 7, 14}) EXPECT_TRUE(insightsGridPixel(image, int(std::round(plot.dayX(day))), y)) << day;
+  EXPECT_FALSE(insightsGridPixel(image, int(std::round(plot.dayX(2))), y));
+
+  // The last day's version label turns to the left of its line instead of being cut.
+  const QRectF last = RatingHistoryPlot::markerLabelRect(plot.dayX(19), 40, 16, area);
+  EXPECT_LE(last.right(), area.right());
+  EXPECT_LT(last.right(), plot.dayX(19));
+  const QRectF first = RatingHistoryPlot::markerLabelRect(plot.dayX(0), 40, 16, area);
+  EXPECT_GT(first.left(), plot.dayX(0));
+}
+
 // --- distribution card ---
 
 TEST_F(InsightsChartsTest, theLegendShowsEachCountAndItsShareWithOneDecimal) {

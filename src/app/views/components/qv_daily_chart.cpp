@@ -122,8 +122,8 @@ QvDailyChart::QvDailyChart(QWidget* parent) : QWidget(parent), m_transition([thi
 }
 
 QRectF QvDailyChart::plotRect() const {
-  const QRectF area(kValueBand, m_reservedTop + kTopInset, width() - kValueBand - kRightInset,
-                    height() - m_reservedTop - m_reservedBottom - kTopInset - kDateBand);
+  const QRectF area(m_bands.value, m_reservedTop + kTopInset, width() - m_bands.value - kRightInset,
+                    height() - m_reservedTop - m_reservedBottom - kTopInset - m_bands.date);
   return QRectF(area.topLeft(), QSizeF(std::max<qreal>(0, area.width()), std::max<qreal>(0, area.height())));
 }
 
@@ -131,6 +131,12 @@ void QvDailyChart::setReservedRows(int top, int bottom) {
   if (top == m_reservedTop && bottom == m_reservedBottom) return;
   m_reservedTop = top;
   m_reservedBottom = bottom;
+  update();
+}
+
+void QvDailyChart::setBands(Bands bands) {
+  if (bands == m_bands) return;
+  m_bands = bands;
   update();
 }
 
@@ -173,14 +179,22 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
   // The grid and the value labels stand at the values the data heads for.
   const QFont axisFont = QvTheme::font(kDailyChartAxisText);
   painter.setFont(axisFont);
-  for (const double value : qvChartGridValues(m_to.top)) {
+  for (const double value : gridValues(m_to.top)) {
     const qreal y = std::round(plot.bottom() - plot.height() * (m_to.top > 0 ? value / m_to.top : 0)) + 0.5;
     painter.setPen(QPen(kGridColor, 1));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(kDailyChartAxisText.color);
-    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, kValueBand - kDailyChartValueGap,
+    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, m_bands.value - kDailyChartValueGap,
                             kDailyChartAxisText.lineHeight),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueLabel(value));
+  }
+  const int step = std::max(1, labelStep());
+  if (m_bands.verticalGrid) {
+    painter.setPen(QPen(kGridColor, 1));
+    for (int day = 0; day < m_days; day += step) {
+      const qreal x = std::round(dayX(day)) + 0.5;
+      painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
   }
 
   painter.save();
@@ -190,7 +204,6 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
 
   painter.setFont(axisFont);
   painter.setPen(kDailyChartAxisText.color);
-  const int step = std::max(1, labelStep());
   for (int day = 0; day < m_days; day += step) {
     const QString label = dateLabel(day);
     if (label.isEmpty()) continue;

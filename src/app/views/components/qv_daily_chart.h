@@ -1,5 +1,6 @@
 // The frame every day-by-day chart shares: a value axis from 0 with a label band on the left and
-// a grid every quarter, a date band at the bottom, the pointer picking the nearest day with a
+// a grid every quarter (or at the values a chart chooses), a date band at the bottom, vertical
+// grid lines at the written dates when a chart asks for them, the pointer picking the nearest day with a
 // dashed indicator, a ringed dot and a dark tooltip, and a 150 ms linear animation whenever the
 // data changes. A chart says where its days lie and paints its own series over the frame.
 #pragma once
@@ -45,6 +46,7 @@ class QvDailyChart : public QWidget {
   Q_OBJECT
 
  public:
+  // The bands a chart gets unless it sets its own.
   static constexpr int kValueBand = 54;  // the value labels' column, also the markers' indent
   static constexpr int kDateBand = 30;
   static constexpr int kTopInset = 8;
@@ -61,8 +63,18 @@ class QvDailyChart : public QWidget {
     bool operator==(const Frame&) const = default;
   };
 
+  // The width of the value labels' column, the height of the date labels' row, and whether grid
+  // lines also stand at the written dates.
+  struct Bands {
+    int value = kValueBand;
+    int date = kDateBand;
+    bool verticalGrid = false;
+    bool operator==(const Bands&) const = default;
+  };
+
   // Where the series are drawn, between the value band, the date band and the reserved rows.
   QRectF plotRect() const;
+  const Bands& bands() const { return m_bands; }
   int dayCount() const { return m_days; }
   // The day under the pointer, if any.
   std::optional<int> hoveredDay() const { return m_hovered; }
@@ -80,8 +92,12 @@ class QvDailyChart : public QWidget {
   qreal yFor(double value) const;
   // Rows above and below the plot that the chart fills itself (a legend, a strip of markers).
   void setReservedRows(int top, int bottom);
+  void setBands(Bands bands);
 
   virtual QString valueLabel(double value) const = 0;
+  // The values the horizontal grid lines and value labels stand at, for an axis topped at `top`;
+  // an empty label draws the line alone. By default every quarter from 0.
+  virtual QList<double> gridValues(double top) const { return qvChartGridValues(top); }
   // The date written under `day`; empty writes nothing.
   virtual QString dateLabel(int day) const = 0;
   // Every how many days a date is written; by default so that each label gets about 78 px.
@@ -109,6 +125,7 @@ class QvDailyChart : public QWidget {
   QvTransition m_transition;
   int m_reservedTop = 0;
   int m_reservedBottom = 0;
+  Bands m_bands;
   std::optional<int> m_hovered;
 };
 

@@ -33,6 +33,10 @@ constexpr int kRankingChartSelectedAlpha = 38;  // 15 % of 255
 constexpr int kRankingChartFewDates = 14;
 constexpr int kRankingChartLabelEvery = 7;
 constexpr int kRankingChartMinOutside = 10;
+constexpr int kRankingChartValueBand = 38;
+constexpr int kRankingChartDateBand = 30;
+constexpr qreal kRankingChartPixelsPerLine = 40;
+constexpr qreal kRankingChartLabelRoom = 16;  // one line of axis text
 
 const QColor kRankingChartPalette[] = {QColor(0x2F, 0x61, 0xF3), QColor(0x8B, 0x5C, 0xF6), QColor(0x27, 0xAE, 0x60),
                                        QColor(0xF5, 0xA0, 0x00), QColor(0xC9, 0x36, 0x36), QColor(0x34, 0x78, 0xF6),
@@ -226,6 +230,7 @@ void RankingHistoryChart::rebuild() {
 RankingHistoryPlot::RankingHistoryPlot(QList<Instant> dates, QList<Line> lines, int outsideLevel, QWidget* parent)
     : QvDailyChart(parent), m_dates(std::move(dates)), m_lines(std::move(lines)), m_outside(outsideLevel) {
   setObjectName(QStringLiteral("rankingHistoryPlot"));
+  setBands({.value = kRankingChartValueBand, .date = kRankingChartDateBand, .verticalGrid = true});
   Frame frame{.series = {}, .top = double(m_outside - 1)};
   for (const Line& line : m_lines) {
     std::vector<double> values;
@@ -250,6 +255,34 @@ qreal RankingHistoryPlot::dayX(int day) const {
 QString RankingHistoryPlot::valueLabel(double value) const {
   const long position = std::lround(m_outside - value);
   return position >= m_outside ? QStringLiteral("Fuera") : QString::number(position);
+}
+
+int RankingHistoryPlot::positionStep(int outsideLevel, qreal plotHeight) {
+  const int span = std::max(1, outsideLevel - 1);
+  const int lines = std::max(1, int(std::floor(plotHeight / kRankingChartPixelsPerLine)));
+  const double wanted = double(span) / lines;
+  for (int magnitude = 1;; magnitude *= 10) {
+    for (const int factor : {1, 2, 5}) {
+      if (factor * magnitude >= wanted) return factor * magnitude;
+    }
+  }
+}
+
+QList<double> RankingHistoryPlot::gridValues(double top) const {
+  Q_UNUSED(top)
+  const qreal height = plotRect().height();
+  const int span = std::max(1, m_outside - 1);
+  const int step = positionStep(m_outside, height);
+  const qreal perPosition = height / span;
+  QList<double> values{double(m_outside - 1)};  // position 1
+  for (int position = step; position < m_outside; position += step) {
+    if (position <= 1) continue;
+    const bool readable = (position - 1) * perPosition >= kRankingChartLabelRoom &&
+                          (m_outside - position) * perPosition >= kRankingChartLabelRoom;
+    if (readable) values << double(m_outside - position);
+  }
+  values << 0;  // "Fuera"
+  return values;
 }
 
 QString RankingHistoryPlot::dateLabel(int day) const {

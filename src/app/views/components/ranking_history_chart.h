@@ -85,6 +85,12 @@ class RankingHistoryPlot final : public QvDailyChart {
 
   qreal dayX(int day) const override;
   QString valueLabel(double value) const override;
+  // Position 1 at the top, "Fuera" at the bottom and, between them, the multiples of a round step
+  // (1, 2, 5, 10, 20, 50, …) that leaves about 40 px per line; a multiple too close to either end
+  // to be read is left out. In frame values (L − position).
+  QList<double> gridValues(double top) const override;
+  // The round step between the labelled positions for an outside level and a plot height.
+  static int positionStep(int outsideLevel, qreal plotHeight);
   QString dateLabel(int day) const override;
   // The date, then "#n" or "Fuera del ranking" of each line measured that day.
   QStringList tooltipLines(int day) const override;

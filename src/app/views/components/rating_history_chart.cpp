@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -24,6 +25,9 @@ constexpr qreal kRatingChartBarWidth = 7;
 constexpr qreal kRatingChartBarRadius = 2;
 constexpr qreal kRatingChartLineWidth = 2;
 constexpr qreal kRatingChartDotRadius = 3;
+constexpr int kRatingChartValueBand = 44;
+constexpr int kRatingChartDateBand = 28;
+constexpr qreal kRatingChartMarkerGap = 3;
 
 using RatingChartDays = std::chrono::duration<std::int64_t, std::ratio<86400>>;
 
@@ -40,6 +44,7 @@ const QColor RatingHistoryPlot::kMarkerColor{0xF5, 0xA6, 0x23};
 
 RatingHistoryPlot::RatingHistoryPlot(Params params, QWidget* parent) : QvDailyChart(parent), m_params(std::move(params)) {
   setObjectName(QStringLiteral("ratingHistoryPlot"));
+  setBands({.value = kRatingChartValueBand, .date = kRatingChartDateBand, .verticalGrid = true});
   double largest = 0;
   std::vector<double> values;
   for (const std::optional<double>& value : m_params.values) {
@@ -121,14 +126,23 @@ void RatingHistoryPlot::paintSeries(QPainter& painter) {
   QPen dashes(kMarkerColor, 1);
   dashes.setDashPattern({4, 4});
   painter.setFont(font());
+  const QFontMetricsF metrics(font());
   for (const Marker& marker : m_params.markers) {
     const qreal x = std::round(dayX(marker.day)) + 0.5;
     painter.setPen(dashes);
     painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     painter.setPen(kMarkerColor);
-    painter.drawText(QRectF(x + 3, plot.bottom() - 18, 80, 16), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("v") + marker.version);
+    const QString label = QStringLiteral("v") + marker.version;
+    painter.drawText(markerLabelRect(x, metrics.horizontalAdvance(label), metrics.height(), plot),
+                     Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, label);
   }
+}
+
+QRectF RatingHistoryPlot::markerLabelRect(qreal lineX, qreal textWidth, qreal lineHeight, const QRectF& plot) {
+  const qreal width = std::ceil(textWidth) + 1;
+  qreal left = lineX + kRatingChartMarkerGap;
+  if (left + width > plot.right()) left = std::max(plot.left(), lineX - kRatingChartMarkerGap - width);
+  return QRectF(left, plot.bottom() - lineHeight - 2, width, lineHeight);
 }
 
 RatingHistoryChart::RatingHistoryChart(Params params, QWidget* parent) : QFrame(parent), m_params(std::move(params)) {

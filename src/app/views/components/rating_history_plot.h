@@ -36,6 +36,9 @@ class RatingHistoryPlot final : public QvDailyChart {
   qreal dayX(int day) const override;
   // The tooltip of a day: its date, then its value (whole for bars, two decimals for the line).
   QStringList tooltipLines(int day) const override;
+  // Where a marker's "v…" label goes: at the bottom right of its line, or at the bottom left when
+  // the plot ends before the text does.
+  static QRectF markerLabelRect(qreal lineX, qreal textWidth, qreal lineHeight, const QRectF& plot);
 
  protected:
   QString valueLabel(double value) const override;
