@@ -223,6 +223,7 @@ TEST_F(MarketInsightsServiceTest, ratingsAreCachedPerQueryAndServedWhenTheSameQu
   backend.once("GET", kRatings, FakeAnswer::json(test::ratingsJson()));
   const auto fresh = test::await(service.ratings("c1", "total", kOwner, std::nullopt));
   ASSERT_TRUE(fresh.isSuccess()) << fresh.error().message().toStdString();
+  EXPECT_FALSE(fresh.value().servedFromCache);
 
   const QString key = QStringLiteral("ratings:c1:1:storefront::total:all::");
   EXPECT_EQ(DjangoMarketInsightsService::ratingsResourceKey("c1", 1, "storefront", "", "total", std::nullopt,
@@ -239,6 +240,7 @@ TEST_F(MarketInsightsServiceTest, ratingsAreCachedPerQueryAndServedWhenTheSameQu
   ASSERT_TRUE(fallback.isSuccess());
   EXPECT_EQ(fallback.value().ratingTotal, 5400);
   EXPECT_EQ(fallback.value().stores.items.size(), 2);
+  EXPECT_TRUE(fallback.value().servedFromCache);  // so the tab can say it was not brought up to date
 
   // Any other key part, or another owner, has nothing to fall back on.
   const std::function<Task<bool>()> others[] = {

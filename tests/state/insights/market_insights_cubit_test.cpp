@@ -406,7 +406,12 @@ TEST_F(MarketInsightsCubitTest, aFailedRatingsReloadKeepsTheRatingsShownAndATemp
   EXPECT_TRUE(service->calls.isEmpty());
 }
 
-TEST_F(MarketInsightsCubitTest, aRatingsReloadDropsTheFullLoadsRatingsThatArriveLater) {
+TEST_F(MarketInsightsCubitTest, aRatingsReloadDuringAFullLoadTakesOverItsRatingsAndTheLoadStillEnds) {
+  service->ratingsAnswer = [](const auto& call) -> Result<RatingsSummaryBo> {
+    RatingsSummaryBo summary = ratingsSummary();
+    summary.metric = call.metric;
+    return Success{summary};
+  };
   load();
   service->ratingsGate.hold(true);
   auto loading = cubit->loadFor(kInsightsMarketA, std::nullopt, kInsightsAppA, std::nullopt);
@@ -414,9 +419,28 @@ TEST_F(MarketInsightsCubitTest, aRatingsReloadDropsTheFullLoadsRatingsThatArrive
   service->ratingsGate.hold(false);
   test::await(std::move(loading));
   test::await(std::move(reloading));
-  EXPECT_EQ(state().status, MarketInsightsLoadStatus::loading);  // the full load's answers were dropped
-  EXPECT_TRUE(state().ratings);
+  EXPECT_EQ(state().status, MarketInsightsLoadStatus::loaded);  // never stuck on loading
+  EXPECT_TRUE(state().chart);
+  ASSERT_TRUE(state().ratings);
+  EXPECT_EQ(state().ratings->metric, QStringLiteral("average"));  // the full load's older ratings were dropped
   EXPECT_EQ(state().ratingMetric, QStringLiteral("average"));
+  EXPECT_FALSE(state().operationLoading);
+
+  // A load whose history fails before the reload answers ends in error, and the reload's ratings
+  // then end it loaded; a newer full load still drops the older one entirely.
+  service->historyAnswer = [](const QString&) -> Result<RankingChartBo> { return Failure{insightsFailure()}; };
+  service->ratingsGate.hold(true);
+  auto failing = cubit->loadFor(kInsightsMarketA, std::nullopt, kInsightsAppA, std::nullopt);
+  auto rescuing = cubit->loadRatings({.metric = QStringLiteral("total")});
+  service->ratingsGate.releaseNext();  // the full load's ratings, now superseded
+  test::await(std::move(failing));
+  EXPECT_EQ(state().status, MarketInsightsLoadStatus::error);
+  EXPECT_FALSE(state().ratings);
+  service->ratingsGate.hold(false);
+  test::await(std::move(rescuing));
+  EXPECT_EQ(state().status, MarketInsightsLoadStatus::loaded);
+  ASSERT_TRUE(state().ratings);
+  EXPECT_EQ(state().ratings->metric, QStringLiteral("total"));
 }
 
 // --- competitors added, links, switches ---

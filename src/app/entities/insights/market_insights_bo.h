@@ -107,6 +107,9 @@ struct RatingsSummaryBo {
   QList<RatingHistoryPointBo> history{};
   QList<RatingVersionMarkerBo> versionMarkers{};
   PageBo<RatingStoreBo> stores{};
+  // The request failed and this is the last answer kept for the same query: shown, but marked as
+  // not brought up to date.
+  bool servedFromCache = false;
 };
 
 }  // namespace qv

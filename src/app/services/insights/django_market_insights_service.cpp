@@ -168,7 +168,9 @@ Task<Result<RatingsSummaryBo>> DjangoMarketInsightsService::ratings(QString cont
         const LocalCacheReadBo read = co_await cache->read(LocalCacheNamespace::metrics, ownerUserId, key, true);
         if (!read.entry) std::rethrow_exception(requestFailure);
         const Json payload = parseJson(read.entry->payload.toUtf8());
-        co_return RatingsSummaryMapper::toBo(fromJsonValue<RatingsSummaryDto>(payload));
+        RatingsSummaryBo cached = RatingsSummaryMapper::toBo(fromJsonValue<RatingsSummaryDto>(payload));
+        cached.servedFromCache = true;
+        co_return cached;
       });
 }
 

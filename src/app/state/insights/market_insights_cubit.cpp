@@ -57,6 +57,7 @@ Task<void> MarketInsightsCubit::loadFor(MarketContextBo context, std::optional<I
   m_fromUtc = fromUtc;
   m_toUtc = toUtc;
   const Generation::Ticket ticket = m_requestGeneration.next();
+  const Generation::Ticket load = m_loadGeneration.next();
   m_operationGeneration.next();
 
   // The same context keeps the view switches and rating filters; another one starts afresh.
@@ -92,26 +93,31 @@ Task<void> MarketInsightsCubit::loadFor(MarketContextBo context, std::optional<I
                        loading.ratingOrdering, 1, loading.ratingSearch, toUtc);
   Result<RankingChartBo> historyAnswer = co_await std::move(history);
   Result<RatingsSummaryBo> ratingsAnswer = co_await std::move(ratings);
-  if (!self || self->isClosed() || !self->m_requestGeneration.isCurrent(ticket)) co_return;
+  if (!self || self->isClosed() || !self->m_loadGeneration.isCurrent(load)) co_return;
+  // A ratings reload started meanwhile owns the ratings (and their error) from then on; the
+  // history is still this load's, and the load must still end.
+  const bool ownsRatings = self->m_requestGeneration.isCurrent(ticket);
 
   std::shared_ptr<const RankingChartBo> chart;
   if (historyAnswer.isSuccess()) chart = std::make_shared<const RankingChartBo>(historyAnswer.value());
-  std::shared_ptr<const RatingsSummaryBo> summary;
-  if (ratingsAnswer.isSuccess()) summary = std::make_shared<const RatingsSummaryBo>(ratingsAnswer.value());
+  std::shared_ptr<const RatingsSummaryBo> summary = self->state().ratings;
+  if (ownsRatings) summary = ratingsAnswer.isSuccess() ? std::make_shared<const RatingsSummaryBo>(ratingsAnswer.value()) : nullptr;
   // A competitors calculation may have ended meanwhile.
-  const bool nothing = !chart && !summary && !state().competitors;
+  const bool nothing = !chart && !summary && !self->state().competitors;
   std::optional<AppError> error;
   if (historyAnswer.isFailure()) error = historyAnswer.error();
+  else if (!ownsRatings) error = self->state().error;
   else if (ratingsAnswer.isFailure()) error = ratingsAnswer.error();
   std::shared_ptr<const RankingChartBo> presentation;
   if (chart) presentation = ChartDownsampler::rankings(chart);
-  emit(state().copyWith({.status = nothing ? MarketInsightsLoadStatus::error : MarketInsightsLoadStatus::loaded,
-                         .chart = chart,
-                         .presentationChart = presentation,
-                         .ratings = summary,
-                         .error = error,
-                         .clearError = !error,
-                         .clearRankingApps = true}));
+  self->emit(self->state().copyWith(
+      {.status = nothing ? MarketInsightsLoadStatus::error : MarketInsightsLoadStatus::loaded,
+       .chart = chart,
+       .presentationChart = presentation,
+       .ratings = summary,
+       .error = error,
+       .clearError = !error,
+       .clearRankingApps = true}));
 }
 
 Task<void> MarketInsightsCubit::refresh() {
@@ -272,9 +278,13 @@ Task<void> MarketInsightsCubit::loadRatings(RatingsQuery query) {
   Result<RatingsSummaryBo> answer = co_await std::move(call);
   if (!self || self->isClosed() || !self->m_requestGeneration.isCurrent(ticket)) co_return;
   if (answer.isSuccess()) {
-    self->emit(self->state().copyWith({.ratings = std::make_shared<const RatingsSummaryBo>(answer.value()),
-                                       .operationLoading = false,
-                                       .clearError = true}));
+    // A load that found nothing else ends with these ratings after all.
+    const bool rescued = self->state().status == MarketInsightsLoadStatus::error;
+    self->emit(self->state().copyWith(
+        {.status = rescued ? std::optional(MarketInsightsLoadStatus::loaded) : std::nullopt,
+         .ratings = std::make_shared<const RatingsSummaryBo>(answer.value()),
+         .operationLoading = false,
+         .clearError = true}));
   } else {
     // The ratings already shown stay.
     self->emit(self->state().copyWith({.error = answer.error(), .operationLoading = false}));

@@ -4,8 +4,10 @@
 // the opportunities panel and the ranking research actions call `openRankingApps`, `openAppStore`
 // and `addTrackedCompetitor`.
 //
-// Three generations keep overlapping work apart: the request generation (moved by every full load
-// and ratings reload; checked by loads, ratings, ranking apps and added competitors), the
+// Four generations keep overlapping work apart: the request generation (moved by every full load
+// and ratings reload; checked by loads, ratings, ranking apps and added competitors), the load
+// generation (moved by full loads only: a ratings reload that starts while a full load runs
+// takes over the ratings of that load but leaves it its history, so the load still ends), the
 // operation generation (moved by full loads and ranking-apps requests; checked by ranking apps)
 // and the competitors generation (moved when the app or the context changes and whenever the
 // competitors tab is shown or hidden; checked by the competitors calculation).
@@ -106,6 +108,7 @@ class MarketInsightsCubit final : public Cubit<MarketInsightsState> {
   std::optional<Instant> m_fromUtc;
   std::optional<Instant> m_toUtc;
   Generation m_requestGeneration;
+  Generation m_loadGeneration;
   Generation m_operationGeneration;
   Generation m_competitorsGeneration;
   bool m_competitorsVisible = false;

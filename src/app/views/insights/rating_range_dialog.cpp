@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <chrono>
 
@@ -18,11 +19,6 @@ namespace qv {
 namespace {
 
 constexpr int kRatingRangeDefaultDays = 30;
-
-QDate ratingRangeLocalDay(Instant instant) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms).date();
-}
 
 QDateEdit* ratingRangeField(const QDate& value, const QDate& first, const QDate& last, QWidget* parent) {
   auto* field = new QDateEdit(parent);
@@ -38,8 +34,15 @@ QDateEdit* ratingRangeField(const QDate& value, const QDate& first, const QDate&
 
 QDate RatingRangeDialog::firstSelectable(const QDate& today) { return QDate(today.year() - 1, 1, 1); }
 
-Instant RatingRangeDialog::localMidnight(const QDate& day) {
-  return Instant(std::chrono::milliseconds(day.startOfDay().toMSecsSinceEpoch()));
+Instant RatingRangeDialog::dayStart(const QDate& day) {
+  return Instant(std::chrono::milliseconds(day.startOfDay(QTimeZone::utc()).toMSecsSinceEpoch()));
+}
+
+Instant RatingRangeDialog::dayEnd(const QDate& day) { return dayStart(day.addDays(1)) - std::chrono::milliseconds(1); }
+
+QDate RatingRangeDialog::calendarDay(Instant instant) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).date();
 }
 
 RatingRangeDialog::RatingRangeDialog(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
@@ -48,8 +51,8 @@ RatingRangeDialog::RatingRangeDialog(Params params, QWidget* parent) : QWidget(p
   QDate start = m_params.today.addDays(-(kRatingRangeDefaultDays - 1));
   QDate end = m_params.today;
   if (m_params.current) {
-    start = ratingRangeLocalDay(m_params.current->first);
-    end = ratingRangeLocalDay(m_params.current->second);
+    start = calendarDay(m_params.current->first);
+    end = calendarDay(m_params.current->second);
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
@@ -94,8 +97,8 @@ RatingRangeDialog::RatingRangeDialog(Params params, QWidget* parent) : QWidget(p
                                 if (!self) return;
                                 const auto confirmed = self->m_params.onConfirmed;
                                 const auto close = self->m_params.onClose;
-                                const Instant from = localMidnight(self->m_start->date());
-                                const Instant to = localMidnight(self->m_end->date());
+                                const Instant from = dayStart(self->m_start->date());
+                                const Instant to = dayEnd(self->m_end->date());
                                 if (close) close();
                                 if (confirmed) confirmed(from, to);
                               }},

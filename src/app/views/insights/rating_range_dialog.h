@@ -1,7 +1,11 @@
 // The date-range picker of the ratings tab: a start and an end day between 1 January of the
 // previous year and today (local time), pre-set to the current range when there is one. Only
-// "Aplicar" answers, with both days' local midnights as UTC instants; "Cancelar" and Escape do
-// nothing.
+// "Aplicar" answers; "Cancelar" and Escape do nothing.
+//
+// A day the user picks is that calendar day wherever the computer is: the answer runs from the
+// first millisecond of the start day to the last millisecond of the end day, both in UTC, which
+// is how the ratings tab, its chart and the server read days. A local midnight would fall on the
+// day before east of UTC.
 #pragma once
 
 #include "core/clock.h"
@@ -36,8 +40,11 @@ class RatingRangeDialog final : public QWidget {
 
   // The first day that may be chosen: 1 January of the year before `today`.
   static QDate firstSelectable(const QDate& today);
-  // Local midnight of `day`, as a UTC instant.
-  static Instant localMidnight(const QDate& day);
+  // The first and the last millisecond of the calendar day `day`, in UTC.
+  static Instant dayStart(const QDate& day);
+  static Instant dayEnd(const QDate& day);
+  // The calendar day an instant of the range stands for (its UTC date).
+  static QDate calendarDay(Instant instant);
 
   QDateEdit* startField() const { return m_start; }
   QDateEdit* endField() const { return m_end; }
