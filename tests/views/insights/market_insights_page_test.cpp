@@ -22,7 +22,10 @@
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 #include "views/components/ranking_distribution_card.h"
+#include "views/components/qv_data_table.h"
 #include "views/navigation/view_scope.h"
+#include "views/components/rating_history_chart.h"
+#include "core/utc_time.h"
 
 #include "state/insights/market_insights_fakes.h"
 #include "support/async_wait.h"
@@ -39,10 +42,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace qv {
 namespace {
@@ -59,6 +66,32 @@ using test::ratingsSummary;
 
 const PortfolioItemBo kInsightsPageApp{.uuid = "item-a", .name = "Fotos Pro", .platform = "ios"};
 const MarketContextBo kInsightsPageMarket{.uuid = "ctx-a", .ownerUuid = "item-a", .storefront = "us", .platform = "ios"};
+
+
+// The process's local zone for one scope, as a user's computer would have it; the previous
+// setting comes back afterwards.
+class InsightsScopedTimeZone {
+ public:
+  explicit InsightsScopedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~InsightsScopedTimeZone() {
+    if (m_had) qputenv("TZ", m_old);
+    else qunsetenv("TZ");
+    tzset();
+  }
+  InsightsScopedTimeZone(const InsightsScopedTimeZone&) = delete;
+  InsightsScopedTimeZone& operator=(const InsightsScopedTimeZone&) = delete;
+
+ private:
+  bool m_had;
+  QByteArray m_old;
+};
+
+QString insightsIso(std::optional<Instant> instant) {
+  return instant ? UtcEpochSeconds::fromDateTime(*instant).iso8601() : QStringLiteral("none");
+}
 
 class MarketInsightsPageTest : public ::testing::Test {
  protected:
@@ -477,13 +510,320 @@ TEST_F(MarketInsightsPageTest, aFailedRatingsReloadKeepsTheDataUnderARedLineAndN
   EXPECT_EQ(empty->params().title, QStringLiteral("Aún no hay ratings"));
 }
 
+
+// --- the user's calendar days ---
+
+TEST_F(MarketInsightsPageTest, aPickedRangeIsTheSameCalendarDaysInTheLabelTheChartAndTheQueryInEveryZone) {
+  ratings.history = {{.registeredAt = insightsDay(2025, 3, 5) + 9h, .value = 10, .storefront = std::nullopt}};
+  open(DesktopTabBo::ratings);
+  load();
+  const struct {
+    QDate start, end;
+    const char* label;
+    const char* from;
+    const char* to;
+    qsizetype days;
+  } ranges[] = {
+      {{2025, 3, 1}, {2025, 3, 15}, "1/3 – 15/3", "2025-03-01T00:00:00Z", "2025-03-15T23:59:59Z", 15},
+      // Across the spring change of the clocks in Europe.
+      {{2025, 3, 25}, {2025, 4, 2}, "25/3 – 2/4", "2025-03-25T00:00:00Z", "2025-04-02T23:59:59Z", 9},
+      // One day, the autumn change; and across the year.
+      {{2025, 10, 26}, {2025, 10, 26}, "26/10 – 26/10", "2025-10-26T00:00:00Z", "2025-10-26T23:59:59Z", 1},
+      {{2025, 12, 31}, {2026, 1, 1}, "31/12 – 1/1", "2025-12-31T00:00:00Z", "2026-01-01T23:59:59Z", 2},
+  };
+  const struct {
+    const char* zone;
+    int marchOffset;  // seconds east of UTC on 1 March 2025, to show the zone took hold
+  } zones[] = {{"UTC", 0}, {"Europe/Madrid", 3600}, {"America/Mexico_City", -6 * 3600}, {"Asia/Tokyo", 9 * 3600}};
+  for (const auto& zone : zones) {
+    const InsightsScopedTimeZone local(zone.zone);
+    ASSERT_EQ(QDate(2025, 3, 1).startOfDay().offsetFromUtc(), zone.marchOffset) << zone.zone;
+    for (const auto& range : ranges) {
+      SCOPED_TRACE(std::string(zone.zone) + " " + range.label);
+      std::optional<std::pair<Instant, Instant>> picked;
+      RatingRangeDialog dialog({.current = std::nullopt,
+                                .today = QDate(2026, 6, 18),
+                                .onConfirmed = [&picked](Instant a, Instant b) { picked = std::pair(a, b); }});
+      dialog.startField()->setDate(range.start);
+      dialog.endField()->setDate(range.end);
+      dialog.applyButton()->params().onPressed();
+      ASSERT_TRUE(picked);
+      test::await(cubit->loadRatings({.fromUtc = picked->first, .toUtc = picked->second}));
+      settle();
+
+      EXPECT_EQ(find<QvButton>(QStringLiteral("ratingsRangeButton"))->params().label, QString::fromUtf8(range.label));
+      auto* chart = find<RatingHistoryChart>(QStringLiteral("ratingHistoryChart"));
+      ASSERT_TRUE(chart);
+      const QList<Instant> days = RatingHistoryChart::dayList({}, chart->params().fromUtc, chart->params().toUtc);
+      ASSERT_EQ(days.size(), range.days);
+      EXPECT_EQ(days.first(), insightsDay(range.start.year(), range.start.month(), range.start.day()));
+      EXPECT_EQ(days.last(), insightsDay(range.end.year(), range.end.month(), range.end.day()));
+      EXPECT_EQ(insightsIso(service->ratingsCalls.last().from), QString::fromLatin1(range.from));
+      EXPECT_EQ(insightsIso(service->ratingsCalls.last().to), QString::fromLatin1(range.to));
+
+      // Opened again, the picker shows the same days.
+      RatingRangeDialog again({.current = picked, .today = QDate(2026, 6, 18)});
+      EXPECT_EQ(again.startField()->date(), range.start);
+      EXPECT_EQ(again.endField()->date(), range.end);
+    }
+  }
+}
+
+// --- the ratings filter ---
+
+TEST_F(MarketInsightsPageTest, aSearchWithoutMatchesKeepsItsFieldAndClearingItShowsTheStoresAgain) {
+  service->ratingsAnswer = [this](const auto& call) -> Result<RatingsSummaryBo> {
+    RatingsSummaryBo answer = ratings;
+    if (!call.search.isEmpty()) answer.stores.items.clear();
+    return Success{answer};
+  };
+  open(DesktopTabBo::ratings);
+  load();
+  auto* field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+  ASSERT_TRUE(field);
+  EXPECT_FALSE(find(QStringLiteral("ratingsClearSearch")));  // nothing to clear yet
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("zz"));
+  QTest::keyClick(field, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(service->ratingsCalls.last().search, QStringLiteral("zz"));
+  auto* empty = find<AsyncStatePanel>(QStringLiteral("ratingsEmpty"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->params().title, QStringLiteral("Aún no hay ratings"));
+  EXPECT_EQ(empty->params().message, QStringLiteral("Ningún store coincide con «zz»."));
+  field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_EQ(field->text(), QStringLiteral("zz"));
+  shoot(QStringLiteral("ratings_no_match"));
+
+  // A reload keeps the search, and with it the way out.
+  load();
+  ASSERT_TRUE(find<QvButton>(QStringLiteral("ratingsClearSearch")));
+  find<QvButton>(QStringLiteral("ratingsClearSearch"))->params().onPressed();
+  settle();
+  EXPECT_EQ(service->ratingsCalls.last().search, QString());
+  EXPECT_TRUE(find(QStringLiteral("ratingStoresTable")));
+  EXPECT_EQ(find<QLineEdit>(QStringLiteral("ratingsSearchField"))->text(), QString());
+  EXPECT_FALSE(find(QStringLiteral("ratingsClearSearch")));
+}
+
+TEST_F(MarketInsightsPageTest, typedFilterTextSurvivesStatesItHasNothingToDoWith) {
+  open(DesktopTabBo::ratings);
+  load();
+  auto* field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+  ASSERT_TRUE(field);
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("fr"));
+  const std::function<void()> unrelated[] = {
+      [this] { cubit->toggleExpanded(); },
+      [this] { load(); },  // a refresh passes through the loading panel
+      [this] { test::await(cubit->loadRatings({.ordering = QStringLiteral("-rating_count")})); },
+      [this] {
+        page->setParams({.tab = DesktopTabBo::rankings, .activeStorefront = QStringLiteral("us"), .paused = false});
+        settle();
+        page->setParams({.tab = DesktopTabBo::ratings, .activeStorefront = QStringLiteral("us"), .paused = false});
+      },
+  };
+  for (const auto& change : unrelated) {
+    change();
+    settle();
+    field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("fr"));
+  }
+  EXPECT_EQ(service->ratingsCalls.last().search, QString());  // never submitted
+  // A search submitted elsewhere is the new text.
+  test::await(cubit->loadRatings({.search = QStringLiteral("mx")}));
+  settle();
+  EXPECT_EQ(find<QLineEdit>(QStringLiteral("ratingsSearchField"))->text(), QStringLiteral("mx"));
+}
+
+TEST_F(MarketInsightsPageTest, theFilterFieldKeepsTheFocusAcrossARebuild) {
+  open(DesktopTabBo::ratings);
+  load();
+  window.activateWindow();
+  auto* field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("es"));
+  ASSERT_TRUE(field->hasFocus());
+  cubit->toggleExpanded();
+  settle();
+  EXPECT_EQ(find<QLineEdit>(QStringLiteral("ratingsSearchField")), field);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->cursorPosition(), 2);
+}
+
+// --- loads that end ---
+
+TEST_F(MarketInsightsPageTest, aRangeAppliedDuringAReloadStillEndsOnTheCharts) {
+  ratings.history = {{.registeredAt = insightsDay(2024, 5, 1), .value = 10, .storefront = std::nullopt}};
+  open(DesktopTabBo::ratings);
+  load();
+  service->historyGate.hold(true);
+  detach(cubit->refresh());
+  settle();
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::loading);
+  test::await(cubit->loadRatings({.fromUtc = insightsDay(2024, 4, 1), .toUtc = insightsDay(2024, 5, 3)}));
+  settle();
+  service->historyGate.hold(false);
+  settle();
+  EXPECT_EQ(cubit->state().status, MarketInsightsLoadStatus::loaded);
+  EXPECT_TRUE(cubit->state().chart);
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::ratings);
+  ASSERT_TRUE(find<RatingHistoryChart>(QStringLiteral("ratingHistoryChart")));
+  EXPECT_EQ(find<RatingHistoryChart>(QStringLiteral("ratingHistoryChart"))->params().fromUtc, insightsDay(2024, 4, 1));
+  page->setParams({.tab = DesktopTabBo::rankings, .activeStorefront = QStringLiteral("us"), .paused = false});
+  settle();
+  EXPECT_EQ(page->view(), MarketInsightsPage::View::rankings);
+  EXPECT_TRUE(find(QStringLiteral("rankingHistoryChart")));
+}
+
+TEST_F(MarketInsightsPageTest, ratingsServedFromTheCacheAfterAFailureSaySoUnderTheControls) {
+  ratings.history = {{.registeredAt = insightsDay(2024, 5, 1), .value = 10, .storefront = std::nullopt}};
+  open(DesktopTabBo::ratings);
+  load();
+  EXPECT_FALSE(find(QStringLiteral("ratingsError")));
+  ratings.servedFromCache = true;
+  test::await(cubit->loadRatings({.page = 1}));
+  settle();
+  ASSERT_TRUE(find<QLabel>(QStringLiteral("ratingsError")));
+  EXPECT_EQ(find<QLabel>(QStringLiteral("ratingsError"))->text(),
+            QStringLiteral("No se pudo actualizar. Se mantienen los últimos datos disponibles."));
+  shoot(QStringLiteral("ratings_from_cache"));
+}
+
+// --- texts and the ranking-apps panel ---
+
+TEST_F(MarketInsightsPageTest, tableColumnsShareTheFreeWidthBeforeAnyTextIsCut) {
+  QList<RatingStoreBo> stores;
+  for (const char* name : {"Estados Unidos", "Países Bajos", "Emiratos Árabes Unidos"})
+    stores << RatingStoreBo{.storefront = "nl", .displayName = QString::fromUtf8(name), .ratingCount = 10,
+                            .averageRating = 4.5, .ratingChange = 3, .lastUpdatedAt = insightsDay(2024, 5, 2)};
+  ratings = ratingsSummary(stores);
+  ratings.history = {{.registeredAt = insightsDay(2024, 5, 1), .value = 10, .storefront = std::nullopt}};
+  chart = rankingChart(3, {rankingSeries("tk1", "widget diario para fotos", {3, 2, 1})});
+  service->rankingAppsAnswer = [](const QString& keyword, int page) -> Result<RankingAppsPanelBo> {
+    return Success{rankingPanel(keyword, {QStringLiteral("1400095123"), QStringLiteral("1400095124")}, 2, page)};
+  };
+  open(DesktopTabBo::ratings);
+  load();
+  cubit->toggleTable();
+  settle();
+  const auto uncut = [this](const QString& name) {
+    auto* table = find<QTableWidget>(name);
+    EXPECT_TRUE(table) << name.toStdString();
+    if (!table) return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+      for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem* item = table->item(row, column);
+        if (!item) continue;
+        const int needed = table->fontMetrics().horizontalAdvance(item->text());
+        EXPECT_LE(needed, table->columnWidth(column)) << name.toStdString() << " " << item->text().toStdString();
+      }
+    }
+    int total = 0;
+    for (int column = 0; column < table->columnCount(); ++column) total += table->columnWidth(column);
+    EXPECT_EQ(total, table->viewport()->width()) << name.toStdString();
+  };
+  uncut(QStringLiteral("ratingHistoryTable"));
+  uncut(QStringLiteral("ratingStoresTable"));
+  shoot(QStringLiteral("ratings_table_fitted"));
+
+  page->setParams({.tab = DesktopTabBo::rankings, .activeStorefront = QStringLiteral("us"), .paused = false});
+  settle();
+  uncut(QStringLiteral("rankingTable"));
+  cubit->toggleTable();
+  settle();
+  test::await(cubit->openRankingApps(QStringLiteral("tk1")));
+  settle();
+  uncut(QStringLiteral("rankingAppsTable"));
+  shoot(QStringLiteral("rankings_apps_fitted"));
+}
+
+TEST(QvDataTableWidthsTest, freeWidthIsSharedAndTheWidestGiveWayFirst) {
+  const struct {
+    QList<int> wanted;
+    int available;
+    QList<int> widths;
+  } cases[] = {
+      {{100, 50, 30}, 240, {120, 70, 50}},   // 60 free, 20 each
+      {{100, 50, 31}, 182, {100, 50, 32}},   // the last takes the odd pixel
+      {{300, 50, 200}, 350, {150, 50, 150}}, // the two widest meet at 150
+      {{300, 50, 200}, 351, {151, 50, 150}},
+      {{80, 80}, 100, {50, 50}},
+      {{}, 100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qvSharedColumnWidths(c.wanted, c.available), c.widths) << c.available;
+}
+
+TEST_F(MarketInsightsPageTest, theRankingAppsPanelGivesWayWhenItsKeywordIsHiddenOrGone) {
+  open(DesktopTabBo::rankings);
+  load();
+  test::await(cubit->openRankingApps(QStringLiteral("tk2")));
+  settle();
+  ASSERT_TRUE(find(QStringLiteral("rankingAppsPanel")));
+  cubit->toggleSeries(QStringLiteral("tk1"));  // another keyword: the panel stays
+  settle();
+  EXPECT_TRUE(find(QStringLiteral("rankingAppsPanel")));
+  cubit->toggleSeries(QStringLiteral("tk2"));
+  settle();
+  EXPECT_FALSE(find(QStringLiteral("rankingAppsPanel")));
+  EXPECT_EQ(window.findChildren<QvButton*>(QStringLiteral("rankingAppsButton")).size(), 3);
+  cubit->toggleSeries(QStringLiteral("tk2"));
+  settle();
+  EXPECT_TRUE(find(QStringLiteral("rankingAppsPanel")));
+
+  MarketInsightsState state = cubit->state();
+  state.chart = std::make_shared<const RankingChartBo>(rankingChart(2, {rankingSeries("tk1", "photo", {1, 2})}));
+  EXPECT_FALSE(MarketInsightsPage::showsRankingApps(state));
+}
+
+TEST_F(MarketInsightsPageTest, theCompetitorsSortArrowPointsUpForAscendingAsInTheKeywordTable) {
+  open(DesktopTabBo::competitors);
+  load();
+  const auto arrowRows = [this]() -> std::pair<int, int> {
+    auto* table = find<QTableWidget>(QStringLiteral("competitorsTable"));
+    QHeaderView* header = table->horizontalHeader();
+    const QImage image = header->grab().toImage();
+    // Only the box after the label and its information icon.
+    const int left = header->sectionViewportPosition(3) + 8 + header->fontMetrics().horizontalAdvance("Rating") + 4 + 14 + 3;
+    const int right = std::min(left + 20, header->sectionViewportPosition(3) + header->sectionSize(3));
+    // The accent pixels of the arrow: where the arrow's head is wider than its shaft tells its
+    // direction.
+    int top = 0;
+    int bottom = 0;
+    const int middle = image.height() / 2;
+    for (int y = 0; y < image.height(); ++y) {
+      int accent = 0;
+      for (int x = left; x < right; ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel.blue() > 180 && pixel.red() < 120 && pixel.green() < 160) ++accent;
+      }
+      (y < middle ? top : bottom) += accent > 4 ? accent : 0;
+    }
+    return {top, bottom};
+  };
+  Q_EMIT find<QTableWidget>(QStringLiteral("competitorsTable"))->horizontalHeader()->sectionClicked(3);
+  settle();
+  ASSERT_TRUE(page->competitorsAscending());
+  auto [top, bottom] = arrowRows();
+  EXPECT_GT(top, bottom) << "ascending draws the head on top";
+  shoot(QStringLiteral("competitors_ascending"));
+  Q_EMIT find<QTableWidget>(QStringLiteral("competitorsTable"))->horizontalHeader()->sectionClicked(3);
+  settle();
+  ASSERT_FALSE(page->competitorsAscending());
+  std::tie(top, bottom) = arrowRows();
+  EXPECT_GT(bottom, top) << "descending draws the head at the bottom";
+}
+
 TEST(RatingRangeDialogTest, theRangeStartsAtTheCurrentOneWithinLastYearAndOnlyApplyAnswers) {
   const QDate today(2025, 6, 18);
   EXPECT_EQ(RatingRangeDialog::firstSelectable(today), QDate(2024, 1, 1));
   std::optional<std::pair<Instant, Instant>> answer;
   int closed = 0;
-  const Instant from = RatingRangeDialog::localMidnight(QDate(2025, 3, 1));
-  const Instant to = RatingRangeDialog::localMidnight(QDate(2025, 3, 15));
+  const Instant from = RatingRangeDialog::dayStart(QDate(2025, 3, 1));
+  const Instant to = RatingRangeDialog::dayEnd(QDate(2025, 3, 15));
   RatingRangeDialog dialog({.current = std::pair(from, to),
                             .today = today,
                             .onConfirmed = [&answer](Instant a, Instant b) { answer = std::pair(a, b); },
@@ -504,7 +844,7 @@ TEST(RatingRangeDialogTest, theRangeStartsAtTheCurrentOneWithinLastYearAndOnlyAp
   dialog.applyButton()->params().onPressed();
   EXPECT_EQ(closed, 2);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->first, RatingRangeDialog::localMidnight(QDate(2025, 2, 10)));
+  EXPECT_EQ(answer->first, RatingRangeDialog::dayStart(QDate(2025, 2, 10)));
   EXPECT_EQ(answer->second, to);
 
   RatingRangeDialog fresh({.current = std::nullopt, .today = today});

@@ -16,6 +16,7 @@
 #include "views/components/ranking_history_chart.h"
 #include "views/insights/market_insights_page_parts.h"
 #include "views/navigation/view_scope.h"
+#include "views/portfolio/elided_text_label.h"
 #include "views/research/ranking_research_actions.h"
 
 #include <QBoxLayout>
@@ -23,6 +24,7 @@
 #include <QTimeZone>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -84,6 +86,14 @@ void openKeywordDiscovery(QWidget* context, std::optional<QString> sourceAppUuid
 
 }  // namespace
 
+bool MarketInsightsPage::showsRankingApps(const MarketInsightsState& state) {
+  if (!state.rankingApps || !state.chart) return false;
+  const QString& keyword = state.rankingApps->trackedKeywordUuid;
+  if (state.hiddenSeries.contains(keyword)) return false;
+  return std::any_of(state.chart->series.begin(), state.chart->series.end(),
+                     [&keyword](const RankingSeriesBo& series) { return series.trackedKeywordUuid == keyword; });
+}
+
 MarketInsightsPage::View MarketInsightsPage::viewFor(DesktopTabBo tab, const MarketInsightsState& state) {
   const bool competitorsTab = tab == DesktopTabBo::competitors;
   if (competitorsTab && (state.competitorsStatus == CompetitorsLoadStatus::waiting ||
@@ -142,6 +152,8 @@ void MarketInsightsPage::render() {
   if (!m_cubit) return;
   const MarketInsightsState& state = m_cubit->state();
   m_view = viewFor(m_params.tab, state);
+  // Moving the filter field into the new content takes its focus; it gets it back below.
+  const bool searchFocused = m_ratingSearch && m_ratingSearch->hasFocus();
   QWidget* next = nullptr;
   const QPointer<MarketInsightsCubit> cubit = m_cubit;
   switch (m_view) {
@@ -173,6 +185,11 @@ void MarketInsightsPage::render() {
     case View::nothing: next = new QWidget(this); break;
   }
   next->setObjectName(next->objectName().isEmpty() ? QStringLiteral("marketInsightsContent") : next->objectName());
+  if (m_ratingSearch && m_content && m_content->isAncestorOf(m_ratingSearch)) {
+    // Not shown in this state: it waits on the page with its text.
+    m_ratingSearch->hide();
+    m_ratingSearch->setParent(this);
+  }
   if (m_content) {
     m_layout->removeWidget(m_content);
     m_content->hide();
@@ -180,6 +197,8 @@ void MarketInsightsPage::render() {
   }
   m_content = next;
   m_layout->addWidget(m_content, 1);
+  if (searchFocused && m_ratingSearch && m_content->isAncestorOf(m_ratingSearch))
+    m_ratingSearch->setFocus(Qt::OtherFocusReason);
 }
 
 // --- rankings ---
@@ -243,6 +262,7 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
         setQvDataTableCell(table, row, 2, rankingPositionText(series.positions[i]));
       }
     }
+    fitQvDataTableColumns(table);
     column->addWidget(table, 1);
   } else {
     const std::shared_ptr<const RankingChartBo> drawn = state.presentationChart ? state.presentationChart : state.chart;
@@ -281,7 +301,7 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
 
   // The strip under the main area: the apps of one keyword, or a button per keyword.
   QWidget* strip = nullptr;
-  if (state.rankingApps) {
+  if (showsRankingApps(state)) {
     strip = rankingAppsStrip(state.rankingApps, tab);
   } else {
     strip = new QWidget(tab);
@@ -331,7 +351,8 @@ QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, Q
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(16, 12, 16, 12);
   column->setSpacing(6);
-  QLabel* title = createQvTextLabel(tokens::headlineSmall, QStringLiteral("Apps in Ranking · ") + panel.keyword, box);
+  auto* title = new ElidedTextLabel(tokens::headlineSmall, box);
+  title->setFullText(QStringLiteral("Apps in Ranking · ") + panel.keyword);
   title->setObjectName(QStringLiteral("rankingAppsTitle"));
   column->addWidget(title);
   column->addWidget(createQvTextLabel(tokens::bodySmall, QStringLiteral("Store ") + panel.storefront, box));
@@ -346,6 +367,7 @@ QWidget* MarketInsightsPage::buildRankingApps(const RankingAppsPanelBo& panel, Q
     setQvDataTableCell(table, i, 1, app.storeAppId.value_or(QStringLiteral("N/D")));
     table->setCellWidget(i, 2, new RankingResearchActions(app, panel.trackedKeywordUuid, panel.storefront, table));
   }
+  fitQvDataTableColumns(table);
   column->addWidget(table, 1);
 
   if (panel.page.nextPage()) {

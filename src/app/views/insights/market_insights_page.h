@@ -21,6 +21,7 @@
 
 #include <optional>
 
+class QLineEdit;
 class QVBoxLayout;
 
 namespace qv {
@@ -65,6 +66,9 @@ class MarketInsightsPage final : public QWidget {
   // What the page shows for a state and a tab.
   enum class View { competitorsPanel, loading, error, rankings, competitors, ratings, nothing };
   static View viewFor(DesktopTabBo tab, const MarketInsightsState& state);
+  // The rankings tab shows the ranking-apps panel only while its keyword is one of the chart's
+  // visible series; a panel of a keyword hidden or gone gives way to the keyword buttons.
+  static bool showsRankingApps(const MarketInsightsState& state);
 
   // The holder comes from the view tree above `parent`, which must provide one.
   MarketInsightsPage(Params params, QWidget* parent);
@@ -91,6 +95,9 @@ class MarketInsightsPage final : public QWidget {
   QWidget* buildRatings(const MarketInsightsState& state);
   QWidget* buildRatingsControls(const MarketInsightsState& state, QWidget* parent);
   QWidget* buildRatingsFooter(const MarketInsightsState& state, QWidget* parent);
+  // The one "Filtrar store" field of the page, kept across states with what the user typed.
+  QLineEdit* ratingSearchField(const MarketInsightsState& state, QWidget* parent);
+  QWidget* clearRatingSearchButton(QWidget* parent);
   void sortCompetitorsBy(CompetitorSort sort);
   void addToPortfolio(CompetitorInsightBo competitor, QString storefront);
   void pickRatingRange();
@@ -103,6 +110,10 @@ class MarketInsightsPage final : public QWidget {
   // The ranking-apps strip last built and the panel it shows.
   QPointer<QWidget> m_rankingApps;
   std::shared_ptr<const RankingAppsPanelBo> m_rankingAppsPanel;
+  // The ratings filter field and the submitted search it last showed; between tabs it waits,
+  // hidden, on the page.
+  QPointer<QLineEdit> m_ratingSearch;
+  QString m_ratingSearchSubmitted;
   bool m_renderQueued = false;
   CompetitorSort m_sort = CompetitorSort::overlap;
   bool m_ascending = false;

@@ -22,6 +22,8 @@
 #include "views/insights/market_insights_page_parts.h"
 #include "views/insights/rating_range_dialog.h"
 #include "views/navigation/view_scope.h"
+#include "views/portfolio/elided_text_label.h"
+#include "views/components/qv_theme.h"
 #include "views/research/track_competitor_dialog.h"
 #include "services/images/artwork_loader.h"
 
@@ -59,11 +61,6 @@ std::optional<double> competitorSortValue(const CompetitorInsightBo& competitor,
   return std::nullopt;
 }
 
-QDate insightsUtcDate(Instant instant) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).date();
-}
-
 }  // namespace
 
 QList<CompetitorInsightBo> sortedCompetitors(QList<CompetitorInsightBo> competitors, CompetitorSort sort, bool ascending) {
@@ -90,8 +87,8 @@ QString storefrontFlag(const QString& code) {
 
 QString ratingRangeLabel(std::optional<Instant> from, std::optional<Instant> to) {
   if (!from || !to) return QStringLiteral("Últimos 30 días");
-  const QDate start = insightsUtcDate(*from);
-  const QDate end = insightsUtcDate(*to);
+  const QDate start = RatingRangeDialog::calendarDay(*from);
+  const QDate end = RatingRangeDialog::calendarDay(*to);
   return QStringLiteral("%1/%2 – %3/%4").arg(start.day()).arg(start.month()).arg(end.day()).arg(end.month());
 }
 
@@ -140,6 +137,65 @@ QWidget* ratingsKpiCard(const QvKpiModel& model, QWidget* parent) {
   card->valueText()->setObjectName(QStringLiteral("ratingsKpiValue"));
   return card;
 }
+
+// The competitors table's headings: the label, an information icon after it on the metric
+// columns, and on the sorted column an arrow in the accent colour, up for ascending and down for
+// descending as in the keyword table. Room for the arrow is kept on every sortable column, so a
+// new sort moves no column.
+class CompetitorsHeader final : public QHeaderView {
+ public:
+  static constexpr int kPadding = 8;
+  static constexpr int kInfo = 14;
+  static constexpr int kArrow = 17;
+  static constexpr int kGap = 4;
+
+  explicit CompetitorsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setFont(QvTheme::font(tokens::labelMedium));
+    setSectionsClickable(true);
+    setSortIndicatorShown(false);  // painted here, in the keyword table's convention
+    setHighlightSections(false);
+  }
+
+  static bool sortable(int logical) { return logical >= 1 && logical <= 4; }
+
+ protected:
+  QSize sectionSizeFromContents(int logical) const override {
+    const QString text = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    int width = 2 * kPadding + fontMetrics().horizontalAdvance(text);
+    if (sortable(logical)) width += 2 * kGap + kInfo + kArrow;
+    return {width, std::max(fontMetrics().height() + 2 * 6, 32)};
+  }
+
+  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+    if (!rect.isValid() || !model()) return;
+    painter->save();
+    painter->fillRect(rect, tokens::pageBackground);
+    painter->setPen(tokens::border);
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const bool metric = sortable(logical);
+    const bool sorted = metric && sortIndicatorSection() == logical;
+    const int reserved = metric ? 2 * kGap + kInfo + kArrow : 0;
+    const QString text = model()->headerData(logical, orientation()).toString();
+    const QString shown =
+        fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, rect.width() - 2 * kPadding - reserved));
+    painter->setFont(font());
+    painter->setPen(sorted ? tokens::primary : tokens::secondaryText);
+    const QRect textBox = rect.adjusted(kPadding, 0, -kPadding, 0);
+    painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    if (metric) {
+      painter->setRenderHint(QPainter::Antialiasing);
+      qreal x = textBox.left() + fontMetrics().horizontalAdvance(shown) + kGap;
+      paintQvIcon(*painter, QvIcon::info, QRectF(x, rect.center().y() - kInfo / 2.0 + 0.5, kInfo, kInfo),
+                  tokens::secondaryText);
+      x += kInfo + kGap;
+      if (sorted) {
+        paintQvIcon(*painter, sortIndicatorOrder() == Qt::AscendingOrder ? QvIcon::arrowUp : QvIcon::arrowDown,
+                    QRectF(x, rect.center().y() - kArrow / 2.0 + 0.5, kArrow, kArrow), tokens::primary);
+      }
+    }
+    painter->restore();
+  }
+};
 
 QWidget* insightsIconButtons(QList<QvIconButton::Params> buttons, QWidget* parent) {
   auto* cell = new QWidget(parent);
@@ -257,28 +313,19 @@ QWidget* MarketInsightsPage::buildCompetitorsTable(const MarketInsightsState& st
                      "Los días sin escaneo conservan el último estado conocido."),
       QStringLiteral("Valoración media más reciente disponible para el storefront seleccionado."),
       QStringLiteral("Fortaleza competitiva calculada para la app; actualmente usa el cálculo global US.")};
-  QPixmap info(14, 14);
-  info.fill(Qt::transparent);
-  {
-    QPainter painter(&info);
-    paintQvIcon(painter, QvIcon::info, QRectF(0, 0, 14, 14), tokens::secondaryText);
-  }
-  for (int column = 1; column <= 4; ++column) {
-    QTableWidgetItem* header = table->horizontalHeaderItem(column);
-    header->setToolTip(tips[column - 1]);
-    header->setIcon(QIcon(info));
-  }
-  QHeaderView* headers = table->horizontalHeader();
-  headers->setSortIndicatorShown(true);
+  auto* headers = new CompetitorsHeader(table);
+  table->setHorizontalHeader(headers);
+  for (int column = 1; column <= 4; ++column) table->horizontalHeaderItem(column)->setToolTip(tips[column - 1]);
   headers->setSortIndicator(int(m_sort) + 1, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  headers->setSectionsClickable(true);
-  headers->setSectionResizeMode(0, QHeaderView::Stretch);
   headers->setStretchLastSection(false);
-  for (int column = 1; column <= 4; ++column) table->setColumnWidth(column, kInsightsMetricColumnWidth);
+  headers->setSectionResizeMode(QHeaderView::Fixed);
+  headers->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column <= 4; ++column)
+    table->setColumnWidth(column, std::max(kInsightsMetricColumnWidth, headers->sectionSizeHint(column)));
   table->setColumnWidth(5, 96);
   const QPointer<MarketInsightsPage> self(this);
   connect(headers, &QHeaderView::sectionClicked, this, [self](int column) {
-    if (self && column >= 1 && column <= 4) self->sortCompetitorsBy(CompetitorSort(column - 1));
+    if (self && CompetitorsHeader::sortable(column)) self->sortCompetitorsBy(CompetitorSort(column - 1));
   });
 
   table->setRowCount(int(rows.size()));
@@ -296,10 +343,9 @@ QWidget* MarketInsightsPage::buildCompetitorsTable(const MarketInsightsState& st
                                            .radius = kInsightsArtworkRadius,
                                            .tooltip = {}},
                                           who));
-    QLabel* name = createQvTextLabel(tokens::labelLarge, who);
+    auto* name = new ElidedTextLabel(tokens::labelLarge, who);
     name->setObjectName(QStringLiteral("competitorName"));
-    name->setText(name->fontMetrics().elidedText(competitor.name, Qt::ElideRight, 220));
-    name->setToolTip(qvPlainToolTip(competitor.name));
+    name->setFullText(competitor.name);
     line->addWidget(name, 1);
     table->setCellWidget(row, 0, who);
     const QStringList figures = competitorFigures(competitor, dashboard.keywordCount);
@@ -366,13 +412,31 @@ void MarketInsightsPage::addToPortfolio(CompetitorInsightBo competitor, QString 
 
 QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
   if (!state.ratings || state.ratings->stores.items.isEmpty()) {
-    auto* empty = new AsyncStatePanel({.state = QvAsyncState::empty,
-                                       .title = QStringLiteral("Aún no hay ratings"),
-                                       .message = QStringLiteral("No se interpreta la ausencia como cero."),
-                                       .variant = AsyncStatePanelVariant::card},
-                                      this);
+    // A search that matches nothing keeps its field, so the user can change or clear it.
+    const bool searching = !state.ratingSearch.isEmpty();
+    auto* empty = new AsyncStatePanel(
+        {.state = QvAsyncState::empty,
+         .title = QStringLiteral("Aún no hay ratings"),
+         .message = searching ? QStringLiteral("Ningún store coincide con «%1».").arg(state.ratingSearch)
+                              : QStringLiteral("No se interpreta la ausencia como cero."),
+         .variant = AsyncStatePanelVariant::card},
+        this);
     empty->setObjectName(QStringLiteral("ratingsEmpty"));
-    return empty;
+    if (!searching) return empty;
+    auto* tab = new QWidget(this);
+    tab->setObjectName(QStringLiteral("ratingsTab"));
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kInsightsTabsGap);
+    auto* filter = new QHBoxLayout();
+    filter->setSpacing(kInsightsTabsGap);
+    filter->addWidget(ratingSearchField(state, tab), 1);
+    filter->addWidget(clearRatingSearchButton(tab));
+    column->addLayout(filter);
+    if (state.operationLoading) column->addWidget(new QvProgressBar({}, tab));
+    empty->setParent(tab);
+    column->addWidget(empty, 1);
+    return tab;
   }
   const RatingsSummaryBo& summary = *state.ratings;
   auto* tab = new QWidget(this);
@@ -400,7 +464,9 @@ QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
   }
   column->addWidget(buildRatingsControls(state, tab));
   if (state.operationLoading) column->addWidget(new QvProgressBar({}, tab));
-  if (state.error && !summary.history.isEmpty()) {
+  // A failed reload keeps the ratings shown, and so does an answer served from the cache after a
+  // failure: either way they were not brought up to date.
+  if ((state.error || summary.servedFromCache) && !summary.history.isEmpty()) {
     QLabel* error =
         insightsErrorLine(QStringLiteral("No se pudo actualizar. Se mantienen los últimos datos disponibles."), tab);
     error->setObjectName(QStringLiteral("ratingsError"));
@@ -439,6 +505,7 @@ QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
       setQvDataTableCell(table, row, 2, ratingValueText(point.value, summary.metric));
       setQvDataTableCell(table, row, 3, point.storefront.value_or(QStringLiteral("Todos")));
     }
+    fitQvDataTableColumns(table);
     column->addWidget(table, 3);
   } else {
     column->addWidget(new RatingHistoryChart({.summary = state.ratings,
@@ -471,6 +538,7 @@ QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
       }
     }
   }
+  fitQvDataTableColumns(stores);
   column->addWidget(stores, 2);
   column->addWidget(buildRatingsFooter(state, tab));
   return tab;
@@ -553,16 +621,8 @@ QWidget* MarketInsightsPage::buildRatingsFooter(const MarketInsightsState& state
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(kInsightsTabsGap);
 
-  auto* search = new QLineEdit(row);
-  search->setObjectName(QStringLiteral("ratingsSearchField"));
-  search->setPlaceholderText(QStringLiteral("Filtrar store"));
-  search->setAccessibleName(QStringLiteral("Filtrar store"));
-  search->setText(state.ratingSearch);
-  search->setFixedHeight(36);
-  QObject::connect(search, &QLineEdit::returnPressed, row, [cubit, search] {
-    if (cubit) detach(cubit->loadRatings({.search = search->text()}));
-  });
-  line->addWidget(search, 1);
+  line->addWidget(ratingSearchField(state, row), 1);
+  if (!state.ratingSearch.isEmpty()) line->addWidget(clearRatingSearchButton(row));
 
   auto* ordering = new QvDropdownSelector<QString>(
       {.values = {QStringLiteral("storefront"), QStringLiteral("-rating_count"), QStringLiteral("-average_rating"),
@@ -609,6 +669,47 @@ QWidget* MarketInsightsPage::buildRatingsFooter(const MarketInsightsState& state
   next->setObjectName(QStringLiteral("ratingsNextPage"));
   line->addWidget(next);
   return row;
+}
+
+QLineEdit* MarketInsightsPage::ratingSearchField(const MarketInsightsState& state, QWidget* parent) {
+  if (!m_ratingSearch) {
+    const QPointer<MarketInsightsCubit> cubit = m_cubit;
+    auto* search = new QLineEdit(parent);
+    search->setObjectName(QStringLiteral("ratingsSearchField"));
+    search->setPlaceholderText(QStringLiteral("Filtrar store"));
+    search->setAccessibleName(QStringLiteral("Filtrar store"));
+    search->setFixedHeight(36);
+    search->setText(state.ratingSearch);
+    QObject::connect(search, &QLineEdit::returnPressed, search, [cubit, search] {
+      if (cubit) detach(cubit->loadRatings({.search = search->text()}));
+    });
+    m_ratingSearch = search;
+  } else {
+    m_ratingSearch->setParent(parent);
+    m_ratingSearch->show();
+    // What the user typed and has not submitted stays; only a new submitted search replaces it.
+    if (state.ratingSearch != m_ratingSearchSubmitted && m_ratingSearch->text() != state.ratingSearch)
+      m_ratingSearch->setText(state.ratingSearch);
+  }
+  m_ratingSearchSubmitted = state.ratingSearch;
+  return m_ratingSearch;
+}
+
+QWidget* MarketInsightsPage::clearRatingSearchButton(QWidget* parent) {
+  const QPointer<MarketInsightsCubit> cubit = m_cubit;
+  const QPointer<QLineEdit> field = m_ratingSearch;
+  auto* button = new QvButton({.label = QStringLiteral("Limpiar"),
+                               .tone = QvButtonTone::secondary,
+                               .size = QvButtonSize::medium,
+                               .variant = QvButtonVariant::text,
+                               .onPressed =
+                                   [cubit, field] {
+                                     if (field) field->clear();
+                                     if (cubit) detach(cubit->loadRatings({.search = QString()}));
+                                   }},
+                              parent);
+  button->setObjectName(QStringLiteral("ratingsClearSearch"));
+  return button;
 }
 
 void MarketInsightsPage::pickRatingRange() {
