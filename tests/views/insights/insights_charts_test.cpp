@@ -7,12 +7,14 @@
 #include "views/components/rating_history_plot.h"
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
 
 #include "state/insights/market_insights_fakes.h"
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
@@ -301,6 +303,26 @@ TEST_F(InsightsChartsTest, theRatingPlotHasItsOwnBandsAndGridLinesBothWays) {
   EXPECT_LT(last.right(), plot.dayX(19));
   const QRectF first = RatingHistoryPlot::markerLabelRect(plot.dayX(0), 40, 16, area);
   EXPECT_GT(first.left(), plot.dayX(0));
+}
+
+
+TEST_F(InsightsChartsTest, ratingValueLabelsAreRoundAndFitTheirBand) {
+  const struct {
+    double top;
+    QList<double> values;
+  } cases[] = {
+      {47040, {0, 20000, 40000}}, {5.41, {0, 2, 4}}, {1, {0, 0.5, 1}}, {12, {0, 5, 10}}, {3.36, {0, 1, 2, 3}}};
+  for (const auto& c : cases) EXPECT_EQ(qvChartRoundGridValues(c.top), c.values) << c.top;
+  EXPECT_EQ(qvChartNiceStep(0.3), 0.5);
+  EXPECT_EQ(qvChartNiceStep(1.0), 1.0);
+  EXPECT_EQ(qvChartNiceStep(11760), 20000.0);
+
+  // Five digits and "Fuera" are written whole in their bands.
+  const QFontMetrics metrics(QvTheme::font(tokens::TextStyle{11, 600, 16, tokens::secondaryText}));
+  RatingHistoryPlot rating({.days = {insightsDay(2024, 5, 1)}, .values = {47878.0}, .bars = true, .markers = {}});
+  EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("40000")), rating.bands().value - rating.bands().valueGap);
+  RankingHistoryPlot ranking(rankingChart(1, {}).dates, {{.keyword = "a", .positions = {1}, .color = Qt::blue}}, 11);
+  EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("Fuera")), ranking.bands().value - ranking.bands().valueGap);
 }
 
 // --- distribution card ---

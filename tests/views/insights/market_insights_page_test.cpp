@@ -24,6 +24,8 @@
 #include "views/components/ranking_distribution_card.h"
 #include "views/components/qv_data_table.h"
 #include "views/navigation/view_scope.h"
+#include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_market_insights_service.h"
 #include "views/components/rating_history_chart.h"
 #include "core/utc_time.h"
 
@@ -91,6 +93,25 @@ class InsightsScopedTimeZone {
 
 QString insightsIso(std::optional<Instant> instant) {
   return instant ? UtcEpochSeconds::fromDateTime(*instant).iso8601() : QStringLiteral("none");
+}
+
+
+// Every cell text of the table fits its column, and the columns fill the table's width.
+void expectInsightsTableUncut(const QWidget& window, const QString& name) {
+  auto* table = window.findChild<QTableWidget*>(name);
+  EXPECT_TRUE(table) << name.toStdString();
+  if (!table) return;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    for (int column = 0; column < table->columnCount(); ++column) {
+      const QTableWidgetItem* item = table->item(row, column);
+      if (!item) continue;
+      const int needed = table->fontMetrics().horizontalAdvance(item->text());
+      EXPECT_LE(needed, table->columnWidth(column)) << name.toStdString() << " " << item->text().toStdString();
+    }
+  }
+  int total = 0;
+  for (int column = 0; column < table->columnCount(); ++column) total += table->columnWidth(column);
+  EXPECT_EQ(total, table->viewport()->width()) << name.toStdString();
 }
 
 class MarketInsightsPageTest : public ::testing::Test {
@@ -710,22 +731,7 @@ TEST_F(MarketInsightsPageTest, tableColumnsShareTheFreeWidthBeforeAnyTextIsCut) 
   load();
   cubit->toggleTable();
   settle();
-  const auto uncut = [this](const QString& name) {
-    auto* table = find<QTableWidget>(name);
-    EXPECT_TRUE(table) << name.toStdString();
-    if (!table) return;
-    for (int row = 0; row < table->rowCount(); ++row) {
-      for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem* item = table->item(row, column);
-        if (!item) continue;
-        const int needed = table->fontMetrics().horizontalAdvance(item->text());
-        EXPECT_LE(needed, table->columnWidth(column)) << name.toStdString() << " " << item->text().toStdString();
-      }
-    }
-    int total = 0;
-    for (int column = 0; column < table->columnCount(); ++column) total += table->columnWidth(column);
-    EXPECT_EQ(total, table->viewport()->width()) << name.toStdString();
-  };
+  const auto uncut = [this](const QString& name) { expectInsightsTableUncut(window, name); };
   uncut(QStringLiteral("ratingHistoryTable"));
   uncut(QStringLiteral("ratingStoresTable"));
   shoot(QStringLiteral("ratings_table_fitted"));
@@ -815,6 +821,74 @@ TEST_F(MarketInsightsPageTest, theCompetitorsSortArrowPointsUpForAscendingAsInTh
   ASSERT_FALSE(page->competitorsAscending());
   std::tie(top, bottom) = arrowRows();
   EXPECT_GT(bottom, top) << "descending draws the head at the bottom";
+}
+
+
+// The demo workspace's own insights, at the widths the workspace pane has in windows of 1440 and
+// 1280 pixels: the ranking chart and its tables, the apps of a keyword and the ratings, with no
+// text cut while there is room. Snapshots go to /tmp/hI.
+TEST(MarketInsightsDemoPageTest, theDemoInsightsFitThePaneAtBothWindowSizes) {
+  test::ComponentEnvironment environment;
+  QvTheme::materialTheme().applyTo(*qApp);
+  VirtualClock clock{Instant(std::chrono::sys_days(std::chrono::year(2026) / 3 / 10) + std::chrono::hours(5))};
+  auto repository = std::make_shared<DemoFixtureRepository>(DemoFixtureRepository::resourceAssets(), clock);
+  const DemoAppProfile& app = repository->catalog().apps.first();
+  const QString storefront = app.stores.first();
+  const MarketContextBo context{.uuid = repository->contextUuidFor(app, storefront, repository->catalog()),
+                                .ownerUuid = app.uuid, .storefront = storefront, .platform = "ios"};
+  const PortfolioItemBo item{.uuid = app.uuid, .name = app.name, .platform = "ios"};
+  for (const QSize size : {QSize(1130, 800), QSize(970, 700)}) {
+    SCOPED_TRACE(size.width());
+    QPointer<MarketInsightsCubit> cubit = new MarketInsightsCubit(
+        std::make_shared<DemoMarketInsightsService>(repository), test::FakeExternalLinkService::create(),
+        QStringLiteral("ana@example.com#demo"), clock, clock);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, tokens::pageBackground);
+    window.setPalette(palette);
+    provideBorrowed<MarketInsightsCubit>(&window, cubit.data());
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(24, 24, 24, 24);
+    window.resize(size);
+    auto* page = new MarketInsightsPage({.tab = DesktopTabBo::rankings, .activeStorefront = storefront, .paused = false},
+                                        &window);
+    column->addWidget(page);
+    window.show();
+    test::await(cubit->loadFor(context, std::nullopt, item, std::nullopt));
+    test::settleEvents(3);
+    const auto shoot = [&window, size](const char* name) {
+      test::settleEvents(3);
+      QDir().mkpath(QStringLiteral("/tmp/hI"));
+      window.grab().save(QStringLiteral("/tmp/hI/demo_%1_%2.png").arg(QString::fromLatin1(name)).arg(size.width()));
+    };
+    ASSERT_EQ(page->view(), MarketInsightsPage::View::rankings);
+    shoot("rankings");
+    const QString keyword = cubit->state().chart->series.first().trackedKeywordUuid;
+    test::await(cubit->openRankingApps(keyword));
+    test::settleEvents(3);
+    expectInsightsTableUncut(window, QStringLiteral("rankingAppsTable"));
+    shoot("rankings_apps");
+    cubit->toggleTable();
+    test::settleEvents(3);
+    expectInsightsTableUncut(window, QStringLiteral("rankingTable"));
+    shoot("rankings_table");
+    cubit->toggleTable();
+    page->setParams({.tab = DesktopTabBo::ratings, .activeStorefront = storefront, .paused = false});
+    test::settleEvents(3);
+    ASSERT_EQ(page->view(), MarketInsightsPage::View::ratings);
+    expectInsightsTableUncut(window, QStringLiteral("ratingStoresTable"));
+    shoot("ratings");
+    test::await(cubit->loadRatings({.metric = QStringLiteral("average")}));
+    shoot("ratings_average");
+    cubit->toggleTable();
+    test::settleEvents(3);
+    expectInsightsTableUncut(window, QStringLiteral("ratingHistoryTable"));
+    shoot("ratings_table");
+    delete page;
+    cubit->close();
+    delete cubit.data();
+  }
 }
 
 TEST(RatingRangeDialogTest, theRangeStartsAtTheCurrentOneWithinLastYearAndOnlyApplyAnswers) {

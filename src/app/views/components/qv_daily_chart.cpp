@@ -24,7 +24,6 @@ constexpr qreal kDailyChartLabelWidth = 78;
 constexpr qreal kDailyChartHeadroom = 1.12;
 constexpr int kDailyChartGridSteps = 4;
 constexpr qreal kDailyChartDateGap = 6;
-constexpr qreal kDailyChartValueGap = 8;
 constexpr qreal kDailyChartDotRadius = 4;
 constexpr qreal kDailyChartRingWidth = 2;
 constexpr qreal kDailyChartTooltipPaddingX = 10;
@@ -62,6 +61,23 @@ int qvChartLabelStep(qreal width, int days) {
 QList<double> qvChartGridValues(double top) {
   QList<double> values;
   for (int i = 0; i <= kDailyChartGridSteps; ++i) values << top * i / kDailyChartGridSteps;
+  return values;
+}
+
+double qvChartNiceStep(double raw) {
+  if (!(raw > 0)) return 1;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    // A hair of tolerance: 0.3 / 0.1 must not round up past 3.
+    if (factor * magnitude >= raw * (1 - 1e-9)) return factor * magnitude;
+  }
+  return 10 * magnitude;
+}
+
+QList<double> qvChartRoundGridValues(double top) {
+  const double step = qvChartNiceStep(top / kDailyChartGridSteps);
+  QList<double> values;
+  for (int i = 0; i * step <= top * (1 + 1e-9); ++i) values << i * step;
   return values;
 }
 
@@ -184,7 +200,7 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(kGridColor, 1));
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     painter.setPen(kDailyChartAxisText.color);
-    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, m_bands.value - kDailyChartValueGap,
+    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, m_bands.value - m_bands.valueGap,
                             kDailyChartAxisText.lineHeight),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueLabel(value));
   }

@@ -30,6 +30,10 @@ int qvChartLabelStep(qreal width, int days);
 
 // The values the grid lines and axis labels stand at: 0, top / 4, …, top.
 QList<double> qvChartGridValues(double top);
+// The smallest round step (1, 2 or 5 times a power of ten) not below `raw` (> 0).
+double qvChartNiceStep(double raw);
+// 0 and every multiple of the round step near top / 4 up to `top`: labels a reader can add up.
+QList<double> qvChartRoundGridValues(double top);
 
 // Day and month without leading zeros ("7/3"), and with the year ("7/3/2024"), in `zone`.
 QString qvChartDayMonth(Instant instant, const QTimeZone& zone);
@@ -69,6 +73,7 @@ class QvDailyChart : public QWidget {
     int value = kValueBand;
     int date = kDateBand;
     bool verticalGrid = false;
+    int valueGap = 8;  // between the value labels and the plot
     bool operator==(const Bands&) const = default;
   };
 

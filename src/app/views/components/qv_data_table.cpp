@@ -50,7 +50,8 @@ class QvDataTableColumnFitter final : public QObject {
   }
 
   void fit() {
-    const QList<int> widths = qvSharedColumnWidths(m_wanted, m_viewport->width());
+    m_fittedWidth = m_viewport->width();
+    const QList<int> widths = qvSharedColumnWidths(m_wanted, m_fittedWidth);
     for (int column = 0; column < widths.size(); ++column) m_table->setColumnWidth(column, widths[column]);
   }
 
@@ -58,7 +59,10 @@ class QvDataTableColumnFitter final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The type first: while the table goes, its viewport still sends events, and the table is
     // no longer whole.
-    if (event->type() == QEvent::Resize && watched == m_viewport) fit();
+    // A width change can also reach the viewport while it is hidden (a scroll bar that appears
+    // as the table is shown again); the paint that follows catches it before anything is drawn.
+    const bool sized = event->type() == QEvent::Resize || event->type() == QEvent::Paint;
+    if (sized && watched == m_viewport && m_viewport->width() != m_fittedWidth) fit();
     return false;
   }
 
@@ -66,6 +70,7 @@ class QvDataTableColumnFitter final : public QObject {
   QTableWidget* m_table;
   QWidget* m_viewport;
   QList<int> m_wanted;
+  int m_fittedWidth = -1;
 };
 
 }  // namespace

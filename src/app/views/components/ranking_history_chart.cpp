@@ -230,7 +230,8 @@ void RankingHistoryChart::rebuild() {
 RankingHistoryPlot::RankingHistoryPlot(QList<Instant> dates, QList<Line> lines, int outsideLevel, QWidget* parent)
     : QvDailyChart(parent), m_dates(std::move(dates)), m_lines(std::move(lines)), m_outside(outsideLevel) {
   setObjectName(QStringLiteral("rankingHistoryPlot"));
-  setBands({.value = kRankingChartValueBand, .date = kRankingChartDateBand, .verticalGrid = true});
+  // "Fuera" needs nearly all of the 38 px band.
+  setBands({.value = kRankingChartValueBand, .date = kRankingChartDateBand, .verticalGrid = true, .valueGap = 3});
   Frame frame{.series = {}, .top = double(m_outside - 1)};
   for (const Line& line : m_lines) {
     std::vector<double> values;
@@ -260,12 +261,7 @@ QString RankingHistoryPlot::valueLabel(double value) const {
 int RankingHistoryPlot::positionStep(int outsideLevel, qreal plotHeight) {
   const int span = std::max(1, outsideLevel - 1);
   const int lines = std::max(1, int(std::floor(plotHeight / kRankingChartPixelsPerLine)));
-  const double wanted = double(span) / lines;
-  for (int magnitude = 1;; magnitude *= 10) {
-    for (const int factor : {1, 2, 5}) {
-      if (factor * magnitude >= wanted) return factor * magnitude;
-    }
-  }
+  return std::max(1, int(std::lround(qvChartNiceStep(double(span) / lines))));
 }
 
 QList<double> RankingHistoryPlot::gridValues(double top) const {

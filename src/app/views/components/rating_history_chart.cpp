@@ -44,7 +44,7 @@ const QColor RatingHistoryPlot::kMarkerColor{0xF5, 0xA6, 0x23};
 
 RatingHistoryPlot::RatingHistoryPlot(Params params, QWidget* parent) : QvDailyChart(parent), m_params(std::move(params)) {
   setObjectName(QStringLiteral("ratingHistoryPlot"));
-  setBands({.value = kRatingChartValueBand, .date = kRatingChartDateBand, .verticalGrid = true});
+  setBands({.value = kRatingChartValueBand, .date = kRatingChartDateBand, .verticalGrid = true, .valueGap = 3});
   double largest = 0;
   std::vector<double> values;
   for (const std::optional<double>& value : m_params.values) {

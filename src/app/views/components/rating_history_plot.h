@@ -42,6 +42,8 @@ class RatingHistoryPlot final : public QvDailyChart {
 
  protected:
   QString valueLabel(double value) const override;
+  // Round values, so the labels fit the band and read well.
+  QList<double> gridValues(double top) const override { return qvChartRoundGridValues(top); }
   QString dateLabel(int day) const override;
   int labelStep() const override;
   double pickedValue(int day) const override;

@@ -12,6 +12,7 @@
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_wrap_layout.h"
 #include "views/components/ranking_distribution_card.h"
 #include "views/components/ranking_history_chart.h"
 #include "views/insights/market_insights_page_parts.h"
@@ -306,8 +307,9 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   } else {
     strip = new QWidget(tab);
     strip->setObjectName(QStringLiteral("rankingsSeriesButtons"));
-    strip->setFixedHeight(kInsightsButtonsStripHeight);
-    auto* buttons = new QHBoxLayout(strip);
+    // The buttons wrap instead of widening the page; one line keeps the strip's own height.
+    strip->setMinimumHeight(kInsightsButtonsStripHeight);
+    auto* buttons = new QvWrapLayout(8, strip);
     buttons->setContentsMargins(0, 0, 0, 0);
     for (const RankingSeriesBo& series : state.chart->series) {
       const QString uuid = series.trackedKeywordUuid;
@@ -323,7 +325,6 @@ QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
       button->setObjectName(QStringLiteral("rankingAppsButton"));
       buttons->addWidget(button);
     }
-    buttons->addStretch(1);
   }
   column->addWidget(strip);
   return tab;
