@@ -28,7 +28,7 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 
 private=$prefix/lib/quorvanta
 [ -d "$private" ] || private=$(dirname "$(readlink -f "$prefix/bin/quorvanta")")
-for file in libquorvanta_app.so libquorvanta_academy_pdf.so quorvanta_audio.so; do
+for file in libquorvanta_app.so libquorvanta_academy_pdf.so libquorvanta_audio.so; do
   [ -f "$private/$file" ] || { echo "$file is not installed beside the program" >&2; exit 1; }
 done
 # The installed module finds the application library beside itself, not in the build tree.
