@@ -11,7 +11,7 @@ packages=(
   libsecret-1-0 gnome-keyring dbus dbus-x11
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+  xvfb xauth desktop-file-utils fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   libx11-dev libxtst-dev libxdamage-dev
 )
 

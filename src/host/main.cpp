@@ -12,6 +12,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Quorvanta"));
   QApplication::setOrganizationDomain(QStringLiteral("quorvanta.com"));
   QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  // The installed desktop entry's name: the desktop matches the window to its entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvanta.desktop"));
   QApplication::setQuitOnLastWindowClosed(true);
 
   QString error;

@@ -3,6 +3,7 @@
 
 #include "l10n/app_localizations_delegate.h"
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +14,25 @@ namespace {
 
 // The property holds the locale name; children find it by walking up, as they inherit a font.
 constexpr const char* kScopeProperty = "qvAppLocale";
+constexpr const char* kScopeLinkName = "qvAppLocaleLink";
+// A widget that stands beside the views it serves (the window's overlay layer) follows one of
+// them; a few jumps at most, so two widgets naming each other cannot loop.
+constexpr int kMaxScopeLinks = 4;
+
+// Carried as a child object, so the followed widget's end clears it.
+class AppLocaleScopeLink final : public QObject {
+ public:
+  explicit AppLocaleScopeLink(QObject* parent) : QObject(parent) { setObjectName(QString::fromLatin1(kScopeLinkName)); }
+  QPointer<const QWidget> source;
+};
+
+const QWidget* followedScope(const QWidget* widget) {
+  for (QObject* child : widget->children()) {
+    if (child->objectName() != QLatin1String(kScopeLinkName)) continue;
+    if (const auto* link = dynamic_cast<const AppLocaleScopeLink*>(child)) return link->source.data();
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -20,11 +40,26 @@ AppLocalizations::AppLocalizations(QString localeName, Texts texts)
     : m_localeName(std::move(localeName)), m_texts(std::move(texts)) {}
 
 const AppLocalizations& AppLocalizations::of(const QWidget* context) {
-  for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
+  int links = 0;
+  for (const QWidget* widget = context; widget;) {
     const QVariant scope = widget->property(kScopeProperty);
     if (scope.isValid()) return lookupAppLocalizations(AppLocale::fromName(scope.toString()));
+    const QWidget* followed = links < kMaxScopeLinks ? followedScope(widget) : nullptr;
+    if (followed) ++links;
+    widget = followed ? followed : widget->parentWidget();
   }
   throw std::logic_error("AppLocalizations::of called outside a localisation scope");
+}
+
+void AppLocalizations::followScopeOf(QWidget* widget, const QWidget* source) {
+  for (QObject* child : widget->children()) {
+    if (child->objectName() != QLatin1String(kScopeLinkName)) continue;
+    if (auto* link = dynamic_cast<AppLocaleScopeLink*>(child)) {
+      link->source = source;
+      return;
+    }
+  }
+  (new AppLocaleScopeLink(widget))->source = source;
 }
 
 void AppLocalizations::setScope(QWidget* root, const AppLocale& locale) {

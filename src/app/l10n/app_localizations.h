@@ -23,6 +23,11 @@ class AppLocalizations {
   // Makes `root` and everything below it a scope of `locale`'s table. The locale must be one
   // the delegate supports.
   static void setScope(QWidget* root, const AppLocale& locale);
+  // Where `widget` holds no scope of its own, the lookup from it (and from everything below it)
+  // goes on at `source` instead of its parent: a layer that stands beside the views it serves,
+  // above them in the window, speaks their language. A later call replaces the source; a source
+  // that is gone leaves the usual walk.
+  static void followScopeOf(QWidget* widget, const QWidget* source);
 
   const QString& localeName() const { return m_localeName; }
 

@@ -7,6 +7,8 @@
 
 #include "support/async_wait.h"
 
+#include "core/utc_time.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -303,6 +305,52 @@ TEST_F(DemoServicesTest, filtersNarrowTheList) {
     EXPECT_EQ(page.count, c.expected) << c.name;
     EXPECT_EQ(page.items.size(), c.expected) << c.name;
   }
+}
+
+// The filter dialog names fields as the server does; the demo list keeps the rows the server's
+// rules keep for them (numbers compared as numbers, dates as instants, text as text).
+TEST_F(DemoServicesTest, filtersOnTheDialogsFieldNamesKeepTheRowsTheServerWould) {
+  const QList<TrackedKeywordBo> all = keywords(KeywordSortBo::createdDesc, 1, 100).items;
+  ASSERT_FALSE(all.isEmpty());
+  const auto countWhere = [&all](const std::function<bool(const TrackedKeywordBo&)>& holds) {
+    return static_cast<int>(std::count_if(all.cbegin(), all.cend(), holds));
+  };
+  const Instant added = all.first().updatedAt;
+  const std::string day = utcTimestampText(added).left(10).toStdString();
+  const struct {
+    const char* name;
+    KeywordFilterBo filter;
+    int expected;
+  } cases[] = {
+      {"rank_change gt 0", {"rank_change", KeywordFilterOperatorBo::gt, Json("0")},
+       countWhere([](const TrackedKeywordBo& k) { return k.rankChange && *k.rankChange > 0; })},
+      {"rank_change lte 0", {"rank_change", KeywordFilterOperatorBo::lte, Json(0)},
+       countWhere([](const TrackedKeywordBo& k) { return k.rankChange && *k.rankChange <= 0; })},
+      {"difficulty_confidence gte 0.5", {"difficulty_confidence", KeywordFilterOperatorBo::gte, Json("0.5")},
+       countWhere([](const TrackedKeywordBo& k) { return k.difficultyConfidence && *k.difficultyConfidence >= 0.5; })},
+      {"difficulty_confidence isNull", {"difficulty_confidence", KeywordFilterOperatorBo::isNull, Json()},
+       countWhere([](const TrackedKeywordBo& k) { return !k.difficultyConfidence; })},
+      {"state eq active", {"state", KeywordFilterOperatorBo::eq, Json("active")},
+       countWhere([](const TrackedKeywordBo& k) { return k.state == QStringLiteral("active"); })},
+      {"state contains ACT", {"state", KeywordFilterOperatorBo::contains, Json("ACT")},
+       countWhere([](const TrackedKeywordBo& k) { return k.state.contains(QStringLiteral("act")); })},
+      {"created_at gte its day", {"created_at", KeywordFilterOperatorBo::gte, Json(day)},
+       countWhere([&day](const TrackedKeywordBo& k) { return utcTimestampText(k.updatedAt).toStdString() >= day; })},
+      {"created_at lt its day", {"created_at", KeywordFilterOperatorBo::lt, Json(day)},
+       countWhere([&day](const TrackedKeywordBo& k) {
+         return utcTimestampText(k.updatedAt).left(10).toStdString() < day;
+       })},
+      {"updated_at eq the instant", {"updated_at", KeywordFilterOperatorBo::eq, Json(utcTimestampText(added).toStdString())},
+       countWhere([added](const TrackedKeywordBo& k) { return k.updatedAt == added; })},
+      {"updated_at gt not a date", {"updated_at", KeywordFilterOperatorBo::gt, Json("ayer")}, 0},
+      {"updated_at isNotNull", {"updated_at", KeywordFilterOperatorBo::isNotNull, Json()}, static_cast<int>(all.size())},
+  };
+  for (const auto& c : cases) {
+    const PageBo<TrackedKeywordBo> page = keywords(KeywordSortBo::createdDesc, 1, 100, {.filters = {c.filter}});
+    EXPECT_EQ(page.count, c.expected) << c.name;
+  }
+  // The change filter the issue saw empty the table keeps the rising keywords.
+  EXPECT_GT(countWhere([](const TrackedKeywordBo& k) { return k.rankChange && *k.rankChange > 0; }), 0);
 }
 
 TEST_F(DemoServicesTest, storefrontsAreTheCataloguesStoresInPagesOf100) {

@@ -7,6 +7,11 @@
 
 #include "l10n/app_localizations.h"
 #include "services/experience/shared_preferences_experience_preferences_service.h"
+#include "services/demo/demo_fixture_repository.h"
+#include "services/demo/demo_portfolio_research_service.h"
+#include "services/demo/demo_portfolio_service.h"
+#include "services/demo/demo_product_analytics_service.h"
+#include "services/demo/demo_product_catalog_service.h"
 #include "services/portfolio/preferences_app_search_history_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "state/data/data_portability_cubit.h"
@@ -96,7 +101,11 @@ class HomeFixture : public ::testing::Test {
  protected:
   HomeFixture() {
     window.resize(1280, 800);
-    AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+    // As in the program, the language is the root view's, inside the window: the window's
+    // overlay layer stands beside it.
+    rootView = new QWidget(&window);
+    rootView->setObjectName(QStringLiteral("rootView"));
+    AppLocalizations::setScope(rootView, AppLocale(QStringLiteral("es")));
     QvTheme::materialTheme().applyTo(*qApp);
     provideBorrowed<GlobalCubit>(&window, global.get());
     provideLazy<SettingsCubit>(&window, [] { return SettingsCubit::defaults().release(); });
@@ -108,7 +117,10 @@ class HomeFixture : public ::testing::Test {
     provideBorrowed<RouteNavigator>(&window, navigator);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator->view());
+    layout->addWidget(rootView);
+    auto* rootLayout = new QVBoxLayout(rootView);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->addWidget(navigator->view());
   }
   ~HomeFixture() override {
     // Everything the window holds goes while the clock and the services still exist.
@@ -195,11 +207,23 @@ class HomeFixture : public ::testing::Test {
     const QString scope = mode == ExperienceMode::demo ? kHomeOwner + QStringLiteral("#demo") : kHomeOwner;
     auto* root = new ModeWorkspace(mode, scope, parent);
     const ModeServices used = services(mode);
-    provideLazy<AppContextCubit>(root, [this, used, scope] {
-      return new AppContextCubit(used.research, used.catalog, preferences(), scope, clock);
+    // Demo mode over the program's own demo services when a test asks for them.
+    const bool demo = mode == ExperienceMode::demo && realDemoServices;
+    std::shared_ptr<PortfolioResearchService> research = used.research;
+    std::shared_ptr<ProductCatalogService> catalog = used.catalog;
+    std::shared_ptr<ProductAnalyticsService> analytics = used.analytics;
+    std::shared_ptr<PortfolioService> portfolioService = used.portfolio;
+    if (demo) {
+      research = std::make_shared<DemoPortfolioResearchService>(demoRepository);
+      catalog = std::make_shared<DemoProductCatalogService>(demoRepository);
+      analytics = std::make_shared<DemoProductAnalyticsService>(demoRepository);
+      portfolioService = std::make_shared<DemoPortfolioService>(demoRepository);
+    }
+    provideLazy<AppContextCubit>(root, [this, research, catalog, scope] {
+      return new AppContextCubit(research, catalog, preferences(), scope, clock);
     });
-    provideLazy<AppOverviewCubit>(root, [this, used, scope] {
-      return new AppOverviewCubit(used.analytics, scope, clock, clock);
+    provideLazy<AppOverviewCubit>(root, [this, analytics, scope] {
+      return new AppOverviewCubit(analytics, scope, clock, clock);
     });
     // As in the program, the keyword table exists in normal mode only.
     if (mode == ExperienceMode::normal) {
@@ -209,8 +233,8 @@ class HomeFixture : public ::testing::Test {
     }
     provideLazy<MetadataWorkspaceCubit>(root, [this, used] { return new MetadataWorkspaceCubit(used.metadata, clock); });
     provideLazy<DataPortabilityCubit>(root, [used] { return new DataPortabilityCubit(used.data, nullptr); });
-    provideLazy<PortfolioCubit>(root, [this, used, scope] {
-      return new TestablePortfolioCubit(used.portfolio, preferences(), nullptr, scope,
+    provideLazy<PortfolioCubit>(root, [this, portfolioService, scope] {
+      return new TestablePortfolioCubit(portfolioService, preferences(), nullptr, scope,
                                         std::make_shared<PreferencesAppSearchHistoryService>(store), clock, clock);
     });
     root->setPage(new HomePage({.clock = &clock,
@@ -256,6 +280,10 @@ class HomeFixture : public ::testing::Test {
   std::function<AcademyCubit*(QString owner, std::function<bool()> sessionValid)> academy;
   std::unique_ptr<QWidget> windowOwner = std::make_unique<QWidget>();
   QWidget& window = *windowOwner;
+  // Demo mode runs over the program's demo services (portfolio, research, catalogue, analytics).
+  bool realDemoServices = false;
+  std::shared_ptr<DemoFixtureRepository> demoRepository = std::make_shared<DemoFixtureRepository>();
+  QWidget* rootView = nullptr;  // holds the language, as the program's root view does
   StackNavigator* navigator = nullptr;
 };
 

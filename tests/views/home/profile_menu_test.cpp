@@ -61,7 +61,8 @@ TEST_F(ProfileMenuTest, theProfileButtonOpensTheMenuBelowItAndAboutShowsTheProdu
   QTest::mouseClick(page()->topBarView()->profileButton(), Qt::LeftButton);
   settle();
   ASSERT_TRUE(menu());
-  EXPECT_EQ(menu()->geometry().topLeft(), QPoint(window.width() - 210, 64));
+  // 16 clear of the right edge, however wide its longest entry makes it.
+  EXPECT_EQ(menu()->geometry().topLeft(), QPoint(window.width() - 16 - menu()->width(), 64));
   QStringList ids;
   for (const QvMenuItem& item : menu()->params().items) ids << item.id;
   EXPECT_EQ(ids, (QStringList{"about", "revoke-device", "logout"}));

@@ -156,6 +156,20 @@ TEST_F(PortfolioHomeTest, aNarrowPageWrapsTheStartsOntoMoreLines) {
   shoot(window, QStringLiteral("home_narrow"));
 }
 
+TEST_F(PortfolioHomeTest, aStartFollowsItsLabelWhenItChangesAfterTheRowWasPlaced) {
+  show(stateWith({entry("a", "Mi app")}));
+  const auto buttons = home->startButtons();
+  for (QvButton* button : buttons) EXPECT_GE(button->width(), button->sizeHint().width()) << button->params().label.toStdString();
+
+  // A label (or its animated size) that arrives once the page stands, with no resize after it.
+  QvButton::Params longer = buttons[1]->params();
+  longer.label = QStringLiteral("Investigar una idea nueva para una app");
+  buttons[1]->setParams(longer);
+  QCoreApplication::processEvents();
+  EXPECT_GE(buttons[1]->width(), buttons[1]->sizeHint().width());
+  EXPECT_GE(buttons[2]->x(), buttons[1]->geometry().right()) << "the next start moves along instead of being covered";
+}
+
 // --- the folder row ---
 
 struct RowHost {

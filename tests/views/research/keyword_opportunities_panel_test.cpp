@@ -8,7 +8,9 @@
 
 #include "views/keyword_dialogs/keyword_dialogs_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -244,6 +246,35 @@ TEST_F(KeywordOpportunitiesPanelTest, theDetailExplainsTheOpportunityWithItsSect
 
   press(detail->closeButton());
   EXPECT_FALSE(detailOpen());
+}
+
+TEST(KeywordOpportunityLabels, aNarrowRowCutsTheFactsWithAnEllipsisAndKeepsThePosition) {
+  const KeywordOpportunityBo opportunity = opportunityOf(QStringLiteral("collage"), 51);
+  const QFontMetrics metrics{QFont()};
+  const QString whole = OpportunityRow::facts(opportunity);
+  EXPECT_EQ(OpportunityRow::factsFitting(opportunity, metrics, metrics.horizontalAdvance(whole)), whole);
+  for (const int width : {metrics.horizontalAdvance(whole) - 1, metrics.horizontalAdvance(whole) / 2, 120}) {
+    const QString fitted = OpportunityRow::factsFitting(opportunity, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(fitted), width) << width;
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("… · Pos. 12"))) << fitted.toStdString();
+  }
+  // Too narrow for the position itself: the whole line is cut, never mid-character.
+  const QString tiny = OpportunityRow::factsFitting(opportunity, metrics, 30);
+  EXPECT_TRUE(tiny.endsWith(QStringLiteral("…")) || tiny.isEmpty()) << tiny.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(tiny), 30);
+}
+
+TEST_F(KeywordOpportunitiesPanelTest, escapeClosesTheDetail) {
+  showContext();
+  place(withOpportunities());
+  ASSERT_TRUE(openRow(1));
+  ASSERT_TRUE(topModal());
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(topModal()->isAncestorOf(focus)) << "the keyboard is in the detail";
+  QTest::keyClick(focus, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(topModal());
 }
 
 TEST_F(KeywordOpportunitiesPanelTest, theTrackButtonFollowsTheCheckAndTracksOnlyInTheContextShown) {

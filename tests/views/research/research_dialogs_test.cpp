@@ -1,5 +1,7 @@
 // The published-app picker and the competitor sheet over a real portfolio state holder driven by
 // scripted services: what they list, what they send, when they close and when they refuse to.
+#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_context.h"
 #include "services/images/artwork_loader.h"
 #include "views/components/qv_bottom_sheet.h"
 #include "views/components/qv_button.h"
@@ -238,6 +240,45 @@ TEST_F(ResearchDialogsTest, aSearchWithoutResultsSaysSo) {
   auto* empty = find<QLabel>(QStringLiteral("pickerEmpty"));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->text(), QStringLiteral("No se encontraron aplicaciones. Prueba otro término."));
+}
+
+TEST_F(ResearchDialogsTest, aFailedSearchSaysWhyInTheListWithAReintentarThatRunsItAgain) {
+  AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+  open(overviewOf({"a"}));
+  const AppError offline(AppErrorCode::offline, QStringLiteral("sin red"), true);
+  service->localPageAnswer = Failure{offline};
+  service->refreshPageAnswer = Failure{offline};
+  detach(showPublishedAppPicker(&window, QStringLiteral("us"), QStringLiteral("fotos")));
+  clock.advance(350ms);
+  settle();
+  auto* error = find<QLabel>(QStringLiteral("pickerSearchError"));
+  ASSERT_TRUE(error) << "both phases failed: the dialog says so instead of going blank";
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), localizedError(&window, offline));
+  auto* retry = find<QvButton>(QStringLiteral("pickerRetry"));
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(retry->params().label, QStringLiteral("Reintentar"));
+  EXPECT_TRUE(retry->params().enabled);
+
+  service->refreshPageAnswer = Success{searchPage({"111"})};
+  const auto press = retry->params().onPressed;
+  press();
+  settle();
+  EXPECT_FALSE(find<QLabel>(QStringLiteral("pickerSearchError"))) << "the store answered: its rows replace the failure";
+}
+
+TEST_F(ResearchDialogsTest, aQueryTooLongToSearchSaysWhatAValidOneIsAndOffersNoRetry) {
+  AppLocalizations::setScope(&window, AppLocale(QStringLiteral("es")));
+  open(overviewOf({"a"}));
+  detach(showPublishedAppPicker(&window, QStringLiteral("us"), QString(300, QLatin1Char('x'))));
+  clock.advance(350ms);
+  settle();
+  auto* error = find<QLabel>(QStringLiteral("pickerSearchError"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text(), QStringLiteral("Introduce una búsqueda válida de hasta 256 caracteres."));
+  auto* retry = find<QvButton>(QStringLiteral("pickerRetry"));
+  ASSERT_TRUE(retry);
+  EXPECT_FALSE(retry->params().enabled) << "the text must change first";
 }
 
 TEST_F(ResearchDialogsTest, anAddAnsweredAfterThePickerWentIsDropped) {

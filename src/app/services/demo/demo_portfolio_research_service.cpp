@@ -1,6 +1,7 @@
 #include "services/demo/demo_portfolio_research_service.h"
 
 #include "core/guarded.h"
+#include "core/utc_time.h"
 #include "services/demo/demo_paging.h"
 
 #include <algorithm>
@@ -13,16 +14,35 @@ namespace {
 
 DiagnosticContext demoPortfolioResearchServiceKeywordsContext(DiagnosticAction action) { return {.area = DiagnosticArea::keywords, .action = action}; }
 
-// The keyword's value of a filter field; null when it has none.
+// The keyword's value of a filter field; null when it has none. The filter dialog names fields
+// as the server does ("rank_change", "difficulty_confidence", "state", "created_at",
+// "updated_at"); the shorter names are kept for filters stored before. A demo keyword was added
+// when it last changed, so both dates are its `updatedAt`, as ISO-8601 UTC text.
 Json fieldValue(const TrackedKeywordBo& keyword, const QString& field) {
   const auto optionalJson = [](const auto& value) { return value ? toJsonValue(*value) : Json(nullptr); };
   if (field == QLatin1String("keyword")) return toJsonValue(keyword.keyword);
   if (field == QLatin1String("rank") || field == QLatin1String("position")) return optionalJson(keyword.rank);
-  if (field == QLatin1String("change")) return optionalJson(keyword.rankChange);
+  if (field == QLatin1String("rank_change") || field == QLatin1String("change")) return optionalJson(keyword.rankChange);
   if (field == QLatin1String("popularity")) return optionalJson(keyword.popularity);
   if (field == QLatin1String("difficulty")) return optionalJson(keyword.difficulty);
+  if (field == QLatin1String("difficulty_confidence")) return optionalJson(keyword.difficultyConfidence);
   if (field == QLatin1String("note")) return optionalJson(keyword.note);
+  if (field == QLatin1String("state")) return toJsonValue(keyword.state);
+  if (field == QLatin1String("created_at") || field == QLatin1String("updated_at")) return utcJson(keyword.updatedAt);
   return Json(nullptr);
+}
+
+bool isDemoDateField(const QString& field) {
+  return field == QLatin1String("created_at") || field == QLatin1String("updated_at");
+}
+
+// A date field compares as instants: the filter's text is any date the server reads ("2026-12-01",
+// a full timestamp); one that does not read fails every comparison.
+std::optional<double> demoDateSeconds(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const ParsedUtcDate parsed = parseUtcDate(value);
+  if (!parsed.value) return std::nullopt;
+  return static_cast<double>(parsed.value->seconds());
 }
 
 // A text as is, a number in its shortest decimal form (a real always with a point: "23.0"),
@@ -42,14 +62,16 @@ std::optional<double> numberOf(const Json& value) {
 
 bool matches(const TrackedKeywordBo& keyword, const KeywordFilterBo& filter) {
   const Json value = fieldValue(keyword, filter.field);
+  const bool dates = isDemoDateField(filter.field);
+  const auto operand = [dates](const Json& side) { return dates ? demoDateSeconds(side) : numberOf(side); };
   const auto compared = [&](auto holds) {
-    const std::optional<double> left = numberOf(value);
-    const std::optional<double> right = numberOf(filter.value);
+    const std::optional<double> left = operand(value);
+    const std::optional<double> right = operand(filter.value);
     return left && right && holds(*left, *right);
   };
   const auto equal = [&] {
-    const std::optional<double> left = numberOf(value);
-    const std::optional<double> right = numberOf(filter.value);
+    const std::optional<double> left = operand(value);
+    const std::optional<double> right = operand(filter.value);
     return (left && right && *left == *right) || value == filter.value;
   };
   const auto contains = [&] { return demoPortfolioResearchServiceTextOf(value).toLower().contains(demoPortfolioResearchServiceTextOf(filter.value).toLower()); };

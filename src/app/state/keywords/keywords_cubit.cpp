@@ -63,7 +63,7 @@ void KeywordsCubit::close() {
 // ---- driven by the home page ----
 
 Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant> fromUtc, PortfolioItemBo item,
-                                  std::optional<Instant> toUtc) {
+                                  std::optional<Instant> toUtc, std::optional<QList<MarketContextBo>> itemContexts) {
   if (isClosed()) co_return;
   const bool contextChanged = !m_context || m_context->uuid != context.uuid;
   if (contextChanged) m_contextGeneration.next();
@@ -77,7 +77,7 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
     emit(contextSwitched(state()));
     detach(restoreUpdateJob(context.uuid, m_contextGeneration.current()));
   }
-  detach(loadSupportingData(item));
+  detach(loadSupportingData(item, std::move(itemContexts)));
   Task<void> loading = load(1, state().contextUuid != context.uuid);
   co_await std::move(loading);
 }
@@ -109,7 +109,7 @@ void KeywordsCubit::restoreTableSettings(const QString& contextUuid) {
   emit(tableSettingsRestored(state(), *settings));
 }
 
-Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item) {
+Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known) {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_supportGeneration.next();
   const Generation::Ticket tagTicket = m_tagGeneration.current();
@@ -119,16 +119,19 @@ Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item) {
   Task<Result<QList<UserTagBo>>> tagsCall = research->tags();
   const Result<QList<UserTagBo>> tags = co_await std::move(tagsCall);
   if (!self || isClosed() || !m_supportGeneration.isCurrent(ticket)) co_return;
-  Task<Result<QList<MarketContextBo>>> contextsCall = research->contexts(valueName(item.type), item.uuid);
-  const Result<QList<MarketContextBo>> contexts = co_await std::move(contextsCall);
-  if (!self || isClosed() || !m_supportGeneration.isCurrent(ticket)) co_return;
+  std::optional<Result<QList<MarketContextBo>>> asked;
+  if (!known) {
+    Task<Result<QList<MarketContextBo>>> contextsCall = research->contexts(valueName(item.type), item.uuid);
+    asked.emplace(co_await std::move(contextsCall));
+    if (!self || isClosed() || !m_supportGeneration.isCurrent(ticket)) co_return;
+  }
   if (!m_item || m_item->uuid != item.uuid) co_return;
 
   // A tag list asked for before a local tag edit would undo the edit.
   std::optional<QList<UserTagBo>> newTags;
   if (tags.isSuccess() && m_tagGeneration.isCurrent(tagTicket)) newTags = tags.value();
-  std::optional<QList<MarketContextBo>> destinations;
-  if (contexts.isSuccess()) destinations = contexts.value();
+  std::optional<QList<MarketContextBo>> destinations = std::move(known);
+  if (asked && asked->isSuccess()) destinations = asked->value();
   emit(supportingDataArrived(state(), newTags, destinations));
 }
 

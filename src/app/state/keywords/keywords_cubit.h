@@ -54,9 +54,11 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
 
   // The home page's selection changed. A new market context first restores that context's table
   // settings (a context without any keeps the current ones); the supporting lists load alongside.
+  // `itemContexts`, when the caller already holds the item's market contexts, are the copy
+  // destinations as they stand, so a selection asks the backend for its contexts once.
   // Completes when the first page load has ended.
   Task<void> loadFor(MarketContextBo context, std::optional<Instant> fromUtc, PortfolioItemBo item,
-                     std::optional<Instant> toUtc);
+                     std::optional<Instant> toUtc, std::optional<QList<MarketContextBo>> itemContexts = std::nullopt);
   // The page shown again, keeping what is on screen meanwhile; nothing before the first loadFor.
   Task<void> refresh();
   // Keywords were added elsewhere: newest first, page 1, no search or filters, all remembered
@@ -137,8 +139,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Shows the context's stored table settings; a context without a usable document keeps the
   // current ones.
   void restoreTableSettings(const QString& contextUuid);
-  // The user's tags and the item's market contexts; failures keep the current lists.
-  Task<void> loadSupportingData(PortfolioItemBo item);
+  // The user's tags and the item's market contexts (asked for only when not `known`); failures
+  // keep the current lists.
+  Task<void> loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known);
 
   // Shared frame of the three tag-list edits, started once the caller has checked that no edit
   // is loading: `apply` builds the state of a success; `storeSettings` writes the table settings

@@ -304,6 +304,11 @@ QWidget* AcademySheet::buildLessonPane() {
   detail->addLayout(navigation);
   m_pending = createQvTextLabel(tokens::bodySmall, QStringLiteral("Progreso pendiente de sincronizar"), m_lessonDetail);
   m_pending->setObjectName(QStringLiteral("academyPending"));
+  // The line comes and goes with every queued write; its room stays, so the buttons above it
+  // never move under the pointer.
+  QSizePolicy pendingPolicy = m_pending->sizePolicy();
+  pendingPolicy.setRetainSizeWhenHidden(true);
+  m_pending->setSizePolicy(pendingPolicy);
   detail->addWidget(m_pending);
   m_lessonPages->addWidget(m_lessonDetail);
   return m_lessonPane;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 constexpr int kContextMenuPaddingY = 6;
 constexpr int kDividerSpace = 4;
 constexpr int kContextMenuScrollBarWidth = 8;
+constexpr int kContextMenuBorder = 1;  // the card's outline, on each side
 
 QvOverlayCard::Style menuStyle() {
   return {.border = tokens::border,
@@ -25,8 +28,15 @@ QvOverlayCard::Style menuStyle() {
 
 }  // namespace
 
+int QvContextMenu::widthFor(const std::vector<QvMenuItem>& items, int leastWidth) {
+  int widest = 0;
+  for (const QvMenuItem& item : items)
+    widest = std::max(widest, QvContextMenuRow::naturalWidth(item) + 2 * kContextMenuBorder);
+  return std::clamp(widest, leastWidth, std::max(leastWidth, kMaxWidth));
+}
+
 QvContextMenu::QvContextMenu(Params params, QWidget* parent)
-    : QvOverlayCard(menuStyle(), params.width, parent), m_params(std::move(params)) {
+    : QvOverlayCard(menuStyle(), widthFor(params.items, params.width), parent), m_params(std::move(params)) {
   const QvScrollList list = createQvScrollList(Qt::Vertical, kContextMenuScrollBarWidth, nullptr);
   m_scroll = list.area;
   m_list = list.content;
@@ -38,7 +48,7 @@ QvContextMenu::QvContextMenu(Params params, QWidget* parent)
 void QvContextMenu::setParams(Params params) {
   const bool sameItems = params.items == m_params.items;
   m_params = std::move(params);
-  setPreferredWidth(m_params.width);
+  setPreferredWidth(widthFor(m_params.items, m_params.width));
   if (!sameItems) rebuild();
 }
 

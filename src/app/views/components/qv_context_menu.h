@@ -22,8 +22,14 @@ class QvContextMenu : public QvOverlayCard {
   struct Params {
     std::vector<QvMenuItem> items;
     std::function<void(const QString& id)> onSelected;
-    int width;  // the overlay host passes 190
+    int width;  // the least width; the overlay host passes 190
   };
+
+  // A menu grows past its least width to fit its longest entry (label and shortcut hint) up to
+  // this; longer labels are cut with "…" and shown whole in the entry's tooltip.
+  static constexpr int kMaxWidth = 360;
+  // The width a menu of `items` takes, given its least width.
+  static int widthFor(const std::vector<QvMenuItem>& items, int leastWidth);
 
   explicit QvContextMenu(Params params, QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 #include "views/components/qv_context_menu_row.h"
 
 #include "views/components/qv_glyph.h"
+#include "views/components/qv_text_label.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
 
@@ -48,15 +49,19 @@ QColor QvContextMenuRow::labelColor(const QvMenuItem& item) {
   return item.destructive ? tokens::danger : tokens::text;
 }
 
-QSize QvContextMenuRow::sizeHint() const {
-  const int text = int(std::ceil(QFontMetricsF(contextMenuRowLabelFont()).horizontalAdvance(m_params.item.label)));
-  return QSize(kContextMenuRowPaddingX + kContextMenuRowGlyphSize + kContextMenuRowGlyphGap + text + kContextMenuRowPaddingX, kHeight);
+int QvContextMenuRow::naturalWidth(const QvMenuItem& item) {
+  const int text = int(std::ceil(QFontMetricsF(contextMenuRowLabelFont()).horizontalAdvance(item.label)));
+  return kContextMenuRowPaddingX + kContextMenuRowGlyphSize + kContextMenuRowGlyphGap + text + kContextMenuRowPaddingX;
 }
+
+QSize QvContextMenuRow::sizeHint() const { return QSize(naturalWidth(m_params.item), kHeight); }
 
 QSize QvContextMenuRow::minimumSizeHint() const { return QSize(0, kHeight); }
 
 void QvContextMenuRow::resizeEvent(QResizeEvent*) {
   m_glyph->move(kContextMenuRowPaddingX, (height() - kContextMenuRowGlyphSize) / 2);
+  // A label cut to the row's width is read whole in its tooltip.
+  setToolTip(width() < naturalWidth(m_params.item) ? qvPlainToolTip(m_params.item.label) : QString());
 }
 
 void QvContextMenuRow::paintEvent(QPaintEvent*) {

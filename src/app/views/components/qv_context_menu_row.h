@@ -23,6 +23,8 @@ class QvContextMenuRow final : public QvPressableWidget {
   };
 
   static constexpr int kHeight = 34;
+  // The width that shows `item` whole: padding, glyph and label.
+  static int naturalWidth(const QvMenuItem& item);
 
   explicit QvContextMenuRow(Params params, QWidget* parent = nullptr);
 

@@ -2,6 +2,8 @@
 // other children, and presses outside them.
 #include "views/components/qv_overlay_layer.h"
 
+#include "l10n/app_localizations.h"
+
 #include "views/components/qv_shadow.h"
 
 #include <QApplication>
@@ -68,8 +70,12 @@ bool isPartOf(const QWidget* target, const QWidget* widget) {
 QvOverlayLayer* QvOverlayLayer::of(QWidget* widget) {
   if (!widget) return nullptr;
   QWidget* window = widget->window();
-  if (auto* layer = window->findChild<QvOverlayLayer*>(QString(), Qt::FindDirectChildrenOnly)) return layer;
-  return new QvOverlayLayer(window);
+  auto* layer = window->findChild<QvOverlayLayer*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!layer) layer = new QvOverlayLayer(window);
+  // The layer stands on the window, beside the root view that holds the language: what it shows
+  // reads the language of the view that shows it, as that view's own children do.
+  if (widget != window && widget != layer && !layer->isAncestorOf(widget)) AppLocalizations::followScopeOf(layer, widget);
+  return layer;
 }
 
 QvOverlayLayer::QvOverlayLayer(QWidget* window) : QWidget(window), m_shadows(new QWidget(window)) {
@@ -112,12 +118,14 @@ void QvOverlayLayer::addEntry(QWidget* entry, EntryOptions options) {
         return true;
       });
       sync();
+      Q_EMIT entriesChanged();
     });
     QWidget* caster = options.shadow ? new ShadowCaster(*options.shadow, options.radius, m_shadows) : nullptr;
     m_entries.push_back(Entry{entry, std::move(options), caster});
     entry->show();
   }
   sync();
+  Q_EMIT entriesChanged();
 }
 
 void QvOverlayLayer::removeEntry(QWidget* entry) {
@@ -130,6 +138,7 @@ void QvOverlayLayer::removeEntry(QWidget* entry) {
   entry->hide();
   entry->deleteLater();
   sync();
+  Q_EMIT entriesChanged();
 }
 
 bool QvOverlayLayer::hasEntry(const QWidget* entry) const { return entry && find(entry) != m_entries.end(); }

@@ -48,6 +48,8 @@ class QvOverlayLayer final : public QWidget {
  Q_SIGNALS:
   // The window changed size; placed entries work out their geometry again.
   void areaChanged();
+  // An entry came or went.
+  void entriesChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

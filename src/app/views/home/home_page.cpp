@@ -26,6 +26,7 @@
 #include "views/components/qv_toast.h"
 #include "views/home/state_listener.h"
 #include "views/home/workspace_content.h"
+#include "views/workspace/mode_workspace.h"
 #include "views/keywords/keyword_picker_sheet.h"
 #include "views/navigation/app_routes.h"
 #include "views/navigation/route_navigator.h"
@@ -242,6 +243,13 @@ void HomePage::listen() {
         return uuidOf(before) != uuidOf(now) || before.fromUtc != now.fromUtc || before.toUtc != now.toUtc;
       },
       [this](const AppContextState& state) { onAppContextChanged(state); });
+  // 4b. A held-back write waiting for the selected app's market: each step of its load.
+  listenTo(
+      this, m_appContext.data(),
+      [](const AppContextState& before, const AppContextState& now) {
+        return before.status != now.status || before.ownerItemUuid != now.ownerItemUuid || before.active != now.active;
+      },
+      [this](const AppContextState&) { continueMarketReplay(); });
   // 5. The shell's link openings and failures.
   listenTo(
       this, m_shellCubit.data(),
@@ -405,7 +413,13 @@ void HomePage::onAppContextChanged(const AppContextState& state) {
 void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
   // Each holder starts its load and drops stale answers itself; none is awaited.
   if (request.overview && m_overview) detach(m_overview->loadFor(request.context, request.item));
-  if (m_keywords) detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
+  // The table's copy destinations are the contexts the context holder loaded for this item: a
+  // selection asks the backend for its contexts once.
+  std::optional<QList<MarketContextBo>> itemContexts;
+  if (m_appContext && m_appContext->state().ownerItemUuid == request.item.uuid)
+    itemContexts = m_appContext->state().contexts;
+  if (m_keywords)
+    detach(m_keywords->loadFor(request.context, request.fromUtc, request.item, request.toUtc, std::move(itemContexts)));
   if (m_insights) detach(m_insights->loadFor(request.context, request.fromUtc, request.item, request.toUtc));
   if (auto* metadata = lookup<MetadataWorkspaceCubit>(this)) detach(metadata->loadFor(request.context, request.item));
 }
@@ -432,6 +446,9 @@ void HomePage::onShellState(const DesktopShellState& state) {
 
 void HomePage::onExperienceState(const ExperienceState& state) {
   if (!state.notice) return;
+  // A notice of a switch belongs to the workspace the switch brings: this page is on its way
+  // out, and its toasts with it. The new page shows it once it stands.
+  if (workspaceMode() && *workspaceMode() != state.mode) return;
   showToast({.id = QStringLiteral("experience-mode"), .message = *state.notice, .tone = QvToastTone::info});
   if (m_experience) m_experience->clearNotice();
 }
@@ -444,6 +461,8 @@ Task<void> HomePage::initializeWorkspace() {
   QPointer<HomePage> self(this);
   QPointer<PortfolioCubit> portfolio = m_portfolio;
   if (!portfolio) co_return;
+  // A notice made before this page stood (the switch that built it) is heard only now.
+  if (m_experience) onExperienceState(m_experience->state());
   // The remembered selection and contexts come back inside the holders; the listeners then move
   // the route and load the contexts.
   auto loading = portfolio->load();
@@ -466,18 +485,43 @@ void HomePage::replayPendingAction(PremiumFeature feature) {
       return;
     case PremiumFeature::addKeyword:
     case PremiumFeature::copyKeywords:
-      openKeywordBatchDialog();
+    case PremiumFeature::backup:
+      m_marketReplay = feature;
+      continueMarketReplay();
       return;
     case PremiumFeature::refreshData:
       if (m_portfolio) detach(m_portfolio->refresh());
-      return;
-    case PremiumFeature::backup:
-      openDataPortabilityDialog();
       return;
     default:
       // The user repeats any other write.
       return;
   }
+}
+
+void HomePage::continueMarketReplay() {
+  if (!m_marketReplay || !m_portfolio || !m_appContext || m_appContext->isClosed()) return;
+  const std::optional<PortfolioItemBo> item = m_portfolio->state().selectedItem();
+  const AppContextState& contexts = m_appContext->state();
+  if (item && contexts.ownerItemUuid != item->uuid) {
+    // The selection listener loads no market on the home section: the write needs one. The
+    // context listener comes back here once it has loaded.
+    detach(m_appContext->loadFor(*item));
+    return;
+  }
+  if (item && contexts.status == AppContextStatus::loading) return;
+  // Loaded, or failed: the opener runs now and says itself why it cannot open without a market.
+  const PremiumFeature feature = *std::exchange(m_marketReplay, std::nullopt);
+  if (feature == PremiumFeature::backup) {
+    openDataPortabilityDialog();
+  } else {
+    openKeywordBatchDialog();
+  }
+}
+
+std::optional<ExperienceMode> HomePage::workspaceMode() const {
+  for (const QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
+    if (const auto* workspace = qobject_cast<const ModeWorkspace*>(widget)) return workspace->mode();
+  return std::nullopt;
 }
 
 void HomePage::openAppSearch() {
@@ -556,8 +600,11 @@ Task<void> HomePage::showKeywordBatchDialog() {
   if (m_keywordBatchOpen) co_return;
   const std::optional<MarketContextBo> context = m_appContext ? m_appContext->state().active : std::nullopt;
   if (!context) {
+    // Still loading: the user waits; loaded without a market (or failed): one must be chosen.
+    const bool loading = m_appContext && m_appContext->state().status == AppContextStatus::loading;
     showInformativeToast(QStringLiteral("keywords-require-context"),
-                         QStringLiteral("Espera a que termine de cargar el mercado activo."));
+                         loading ? QStringLiteral("Espera a que termine de cargar el mercado activo.")
+                                 : QStringLiteral("Selecciona una app y un mercado para añadir keywords."));
     co_return;
   }
   if (!m_params.keywordPicker || !m_global || !m_shellCubit || !m_portfolio) co_return;

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/generation.h"
 #include "core/task.h"
+#include "entities/experience/experience_mode.h"
 #include "entities/experience/premium_feature.h"
 #include "entities/portfolio/portfolio_folder_bo.h"
 #include "entities/shell/desktop_action_bo.h"
@@ -180,8 +181,14 @@ class HomePage final : public QWidget {
   // The loads that follow a context or period change, in their order; none is awaited.
   void runLoadFanOut(const WorkspaceLoadRequest& request);
 
-  // Resumes the write held back in demo mode by the feature it was.
+  // Resumes the write held back in demo mode by the feature it was. Writes made on the selected
+  // app's market (adding or copying keywords, its data) wait until that market has loaded.
   void replayPendingAction(PremiumFeature feature);
+  // Runs the write waiting for the selected app's market once the market has loaded (or says why
+  // it could not run); starts loading the market when nothing else will.
+  void continueMarketReplay();
+  // The mode of the workspace this page belongs to.
+  std::optional<ExperienceMode> workspaceMode() const;
 
   // The dialogs and menus of the workspace. Each opener below is the place its dialog's own
   // change fills in; until then it shows nothing.
@@ -228,6 +235,8 @@ class HomePage final : public QWidget {
   QPointer<SettingsCubit> m_settings;
   QPointer<DesktopShellCubit> m_shellCubit;
   QPointer<ExperienceCubit> m_experience;
+  // A held-back write waiting for the selected app's market.
+  std::optional<PremiumFeature> m_marketReplay;
   QPointer<PortfolioCubit> m_portfolio;
   QPointer<AppContextCubit> m_appContext;
   QPointer<AppOverviewCubit> m_overview;  // none in a mode without analytics

@@ -10,6 +10,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_theme.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_wrap_layout.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -33,61 +34,6 @@ constexpr int kLeadingBox = 36;
 constexpr int kLeadingGlyph = 20;
 constexpr int kPortfolioHomeTextGap = 12;
 constexpr int kChevron = 18;
-
-// Lays its children out left to right and wraps them onto new lines, `gap` apart both ways.
-class WrapRow final : public QWidget {
- public:
-  explicit WrapRow(int gap, QWidget* parent = nullptr) : QWidget(parent), m_gap(gap) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-  }
-
-  void add(QWidget* child) {
-    child->setParent(this);
-    m_children << child;
-    updateGeometry();
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(width, false); }
-  QSize sizeHint() const override {
-    int width = 0;
-    for (const QWidget* child : m_children) width += child->sizeHint().width() + (width ? m_gap : 0);
-    return QSize(width, heightForWidth(width));
-  }
-  QSize minimumSizeHint() const override {
-    int width = 0;
-    for (const QWidget* child : m_children) width = std::max(width, child->sizeHint().width());
-    return QSize(width, heightForWidth(width));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
-
- private:
-  // The height the children need at `width`; places them when `place` is set.
-  int arrange(int width, bool place) const {
-    int x = 0;
-    int y = 0;
-    int lineHeight = 0;
-    for (QWidget* child : m_children) {
-      const QSize size = child->sizeHint();
-      if (x > 0 && x + size.width() > width) {
-        x = 0;
-        y += lineHeight + m_gap;
-        lineHeight = 0;
-      }
-      if (place) child->setGeometry(x, y, size.width(), size.height());
-      x += size.width() + m_gap;
-      lineHeight = std::max(lineHeight, size.height());
-    }
-    return y + lineHeight;
-  }
-
-  int m_gap;
-  QList<QWidget*> m_children;
-};
 
 QLabel* portfolioHomeWrappingLabel(const tokens::TextStyle& style, const QColor& color, QWidget* parent) {
   QLabel* label = createQvTextLabel(style, color, parent);
@@ -206,10 +152,15 @@ PortfolioHome::PortfolioHome(Params params, QWidget* parent) : QWidget(parent), 
   add(m_progressRow);
 
   gap(20);
-  auto* buttons = new WrapRow(kButtonGap, scroll.content);
+  // A layout, not hand placement: a button's label arrives after it is built, and the row must
+  // follow every change of a button's natural size, not only resizes of the page.
+  auto* buttons = new QWidget(scroll.content);
+  buttons->setObjectName(QStringLiteral("homeStartButtons"));
+  auto* buttonLayout = new QvWrapLayout(kButtonGap, buttons);
+  buttonLayout->setContentsMargins(0, 0, 0, 0);
   m_buttons << startButton(QvButtonTone::primary, QvIcon::add) << startButton(QvButtonTone::secondary, QvIcon::flask)
             << startButton(QvButtonTone::ghost, std::nullopt);
-  for (QvButton* button : m_buttons) buttons->add(button);
+  for (QvButton* button : m_buttons) buttonLayout->addWidget(button);
   add(buttons);
 
   gap(24);

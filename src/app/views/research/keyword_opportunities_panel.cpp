@@ -286,6 +286,9 @@ OpportunityRow::OpportunityRow(KeywordOpportunityBo opportunity, std::function<v
   QLabel* facts = opportunityText(tokens::bodySmall, OpportunityRow::facts(m_opportunity),
                                   QStringLiteral("opportunityFacts"), this, false);
   facts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  facts->setMinimumWidth(40);
+  facts->setToolTip(qvPlainToolTip(OpportunityRow::facts(m_opportunity)));
+  m_facts = facts;
   texts->addWidget(facts);
   line->addLayout(texts, 1);
   line->addWidget(new QvGlyph({.icon = QvIcon::chevronRight, .size = 18, .color = tokens::faintText}, this));
@@ -298,6 +301,19 @@ QString OpportunityRow::facts(const KeywordOpportunityBo& opportunity) {
          opportunityPositionLabel(opportunity.currentPosition);
 }
 
+QString OpportunityRow::factsFitting(const KeywordOpportunityBo& opportunity, const QFontMetrics& metrics, int width) {
+  const QString whole = facts(opportunity);
+  if (metrics.horizontalAdvance(whole) <= width) return whole;
+  const QString position = QStringLiteral(" · ") + opportunityPositionLabel(opportunity.currentPosition);
+  const QString lead = whole.left(whole.size() - position.size());
+  const int room = width - metrics.horizontalAdvance(position);
+  const QString cut = metrics.elidedText(lead, Qt::ElideRight, room);
+  // Too narrow for even the position with something before it: the whole line is cut instead.
+  if (room <= metrics.horizontalAdvance(QStringLiteral("…")) || cut.isEmpty())
+    return metrics.elidedText(whole, Qt::ElideRight, width);
+  return cut + position;
+}
+
 void OpportunityRow::press() {
   // A copy: the callback may rebuild the list this row belongs to.
   if (const auto onPressed = m_onPressed) onPressed();
@@ -308,6 +324,7 @@ void OpportunityRow::resizeEvent(QResizeEvent* event) {
   // The keyword is cut with an ellipsis to the width it gets, once the layout has placed it.
   if (QLayout* rows = layout()) rows->activate();
   m_keyword->setText(m_keyword->fontMetrics().elidedText(m_opportunity.keyword, Qt::ElideRight, m_keyword->width()));
+  m_facts->setText(factsFitting(m_opportunity, m_facts->fontMetrics(), m_facts->width()));
 }
 
 void OpportunityRow::focusInEvent(QFocusEvent* event) {
@@ -761,6 +778,9 @@ Task<void> showOpportunity(QWidget* context, KeywordOpportunityBo opportunity, s
                                           QStringLiteral("opportunityDetailSurface"), QStringLiteral("Cerrar oportunidad"));
   const QPointer<QvModalPresenter> shown = *presenter;
   if (!shown) co_return;
+  // The keyboard moves into the detail, as into every overlay: Escape then reaches the sheet and
+  // closes it, and the focus returns to the row when it goes.
+  if (auto* close = detail->findChild<QWidget*>(QStringLiteral("opportunityClose"))) close->setFocus(Qt::OtherFocusReason);
   Task<void> closing = shown->waitClosed();
   co_await std::move(closing);
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <cstdint>
@@ -72,6 +73,9 @@ class OpportunityRow final : public QWidget {
   static QString position(std::optional<std::int64_t> value) { return opportunityPositionLabel(value); }
   // The line under the keyword.
   static QString facts(const KeywordOpportunityBo& opportunity);
+  // The facts line cut to `width` with "…": the position, its last part, stays whole while the
+  // line can hold it; what goes is the start of the line.
+  static QString factsFitting(const KeywordOpportunityBo& opportunity, const QFontMetrics& metrics, int width);
 
   const KeywordOpportunityBo& opportunity() const { return m_opportunity; }
   void press();
@@ -91,6 +95,7 @@ class OpportunityRow final : public QWidget {
   KeywordOpportunityBo m_opportunity;
   std::function<void()> m_onPressed;
   QLabel* m_keyword = nullptr;
+  QLabel* m_facts = nullptr;
   bool m_keyboardFocus = false;
 };
 

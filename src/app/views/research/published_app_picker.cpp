@@ -1,6 +1,7 @@
 // Search, rows and closing of the published-app picker.
 #include "views/research/published_app_picker.h"
 
+#include "l10n/app_localizations_context.h"
 #include "state/portfolio/portfolio_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon.h"
@@ -180,8 +181,9 @@ void PublishedAppPicker::rebuildRows(bool busy) {
   // Rows are rebuilt only when what they show changed: a press on one of them emits states while
   // its handler still runs.
   QStringList keyParts{searching ? QStringLiteral("search") : QStringLiteral("tracked")};
+  const std::optional<QString> failure = searching ? searchFailureText(state) : std::nullopt;
   if (searching) {
-    keyParts << QString::number(int(state.searchStatus == PortfolioSearchStatus::empty));
+    keyParts << QString::number(int(state.searchStatus == PortfolioSearchStatus::empty)) << failure.value_or(QString());
     for (const auto& result : state.searchResults)
       keyParts << result.searchKey() << result.title << result.developerName.value_or(QString());
   } else {
@@ -193,7 +195,7 @@ void PublishedAppPicker::rebuildRows(bool busy) {
     for (auto* row : m_list->findChildren<TrackedAppRow*>()) row->setBusy(busy);
     for (auto* button : m_list->findChildren<QvButton*>()) {
       QvButton::Params params = button->params();
-      params.enabled = !busy;
+      params.enabled = !busy && (button->objectName() != QLatin1String("pickerRetry") || retryable(state));
       button->setParams(std::move(params));
     }
     return;
@@ -210,6 +212,10 @@ void PublishedAppPicker::rebuildRows(bool busy) {
   int at = 0;
   const auto insert = [&](QWidget* widget) { m_rows->insertWidget(at++, widget); };
   if (searching) {
+    if (failure) {
+      insert(searchFailure(*failure, retryable(state), busy));
+      return;
+    }
     if (state.searchStatus == PortfolioSearchStatus::empty) {
       QLabel* empty =
           createQvTextLabel(tokens::bodyMedium, QStringLiteral("No se encontraron aplicaciones. Prueba otro término."), m_list);
@@ -231,6 +237,50 @@ void PublishedAppPicker::rebuildRows(bool busy) {
     start->setObjectName(QStringLiteral("pickerEmpty"));
     insert(start);
   }
+}
+
+std::optional<QString> PublishedAppPicker::searchFailureText(const PortfolioState& state) const {
+  if (state.searchStatus != PortfolioSearchStatus::error) return std::nullopt;
+  // A query refused before anything was sent says what a valid one is: the text is the holder's
+  // own. Failures of the calls say what went wrong in the user's language.
+  if (!state.refreshSearchError && state.localSearchError && state.localSearchError->code() == AppErrorCode::validation)
+    return state.localSearchError->message();
+  if (state.refreshSearchError) return localizedError(this, *state.refreshSearchError);
+  if (state.localSearchError) return localizedError(this, *state.localSearchError);
+  return QStringLiteral("No hemos podido completar la búsqueda.");
+}
+
+bool PublishedAppPicker::retryable(const PortfolioState& state) {
+  // A refused text is not retried: it has to change first.
+  return !(state.localSearchError && state.localSearchError->code() == AppErrorCode::validation);
+}
+
+QWidget* PublishedAppPicker::searchFailure(const QString& text, bool retryable, bool busy) {
+  auto* box = new QWidget(m_list);
+  box->setObjectName(QStringLiteral("pickerSearchFailure"));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 8, 0, 8);
+  column->setSpacing(8);
+  QLabel* message = createQvTextLabel(tokens::bodyMedium, tokens::danger, box);
+  message->setObjectName(QStringLiteral("pickerSearchError"));
+  message->setTextFormat(Qt::PlainText);
+  message->setWordWrap(true);
+  message->setText(text);
+  const QPointer<PortfolioCubit> cubit = m_cubit;
+  auto* retry = new QvButton({.label = QStringLiteral("Reintentar"),
+                              .tone = QvButtonTone::secondary,
+                              .size = QvButtonSize::small,
+                              .variant = QvButtonVariant::text,
+                              .enabled = retryable && !busy,
+                              .onPressed =
+                                  [cubit] {
+                                    if (cubit) detach(cubit->retrySearchRefresh());
+                                  }},
+                             box);
+  retry->setObjectName(QStringLiteral("pickerRetry"));
+  column->addWidget(message);
+  column->addWidget(retry, 0, Qt::AlignLeft);
+  return box;
 }
 
 void PublishedAppPicker::addTracked(AppSearchResultBo result) {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace qv {
 
 class PortfolioCubit;
+class PortfolioState;
 class QvButton;
 class QvProgressBar;
 
@@ -51,6 +52,11 @@ class PublishedAppPicker final : public QWidget {
  private:
   void render();
   void rebuildRows(bool busy);
+  // What a failed search says in the list, none while the search has not failed.
+  std::optional<QString> searchFailureText(const PortfolioState& state) const;
+  static bool retryable(const PortfolioState& state);
+  // The failure's text and its "Reintentar", in place of the results.
+  QWidget* searchFailure(const QString& text, bool retryable, bool busy);
   void addTracked(AppSearchResultBo result);
   void close(std::optional<PortfolioItemBo> item);
 

@@ -20,8 +20,10 @@ struct ContextMenuPlacement {
 inline constexpr qreal kContextMenuWidth = 190;
 
 // The menu's left edge follows the position, kept 8 inside the host's left edge and 16 more than
-// the menu's width from its right edge; the top edge follows it, kept 8 below the host's top and
-// the expected height above its bottom. A host too small for that keeps the menu at 8, 8.
-ContextMenuPlacement placeContextMenu(const QSizeF& host, const QPointF& position, const std::vector<QvMenuItem>& items);
+// the menu's width (`width`, at least 190 as the menu is) from its right edge; the top edge
+// follows it, kept 8 below the host's top and the expected height above its bottom. A host too
+// small for that keeps the menu at 8, 8.
+ContextMenuPlacement placeContextMenu(const QSizeF& host, const QPointF& position, const std::vector<QvMenuItem>& items,
+                                      qreal width = kContextMenuWidth);
 
 }  // namespace qv

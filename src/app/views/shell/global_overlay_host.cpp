@@ -5,10 +5,15 @@
 #include "core/async_event.h"
 
 #include "views/components/qv_context_menu.h"
+#include "views/components/qv_modal_base.h"
 #include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_overlay_card.h"
 #include "views/components/qv_overlay_layer.h"
 #include "views/components/qv_toast.h"
 #include "views/shell/context_menu_placement.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <utility>
@@ -32,6 +37,7 @@ GlobalOverlayHost::GlobalOverlayHost(Params params, QWidget* parent) : QWidget(p
 }
 
 GlobalOverlayHost::~GlobalOverlayHost() {
+  qApp->removeEventFilter(this);
   m_toastTimers.clear();
   if (m_layer) {
     for (const ShownToast& shown : m_toasts) {
@@ -52,6 +58,14 @@ QvOverlayLayer* GlobalOverlayHost::layer() {
     connect(m_layer, &QvOverlayLayer::areaChanged, this, [this] {
       placeToasts();
       placeContextMenu();
+    });
+    // A sheet or modal shown by anyone keeps the toasts off its controls while it moves.
+    connect(m_layer, &QvOverlayLayer::entriesChanged, this, [this] {
+      for (QWidget* card : modalCards()) {
+        card->removeEventFilter(this);
+        card->installEventFilter(this);
+      }
+      placeToasts();
     });
   }
   return m_layer;
@@ -107,20 +121,58 @@ void GlobalOverlayHost::dismissToast(const QString& id) {
   placeToasts();
 }
 
+std::vector<QWidget*> GlobalOverlayHost::modalCards() const {
+  std::vector<QWidget*> cards;
+  if (!m_layer) return cards;
+  for (QvModalPresenter* presenter : m_layer->findChildren<QvModalPresenter*>(Qt::FindDirectChildrenOnly)) {
+    if (presenter->isHidden() || presenter->isClosed()) continue;
+    QWidget* card = presenter->frame();
+    if (!card) card = presenter->card();
+    if (card) cards.push_back(card);
+  }
+  return cards;
+}
+
 void GlobalOverlayHost::placeToasts() {
   if (!m_layer) return;
   const QRect area = m_layer->rect();
   const int widest = std::max(0, area.width() - 2 * kToastMargin);
-  // The column stands on the lower right corner; the last toast is the lowest.
-  int bottom = area.bottom() + 1 - kToastMargin;
+  struct Size {
+    QvToast* toast;
+    int width;
+    int height;
+  };
+  std::vector<Size> sizes;
+  int columnWidth = 0;
+  int columnHeight = 0;
   for (auto it = m_toasts.rbegin(); it != m_toasts.rend(); ++it) {
     QvToast* toast = it->widget;
     if (!toast) continue;
     const int width = std::min(toast->sizeHint().width(), widest);
-    const int height = toast->heightForWidth(width);
+    sizes.push_back({toast, width, toast->heightForWidth(width)});
+    columnWidth = std::max(columnWidth, width);
+    columnHeight += kToastGap + sizes.back().height;
+  }
+  // The column stands on the lower right corner, off every sheet's and modal's card: beside a
+  // card when the room on its left holds the column, else above it. The last toast is the lowest.
+  int right = area.right() + 1 - kToastMargin;
+  int bottom = area.bottom() + 1 - kToastMargin;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const QWidget* card : modalCards()) {
+      const QRect placed(card->mapTo(m_layer.data(), QPoint()), card->size());
+      const QRect column(right - columnWidth, bottom - columnHeight, columnWidth, columnHeight);
+      if (!placed.intersects(column)) continue;
+      if (placed.left() - kToastMargin - columnWidth >= area.left() + kToastMargin) {
+        right = placed.left() - kToastMargin;
+      } else {
+        bottom = std::min(bottom, placed.top() - kToastMargin + kToastGap);
+      }
+    }
+  }
+  for (const Size& size : sizes) {
     bottom -= kToastGap;
-    toast->setGeometry(area.right() + 1 - kToastMargin - width, bottom - height, width, height);
-    bottom -= height;
+    size.toast->setGeometry(right - size.width, bottom - size.height, size.width, size.height);
+    bottom -= size.height;
   }
 }
 
@@ -231,6 +283,9 @@ void GlobalOverlayHost::showContextMenu(std::vector<QvMenuItem> items, std::func
                                       },
                                   .width = int(kContextMenuWidth)});
   m_menu = menu;
+  // Escape closes the menu, as it closes every overlay, wherever the focus is in the window.
+  qApp->removeEventFilter(this);
+  qApp->installEventFilter(this);
   // The host's own coordinates are the layer's, which covers the window.
   m_menuPosition = window() ? overlay->mapFrom(window(), position) : position;
   placeContextMenu();
@@ -244,15 +299,36 @@ void GlobalOverlayHost::showContextMenu(std::vector<QvMenuItem> items, std::func
 
 void GlobalOverlayHost::dismissContextMenu() {
   if (!m_menu) return;
+  qApp->removeEventFilter(this);
   QvContextMenu* menu = std::exchange(m_menu, nullptr);
   if (m_layer) m_layer->removeEntry(menu);
+}
+
+bool GlobalOverlayHost::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) &&
+      watched->isWidgetType() && qobject_cast<QvModalPresenter*>(static_cast<QWidget*>(watched)->parentWidget())) {
+    placeToasts();
+    return QWidget::eventFilter(watched, event);
+  }
+  const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+  if (!key || !m_menu) return QWidget::eventFilter(watched, event);
+  const auto* press = static_cast<QKeyEvent*>(event);
+  const auto* target = qobject_cast<QWidget*>(watched);
+  if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier || !target || target->window() != window())
+    return QWidget::eventFilter(watched, event);
+  // The override claims the key from the window's shortcuts; the press that follows closes.
+  event->accept();
+  if (event->type() == QEvent::KeyPress) dismissContextMenu();
+  return true;
 }
 
 void GlobalOverlayHost::placeContextMenu() {
   if (!m_menu || !m_layer) return;
   const ContextMenuPlacement placement =
-      qv::placeContextMenu(QSizeF(m_layer->size()), QPointF(m_menuPosition), m_menu->params().items);
-  const int width = int(kContextMenuWidth);
+      qv::placeContextMenu(QSizeF(m_layer->size()), QPointF(m_menuPosition), m_menu->params().items,
+                           QvContextMenu::widthFor(m_menu->params().items, m_menu->params().width));
+  const int width = std::min(QvContextMenu::widthFor(m_menu->params().items, m_menu->params().width), std::max(0, m_layer->width() - 16));
   const int height = std::min(m_menu->heightForWidth(width), int(placement.maxHeight));
   m_menu->setGeometry(QRect(placement.topLeft.toPoint(), QSize(width, height)));
 }

@@ -83,6 +83,9 @@ class GlobalOverlayHost final : public QWidget {
   QvModalPresenter* modal() const;
   QvContextMenu* contextMenu() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   using AnyClose = std::function<void(std::any)>;
   using AnyModalBuilder = std::function<QWidget*(AnyClose)>;
@@ -104,6 +107,8 @@ class GlobalOverlayHost final : public QWidget {
 
   QvOverlayLayer* layer();
   void placeToasts();
+  // The cards of the sheets and modals shown in the layer, by this host or by anyone else.
+  std::vector<QWidget*> modalCards() const;
   void placeContextMenu();
   // Puts the menu under the modal and the toasts.
   void lowerMenu();

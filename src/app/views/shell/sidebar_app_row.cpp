@@ -164,10 +164,27 @@ void SidebarAppRow::mousePressEvent(QMouseEvent* event) {
   QvPressableWidget::mousePressEvent(event);
 }
 
+namespace {
+
+bool isSidebarAppRowMenuKey(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Menu ||
+         (event.key() == Qt::Key_F10 && event.modifiers().testFlag(Qt::ShiftModifier));
+}
+
+}  // namespace
+
+bool SidebarAppRow::event(QEvent* event) {
+  // The window-wide Shift+F10 opens the workspace's menu; a focused row has a menu of its own,
+  // which wins: claiming the key here makes it arrive as a key press instead of a shortcut.
+  if (event->type() == QEvent::ShortcutOverride && isSidebarAppRowMenuKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QvPressableWidget::event(event);
+}
+
 void SidebarAppRow::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu;
-  const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers().testFlag(Qt::ShiftModifier);
-  if (menuKey || shiftF10) {
+  if (isSidebarAppRowMenuKey(*event)) {
     event->accept();
     openMenu();
     return;

@@ -61,6 +61,7 @@ class SidebarAppRow final : public QvPressableWidget {
   void press() override;
   void describeState(QAccessible::State& state) const override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
