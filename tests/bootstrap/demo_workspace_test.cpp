@@ -20,6 +20,7 @@
 #include "views/home/app_context_header.h"
 #include "views/home/home_page.h"
 #include "views/home/workspace_content.h"
+#include "views/metadata/metadata_workspace_page.h"
 #include "views/navigation/stack_navigator.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/folder_tree_row.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,7 +206,7 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
   }
   ASSERT_FALSE(tabLabels.isEmpty());
   EXPECT_EQ(tabLabels.first(), QStringLiteral("Overview"));
-  EXPECT_EQ(tabLabels.last(), QStringLiteral("Ratings"));
+  EXPECT_EQ(tabLabels.last(), QStringLiteral("Ficha"));
   EXPECT_EQ(selectedLabel, QStringLiteral("Overview"));
 
   // Its overview, served by the demo analytics: the visibility card's last value.
@@ -232,6 +234,22 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
   QCoreApplication::processEvents();
   shoot(QStringLiteral("demo_first_app"));
   EXPECT_TRUE(page->overlayHost()->toastIds().isEmpty()) << page->overlayHost()->toastIds().join(QLatin1Char(' ')).toStdString();
+
+  // Its store listing, reached through the header's last tab.
+  QvSegmentedTab* ficha = tabs->tabs().back();
+  QTest::mouseClick(ficha, Qt::LeftButton);
+  MetadataWorkspacePage* listing = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    listing = content->paneWidget() ? content->paneWidget()->findChild<MetadataWorkspacePage*>() : nullptr;
+    return listing && listing->isVisible() && listing->view() == MetadataWorkspacePage::View::workspace;
+  }));
+  EXPECT_FALSE(listing->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"))->text().isEmpty());
+  QCoreApplication::processEvents();
+  shoot(QStringLiteral("demo_store_listing"));
+  root->resize(1280, 820);
+  QCoreApplication::processEvents();
+  shoot(QStringLiteral("demo_store_listing_1280"));
+  root->resize(1440, 900);
 
   // Demo data never reached the backend: the portfolio was not asked of it.
   for (const test::FakeRequest& request : backend.requests())
