@@ -14,6 +14,7 @@
 #include "views/auth/auth_page.h"
 #include "views/shell/global_overlay_host.h"
 #include "views/components/qv_badge.h"
+#include "views/components/qv_segmented_tab.h"
 #include "views/components/qv_segmented_tabs.h"
 #include "views/components/qv_select.h"
 #include "views/experience/experience_mode_selector.h"

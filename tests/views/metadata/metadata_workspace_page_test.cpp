@@ -338,6 +338,7 @@ TEST_F(MetadataWorkspacePageTest, theBannersOfAConflictAndAFailedSaveCallTheirOp
   settle();
   EXPECT_EQ(title()->text(), "Mía otra vez");
 
+  service->calls.clear();
   service->updateAnswers = {Failure{AppError(AppErrorCode::offline, QString(), true)}};
   title()->setText(QStringLiteral("Otra vez"));
   clock.advance(700ms);
