@@ -14,12 +14,14 @@
 #include "views/auth/auth_page.h"
 #include "views/shell/global_overlay_host.h"
 #include "views/components/qv_badge.h"
+#include "views/components/qv_segmented_tab.h"
 #include "views/components/qv_segmented_tabs.h"
 #include "views/components/qv_select.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/home/app_context_header.h"
 #include "views/home/home_page.h"
 #include "views/home/workspace_content.h"
+#include "views/metadata/metadata_workspace_page.h"
 #include "views/navigation/stack_navigator.h"
 #include "views/navigation/view_scope.h"
 #include "views/portfolio/folder_tree_row.h"
@@ -41,6 +43,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,7 +207,7 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
   }
   ASSERT_FALSE(tabLabels.isEmpty());
   EXPECT_EQ(tabLabels.first(), QStringLiteral("Overview"));
-  EXPECT_EQ(tabLabels.last(), QStringLiteral("Ratings"));
+  EXPECT_EQ(tabLabels.last(), QStringLiteral("Ficha"));
   EXPECT_EQ(selectedLabel, QStringLiteral("Overview"));
 
   // Its overview, served by the demo analytics: the visibility card's last value.
@@ -232,6 +235,22 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
   QCoreApplication::processEvents();
   shoot(QStringLiteral("demo_first_app"));
   EXPECT_TRUE(page->overlayHost()->toastIds().isEmpty()) << page->overlayHost()->toastIds().join(QLatin1Char(' ')).toStdString();
+
+  // Its store listing, reached through the header's last tab.
+  QvSegmentedTab* ficha = tabs->tabs().back();
+  QTest::mouseClick(ficha, Qt::LeftButton);
+  MetadataWorkspacePage* listing = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    listing = content->paneWidget() ? content->paneWidget()->findChild<MetadataWorkspacePage*>() : nullptr;
+    return listing && listing->isVisible() && listing->view() == MetadataWorkspacePage::View::workspace;
+  }));
+  EXPECT_FALSE(listing->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"))->text().isEmpty());
+  QCoreApplication::processEvents();
+  shoot(QStringLiteral("demo_store_listing"));
+  root->resize(1280, 820);
+  QCoreApplication::processEvents();
+  shoot(QStringLiteral("demo_store_listing_1280"));
+  root->resize(1440, 900);
 
   // Demo data never reached the backend: the portfolio was not asked of it.
   for (const test::FakeRequest& request : backend.requests())

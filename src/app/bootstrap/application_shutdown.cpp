@@ -1,12 +1,17 @@
-// The reset at quit time, waited for before the application object goes.
+// The quit order: views and their holders, their last writes, then the services.
 #include "bootstrap/application_shutdown.h"
 
+#include "core/final_writes.h"
 #include "core/task.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 
@@ -16,6 +21,17 @@ namespace {
 Task<void> resetAndMark(ServiceLocator* locator, std::shared_ptr<bool> done) {
   co_await locator->reset();
   *done = true;
+}
+
+// Turns the event loop until the holders' last writes have ended, or `limit` has passed.
+void awaitFinalWrites(std::chrono::milliseconds limit) {
+  FinalWrites& writes = finalWrites();
+  if (writes.idle()) return;
+  QEventLoop loop;
+  writes.setOnIdle([&loop] { loop.quit(); });
+  QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+  loop.exec();
+  writes.setOnIdle({});
 }
 
 }  // namespace
@@ -39,6 +55,24 @@ void shutDownServices(ServiceLocator& locator, std::chrono::milliseconds limit) 
 void shutDownServicesOnQuit(QObject* context, ServiceLocator& locator) {
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, context,
                    [locator = &locator] { shutDownServices(*locator); });
+}
+
+void shutDownApplication(QMainWindow* window, ServiceLocator& locator, std::chrono::milliseconds limit) {
+  if (window) {
+    // The views go first: their scopes close the holders they provided, which start their last
+    // writes (or keep them locally) while every service they use is still there.
+    delete window->takeCentralWidget();
+  }
+  awaitFinalWrites(limit);
+  // Closed holders were handed to deleteLater; they go before the services they hold.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  shutDownServices(locator, limit);
+}
+
+void shutDownApplicationOnQuit(QMainWindow* window, ServiceLocator& locator) {
+  const QPointer<QMainWindow> target(window);
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window,
+                   [target, locator = &locator] { shutDownApplication(target.data(), *locator); });
 }
 
 }  // namespace qv

@@ -51,6 +51,7 @@
 #include "services/research/portfolio_research_api_service.h"
 #include "services/settings/quorvanta_settings_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/draft_store.h"
 #include "services/storage/json_file_preference_store.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
@@ -220,6 +221,8 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   locator.registerLazySingleton<AcademyService>([services] {
     return std::make_shared<DjangoAcademyService>(services->get<AcademyApiService>(), services->get<HttpClient>());
   });
+  locator.registerLazySingleton<DraftStore>(
+      [services] { return std::make_shared<DraftStore>(services->get<LocalCacheService>()); });
   locator.registerLazySingleton<AcademyProgressQueueService>(
       [services] { return std::make_shared<AcademyProgressQueueService>(services->get<LocalCacheService>()); });
 

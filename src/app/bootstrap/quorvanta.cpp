@@ -372,10 +372,14 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   if (analytics) {
     provideLazy<AppOverviewCubit>(root, [analytics, scope] { return new AppOverviewCubit(analytics(), scope); });
   }
-  // 6: MetadataWorkspaceCubit (metadata), at first use, when the mode's metadata service is
-  //    registered.
+  // 6: MetadataWorkspaceCubit (metadata, DraftStore when registered, scope), at first use, when
+  //    the mode's metadata service is registered.
   if (metadata) {
-    provideLazy<MetadataWorkspaceCubit>(root, [metadata] { return new MetadataWorkspaceCubit(metadata()); });
+    provideLazy<MetadataWorkspaceCubit>(root, [services, metadata, scope] {
+      std::shared_ptr<DraftStore> drafts;
+      if (services->isRegistered<DraftStore>()) drafts = services->get<DraftStore>();
+      return new MetadataWorkspaceCubit(metadata(), systemScheduler(), nullptr, std::move(drafts), scope);
+    });
   }
   // 7: DataPortabilityCubit (DataPortabilityService, FileService; the same in both modes), at
   //    first use, when both are registered.

@@ -57,8 +57,9 @@ QuorvantaBootstrap* bootstrap(QMainWindow* window, PluginRegistry* registry) {
 
 QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* registry) {
   installGlobalErrorHandlers(registry);
-  // The services go while the application still exists, not in static destruction after it.
-  shutDownServicesOnQuit(window);
+  // At quit the views and holders close first (their last writes go out), then the services go,
+  // while the application still exists, not in static destruction after it.
+  shutDownApplicationOnQuit(window);
   // Lives as long as the window: the start-up view hands it to the root view, never closes it.
   auto* cubit = new BootstrapCubit(startupLoader(AppConfig::compiled()),
                                    [](const QString& source, std::exception_ptr error, const StackTrace& trace) {

@@ -3,6 +3,7 @@
 // optimistic edits and their rollbacks, the keywordsOperationsTag frame, the job poll and the context-switch races.
 #include "state/keywords/keywords_cubit.h"
 
+#include "services/http/write_after_renewal.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "support/async_wait.h"
 #include "support/fake_preference_store.h"
@@ -102,7 +103,8 @@ TEST_F(KeywordsOperationsTest, aFavouriteSucceedsKeepsTheFlipAndARowNotShownIsNo
     return Success{keywordRow(uuid).copyWith({.favorite = favorite, .note = "ignorada"})};
   };
   test::await(cubit->toggleFavorite("k2"));
-  EXPECT_EQ(state().page->items[1], keywordRow("k2").copyWith({.favorite = true}));  // the answer is not applied
+  // The server's row stands, with the version the next note save sends back.
+  EXPECT_EQ(state().page->items[1], keywordRow("k2").copyWith({.favorite = true, .note = "ignorada"}));
   EXPECT_FALSE(state().error);
 
   const auto before = emitted.size();
@@ -135,7 +137,7 @@ TEST_F(KeywordsOperationsTest, aNoteOfBlanksIsSentEmptyWithTheEarlierUpdateTimeA
   EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon - 1h);
   EXPECT_EQ(state().operationStatus, KeywordOperationStatus::loading);
   EXPECT_FALSE(state().page->items[0].note);
-  EXPECT_EQ(state().page->items[0].updatedAt, clock.now());
+  EXPECT_EQ(state().page->items[0].updatedAt, kKeywordsNoon - 1h);  // the server's, never the local clock
   research->writeGate.hold(false);
   test::await(std::move(saving));
   EXPECT_EQ(state().operationStatus, KeywordOperationStatus::error);
@@ -151,6 +153,8 @@ TEST_F(KeywordsOperationsTest, aNoteOfBlanksIsSentEmptyWithTheEarlierUpdateTimeA
     return Success{saved};
   };
   test::await(cubit->saveNote("k1", " nueva "));
+  // The retry is checked against the version the server last confirmed, so it is not refused.
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon - 1h);
   EXPECT_EQ(state().operationStatus, KeywordOperationStatus::loaded);
   EXPECT_EQ(state().operationMessage, "Nota guardada");
   EXPECT_EQ(state().page->items[0], saved);
@@ -184,6 +188,104 @@ TEST_F(KeywordsOperationsTest, aSavedNoteReplacesOnlyItsRowInTheNewerPageAndKeep
   EXPECT_EQ(state().page->items, (QList<TrackedKeywordBo>{keywordRow("x1")}));
   EXPECT_EQ(state().page->count, 1);
   EXPECT_EQ(state().operationMessage, "Nota guardada");
+}
+
+TEST_F(KeywordsOperationsTest, twoQuickNoteSavesKeepTheSecondTextOnScreenAndSaveItOverTheFirstAnswersVersion) {
+  TrackedKeywordBo row = keywordRow("k1");
+  row.updatedAt = kKeywordsNoon - 1h;
+  answerPages({row, keywordRow("k2")});
+  show();
+  int version = 0;
+  research->noteAnswer = [&](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    TrackedKeywordBo saved = keywordRow(uuid);
+    saved.note = note;
+    saved.updatedAt = kKeywordsNoon + std::chrono::minutes(++version);
+    return Success{saved};
+  };
+  research->writeGate.hold(true);
+  Task<void> first = cubit->saveNote("k1", "uno");
+  Task<void> second = cubit->saveNote("k1", "dos");
+  EXPECT_EQ(state().page->items[0].note, "dos");
+  research->writeGate.releaseNext();
+  ASSERT_TRUE(test::pumpUntil([&] { return research->writes.size() == 2; }));
+  // The first answer only brought the new version: the text typed last is still shown.
+  EXPECT_EQ(state().page->items[0].note, "dos");
+  EXPECT_EQ(state().page->items[0].updatedAt, kKeywordsNoon + 1min);
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon + 1min);
+  research->writeGate.hold(false);
+  test::await(std::move(first));
+  test::await(std::move(second));
+  EXPECT_EQ(research->writes, (QStringList{"note k1 [uno]", "note k1 [dos]"}));
+  EXPECT_EQ(state().page->items[0].note, "dos");
+  EXPECT_EQ(state().operationMessage, "Nota guardada");
+
+  // A first save that fails while a second waits leaves the second to be saved.
+  research->writeGate.hold(true);
+  auto answer = research->noteAnswer;
+  research->noteAnswer = nullptr;
+  Task<void> failing = cubit->saveNote("k1", "tres");
+  Task<void> last = cubit->saveNote("k1", "cuatro");
+  research->writeGate.releaseNext();
+  ASSERT_TRUE(test::pumpUntil([&] { return research->writes.size() == 4; }));
+  research->noteAnswer = answer;
+  research->writeGate.hold(false);
+  test::await(std::move(failing));
+  test::await(std::move(last));
+  EXPECT_EQ(research->writes.last(), "note k1 [cuatro]");
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon + 2min);
+  EXPECT_EQ(state().page->items[0].note, "cuatro");
+  EXPECT_EQ(state().operationStatus, KeywordOperationStatus::loaded);
+}
+
+TEST_F(KeywordsOperationsTest, aNoteSavedAfterAFavouriteCarriesTheVersionTheFavouriteReturned) {
+  TrackedKeywordBo row = keywordRow("k1");
+  row.updatedAt = kKeywordsNoon - 1h;
+  answerPages({row});
+  show();
+  research->favoriteAnswer = [](const QString& uuid, bool favorite) -> Result<TrackedKeywordBo> {
+    TrackedKeywordBo saved = keywordRow(uuid).copyWith({.favorite = favorite});
+    saved.updatedAt = kKeywordsNoon;
+    return Success{saved};
+  };
+  research->noteAnswer = [](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    TrackedKeywordBo saved = keywordRow(uuid).copyWith({.favorite = true});
+    saved.note = note;
+    saved.updatedAt = kKeywordsNoon + 1min;
+    return Success{saved};
+  };
+  // Asked together: the note waits for the favourite's answer.
+  research->writeGate.hold(true);
+  Task<void> flip = cubit->toggleFavorite("k1");
+  Task<void> note = cubit->saveNote("k1", "nota");
+  EXPECT_EQ(research->writes, QStringList{"favorite k1 1"});
+  research->writeGate.hold(false);
+  test::await(std::move(flip));
+  test::await(std::move(note));
+  EXPECT_EQ(research->writes, (QStringList{"favorite k1 1", "note k1 [nota]"}));
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon);
+  EXPECT_TRUE(state().page->items[0].isFavorite);
+  EXPECT_EQ(state().page->items[0].note, "nota");
+  EXPECT_EQ(state().operationMessage, "Nota guardada");
+}
+
+TEST_F(KeywordsOperationsTest, rowWritesRefusedBeforeARenewalAreSentOnceMore) {
+  show();
+  const AppError refused =
+      refusedBeforeRenewal(AppError(AppErrorCode::authentication, "El token de acceso ha caducado.", false));
+  int calls = 0;
+  research->noteAnswer = [&](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    if (++calls == 1) return Failure{refused};
+    return Success{keywordRow(uuid).copyWith({.note = note.value_or(QString())})};
+  };
+  test::await(cubit->saveNote("k1", "otra vez"));
+  EXPECT_EQ(research->writes, (QStringList{"note k1 [otra vez]", "note k1 [otra vez]"}));
+  EXPECT_EQ(state().operationMessage, "Nota guardada");
+
+  // Refused again after that: the failure stands, with no third call.
+  research->favoriteAnswer = [&](const QString&, bool) -> Result<TrackedKeywordBo> { return Failure{refused}; };
+  test::await(cubit->toggleFavorite("k2"));
+  EXPECT_EQ(research->writes.mid(2), (QStringList{"favorite k2 1", "favorite k2 1"}));
+  EXPECT_FALSE(state().page->items[1].isFavorite);
 }
 
 // ---- tags ----

@@ -470,16 +470,16 @@ TEST(KeywordRowEditTest, aRowIsReplacedOnlyInThePageShownWhichKeepsItsCountNumbe
   EXPECT_FALSE(shownRow(KeywordsState{}, "k1"));
 }
 
-TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsCleared) {
-  const Instant editedAt = kKeywordsNoon + std::chrono::minutes(5);
+TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsClearedKeepingTheServerVersion) {
   TrackedKeywordBo row = keywordRow("k1");
   row.note = "antes";
-  const TrackedKeywordBo written = noteEdited(row, "  nueva nota \n", editedAt);
+  row.updatedAt = kKeywordsNoon;
+  const TrackedKeywordBo written = noteEdited(row, "  nueva nota \n");
   EXPECT_EQ(written.note, "nueva nota");
-  EXPECT_EQ(written.updatedAt, editedAt);
-  const TrackedKeywordBo cleared = noteEdited(row, " \t  ", editedAt);
+  EXPECT_EQ(written.updatedAt, kKeywordsNoon);
+  const TrackedKeywordBo cleared = noteEdited(row, " \t  ");
   EXPECT_FALSE(cleared.note);
-  EXPECT_EQ(cleared.updatedAt, editedAt);
+  EXPECT_EQ(cleared.updatedAt, kKeywordsNoon);
 }
 
 // ---- the user's tags ----

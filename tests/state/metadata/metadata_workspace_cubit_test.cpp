@@ -3,7 +3,11 @@
 // save failures, retry and reload, late answers of a replaced load, and saves that overlap.
 #include "state/metadata/metadata_workspace_cubit.h"
 
+#include "core/final_writes.h"
+
+#include "services/http/write_after_renewal.h"
 #include "support/async_wait.h"
+#include "support/memory_local_cache_service.h"
 #include "support/qt_printers.h"
 
 #include "metadata_state_fakes.h"
@@ -56,6 +60,13 @@ class MetadataWorkspaceCubitTest : public ::testing::Test {
     test::await(cubit->loadFor(kMarketUs, kMetadataApp));
     ASSERT_EQ(state().status, Status::loaded);
     service->calls.clear();
+  }
+
+  // Opens the "us" draft at version 3 again, whatever the holder makes of it.
+  void openDraftKeepingStatus() {
+    service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 3, "Fotos", "Edita", "foto")}}};
+    service->rulesAnswers = {Success{metadataLimits()}};
+    test::await(cubit->loadFor(kMarketUs, kMetadataApp));
   }
 
   VirtualClock clock;
@@ -215,7 +226,8 @@ TEST_F(MetadataWorkspaceCubitTest, aTextOverItsLimitBlocksEverySaveUntilShortene
   clock.advance(700ms);
   test::await(cubit->save());
   EXPECT_TRUE(service->callsOf("update").isEmpty());
-  EXPECT_EQ(state().status, Status::saving);
+  // Nothing is being saved: no "Guardando…", only unsaved edits.
+  EXPECT_EQ(state().status, Status::loaded);
   EXPECT_TRUE(state().unsaved);
   // Editing another field does not help while the subtitle is too long.
   cubit->changeTitle(QStringLiteral("Otro"));
@@ -371,12 +383,17 @@ TEST_F(MetadataWorkspaceCubitTest, aFailedAnalysisKeepsThePreviousOneAndTheStatu
   EXPECT_FALSE(state().unsaved);
 }
 
-TEST_F(MetadataWorkspaceCubitTest, closingCancelsThePendingAutosaveAndDropsLateAnswers) {
+TEST_F(MetadataWorkspaceCubitTest, closingSendsThePendingAutosaveOnceAndDropsLateAnswers) {
   openDraft();
   cubit->changeTitle(QStringLiteral("Tarde"));
+  service->updateGate.hold(true);
   cubit->close();
+  EXPECT_EQ(finalWrites().pending(), 1u);
   clock.advance(1s);
-  EXPECT_TRUE(service->callsOf("update").isEmpty());
+  EXPECT_EQ(service->callsOf("update"), QStringList{"update d-us v3 Tarde|Edita|foto"});
+  service->updateGate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return finalWrites().idle(); }));
+  EXPECT_EQ(state().status, Status::saving);  // the answer changes nothing after close
 
   auto other = QPointer<MetadataWorkspaceCubit>(new MetadataWorkspaceCubit(service, clock));
   service->draftsGate.hold(true);
@@ -386,6 +403,199 @@ TEST_F(MetadataWorkspaceCubitTest, closingCancelsThePendingAutosaveAndDropsLateA
   test::await(std::move(loading));
   EXPECT_EQ(other->state().status, Status::loading);
   delete other.data();
+}
+
+
+// --- what the user typed is never lost ---
+
+const QString kMetadataKeeper = QStringLiteral("ana@example.com#demo");
+
+// The holder over a DraftStore on an in-memory cache that outlives it, as the local database
+// outlives a run of the program.
+class MetadataDraftKeepingTest : public MetadataWorkspaceCubitTest {
+ protected:
+  MetadataDraftKeepingTest() {
+    delete cubit.data();
+    cubit = fresh();
+  }
+
+  MetadataWorkspaceCubit* fresh() { return new MetadataWorkspaceCubit(service, clock, nullptr, drafts, kMetadataKeeper); }
+
+  // The texts kept for the "us" draft, field by field ("title=…"), in key order.
+  QStringList kept() const {
+    QStringList found;
+    for (const LocalCacheEntryBo& entry : cache->entries) {
+      const QString field = entry.resourceKey.section(QLatin1Char('/'), -1);
+      EXPECT_TRUE(entry.resourceKey.startsWith(DraftStore::resourceKey("metadata/tracked/app-1/us/")))
+          << entry.resourceKey.toStdString();
+      found << field + QLatin1Char('=') + entry.payload;
+    }
+    return found;
+  }
+
+  // Ends the holder as the quit does, and waits for its last writes.
+  void quit() {
+    cubit->close();
+    ASSERT_TRUE(test::pumpUntil([] { return finalWrites().idle(); }));
+    delete cubit.data();
+  }
+
+  std::shared_ptr<test::MemoryLocalCacheService> cache = std::make_shared<test::MemoryLocalCacheService>(clock);
+  std::shared_ptr<DraftStore> drafts = std::make_shared<DraftStore>(cache, clock);
+};
+
+struct MetadataLeaveCase {
+  const char* name;
+  MarketContextBo context;
+  PortfolioItemBo item;
+  bool closes;  // a mode switch, a sign-out or a quit
+};
+
+class MetadataLeaveTest : public MetadataDraftKeepingTest, public ::testing::WithParamInterface<MetadataLeaveCase> {};
+
+TEST_P(MetadataLeaveTest, textTypedWithinTheAutosaveDelayReachesTheServerForItsOwnDraftAndTheNextOneOpens) {
+  const MetadataLeaveCase& leave = GetParam();
+  openDraft();
+  cubit->changeTitle(QStringLiteral("Fotos y mas"));
+  EXPECT_EQ(kept(), (QStringList{"title=Fotos y mas", "version=3"}));
+  clock.advance(400ms);
+  // The server as it will be once the save has gone through, for a reopening of the same draft.
+  service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 4, "Fotos y mas", "Edita", "foto"),
+                                                           metadataDraft("d-es", "es", 1, "Fotos ES")}}};
+  if (leave.closes) {
+    quit();
+  } else {
+    test::await(cubit->loadFor(leave.context, leave.item));
+  }
+  ASSERT_TRUE(test::pumpUntil([] { return finalWrites().idle(); }));
+  clock.advance(1s);
+  EXPECT_EQ(service->callsOf("update"), QStringList{"update d-us v3 Fotos y mas|Edita|foto"});
+  EXPECT_TRUE(kept().isEmpty()) << "the confirmed text leaves no local copy";
+  if (leave.closes) return;
+  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().draft->storefront, leave.context.storefront);
+  if (leave.context.storefront == QLatin1String("us")) EXPECT_EQ(state().title, "Fotos y mas");
+}
+
+PortfolioItemBo metadataOtherApp() {
+  PortfolioItemBo other = kMetadataApp;
+  other.uuid = QStringLiteral("app-2");
+  return other;
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, MetadataLeaveTest,
+                         ::testing::Values(MetadataLeaveCase{"period", kMarketUs, kMetadataApp, false},
+                                           MetadataLeaveCase{"market", kMarketEs, kMetadataApp, false},
+                                           MetadataLeaveCase{"app", kMarketUs, metadataOtherApp(), false},
+                                           MetadataLeaveCase{"close", kMarketUs, kMetadataApp, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MetadataDraftKeepingTest, textTypedWithTheBackendDownComesBackAfterAQuitAndIsSavedOnceItAnswers) {
+  openDraft();
+  service->updateAnswers = {Failure{metadataError(AppErrorCode::offline, "Sin conexión.")}};
+  cubit->changeTitle(QStringLiteral("Sin red"));
+  cubit->changeKeywordField(QStringLiteral("foto,red"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::error; }));
+  quit();
+  // The last attempt at quit failed too; the text is kept.
+  EXPECT_EQ(service->callsOf("update").size(), 2);
+  EXPECT_EQ(kept(), (QStringList{"keyword_field=foto,red", "title=Sin red", "version=3"}));
+
+  service->calls.clear();
+  service->updateAnswers.clear();
+  cubit = fresh();
+  openDraftKeepingStatus();
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::loaded && !state().unsaved; }));
+  EXPECT_EQ(state().title, "Sin red");
+  EXPECT_EQ(state().subtitle, "Edita");
+  EXPECT_EQ(state().keywordField, "foto,red");
+  EXPECT_EQ(service->callsOf("update"), QStringList{"update d-us v3 Sin red|Edita|foto,red"});
+  EXPECT_TRUE(kept().isEmpty());
+}
+
+TEST_F(MetadataDraftKeepingTest, anOverLimitTextIsKeptUnsentAndComesBackWithoutSaving) {
+  openDraft();
+  cubit->changeSubtitle(QString(31, u's'));
+  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_TRUE(state().unsaved);
+  quit();
+  EXPECT_TRUE(service->callsOf("update").isEmpty());
+  cubit = fresh();
+  openDraftKeepingStatus();
+  EXPECT_EQ(state().subtitle, QString(31, u's'));
+  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_TRUE(state().unsaved);
+  EXPECT_TRUE(service->callsOf("update").isEmpty());
+}
+
+TEST_F(MetadataDraftKeepingTest, textKeptOverAnOlderVersionOpensAsAConflictAndKeepMineSavesItOverTheCurrentOne) {
+  openDraft();
+  service->updateAnswers = {Failure{metadataError(AppErrorCode::offline, "Sin conexión.")}};
+  cubit->changeTitle(QStringLiteral("Mía"));
+  quit();
+  service->updateAnswers.clear();
+
+  // Another machine saved the draft meanwhile.
+  service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 7, "De otro", "Edita", "foto")}}};
+  cubit = fresh();
+  test::await(cubit->loadFor(kMarketUs, kMetadataApp));
+  EXPECT_EQ(state().status, Status::conflict);
+  EXPECT_EQ(state().title, "Mía");
+  EXPECT_TRUE(state().unsaved);
+  service->calls.clear();
+  // An edit still goes out over the version it was typed on, and is refused again.
+  service->updateAnswers = {Failure{metadataError(AppErrorCode::conflict, "Cambió.")}};
+  cubit->changeTitle(QStringLiteral("Mía!"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::conflict; }));
+  EXPECT_EQ(service->callsOf("update"), QStringList{"update d-us v3 Mía!|Edita|foto"});
+
+  service->updateAnswers.clear();
+  test::await(cubit->keepMine());
+  EXPECT_EQ(service->callsOf("drafts").size(), 1);
+  EXPECT_EQ(service->callsOf("update").last(), "update d-us v7 Mía!|Edita|foto");
+  EXPECT_EQ(state().status, Status::loaded);
+  EXPECT_EQ(state().draft->version, 8);
+  EXPECT_TRUE(kept().isEmpty());
+}
+
+TEST_F(MetadataDraftKeepingTest, reloadingTheLatestVersionDropsTheKeptTextForGood) {
+  openDraft();
+  service->updateAnswers = {Failure{metadataError(AppErrorCode::conflict, "Cambió.")}};
+  cubit->changeTitle(QStringLiteral("Descartada"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::conflict; }));
+  service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 5, "Servidor", "S", "k")}}};
+  test::await(cubit->resolveConflict());
+  EXPECT_EQ(state().title, "Servidor");
+  EXPECT_TRUE(kept().isEmpty());
+  quit();
+  cubit = fresh();
+  test::await(cubit->loadFor(kMarketUs, kMetadataApp));
+  EXPECT_EQ(state().title, "Servidor");
+  EXPECT_EQ(state().status, Status::loaded);
+}
+
+TEST_F(MetadataDraftKeepingTest, aSaveRefusedBeforeARenewalIsSentOnceMoreAndAnUnreadableCacheStopsNothing) {
+  openDraft();
+  const AppError refused =
+      refusedBeforeRenewal(AppError(AppErrorCode::authentication, "El token de acceso ha caducado.", false));
+  service->updateAnswers = {Failure{refused}, Success{metadataDraft("d-us", "us", 4, "Renovada", "Edita", "foto")}};
+  cache->failing = true;
+  cubit->changeTitle(QStringLiteral("Renovada"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::loaded; }));
+  EXPECT_EQ(service->callsOf("update"),
+            (QStringList{"update d-us v3 Renovada|Edita|foto", "update d-us v3 Renovada|Edita|foto"}));
+  EXPECT_FALSE(state().unsaved);
+
+  // Refused twice: the second refusal stands.
+  service->updateAnswers = {Failure{refused}};
+  cubit->changeTitle(QStringLiteral("Otra"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::error; }));
+  EXPECT_EQ(service->callsOf("update").size(), 4);
 }
 
 }  // namespace

@@ -325,12 +325,12 @@ TEST_F(AppContextHeaderTest, temporaryAppShowsItsThreeTabsBadgePlatformAndFlaskT
   shoot(QStringLiteral("temporary"));
 }
 
-TEST_F(AppContextHeaderTest, trackedAppShowsSixTabsItsSecondLineAndArtworkFromTheAssets) {
+TEST_F(AppContextHeaderTest, trackedAppShowsSevenTabsItsSecondLineAndArtworkFromTheAssets) {
   PortfolioItemBo app = headerTrackedApp();
   app.snapshot->artworkUrls = {{60, QStringLiteral("assets/missing.png")},
                                {100, QStringLiteral("assets/images/demo_focus_flow.png")}};
   show(params(app, headerLoadedState(), DesktopTabBo::overview));
-  EXPECT_EQ(tabLabels(), (QStringList{"Overview", "Resumen", "Keywords", "Rankings", "Competidores", "Ratings"}));
+  EXPECT_EQ(tabLabels(), (QStringList{"Overview", "Resumen", "Keywords", "Rankings", "Competidores", "Ratings", "Ficha"}));
   EXPECT_TRUE(badges().isEmpty());
   EXPECT_EQ(child<QLabel>("appContextHeaderSubtitle")->text(), QStringLiteral("1488123456 · ios · Productivity"));
   EXPECT_FALSE(headerNear(artworkEdge(), headerTileOnWhite(QvBadgeTone::info)));

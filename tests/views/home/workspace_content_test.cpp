@@ -29,6 +29,7 @@
 namespace qv {
 namespace {
 
+using namespace std::chrono_literals;
 using test::HomeFixture;
 using test::ModeServices;
 
@@ -314,6 +315,39 @@ TEST_F(WorkspaceContentTest, theStoreListingShowsTheDraftAndItsSelectorMakesAnot
   ASSERT_TRUE(metadataPage);
   EXPECT_EQ(metadataPage->params().active.uuid, QStringLiteral("ctx-es"));
   EXPECT_EQ(normal().metadata->callsOf(QStringLiteral("create")), QStringList{QStringLiteral("create tracked a es")});
+}
+
+TEST_F(WorkspaceContentTest, theFichaTabOpensTheStoreListingAndTextTypedThereReachesTheServerAcrossAPeriodChange) {
+  portfolioOf({test::portfolioItem(QStringLiteral("a"))});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/overview"));
+  const auto* tabs = content().header()->findChild<QvSegmentedTabs*>(QStringLiteral("appContextHeaderTabs"));
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->params().items.back().label, QStringLiteral("Ficha"));
+  const auto onTab = content().header()->params().onTab;
+  onTab(DesktopTabBo::appStore);
+  settle();
+  test::deleteRetiredWidgets();
+  EXPECT_EQ(location(), QStringLiteral("/workspace/apps/a/appStore"));
+  ASSERT_EQ(content().pane(), WorkspacePaneKind::metadataWorkspace);
+  auto* title = content().paneWidget()->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"));
+  ASSERT_TRUE(title);
+  ASSERT_EQ(title->text(), QStringLiteral("Título guardado"));
+
+  // " y mas", then "Periodo" 400 ms later: the text goes to its draft before the reload.
+  QTest::keyClicks(title, QStringLiteral(" y mas"));
+  clock.advance(400ms);
+  normal().metadata->draftsAnswers = {Success{QList<MetadataDraftBo>{
+      test::metadataDraft(QStringLiteral("draft-us"), QStringLiteral("us"), 2, QStringLiteral("Título guardado y mas"))}}};
+  holder<AppContextCubit>().selectPreset(AppDatePreset::sevenDays);
+  ASSERT_TRUE(test::pumpUntil([&] { return !normal().metadata->callsOf(QStringLiteral("update")).isEmpty(); }));
+  clock.advance(1s);
+  settle();
+  EXPECT_EQ(normal().metadata->callsOf(QStringLiteral("update")),
+            QStringList{QStringLiteral("update draft-us v1 Título guardado y mas||")});
+  test::deleteRetiredWidgets();
+  title = content().paneWidget()->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), QStringLiteral("Título guardado y mas"));
 }
 
 TEST_F(WorkspaceContentTest, theOverviewPaneSurvivesTheStateChangesAroundIt) {

@@ -187,9 +187,10 @@ TEST_F(MetadataWorkspacePageTest, typingSavesAndASavedVersionLeavesTheFieldsWhil
   open();
   title()->setText(QStringLiteral("Fotos Editor Pro Máx Ultra Plus Extra"));
   settle();
-  EXPECT_EQ(cubit->state().status, Status::saving);
-  EXPECT_EQ(find<QLabel>("metadataSaveStatus")->text(), "Guardando…");
-  EXPECT_TRUE(shown("metadataSavingIndicator"));
+  // Nothing is being saved while a text is over its limit.
+  EXPECT_EQ(cubit->state().status, Status::loaded);
+  EXPECT_EQ(find<QLabel>("metadataSaveStatus")->text(), "Cambios pendientes");
+  EXPECT_FALSE(shown("metadataSavingIndicator"));
   EXPECT_TRUE(shown("titleOverLimit"));
   EXPECT_EQ(find<QLabel>("titleOverLimit")->text(), "Supera el límite configurado");
   shoot("metadata_over_limit");
@@ -298,12 +299,46 @@ TEST_F(MetadataWorkspacePageTest, theBannersOfAConflictAndAFailedSaveCallTheirOp
   EXPECT_FALSE(shown("metadataSaveErrorBanner"));
   shoot("metadata_conflict");
   service->calls.clear();
+  // Reloading asks first; "Cancelar" keeps the user's text.
   press(find<QvButton>("metadataConflictBannerAction"));
+  ASSERT_TRUE(test::pumpUntil([&] { return find<QvButton>("keywordConfirmationCancel") != nullptr; }));
+  EXPECT_EQ(find<QLabel>("keywordConfirmationMessage")->text(),
+            "Se descartarán los textos que has escrito y no se han guardado en este borrador.");
+  shoot("metadata_reload_question");
+  press(find<QvButton>("keywordConfirmationCancel"));
+  settle();
+  EXPECT_TRUE(service->calls.isEmpty());
+  EXPECT_EQ(title()->text(), "Mío");
+  EXPECT_EQ(cubit->state().status, Status::conflict);
+
+  press(find<QvButton>("metadataConflictBannerAction"));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    QvButton* confirm = find<QvButton>("keywordConfirmationConfirm");
+    return confirm && confirm->isVisible();
+  }));
+  press(find<QvButton>("keywordConfirmationConfirm"));
   ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == Status::loaded; }));
   EXPECT_EQ(service->callsOf("drafts").size(), 1);
   settle();
   EXPECT_EQ(title()->text(), "Fotos Editor");
 
+  // "Guardar mi versión" saves the user's text over the server's current version.
+  service->updateAnswers = {Failure{AppError(AppErrorCode::conflict, QStringLiteral("Versión antigua."), false)}};
+  title()->setText(QStringLiteral("Mía otra vez"));
+  clock.advance(700ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == Status::conflict; }));
+  settle();
+  service->calls.clear();
+  service->updateAnswers.clear();
+  service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 9, "De otro equipo")}}};
+  EXPECT_EQ(find<QvButton>("metadataConflictBannerKeepMine")->params().label, "Guardar mi versión");
+  press(find<QvButton>("metadataConflictBannerKeepMine"));
+  ASSERT_TRUE(test::pumpUntil([&] { return cubit->state().status == Status::loaded; }));
+  EXPECT_EQ(service->callsOf("update"), QStringList{"update d-us v9 Mía otra vez|Edita y comparte|foto,album,collage"});
+  settle();
+  EXPECT_EQ(title()->text(), "Mía otra vez");
+
+  service->calls.clear();
   service->updateAnswers = {Failure{AppError(AppErrorCode::offline, QString(), true)}};
   title()->setText(QStringLiteral("Otra vez"));
   clock.advance(700ms);

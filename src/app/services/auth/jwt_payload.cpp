@@ -33,17 +33,33 @@ std::optional<Json> jwtPayload(const QString& token) {
   }
 }
 
-bool isUsableAccessToken(const QString& token, Instant now) {
-  const std::optional<Json> payload = jwtPayload(token);
-  if (!payload) return false;
-  const auto exp = payload->find("exp");
-  if (exp == payload->end() || !exp->is_number()) return false;
-  const std::int64_t limit =
-      std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count() + kExpiryMarginSeconds;
+namespace {
+
+// Whether the readable numeric "exp" of `payload` lies more than `margin` after `now`; none
+// without one.
+std::optional<bool> jwtPayloadExpiresAfter(const Json& payload, Instant now, std::int64_t margin) {
+  const auto exp = payload.find("exp");
+  if (exp == payload.end() || !exp->is_number()) return std::nullopt;
+  const std::int64_t limit = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count() + margin;
   // Whole numbers compare exactly, whatever their size; fractions are cut to whole seconds.
   if (exp->is_number_unsigned()) return limit < 0 || exp->get<std::uint64_t>() > static_cast<std::uint64_t>(limit);
   if (exp->is_number_integer()) return exp->get<std::int64_t>() > limit;
   return std::trunc(exp->get<double>()) > static_cast<double>(limit);
+}
+
+}  // namespace
+
+bool isUsableAccessToken(const QString& token, Instant now) {
+  const std::optional<Json> payload = jwtPayload(token);
+  if (!payload) return false;
+  return jwtPayloadExpiresAfter(*payload, now, kExpiryMarginSeconds).value_or(false);
+}
+
+bool expiresWithin(const QString& token, Instant now, std::chrono::seconds margin) {
+  const std::optional<Json> payload = jwtPayload(token);
+  if (!payload) return false;
+  const std::optional<bool> after = jwtPayloadExpiresAfter(*payload, now, margin.count());
+  return after && !*after;
 }
 
 }  // namespace qv

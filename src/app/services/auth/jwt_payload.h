@@ -19,4 +19,8 @@ std::optional<Json> jwtPayload(const QString& token);
 // (whole UTC seconds). A token without a readable numeric "exp" is not usable.
 bool isUsableAccessToken(const QString& token, Instant now);
 
+// The token's "exp" claim (read as above) lies no more than `margin` after `now`; false for a
+// token without a readable numeric "exp", which only the backend can judge.
+bool expiresWithin(const QString& token, Instant now, std::chrono::seconds margin);
+
 }  // namespace qv

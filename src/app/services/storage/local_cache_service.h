@@ -3,6 +3,7 @@
 // that cannot be read back (StorageFormatError) or an engine failure (StorageEngineError).
 #pragma once
 
+#include "core/clock.h"
 #include "core/task.h"
 #include "entities/storage/local_cache_entry_bo.h"
 #include "entities/storage/local_cache_read_bo.h"
@@ -16,6 +17,10 @@ namespace qv {
 // The academy's progress not yet sent to the server, one entry per owner in `histories`. It is
 // the user's own work rather than a copy of server data, so invalidating the namespace keeps it.
 inline const QString kAcademyProgressResourceKey = QStringLiteral("academy-progress-v1");
+// Text typed but not yet confirmed by the server (DraftStore): resource keys under this prefix in
+// this namespace survive invalidation and sign-out, like the academy's progress.
+inline constexpr LocalCacheNamespace kUnsentDraftNamespace = LocalCacheNamespace::histories;
+inline const QString kUnsentDraftKeyPrefix = QStringLiteral("unsent-draft/");
 
 class LocalCacheService {
  public:
@@ -26,11 +31,26 @@ class LocalCacheService {
   // An expired entry reads as stale, and comes without its entry unless `includeStale`.
   virtual Task<LocalCacheReadBo> read(LocalCacheNamespace cacheNamespace, std::optional<QString> ownerUserId,
                                       QString resourceKey, bool includeStale = true) = 0;
+  // Removes the one entry, if there is one. A cache without deletion lets it expire instead (an
+  // expired, empty entry, which a read without stale entries does not return).
+  virtual Task<void> remove(LocalCacheNamespace cacheNamespace, QString ownerUserId, QString resourceKey);
   // Removes every entry of the namespace owned by the owner (compared trimmed and lower-cased),
-  // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`).
+  // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`) and unsent
+  // drafts (kUnsentDraftKeyPrefix).
   virtual Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) = 0;
   // Removes the entries of every user; global catalog entries stay.
   virtual Task<void> clearPrivateData() = 0;
 };
+
+inline Task<void> LocalCacheService::remove(LocalCacheNamespace cacheNamespace, QString ownerUserId,
+                                            QString resourceKey) {
+  LocalCacheEntryBo expired;
+  expired.cacheNamespace = cacheNamespace;
+  expired.resourceKey = std::move(resourceKey);
+  expired.ownerUserId = std::move(ownerUserId);
+  expired.cachedAt = Instant{};
+  expired.expiresAt = Instant{};
+  co_await put(std::move(expired));
+}
 
 }  // namespace qv

@@ -284,27 +284,56 @@ void LocalStore::putCacheEntry(LocalCacheEntryDbo& row) {
   row.id = inWriteTransaction("cache write", [&] { return execReturningId(query, "cache write"); });
 }
 
-int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
-                                   const QStringList& keptStorageKeys) {
+int LocalStore::removeCacheEntry(const QString& storageKey) {
   ensureOpen();
-  QString sql = QStringLiteral("DELETE FROM local_cache_entry WHERE namespace = ? AND owner_user_id = ?");
-  if (!keptStorageKeys.isEmpty()) {
-    QStringList marks(keptStorageKeys.size(), QStringLiteral("?"));
-    sql += QStringLiteral(" AND storage_key NOT IN (%1)").arg(marks.join(QStringLiteral(", ")));
-  }
-  QSqlQuery query = prepare(sql);
-  query.addBindValue(requiredText(cacheNamespace));
-  query.addBindValue(requiredText(ownerUserId));
-  for (const QString& key : keptStorageKeys) query.addBindValue(requiredText(key));
+  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE storage_key = ?"));
+  query.addBindValue(requiredText(storageKey));
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};
   }));
 }
 
-int LocalStore::removeOwnedCacheEntries() {
+namespace {
+
+// The condition that spares rows whose resource key starts with `prefix` (none when empty).
+QString localStoreKeptPrefixClause(const QString& prefix) {
+  return prefix.isEmpty() ? QString() : QStringLiteral(" AND substr(resource_key, 1, length(?)) <> ?");
+}
+
+}  // namespace
+
+int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
+                                   const QStringList& keptStorageKeys, const QString& keptResourcePrefix) {
   ensureOpen();
-  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL"));
+  QString sql = QStringLiteral("DELETE FROM local_cache_entry WHERE namespace = ? AND owner_user_id = ?");
+  if (!keptStorageKeys.isEmpty()) {
+    QStringList marks(keptStorageKeys.size(), QStringLiteral("?"));
+    sql += QStringLiteral(" AND storage_key NOT IN (%1)").arg(marks.join(QStringLiteral(", ")));
+  }
+  sql += localStoreKeptPrefixClause(keptResourcePrefix);
+  QSqlQuery query = prepare(sql);
+  query.addBindValue(requiredText(cacheNamespace));
+  query.addBindValue(requiredText(ownerUserId));
+  for (const QString& key : keptStorageKeys) query.addBindValue(requiredText(key));
+  if (!keptResourcePrefix.isEmpty()) {
+    query.addBindValue(keptResourcePrefix);
+    query.addBindValue(keptResourcePrefix);
+  }
+  return int(inWriteTransaction("cache removal", [&] {
+    exec(query, "cache removal");
+    return std::int64_t{query.numRowsAffected()};
+  }));
+}
+
+int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL") +
+                            localStoreKeptPrefixClause(keptResourcePrefix));
+  if (!keptResourcePrefix.isEmpty()) {
+    query.addBindValue(keptResourcePrefix);
+    query.addBindValue(keptResourcePrefix);
+  }
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};

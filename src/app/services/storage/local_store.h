@@ -45,12 +45,16 @@ class LocalStore {
   // Stores the row under its storage key, keeping the id of a row already there (the given id is
   // not consulted); writes the id back.
   void putCacheEntry(LocalCacheEntryDbo& row);
+  // Removes the row under the storage key; returns how many went (0 or 1).
+  int removeCacheEntry(const QString& storageKey);
   // Removes the rows of one namespace owned by exactly `ownerUserId`, except those under one of
-  // `keptStorageKeys`; returns how many went.
+  // `keptStorageKeys` and those whose resource key starts with a non-empty `keptResourcePrefix`;
+  // returns how many went.
   int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
-                         const QStringList& keptStorageKeys = {});
-  // Removes every row that has an owner; returns how many went.
-  int removeOwnedCacheEntries();
+                         const QStringList& keptStorageKeys = {}, const QString& keptResourcePrefix = {});
+  // Removes every row that has an owner, except those whose resource key starts with a non-empty
+  // `keptResourcePrefix`; returns how many went.
+  int removeOwnedCacheEntries(const QString& keptResourcePrefix = {});
 
  private:
   void createSchema();

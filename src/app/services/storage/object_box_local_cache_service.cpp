@@ -59,7 +59,15 @@ Task<void> ObjectBoxLocalCacheService::invalidate(LocalCacheNamespace cacheNames
     kept << LocalCacheMapper::storageKey(cacheNamespace, ownerUserId, kAcademyProgressResourceKey);
   }
   m_database->store().removeCacheEntries(LocalCacheNamespaceStorage::name(cacheNamespace),
-                                         LocalCacheMapper::normalizeOwner(ownerUserId), kept);
+                                         LocalCacheMapper::normalizeOwner(ownerUserId), kept,
+                                         cacheNamespace == kUnsentDraftNamespace ? kUnsentDraftKeyPrefix : QString());
+  co_return;
+}
+
+Task<void> ObjectBoxLocalCacheService::remove(LocalCacheNamespace cacheNamespace, QString ownerUserId,
+                                              QString resourceKey) {
+  checkOwnership(cacheNamespace, ownerUserId);
+  m_database->store().removeCacheEntry(LocalCacheMapper::storageKey(cacheNamespace, ownerUserId, resourceKey));
   co_return;
 }
 
@@ -68,7 +76,12 @@ Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
   co_return;
 }
 
-Task<void> ObjectBoxLocalCacheService::clearProtectedData() { return clearPrivateData(); }
+Task<void> ObjectBoxLocalCacheService::clearProtectedData() {
+  // What the user typed and the server never received comes back when the same user signs in
+  // again; it is erased with the rest of the local data, never by a sign-out.
+  m_database->store().removeOwnedCacheEntries(kUnsentDraftKeyPrefix);
+  co_return;
+}
 
 Task<void> ObjectBoxLocalCacheService::preserveAllowedDrafts() { co_return; }
 

@@ -17,10 +17,11 @@ class ObjectBoxLocalCacheService final : public LocalCacheService, public SafeDr
   Task<void> put(LocalCacheEntryBo entry) override;
   Task<LocalCacheReadBo> read(LocalCacheNamespace cacheNamespace, std::optional<QString> ownerUserId,
                               QString resourceKey, bool includeStale = true) override;
+  Task<void> remove(LocalCacheNamespace cacheNamespace, QString ownerUserId, QString resourceKey) override;
   Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) override;
   Task<void> clearPrivateData() override;
 
-  // Same as clearPrivateData().
+  // clearPrivateData(), except unsent drafts (kUnsentDraftKeyPrefix).
   Task<void> clearProtectedData() override;
   // The cache holds no drafts; completes at once.
   Task<void> preserveAllowedDrafts() override;

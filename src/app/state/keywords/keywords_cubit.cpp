@@ -3,6 +3,7 @@
 #include "state/keywords/keywords_cubit.h"
 
 #include "entities/auth/normalized_email.h"
+#include "services/http/write_after_renewal.h"
 #include "services/storage/preference_store.h"
 #include "state/keywords/keyword_table_settings.h"
 #include "state/keywords/keywords_transitions.h"
@@ -311,13 +312,38 @@ Task<void> KeywordsCubit::toggleFavorite(QString keywordUuid) {
   const bool before = row->isFavorite;
   emit(rowReplaced(state(), row->copyWith({.favorite = !before})));
   QPointer<KeywordsCubit> self(this);
+  // The answer is applied before the next row write starts, which sends the version it carries.
+  Task<void> storing = m_rowWrites.run([self, keywordUuid, before]() -> Task<void> {
+    if (!self || self->isClosed()) co_return;
+    Task<void> sending = self->sendFavorite(keywordUuid, before);
+    co_await std::move(sending);
+  });
+  co_await std::move(storing);
+}
+
+Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
+  QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
-  Task<Result<TrackedKeywordBo>> storing = research->updateKeywordFavorite(keywordUuid, !before);
+  Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
+      [research, keywordUuid, favorite = !before] { return research->updateKeywordFavorite(keywordUuid, favorite); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
-  if (!self || isClosed() || stored.isSuccess()) co_return;
+  if (!self || isClosed()) co_return;
+  const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
+  if (stored.isSuccess()) {
+    // The server's row, with the version the next note save sends back; a note still waiting to
+    // go out stays on screen.
+    if (!shown) co_return;
+    TrackedKeywordBo updated = stored.value();
+    if (m_pendingNotes.contains(keywordUuid)) {
+      updated = updated.copyWith(shown->note ? TrackedKeywordBo::Changes{.note = *shown->note}
+                                             : TrackedKeywordBo::Changes{.clearNote = true});
+    }
+    emit(rowReplaced(state(), updated));
+    co_return;
+  }
   // Only the mark goes back, in whatever page is shown now.
   KeywordsState next = state().copyWith({.error = stored.error()});
-  if (const auto shown = shownRow(next, keywordUuid)) next = rowReplaced(next, shown->copyWith({.favorite = before}));
+  if (shown) next = rowReplaced(next, shown->copyWith({.favorite = before}));
   emit(std::move(next));
 }
 
@@ -325,14 +351,43 @@ Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note) {
   if (isClosed()) co_return;
   const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
   if (!row) co_return;
-  const TrackedKeywordBo edited = noteEdited(*row, note, m_clock.now());
+  const TrackedKeywordBo edited = noteEdited(*row, note);
+  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .serverVersion = row->updatedAt});
   emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
   QPointer<KeywordsCubit> self(this);
+  Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
+    if (!self || self->isClosed()) co_return;
+    Task<void> note = self->sendPendingNote(keywordUuid);
+    co_await std::move(note);
+  });
+  co_await std::move(sending);
+}
+
+Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
+  // An earlier turn already sent the latest note of this row.
+  if (!m_pendingNotes.contains(keywordUuid)) co_return;
+  const PendingNote pending = m_pendingNotes.take(keywordUuid);
+  // The row's version as the last answer left it; the one it was typed over when it is not shown.
+  const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
+  const Instant expected = row ? row->updatedAt : pending.serverVersion;
+  QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
-  Task<Result<TrackedKeywordBo>> storing =
-      research->updateKeywordNote(keywordUuid, edited.note.value_or(QString()), row->updatedAt);
+  const QString note = pending.note.value_or(QString());
+  Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
+      [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
+  const std::optional<PendingNote> newer = m_pendingNotes.contains(keywordUuid)
+                                               ? std::optional<PendingNote>(m_pendingNotes.value(keywordUuid))
+                                               : std::nullopt;
+  if (newer) {
+    // A newer note waits for its turn: it stays on screen, over the version this answer gives.
+    if (stored.isFailure()) co_return;
+    TrackedKeywordBo updated = stored.value().copyWith(newer->note ? TrackedKeywordBo::Changes{.note = *newer->note}
+                                                                   : TrackedKeywordBo::Changes{.clearNote = true});
+    emit(rowReplaced(state(), updated));
+    co_return;
+  }
   if (stored.isSuccess()) {
     emit(rowReplaced(state(), stored.value())
              .copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = "Nota guardada"}));
@@ -351,7 +406,8 @@ Task<void> KeywordsCubit::setTagOnKeyword(QString keywordUuid, QString tagUuid, 
   emit(state().copyWith({.operationStatus = KeywordOperationStatus::loading, .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
-  Task<Result<BatchKeywordResultBo>> call = research->updateTagRelations(tagUuid, {keywordUuid}, assign);
+  Task<Result<BatchKeywordResultBo>> call = repeatedOnceAfterRenewal<BatchKeywordResultBo>(
+      [research, tagUuid, keywordUuid, assign] { return research->updateTagRelations(tagUuid, {keywordUuid}, assign); });
   const Result<BatchKeywordResultBo> result = co_await std::move(call);
   if (!self || isClosed()) co_return;
   if (!result.isSuccess()) {

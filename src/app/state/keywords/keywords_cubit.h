@@ -11,7 +11,12 @@
 // open; after `close()` nothing is emitted.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
-// answer arrives, never on a page noted earlier. A data-update job is polled every 10 s on the
+// answer arrives, never on a page noted earlier. They go out one at a time, each carrying the
+// server's `updated_at` of the row as the last answer returned it (a favourite's answer too); a
+// failure keeps the server's timestamp, so a retry is not refused as a conflict. The last note
+// typed stays on screen and is the one finally saved: a save that ends while a newer note waits
+// only takes the server's new timestamp. A favourite, note or tag write refused with 401 before
+// the session was renewed is sent once more. A data-update job is polled every 10 s on the
 // scheduler, one poll in flight at a time, for the context it was asked in; another market
 // context ends the polling and restores that context's stored job.
 //
@@ -24,6 +29,7 @@
 #include "core/clock.h"
 #include "core/cubit.h"
 #include "core/generation.h"
+#include "core/serial_chain.h"
 #include "core/task.h"
 #include "entities/portfolio/portfolio_item_bo.h"
 #include "services/analytics/product_analytics_service.h"
@@ -31,6 +37,7 @@
 #include "services/settings/desktop_preferences_service.h"
 #include "state/keywords/keywords_state.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -184,13 +191,24 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Generation m_supportGeneration;
   Generation m_tagGeneration;
 
-  const Clock& m_clock;
+  [[maybe_unused]] const Clock& m_clock;
   Scheduler& m_scheduler;
   TimerHandle m_pollTimer;
   // Each polling (a request or a restored job) gets a ticket; cancelling the timer moves it on.
   Generation m_pollGeneration;
   bool m_pollInFlight = false;
   Generation m_migrationGeneration;
+
+  // A note typed and not yet sent, with the server version of its row when it was typed.
+  struct PendingNote {
+    std::optional<QString> note;
+    Instant serverVersion;
+  };
+  QHash<QString, PendingNote> m_pendingNotes;  // by keyword uuid
+  SerialChain m_rowWrites;                     // favourite and note writes, one at a time
+  // One turn of the row writes: sends the write and applies its answer.
+  Task<void> sendFavorite(QString keywordUuid, bool before);
+  Task<void> sendPendingNote(QString keywordUuid);
 };
 
 }  // namespace qv

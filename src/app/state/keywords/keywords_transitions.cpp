@@ -231,10 +231,10 @@ KeywordsState rowReplaced(const KeywordsState& state, const TrackedKeywordBo& ro
   return state.copyWith({.page = page});
 }
 
-TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note, Instant editedAt) {
+TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note) {
   const QString trimmed = note.trimmed();
-  if (trimmed.isEmpty()) return row.copyWith({.updatedAtUtc = editedAt, .clearNote = true});
-  return row.copyWith({.note = trimmed, .updatedAtUtc = editedAt});
+  if (trimmed.isEmpty()) return row.copyWith({.clearNote = true});
+  return row.copyWith({.note = trimmed});
 }
 
 // ---- the user's tags ----

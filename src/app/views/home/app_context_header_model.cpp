@@ -84,7 +84,8 @@ std::vector<AppHeaderTab> appHeaderTabs(PortfolioItemType type) {
           keywords,
           {DesktopTabBo::rankings, QStringLiteral("Rankings")},
           competitors,
-          {DesktopTabBo::ratings, QStringLiteral("Ratings")}};
+          {DesktopTabBo::ratings, QStringLiteral("Ratings")},
+          {DesktopTabBo::appStore, QStringLiteral("Ficha")}};
 }
 
 QString appHeaderRefreshTooltip(const PortfolioItemBo& app, bool refreshEnabled) {

@@ -49,7 +49,8 @@ struct AppHeaderTab {
 
   bool operator==(const AppHeaderTab&) const = default;
 };
-// Six tabs for a tracked app, three (summary, keywords, competitors) for a temporary one.
+// Seven tabs for a tracked app (the store listing, "Ficha", last), three (summary, keywords,
+// competitors) for a temporary one.
 std::vector<AppHeaderTab> appHeaderTabs(PortfolioItemType type);
 
 // Why "Actualizar" is off: the store no longer returns the app, else it is paused. Empty while

@@ -12,6 +12,7 @@
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/keyword_dashboard/keyword_dialog_parts.h"
 #include "views/navigation/view_scope.h"
 
 #include <QBoxLayout>
@@ -70,9 +71,16 @@ MetadataCard metadataCard(const QString& objectName, QWidget* parent) {
   return {frame, scroll.layout};
 }
 
-// A banner with a text and one action, in the tone of the notice.
-QFrame* metadataBanner(const QString& objectName, const QColor& tone, QLabel** text, const QString& actionLabel,
-                       std::function<void()> onAction, QWidget* parent) {
+// One action of a banner: its label, what it does, and the suffix of its object name.
+struct MetadataBannerAction {
+  QString label;
+  std::function<void()> onPressed;
+  QString name = QStringLiteral("Action");
+};
+
+// A banner with a text and its actions, in the tone of the notice.
+QFrame* metadataBanner(const QString& objectName, const QColor& tone, QLabel** text,
+                       const QList<MetadataBannerAction>& actions, QWidget* parent) {
   auto* banner = new QFrame(parent);
   banner->setObjectName(objectName);
   QColor fill = tone;
@@ -89,14 +97,16 @@ QFrame* metadataBanner(const QString& objectName, const QColor& tone, QLabel** t
   (*text)->setObjectName(objectName + QStringLiteral("Text"));
   (*text)->setWordWrap(true);
   row->addWidget(*text, 1);
-  auto* action = new QvButton({.label = actionLabel,
-                               .tone = QvButtonTone::secondary,
-                               .size = QvButtonSize::small,
-                               .variant = QvButtonVariant::text,
-                               .onPressed = std::move(onAction)},
-                              banner);
-  action->setObjectName(objectName + QStringLiteral("Action"));
-  row->addWidget(action);
+  for (const MetadataBannerAction& each : actions) {
+    auto* action = new QvButton({.label = each.label,
+                                 .tone = QvButtonTone::secondary,
+                                 .size = QvButtonSize::small,
+                                 .variant = QvButtonVariant::text,
+                                 .onPressed = each.onPressed},
+                                banner);
+    action->setObjectName(objectName + each.name);
+    row->addWidget(action);
+  }
   return banner;
 }
 
@@ -450,13 +460,20 @@ MetadataWorkspacePage::MetadataWorkspacePage(Params params, QWidget* parent)
   column->addLayout(header);
 
   QLabel* conflictText = nullptr;
-  m_conflictBanner = metadataBanner(QStringLiteral("metadataConflictBanner"), tokens::warning, &conflictText,
-                                    QStringLiteral("Recargar última versión"),
-                                    [cubit] { if (cubit) detach(cubit->resolveConflict()); }, m_workspace);
+  const QPointer<MetadataWorkspacePage> page(this);
+  m_conflictBanner = metadataBanner(
+      QStringLiteral("metadataConflictBanner"), tokens::warning, &conflictText,
+      {{.label = QStringLiteral("Guardar mi versión"),
+        .onPressed = [cubit] { if (cubit) detach(cubit->keepMine()); },
+        .name = QStringLiteral("KeepMine")},
+       {.label = QStringLiteral("Recargar última versión"),
+        .onPressed = [page] { if (page) detach(page->confirmReload()); }}},
+      m_workspace);
   conflictText->setText(QStringLiteral("El borrador cambió en otro equipo."));
   column->addWidget(m_conflictBanner);
   m_errorBanner = metadataBanner(QStringLiteral("metadataSaveErrorBanner"), tokens::danger, &m_errorBannerText,
-                                 QStringLiteral("Reintentar"), [cubit] { if (cubit) detach(cubit->retry()); },
+                                 {{.label = QStringLiteral("Reintentar"),
+                                   .onPressed = [cubit] { if (cubit) detach(cubit->retry()); }}},
                                  m_workspace);
   column->addWidget(m_errorBanner);
 
@@ -560,6 +577,18 @@ void MetadataWorkspacePage::renderHeader(const MetadataWorkspaceState& state) {
     const QString message = state.error ? state.error->message() : QString();
     m_errorBannerText->setText(message.isEmpty() ? QStringLiteral("No se pudo guardar.") : message);
   }
+}
+
+Task<void> MetadataWorkspacePage::confirmReload() {
+  QPointer<MetadataWorkspacePage> self(this);
+  Task<bool> asking = confirmKeywordAction(this, QStringLiteral("¿Recargar la última versión?"),
+                                           QStringLiteral("Se descartarán los textos que has escrito y no se han "
+                                                          "guardado en este borrador."),
+                                           QStringLiteral("Descartar y recargar"), QvButtonTone::danger);
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !self || !self->m_cubit) co_return;
+  Task<void> reloading = self->m_cubit->resolveConflict();
+  co_await std::move(reloading);
 }
 
 void MetadataWorkspacePage::highlight(const MetadataCoverageBo& entry) {

@@ -7,8 +7,13 @@
 // The text fields are filled from the state only when another draft is shown (a reload passes
 // through "no draft", so a reopened draft overwrites them); a saved new version of the same draft
 // leaves what the user is typing alone. A failed analysis shows nothing anywhere.
+//
+// A version conflict offers "Guardar mi versión" (the user's texts over the server's current
+// version) and "Recargar última versión", which asks before it discards the user's texts. A text
+// over its limit shows the field's limit message and no progress: nothing is being saved.
 #pragma once
 
+#include "core/task.h"
 #include "entities/metadata/workspace_metadata_bo.h"
 #include "entities/research/market_context_bo.h"
 #include "state/metadata/metadata_workspace_state.h"
@@ -68,6 +73,8 @@ class MetadataWorkspacePage final : public QWidget {
   // listed field names (the keyword field for anything else); nothing when it does not occur.
   // Focus does not move.
   void highlight(const MetadataCoverageBo& entry);
+  // Asks before it drops the user's texts and reopens the stored draft.
+  Task<void> confirmReload();
 
  private:
   class Editor;

@@ -9,6 +9,7 @@
 #include "services/http/http_test_support.h"
 #include "services/http/interceptors/http_interceptor_chains.h"
 #include "services/http/interceptors/jwt_interceptor.h"
+#include "services/http/write_after_renewal.h"
 #include "services/observability/recording_sinks.h"
 #include "services/update/desktop_update_gate_service.h"
 #include "services/update/package_client_build_service.h"
@@ -94,7 +95,7 @@ class JwtInterceptorTest : public test::AuthServiceFixture {
   };
   std::shared_ptr<SessionExpirationNotifier> expiration = std::make_shared<SessionExpirationNotifier>();
   HttpClient client{network, HttpClientOptions::backend(backend.baseUrl()), clock};
-  std::shared_ptr<JwtInterceptor> jwt = std::make_shared<JwtInterceptor>(service, client, expiration);
+  std::shared_ptr<JwtInterceptor> jwt = std::make_shared<JwtInterceptor>(service, client, expiration, clock);
   int expirations = 0;
 };
 
@@ -137,6 +138,41 @@ TEST_F(JwtInterceptorTest, aBurstOf401sRenewsOnceAndReplaysOnlyTheReads) {
   EXPECT_EQ(firstReadIds.size(), 5);
   EXPECT_EQ(sentReplayIds, firstReadIds);
   EXPECT_EQ(replayIds, firstReadIds);
+  EXPECT_FALSE(expiration->isExpired());
+}
+
+TEST_F(JwtInterceptorTest, aTokenLessThanAMinuteFromExpiryIsRenewedOnceBeforeTheCallsGoOut) {
+  oldToken = tokenValidFor(45s);
+  signIn();
+  refuseOldToken("POST", kApps);
+  refuseOldToken("GET", kJwtInterceptorPortfolio);
+  auto write = client.post(kApps, Json::object());
+  auto read = client.get(kJwtInterceptorPortfolio);
+  EXPECT_EQ(test::await(std::move(write)).statusCode, 200);
+  EXPECT_EQ(test::await(std::move(read)).statusCode, 200);
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_TRUE(sentWith(oldToken).isEmpty()) << "nothing met the token about to expire";
+  EXPECT_EQ(sentWith(freshToken).size(), 2);
+
+  // A token with more than a minute left goes out as it is.
+  clock.advance(2h - 61s);
+  EXPECT_EQ(test::await(client.post(kApps, Json::object())).statusCode, 200);
+  EXPECT_EQ(refreshes(), 1);
+}
+
+TEST_F(JwtInterceptorTest, aWriteRefusedBeforeARenewalReachesItsCallerMarkedAndIsNotRepeatedHere) {
+  signIn();
+  refuseOldToken("POST", kApps);
+  const HttpFailure refused = failureOf(client.post(kApps, Json::object()));
+  const AppError error = AppErrorMapper::fromObject(std::make_exception_ptr(refused));
+  EXPECT_EQ(error.code(), AppErrorCode::authentication);
+  EXPECT_TRUE(wasRefusedBeforeRenewal(error));
+  ASSERT_TRUE(refused.response());
+  EXPECT_EQ(refused.response()->statusCode, 401);
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_EQ(backend.requestsTo("POST", kApps).size(), 1);
+  // Its owner sends it again as a new call, which the renewed session lets through.
+  EXPECT_EQ(test::await(client.post(kApps, Json::object())).statusCode, 200);
   EXPECT_FALSE(expiration->isExpired());
 }
 

@@ -3,7 +3,10 @@
 #include "core/app_error_mapper.h"
 #include "core/diagnostic_context.h"
 #include "services/auth/authentication_errors.h"
+#include "services/auth/jwt_payload.h"
 #include "services/auth/secure_credential_store_exception.h"
+#include "services/http/http_error_mapper.h"
+#include "services/http/write_after_renewal.h"
 
 #include <QUrl>
 
@@ -59,11 +62,22 @@ bool refusedByBackend(const HttpFailure& failure) {
   return response && response->statusCode == 401 && onBackendOrigin(failure.request().baseUrl, response->url);
 }
 
+// A write refused before the session was renewed goes back to its caller marked, so that the
+// holder owning it may send it once more as a new call.
+HttpFailure writeRefusedBeforeRenewal(const HttpFailure& failure) {
+  const AppError marked = refusedBeforeRenewal(HttpErrorMapper::fromHttpFailure(failure));
+  return HttpFailure(failure.kind(), failure.request(), failure.response(), std::make_exception_ptr(marked),
+                     failure.reason());
+}
+
 }  // namespace
 
 JwtInterceptor::JwtInterceptor(std::shared_ptr<AuthenticationService> authentication, HttpClient& client,
-                               std::shared_ptr<SessionExpirationService> expiration)
-    : m_client(&client), m_authentication(std::move(authentication)), m_expiration(std::move(expiration)) {
+                               std::shared_ptr<SessionExpirationService> expiration, const Clock& clock)
+    : m_client(&client),
+      m_authentication(std::move(authentication)),
+      m_expiration(std::move(expiration)),
+      m_clock(&clock) {
   if (!m_authentication || !m_expiration) {
     throw std::invalid_argument("the bearer token needs the authentication and session-expiration services");
   }
@@ -131,8 +145,21 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
   }
 
   Task<std::optional<QString>> reading = m_authentication->readAccessToken();
-  const std::optional<QString> token = co_await std::move(reading);
+  std::optional<QString> token = co_await std::move(reading);
   if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
+  if (token && expiresWithin(*token, m_clock->now(), kRenewAhead)) {
+    // Renewed now rather than after a 401, which a write could not be repeated after. A failed
+    // renewal leaves the call to go out with the token it has: the 401 path decides then.
+    try {
+      Task<Result<AuthSessionBo>> renewal = renewFor(generation);
+      co_await std::move(renewal);
+    } catch (...) {
+    }
+    if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
+    Task<std::optional<QString>> rereading = m_authentication->readAccessToken();
+    token = co_await std::move(rereading);
+    if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
+  }
   if (m_expiration->isExpired()) {
     co_return RequestStep::reject(controlledFailure(std::make_exception_ptr(signInToContinue()), request));
   }
@@ -178,7 +205,7 @@ Task<ErrorStep> JwtInterceptor::handleUnauthorized(HttpFailure failure) {
   }
   if (current && !current->isEmpty() && *current != usedToken) {
     // Another call renewed the session since this one went out.
-    if (!isSafeToRepeat(request)) co_return ErrorStep::next(std::move(failure));
+    if (!isSafeToRepeat(request)) co_return ErrorStep::next(writeRefusedBeforeRenewal(failure));
     Task<ErrorStep> replaying = replay(request, *current, failure);
     co_return co_await std::move(replaying);
   }
@@ -198,7 +225,7 @@ Task<ErrorStep> JwtInterceptor::handleUnauthorized(HttpFailure failure) {
     co_return ErrorStep::next(
         HttpFailure(HttpFailureKind::unknown, request, std::nullopt, std::make_exception_ptr(error)));
   }
-  if (!isSafeToRepeat(request)) co_return ErrorStep::next(std::move(failure));
+  if (!isSafeToRepeat(request)) co_return ErrorStep::next(writeRefusedBeforeRenewal(failure));
 
   Task<std::optional<QString>> rereading = m_authentication->readAccessToken();
   const std::optional<QString> fresh = co_await std::move(rereading);

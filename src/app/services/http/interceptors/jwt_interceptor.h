@@ -3,8 +3,15 @@
 // authentication service owns the one renewal per session; a 401 from where a redirect led
 // elsewhere does not count) and replays those safe to repeat, refuses calls that belong to an
 // older session, and cancels every authenticated call in flight when the session expires.
+//
+// A token whose "exp" is less than 60 s away is renewed before the call goes out (the same one
+// renewal), so a write seldom meets an expired token. A write refused with 401 is never replayed
+// here: once the session is renewed it goes back to its caller marked `wasRefusedBeforeRenewal`
+// (services/http/write_after_renewal.h), and the holder that owns it repeats it once with a new
+// idempotency key.
 #pragma once
 
+#include "core/clock.h"
 #include "core/generation.h"
 #include "core/result.h"
 #include "entities/auth/auth_session_bo.h"
@@ -30,8 +37,10 @@ inline const QString kJwtRefreshedKey = QStringLiteral("jwt_refreshed");
 class JwtInterceptor final : public Interceptor {
  public:
   // `client` is the client this interceptor is added to, which outlives it; replays go through it.
+  static constexpr std::chrono::seconds kRenewAhead{60};
+
   JwtInterceptor(std::shared_ptr<AuthenticationService> authentication, HttpClient& client,
-                 std::shared_ptr<SessionExpirationService> expiration);
+                 std::shared_ptr<SessionExpirationService> expiration, const Clock& clock = systemClock());
   ~JwtInterceptor() override;
   JwtInterceptor(const JwtInterceptor&) = delete;
   JwtInterceptor& operator=(const JwtInterceptor&) = delete;
@@ -61,6 +70,7 @@ class JwtInterceptor final : public Interceptor {
   HttpClient* m_client;
   std::shared_ptr<AuthenticationService> m_authentication;
   std::shared_ptr<SessionExpirationService> m_expiration;
+  const Clock* m_clock;
   // Given to every call that carries a token and no handle of its own; replaced at every expiry.
   CancelToken m_sharedCancel;
   QMetaObject::Connection m_expirySubscription;
