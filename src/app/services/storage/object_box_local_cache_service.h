@@ -19,6 +19,7 @@ class ObjectBoxLocalCacheService final : public LocalCacheService, public SafeDr
                               QString resourceKey, bool includeStale = true) override;
   Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) override;
   Task<void> clearPrivateData() override;
+  Task<void> removeOtherOwners(QString ownerUserId) override;
 
   // Same as clearPrivateData().
   Task<void> clearProtectedData() override;
