@@ -32,6 +32,7 @@
 #include "views/shell/sidebar_app_row.h"
 #include "views/onboarding/onboarding_page.h"
 
+#include "new_account_backend.h"
 #include "services/auth/auth_service_fixture.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
@@ -59,26 +60,9 @@ const QString kNewUser = QStringLiteral("nora@example.com");
 class DemoWorkspaceTest : public ::testing::Test {
  protected:
   DemoWorkspaceTest() {
-    const auto inADay = std::chrono::duration_cast<std::chrono::seconds>(
-        (std::chrono::system_clock::now() + std::chrono::hours(24)).time_since_epoch());
-    backend.on(QStringLiteral("POST"), test::authPath("login/"),
-               test::FakeAnswer::json(test::sessionAnswer(test::jwtExpiringAt(inADay.count()), QStringLiteral("refresh-1"), kNewUser)));
-    backend.on(QStringLiteral("GET"), test::authPath("session/me/"), test::FakeAnswer::json(test::profileAnswer(kNewUser)));
-    // A new account: the server's default preferences and no newer release.
-    backend.on(QStringLiteral("GET"), QStringLiteral("/api/v1/desktop/workspace/preferences/"),
-               test::FakeAnswer::json({{"schema_version", 1}, {"locale", "es"}, {"theme", "system"}, {"page_size", 50}}));
-    backend.on(QStringLiteral("GET"), QStringLiteral("/api/v1/desktop/versions/"),
-               test::FakeAnswer::json({{"status", "up_to_date"}, {"beta_eligible", false}, {"schema_version", 2}}));
-    // Every address of the build on the loopback backend; what it does not know it answers 404.
-    config = test::validAppConfig();
-    const QString origin = backend.baseUrl();
-    config.apiBaseUrl = origin;
-    config.telemetryUrl = origin + QStringLiteral("/telemetry");
-    config.updatesUrl = origin + QStringLiteral("/api/v1/desktop/versions/");
-    config.documentationUrl = origin + QStringLiteral("/documentation/");
-    config.supportUrl = origin + QStringLiteral("/help/");
-    config.feedbackUrl = origin + QStringLiteral("/support/");
-    config.downloadUrl = origin + QStringLiteral("/download/windows/");
+    // A new account: the server's default preferences and no newer release; what the backend
+    // does not know it answers 404.
+    config = test::serveNewAccount(backend, kNewUser);
   }
   ~DemoWorkspaceTest() override {
     root.reset();

@@ -14,6 +14,7 @@ class NullLocalCacheService final : public LocalCacheService {
   }
   Task<void> invalidate(LocalCacheNamespace, QString) override { co_return; }
   Task<void> clearPrivateData() override { co_return; }
+  Task<void> removeOtherOwners(QString) override { co_return; }
 };
 
 }  // namespace qv::test

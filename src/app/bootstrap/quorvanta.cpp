@@ -108,6 +108,8 @@ Quorvanta::Quorvanta(std::shared_ptr<GlobalCubit> globalCubit, ServiceLocator& l
   m_signInListener = new SignInListener(
       m_globalCubit.get(), [this](const GlobalState& signedIn) { detach(activateSignedInOwner(ownerUserId(signedIn))); },
       this);
+  // Signed in already (no transition to hear): the cache is still someone's alone.
+  if (isAuthenticated()) forgetOtherOwnersCache(ownerUserId(m_globalCubit->state()));
 
   // The session is restored after start-up is ready, so this is normally "/auth", whose page shows
   // the restore and moves on by itself.
@@ -184,7 +186,14 @@ void Quorvanta::applyTheme() {
   (highContrast ? QvTheme::highContrastMaterialTheme() : QvTheme::materialTheme()).applyTo(*app);
 }
 
+void Quorvanta::forgetOtherOwnersCache(const QString& ownerKey) {
+  // What an earlier user left cached (an expiry, then a restart, forgets who that was) is dropped
+  // before anything of this one's is cached; a failure reaches the error reporter.
+  if (m_locator.isRegistered<LocalCacheService>()) detach(m_locator.get<LocalCacheService>()->removeOtherOwners(ownerKey));
+}
+
 Task<void> Quorvanta::activateSignedInOwner(QString ownerKey) {
+  forgetOtherOwnersCache(ownerKey);
   // Everything of this view is read before the first suspension: the view may be gone after it.
   QPointer<SettingsCubit> settings = lookup<SettingsCubit>(this);
   QPointer<UpdateCubit> update = lookup<UpdateCubit>(this);
@@ -389,10 +398,13 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered.
+  //    the mode's research and analytics services are registered; it keeps a note left unsaved
+  //    when the workspace goes in the local cache, when one is registered.
   if (research && analytics) {
     provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
-      return new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
+      auto* keywords = new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
+      if (services->isRegistered<LocalCacheService>()) keywords->setUnsavedNoteCache(services->get<LocalCacheService>());
+      return keywords;
     });
   }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode

@@ -59,6 +59,8 @@ class Quorvanta final : public QWidget {
   void applyTheme();
   // The steps that follow a sign-in, run without being awaited.
   Task<void> activateSignedInOwner(QString ownerKey);
+  // Drops the cached rows of every owner but this one (its per-owner preferences are kept).
+  void forgetOtherOwnersCache(const QString& ownerKey);
 
   NavigatorRoute generateRoute(const QString& name);
   NavigatorRoute authRoute();

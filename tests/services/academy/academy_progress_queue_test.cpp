@@ -49,6 +49,7 @@ class SwitchableCache final : public LocalCacheService {
   }
   Task<void> invalidate(LocalCacheNamespace ns, QString owner) override { return m_inner->invalidate(ns, std::move(owner)); }
   Task<void> clearPrivateData() override { return m_inner->clearPrivateData(); }
+  Task<void> removeOtherOwners(QString owner) override { return m_inner->removeOtherOwners(std::move(owner)); }
 
  private:
   static Task<LocalCacheReadBo> heldRead(std::shared_ptr<LocalCacheService> inner, std::shared_ptr<AsyncEvent> gate,

@@ -54,6 +54,7 @@ class FlakyCache final : public LocalCacheService {
   }
   Task<void> invalidate(LocalCacheNamespace ns, QString owner) override { return m_inner->invalidate(ns, std::move(owner)); }
   Task<void> clearPrivateData() override { return m_inner->clearPrivateData(); }
+  Task<void> removeOtherOwners(QString owner) override { return m_inner->removeOtherOwners(std::move(owner)); }
 
  private:
   std::shared_ptr<LocalCacheService> m_inner;

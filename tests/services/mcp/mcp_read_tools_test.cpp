@@ -56,6 +56,7 @@ class RecordingCache final : public LocalCacheService {
     co_return;
   }
   Task<void> clearPrivateData() override { co_return; }
+  Task<void> removeOtherOwners(QString) override { co_return; }
 
  private:
   std::shared_ptr<QStringList> m_events;

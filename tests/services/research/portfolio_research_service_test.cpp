@@ -66,6 +66,7 @@ class ObservedCache final : public LocalCacheService {
     co_await m_inner->invalidate(ns, std::move(owner));
   }
   Task<void> clearPrivateData() override { return m_inner->clearPrivateData(); }
+  Task<void> removeOtherOwners(QString owner) override { return m_inner->removeOtherOwners(std::move(owner)); }
 
  private:
   std::shared_ptr<LocalCacheService> m_inner;

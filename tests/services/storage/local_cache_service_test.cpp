@@ -1,14 +1,19 @@
 // The expiring local cache: one row per storage key, the ownership rule, the expiry rule, the
-// clearing operations, and how it fails when the database is closed or holds damaged rows.
+// clearing operations (leaving nothing readable in the files, dropping other owners at sign-in),
+// an owner's unsaved keyword notes, and how it fails when the database is closed or holds
+// damaged rows.
 #include "entities/storage/local_cache_mapper.h"
 #include "entities/storage/storage_errors.h"
 #include "raw_database.h"
 #include "services/storage/local_store.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
+#include "services/storage/unsaved_keyword_note.h"
 #include "storage_test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -305,6 +310,102 @@ TEST_F(LocalCacheTest, anEngineFailureFailsThePutAndKeepsThePreviousRow) {
   const LocalCacheReadBo read = test::await(cache.read(Ns::apps, kCacheOwner, QStringLiteral("k")));
   ASSERT_TRUE(read.entry);
   EXPECT_EQ(read.entry->payload, QStringLiteral("kept"));
+}
+
+// The bytes of the database file and of its log and shared-memory index, whichever exist.
+QByteArray localStoreFileBytes() {
+  const QString main = QDir(ObjectBoxLocalDatabaseService::directory()).filePath(QString::fromLatin1(LocalStore::kFileName));
+  QByteArray bytes;
+  for (const QString& path : {main, main + QStringLiteral("-wal"), main + QStringLiteral("-shm")}) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+  }
+  return bytes;
+}
+
+// Written before a clear, in every shape a user's data takes: small rows rewritten several times,
+// a payload larger than a page, the owner key itself. None of it may be found in any file after.
+TEST_F(LocalCacheTest, clearingPrivateDataLeavesNoneOfItReadableInTheDatabaseFiles) {
+  const QString owner = QStringLiteral("marker.owner@x.com");
+  const QString secret = QStringLiteral("NOTA-PRIVADA-7f3a");
+  for (int version = 0; version < 5; ++version) {
+    test::await(cache.put(entry(Ns::trackedKeywords, owner, QStringLiteral("page-1"),
+                                QStringLiteral("{\"note\":\"%1 v%2\"}").arg(secret).arg(version))));
+  }
+  test::await(cache.put(entry(Ns::apps, owner, QStringLiteral("overview-v1"),
+                              QStringLiteral("{\"apps\":\"%1\"}").arg(QString(secret + QLatin1Char(' ')).repeated(2000)))));
+  test::await(cache.put(entry(Ns::catalogs, std::nullopt, QStringLiteral("storefronts"), QStringLiteral("{\"us\":1}"))));
+  ASSERT_TRUE(localStoreFileBytes().contains(secret.toUtf8())) << "the marker must be on disk to begin with";
+
+  test::await(cache.clearPrivateData());
+  const QByteArray files = localStoreFileBytes();
+  EXPECT_FALSE(files.contains(secret.toUtf8()));
+  EXPECT_FALSE(files.contains(owner.toUtf8()));
+  EXPECT_TRUE(files.contains(QByteArrayLiteral("storefronts"))) << "global entries stay";
+  EXPECT_EQ(QFileInfo(QDir(ObjectBoxLocalDatabaseService::directory()).filePath(QString::fromLatin1(LocalStore::kFileName)) +
+                      QStringLiteral("-wal"))
+                .size(),
+            0)
+      << "the log is emptied";
+}
+
+// What an earlier user left cached goes at the next sign-in; the signed-in owner's own rows (its
+// demo scope included), global entries and any owner's unsent academy progress stay. Owners that
+// merely begin like the signed-in one are others.
+TEST_F(LocalCacheTest, removingOtherOwnersKeepsTheOwnerItsScopesTheCatalogAndUnsentProgress) {
+  const QString bobSecret = QStringLiteral("BOB-PORTAFOLIO-91c2");
+  test::await(cache.put(entry(Ns::apps, kCacheOwner, QStringLiteral("overview-v1"))));
+  test::await(cache.put(entry(Ns::trackedKeywords, kCacheOwner + QStringLiteral("#demo"), QStringLiteral("page-1"))));
+  test::await(cache.put(entry(Ns::apps, kBob, QStringLiteral("overview-v1"), QStringLiteral("{\"p\":\"%1\"}").arg(bobSecret))));
+  test::await(cache.put(entry(Ns::apps, kBob + QStringLiteral("#demo"), QStringLiteral("overview-v1"))));
+  test::await(cache.put(entry(Ns::histories, kBob, kAcademyProgressResourceKey)));
+  test::await(cache.put(entry(Ns::histories, kBob, QStringLiteral("ranks"))));
+  test::await(cache.put(entry(Ns::apps, QStringLiteral("ana@x.com.ar"), QStringLiteral("overview-v1"))));
+  test::await(cache.put(entry(Ns::apps, QStringLiteral("ana@x.co"), QStringLiteral("overview-v1"))));
+  test::await(cache.put(entry(Ns::catalogs, std::nullopt, QStringLiteral("storefronts"))));
+
+  test::await(cache.removeOtherOwners(QStringLiteral(" ANA@x.com ")));
+  EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("_global|catalogs|storefronts"),
+                                       QStringLiteral("ana@x.com#demo|trackedKeywords|page-1"),
+                                       QStringLiteral("ana@x.com|apps|overview-v1"),
+                                       QStringLiteral("bob@x.com|histories|academy-progress-v1")}));
+  EXPECT_FALSE(localStoreFileBytes().contains(bobSecret.toUtf8()));
+  EXPECT_TRUE(test::failureOf<StorageArgumentError>(cache.removeOtherOwners(QStringLiteral("  "))));
+}
+
+// An owner's unsaved notes: one per keyword, the last kept wins, another owner (the same user's
+// demo scope too) sees none, forgetting one keeps the others, at most 100 are kept (the oldest go
+// first), and an entry that cannot be read holds none.
+TEST_F(LocalCacheTest, unsavedKeywordNotesAreKeptPerOwnerAndKeywordWithinTheirLimits) {
+  auto shared = std::shared_ptr<LocalCacheService>(&cache, [](LocalCacheService*) {});
+  const auto note = [&](const QString& owner, const QString& uuid) {
+    return test::await(readUnsavedNote(shared, owner, uuid));
+  };
+  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), QStringLiteral("primera"), clock.now()));
+  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), QStringLiteral("segunda"), clock.now()));
+  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k2"), QString(5000, QLatin1Char('x')), clock.now()));
+  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k1")), QStringLiteral("segunda"));
+  EXPECT_EQ(note(QStringLiteral("ANA@x.com"), QStringLiteral("k2")), QString(kUnsavedKeywordNoteMaxLength, QLatin1Char('x')));
+  EXPECT_EQ(note(kBob, QStringLiteral("k1")), std::nullopt);
+  EXPECT_EQ(note(kCacheOwner + QStringLiteral("#demo"), QStringLiteral("k1")), std::nullopt);
+  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k3")), std::nullopt);
+
+  test::await(forgetUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), clock.now()));
+  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k1")), std::nullopt);
+  EXPECT_TRUE(note(kCacheOwner, QStringLiteral("k2")));
+
+  for (int i = 0; i < kUnsavedKeywordNotesLimit; ++i)
+    test::await(keepUnsavedNote(shared, kBob, QStringLiteral("n%1").arg(i), QStringLiteral("t%1").arg(i), clock.now()));
+  test::await(keepUnsavedNote(shared, kBob, QStringLiteral("n0"), QStringLiteral("again"), clock.now()));
+  test::await(keepUnsavedNote(shared, kBob, QStringLiteral("latest"), QStringLiteral("t"), clock.now()));
+  EXPECT_EQ(note(kBob, QStringLiteral("n1")), std::nullopt) << "the oldest went";
+  EXPECT_EQ(note(kBob, QStringLiteral("n0")), QStringLiteral("again")) << "keeping again makes it the newest";
+  EXPECT_EQ(note(kBob, QStringLiteral("latest")), QStringLiteral("t"));
+
+  for (const QString& damaged : {QStringLiteral("not json"), QStringLiteral("[1,2]"), QStringLiteral("{\"k2\":7}")}) {
+    test::await(cache.put(entry(Ns::appSnapshots, kCacheOwner, kUnsavedKeywordNotesResourceKey, damaged)));
+    EXPECT_EQ(note(kCacheOwner, QStringLiteral("k2")), std::nullopt) << damaged.toStdString();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The window's floating layer: one per window, input only where entries are, shadows that catch
-// no pointer, presses outside entries, window resizes and entries that go away.
+// no pointer, presses outside entries, window resizes, entries that go away, and entries that close
+// with the overlay scope they were opened from.
+#include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_overlay_layer.h"
 #include "views/components/qv_tokens.h"
 
+#include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
@@ -177,6 +180,76 @@ TEST_F(QvOverlayLayerTest, geometryChangesOfAnEntryMoveItsInputArea) {
   EXPECT_EQ(window.childAt(0, 0), page);
   entry->setGeometry(10, 200, 50, 50);
   EXPECT_EQ(window.childAt(20, 210), entry);
+}
+
+// A part of the window that owns private data: what was opened from inside it, or from an entry
+// opened from inside it, closes when it goes, each its own way or else removed, while what it
+// provides to its subtree is still there; what was opened elsewhere stays.
+TEST_F(QvOverlayLayerTest, entriesOfAScopeCloseWhenItGoesWhileItsHoldersAreStillThere) {
+  auto* scope = new QWidget(page);
+  QvOverlayLayer::markScope(scope);
+  QvOverlayLayer::markScope(scope);
+  EXPECT_EQ(scope->findChildren<QObject*>(QStringLiteral("qvOverlayScope"), Qt::FindDirectChildrenOnly).size(), 1);
+  const QPointer<QObject> holder = new QObject(scope);
+  auto* inside = new QWidget(new QWidget(scope));
+  auto* otherScope = new QWidget(page);
+  QvOverlayLayer::markScope(otherScope);
+  QvOverlayLayer* layer = QvOverlayLayer::of(page);
+
+  QStringList closed;
+  QPointer<PressTarget> own;
+  own = addEntry(layer, QRect(10, 10, 50, 50), {.openedFrom = inside, .closeWithScope = [&] {
+                                                  closed << (holder ? "own, holder there" : "own, holder gone");
+                                                  layer->removeEntry(own);
+                                                }});
+  const QPointer<PressTarget> removed = addEntry(layer, QRect(70, 10, 50, 50), {.openedFrom = inside});
+  // Opened from a control of an entry of the scope, and closing without removing itself.
+  const QPointer<PressTarget> nested =
+      addEntry(layer, QRect(130, 10, 50, 50), {.openedFrom = new QWidget(own), .closeWithScope = [&] { closed << "nested"; }});
+  const QPointer<PressTarget> moved = addEntry(layer, QRect(190, 10, 50, 50), {.openedFrom = otherScope});
+  layer->addEntry(moved, {.openedFrom = inside});
+  const QPointer<PressTarget> elsewhere = addEntry(layer, QRect(10, 70, 50, 50), {.openedFrom = otherScope});
+  const QPointer<PressTarget> windowWide = addEntry(layer, QRect(70, 70, 50, 50), {.openedFrom = page});
+  const QPointer<PressTarget> unbound = addEntry(layer, QRect(130, 70, 50, 50));
+
+  delete scope;
+  EXPECT_EQ(closed, (QStringList{"own, holder there", "nested"}));
+  for (const QPointer<PressTarget>& gone : {own, removed, nested, moved}) EXPECT_FALSE(layer->hasEntry(gone));
+  for (const QPointer<PressTarget>& kept : {elsewhere, windowWide, unbound}) EXPECT_TRUE(layer->hasEntry(kept));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(own.isNull() && removed.isNull() && nested.isNull() && moved.isNull());
+  EXPECT_EQ(window.childAt(80, 80), windowWide);
+}
+
+// A modal of a scope that goes hears it first (where unsaved text is kept), then closes as the
+// user would close it, waking its waiters; a modal opened outside the scope stays open.
+TEST_F(QvOverlayLayerTest, aModalOfAScopeThatGoesKeepsWhatItHoldsThenClosesAndWakesItsWaiters) {
+  auto* scope = new QWidget(page);
+  QvOverlayLayer::markScope(scope);
+  auto* anchor = new QWidget(scope);
+  QStringList heard;
+  QPointer<QvModalPresenter> modal = QvModalPresenter::present(
+      anchor, {.content = new QWidget(),
+               .width = 200,
+               .onClosed = [&] { heard << "closed"; },
+               .onScopeGone = [&] { heard << (modal && !modal->isClosed() ? "scope gone, still open" : "scope gone, closed"); }});
+  QPointer<QvModalPresenter> outside = QvModalPresenter::present(page, {.content = new QWidget(), .width = 200});
+  const auto woken = std::make_shared<bool>(false);
+  const auto waiting = [](QPointer<QvModalPresenter> presenter, std::shared_ptr<bool> flag) -> Task<void> {
+    co_await presenter->waitClosed();
+    *flag = true;
+  };
+  Task<void> waiter = waiting(modal, woken);
+
+  delete scope;
+  EXPECT_EQ(heard, (QStringList{"scope gone, still open", "closed"}));
+  EXPECT_TRUE(*woken);
+  ASSERT_TRUE(outside);
+  EXPECT_FALSE(outside->isClosed());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(modal.isNull());
+  outside->closeModal();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

@@ -38,8 +38,14 @@ class LocalCacheService {
   // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`) and unsent
   // drafts (kUnsentDraftKeyPrefix).
   virtual Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) = 0;
-  // Removes the entries of every user; global catalog entries stay.
+  // Removes the entries of every user; global catalog entries stay. Nothing of them stays
+  // readable in the database's files.
   virtual Task<void> clearPrivateData() = 0;
+  // Removes the entries of every owner but `ownerUserId` (compared trimmed and lower-cased; its
+  // "#"-scopes, such as its demo data, are its own), except the academy's unsent progress, as
+  // clearPrivateData() does; global catalog entries stay. Run at every sign-in, so that nothing
+  // cached for an earlier user survives into another's session, also across restarts.
+  virtual Task<void> removeOtherOwners(QString ownerUserId) = 0;
 };
 
 inline Task<void> LocalCacheService::remove(LocalCacheNamespace cacheNamespace, QString ownerUserId,

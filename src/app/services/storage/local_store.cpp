@@ -177,7 +177,9 @@ std::int64_t LocalStore::execReturningId(QSqlQuery& query, const char* step) {
 void LocalStore::createSchema() {
   // In WAL mode a commit is one append to the log, which a killed process cannot undo; FULL also
   // syncs the log at each commit, because the cache holds progress that exists nowhere else.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+  // Secure delete overwrites freed content with zeros whatever the engine's compiled default,
+  // so one user's removed rows cannot be read back from the file by the next.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA secure_delete=ON"}) {
     QSqlQuery query = prepare(QString::fromLatin1(pragma));
     exec(query, "setup");
   }
@@ -338,6 +340,34 @@ int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix) {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};
   }));
+}
+
+int LocalStore::removeOtherOwnersCacheEntries(const QString& ownerUserId, const QString& keptNamespace,
+                                              const QString& keptResourceKey) {
+  ensureOpen();
+  const QString scopePrefix = ownerUserId + QLatin1Char('#');
+  QSqlQuery query = prepare(QStringLiteral(
+      "DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL AND owner_user_id <> ?"
+      " AND substr(owner_user_id, 1, length(?)) <> ? AND NOT (namespace = ? AND resource_key = ?)"));
+  query.addBindValue(requiredText(ownerUserId));
+  query.addBindValue(requiredText(scopePrefix));
+  query.addBindValue(requiredText(scopePrefix));
+  query.addBindValue(requiredText(keptNamespace));
+  query.addBindValue(requiredText(keptResourceKey));
+  return int(inWriteTransaction("cache removal", [&] {
+    exec(query, "cache removal");
+    return std::int64_t{query.numRowsAffected()};
+  }));
+}
+
+void LocalStore::truncateLog() {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  exec(query, "log checkpoint");
+  // One row: whether the checkpoint was blocked, then the log's and the written-back frames.
+  const bool blocked = query.next() && query.value(0).toInt() != 0;
+  query.finish();
+  if (blocked) throw StorageEngineError(QStringLiteral("Local database log checkpoint was blocked by a reader."));
 }
 
 std::unique_ptr<LocalStore> openStore(const QString& directory) { return std::make_unique<LocalStore>(directory); }

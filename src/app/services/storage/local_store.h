@@ -1,5 +1,7 @@
 // The open database behind the local store: SQLite in WAL mode on one named connection, with the
 // row operations of its two tables (metadata and cache entries). Only bound parameters reach SQL.
+// Removed rows leave nothing readable behind: secure delete is on, so the engine overwrites what
+// it frees, and truncateLog() writes the log back and empties it once a user's data is removed.
 #pragma once
 
 #include "entities/storage/local_cache_entry_dbo.h"
@@ -55,6 +57,14 @@ class LocalStore {
   // Removes every row that has an owner, except those whose resource key starts with a non-empty
   // `keptResourcePrefix`; returns how many went.
   int removeOwnedCacheEntries(const QString& keptResourcePrefix = {});
+  // Removes every owned row except those of `ownerUserId` or of one of its scopes (the owner
+  // followed by "#", such as its demo data), and except the row of `keptNamespace` under
+  // `keptResourceKey` of any owner; returns how many went.
+  int removeOtherOwnersCacheEntries(const QString& ownerUserId, const QString& keptNamespace,
+                                    const QString& keptResourceKey);
+  // Writes the log back into the database file and empties it, so that pages of removed rows
+  // survive in neither; throws StorageEngineError when the engine cannot (another reader holds it).
+  void truncateLog();
 
  private:
   void createSchema();

@@ -72,7 +72,20 @@ Task<void> ObjectBoxLocalCacheService::remove(LocalCacheNamespace cacheNamespace
 }
 
 Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
-  m_database->store().removeOwnedCacheEntries();
+  LocalStore& store = m_database->store();
+  store.removeOwnedCacheEntries();
+  // The log still holds the pages the removed rows were on.
+  store.truncateLog();
+  co_return;
+}
+
+Task<void> ObjectBoxLocalCacheService::removeOtherOwners(QString ownerUserId) {
+  checkOwnership(LocalCacheNamespace::apps, ownerUserId);
+  LocalStore& store = m_database->store();
+  const int removed = store.removeOtherOwnersCacheEntries(LocalCacheMapper::normalizeOwner(ownerUserId),
+                                                          LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
+                                                          kAcademyProgressResourceKey);
+  if (removed > 0) store.truncateLog();
   co_return;
 }
 

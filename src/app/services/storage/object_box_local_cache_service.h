@@ -20,6 +20,7 @@ class ObjectBoxLocalCacheService final : public LocalCacheService, public SafeDr
   Task<void> remove(LocalCacheNamespace cacheNamespace, QString ownerUserId, QString resourceKey) override;
   Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) override;
   Task<void> clearPrivateData() override;
+  Task<void> removeOtherOwners(QString ownerUserId) override;
 
   // clearPrivateData(), except unsent drafts (kUnsentDraftKeyPrefix).
   Task<void> clearProtectedData() override;

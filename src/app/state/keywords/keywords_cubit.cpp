@@ -2,12 +2,15 @@
 // and layout.
 #include "state/keywords/keywords_cubit.h"
 
+#include "core/type_name.h"
 #include "entities/auth/normalized_email.h"
 #include "services/http/write_after_renewal.h"
 #include "services/storage/preference_store.h"
+#include "services/storage/unsaved_keyword_note.h"
 #include "state/keywords/keyword_table_settings.h"
 #include "state/keywords/keywords_transitions.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
@@ -15,6 +18,9 @@
 #include <utility>
 
 namespace qv {
+
+Q_LOGGING_CATEGORY(lcKeywordNotes, "quorvanta.keywords")
+
 namespace {
 
 // Nothing acts on a preference write's outcome: a refused or failed write only means the choice
@@ -395,6 +401,41 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
     emit(state().copyWith({.error = stored.error(),
                            .operationStatus = KeywordOperationStatus::error,
                            .operationMessage = "No se pudo guardar; el borrador sigue visible."}));
+  }
+}
+
+void KeywordsCubit::setUnsavedNoteCache(std::shared_ptr<LocalCacheService> cache) { m_unsavedNotes = std::move(cache); }
+
+Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, QString text) {
+  if (!m_unsavedNotes) co_return;
+  try {
+    auto keeping = qv::keepUnsavedNote(m_unsavedNotes, m_owner, keywordUuid, text, m_clock.now());
+    co_await std::move(keeping);
+  } catch (...) {
+    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be kept:" << thrownTypeName(std::current_exception());
+  }
+}
+
+Task<std::optional<QString>> KeywordsCubit::unsavedNote(QString keywordUuid) {
+  if (!m_unsavedNotes) co_return std::nullopt;
+  std::optional<QString> text;
+  try {
+    auto reading = readUnsavedNote(m_unsavedNotes, m_owner, keywordUuid);
+    text = co_await std::move(reading);
+  } catch (...) {
+    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be read:" << thrownTypeName(std::current_exception());
+  }
+  co_return text;
+}
+
+Task<void> KeywordsCubit::forgetUnsavedNote(QString keywordUuid) {
+  if (!m_unsavedNotes) co_return;
+  try {
+    auto forgetting = qv::forgetUnsavedNote(m_unsavedNotes, m_owner, keywordUuid, m_clock.now());
+    co_await std::move(forgetting);
+  } catch (...) {
+    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be forgotten:"
+                              << thrownTypeName(std::current_exception());
   }
 }
 

@@ -35,6 +35,7 @@
 #include "services/analytics/product_analytics_service.h"
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
+#include "services/storage/local_cache_service.h"
 #include "state/keywords/keywords_state.h"
 
 #include <QHash>
@@ -91,6 +92,16 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Favourite and note of one row of the page shown; a uuid not on the page changes nothing.
   Task<void> toggleFavorite(QString keywordUuid);
   Task<void> saveNote(QString keywordUuid, QString note);
+
+  // An edited note that was not saved when the workspace went is kept as a local copy for this
+  // owner scope (services/storage/unsaved_keyword_note.h), given back when that keyword's note is
+  // opened again, and forgotten once the user saves or dismisses it. Without a cache nothing is
+  // kept; a cache failure is logged (never the text) and loses only the copy. These work also
+  // after close(): the workspace may be going.
+  void setUnsavedNoteCache(std::shared_ptr<LocalCacheService> cache);
+  Task<void> keepUnsavedNote(QString keywordUuid, QString text);
+  Task<std::optional<QString>> unsavedNote(QString keywordUuid);
+  Task<void> forgetUnsavedNote(QString keywordUuid);
 
   // Tags on rows, then reload the page shown.
   Task<void> setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign);
@@ -177,6 +188,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   std::shared_ptr<PortfolioResearchService> m_research;
   std::shared_ptr<ProductAnalyticsService> m_analytics;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
+  std::shared_ptr<LocalCacheService> m_unsavedNotes;
   QString m_owner;
 
   // The home page's selection, none until the first loadFor.

@@ -357,6 +357,8 @@ void MetadataChangeMarker::openPopover() {
   options.onOutsidePress = close;
   // A press on the marker itself toggles through press() instead.
   options.tapGroup = {QPointer<QWidget>(this)};
+  options.openedFrom = this;
+  options.closeWithScope = close;
   reposition();
   layer->addEntry(popover, std::move(options));
   m_follow.push_back(connect(layer, &QvOverlayLayer::areaChanged, this, [this] { scheduleReposition(); }));

@@ -280,7 +280,12 @@ void QvDropdownSelectorBase::open() {
                              },
                          .tapGroup = {QPointer<QWidget>(this)},
                          .shadow = tokens::shadowLarge,
-                         .radius = kDropdownSelectorBaseRadius});
+                         .radius = kDropdownSelectorBaseRadius,
+                         .openedFrom = this,
+                         .closeWithScope =
+                             [self] {
+                               if (self) self->removeOverlay();
+                             }});
   menu->chainFocusAfter(this);
   followSurroundings();
   setFocus(Qt::OtherFocusReason);

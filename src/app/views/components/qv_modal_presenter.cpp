@@ -32,7 +32,7 @@ QvModalPresenter* QvModalPresenter::show(QWidget* anchor, Params params, QvOverl
   auto* presenter = new QvModalPresenter(layer, std::move(params), sheet);
   presenter->setGeometry(layer->rect());
   presenter->place();
-  layer->addEntry(presenter, {});
+  layer->addEntry(presenter, {.openedFrom = anchor, .closeWithScope = [presenter] { presenter->scopeGone(); }});
   QObject::connect(layer, &QvOverlayLayer::areaChanged, presenter, [presenter, layer] {
     presenter->setGeometry(layer->rect());
     presenter->place();
@@ -67,6 +67,17 @@ bool QvModalPresenter::isClosed() const { return m_closed->isSet(); }
 
 void QvModalPresenter::dismissRequested() {
   if (m_params.canDismiss && !m_params.canDismiss()) return;
+  closeModal();
+}
+
+void QvModalPresenter::scopeGone() {
+  if (m_closed->isSet()) return;
+  // A copy: the callback may delete this presenter.
+  if (const auto onScopeGone = m_params.onScopeGone) {
+    const QPointer<QvModalPresenter> self(this);
+    onScopeGone();
+    if (!self) return;
+  }
   closeModal();
 }
 

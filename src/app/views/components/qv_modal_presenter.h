@@ -34,11 +34,16 @@ class QvModalPresenter final : public QWidget {
     // Runs once when the dialog closes, however it closes, after the focus went back and before
     // waitClosed() wakes its waiters.
     std::function<void()> onClosed = {};
+    // Runs first when the dialog closes because the part of the window it was opened from went
+    // (a sign-out, an expiry, a mode switch) rather than by the user's hand: a dialog holding
+    // unsaved text keeps it here. The dialog then closes as closeModal() closes it.
+    std::function<void()> onScopeGone = {};
   };
 
   static constexpr int kMargin = 24;  // kept free around the frame
 
-  // Shows the dialog over `anchor`'s window at once.
+  // Shows the dialog over `anchor`'s window at once; it belongs to the overlay scope around
+  // `anchor` (QvOverlayLayer::markScope).
   static QvModalPresenter* present(QWidget* anchor, Params params);
   // Shows `sheet` standing on the bottom edge over the same backdrop; `content` and `width` of
   // `params` are not used (the sheet brings its own). A sheet that is not a QvBottomSheet places
@@ -71,6 +76,7 @@ class QvModalPresenter final : public QWidget {
 
   void place();
   void dismissRequested();
+  void scopeGone();
 
   Params m_params;
   QvModalBase* m_frame = nullptr;

@@ -65,7 +65,24 @@ bool isPartOf(const QWidget* target, const QWidget* widget) {
   return widget && (target == widget || widget->isAncestorOf(target));
 }
 
+// The child that makes a widget an overlay scope. Made before the widget's other children, it is
+// deleted before them, so the entries close while the holders they may still reach are there.
+const QString kOverlayScopeMarkerName = QStringLiteral("qvOverlayScope");
+
+QObject* overlayScopeMarkerOf(const QWidget* widget) {
+  for (QObject* child : widget->children()) {
+    if (!child->isWidgetType() && child->objectName() == kOverlayScopeMarkerName) return child;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void QvOverlayLayer::markScope(QWidget* widget) {
+  if (!widget || overlayScopeMarkerOf(widget)) return;
+  auto* marker = new QObject(widget);
+  marker->setObjectName(kOverlayScopeMarkerName);
+}
 
 QvOverlayLayer* QvOverlayLayer::of(QWidget* widget) {
   if (!widget) return nullptr;
@@ -102,10 +119,14 @@ QvOverlayLayer::~QvOverlayLayer() {
 
 void QvOverlayLayer::addEntry(QWidget* entry, EntryOptions options) {
   if (!entry) return;
+  // Worked out before the entry joins the layer: it may have been opened from inside itself.
+  QObject* scope = options.openedFrom ? scopeOf(options.openedFrom) : nullptr;
   if (auto it = find(entry); it != m_entries.end()) {
     delete it->shadowCaster.data();
     it->shadowCaster = options.shadow ? new ShadowCaster(*options.shadow, options.radius, m_shadows) : nullptr;
+    const bool moved = bool(options.openedFrom);
     it->options = std::move(options);
+    if (moved) bindToScope(*it, scope);
   } else {
     entry->setParent(this);
     entry->installEventFilter(this);
@@ -114,6 +135,7 @@ void QvOverlayLayer::addEntry(QWidget* entry, EntryOptions options) {
     connect(entry, &QObject::destroyed, this, [this](QObject* gone) {
       std::erase_if(m_entries, [gone](const Entry& e) {
         if (e.widget && static_cast<QObject*>(e.widget.data()) != gone) return false;
+        QObject::disconnect(e.scopeGone);
         delete e.shadowCaster.data();
         return true;
       });
@@ -121,11 +143,44 @@ void QvOverlayLayer::addEntry(QWidget* entry, EntryOptions options) {
       Q_EMIT entriesChanged();
     });
     QWidget* caster = options.shadow ? new ShadowCaster(*options.shadow, options.radius, m_shadows) : nullptr;
-    m_entries.push_back(Entry{entry, std::move(options), caster});
+    m_entries.push_back(Entry{entry, std::move(options), caster, nullptr, {}});
+    bindToScope(m_entries.back(), scope);
     entry->show();
   }
   sync();
   Q_EMIT entriesChanged();
+}
+
+QObject* QvOverlayLayer::scopeOf(QWidget* openedFrom) const {
+  for (QWidget* widget = openedFrom; widget; widget = widget->parentWidget()) {
+    if (widget->parentWidget() == this) {
+      const auto it = find(widget);
+      return it != m_entries.end() ? it->scope.data() : nullptr;
+    }
+    if (QObject* marker = overlayScopeMarkerOf(widget)) return marker;
+    if (widget->isWindow()) break;
+  }
+  return nullptr;
+}
+
+void QvOverlayLayer::bindToScope(Entry& entry, QObject* scope) {
+  QObject::disconnect(entry.scopeGone);
+  entry.scope = scope;
+  entry.scopeGone = {};
+  if (!scope || !entry.widget) return;
+  // The entry is the context: one that went first is not called.
+  QWidget* widget = entry.widget;
+  entry.scopeGone = connect(scope, &QObject::destroyed, widget, [this, widget] { closeWithScope(widget); });
+}
+
+void QvOverlayLayer::closeWithScope(QWidget* entry) {
+  const auto it = find(entry);
+  if (it == m_entries.end()) return;
+  // A copy: closing may change the list.
+  const QPointer<QvOverlayLayer> self(this);
+  if (const auto close = it->options.closeWithScope) close();
+  // Whatever its own closing did, it does not stay.
+  if (self) removeEntry(entry);
 }
 
 void QvOverlayLayer::removeEntry(QWidget* entry) {
@@ -133,6 +188,7 @@ void QvOverlayLayer::removeEntry(QWidget* entry) {
   if (it == m_entries.end()) return;
   entry->removeEventFilter(this);
   entry->disconnect(this);
+  QObject::disconnect(it->scopeGone);
   delete it->shadowCaster.data();
   m_entries.erase(it);
   entry->hide();

@@ -368,13 +368,17 @@ namespace {
 struct KeywordNoteAnswer {
   std::optional<QString> text;
   QPointer<QvModalPresenter> presenter;
+  // The workspace went with the dialog open: its text was kept, not dismissed.
+  bool keptForLater = false;
 };
 
 // Kept out of the coroutine: GCC 12 mishandles braced initialisers inside coroutine bodies.
-QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& keyword,
-                                     const std::shared_ptr<KeywordNoteAnswer>& answer) {
+// `shown` is the keyword with the text the field starts with; `keyword` the one on the server.
+QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& keyword, const TrackedKeywordBo& shown,
+                                     const std::shared_ptr<KeywordNoteAnswer>& answer,
+                                     const QPointer<KeywordsCubit>& cubit) {
   auto* form = new KeywordNoteForm(
-      keyword,
+      shown,
       [answer] {
         if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
       },
@@ -382,8 +386,19 @@ QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& ke
         answer->text = std::move(text);
         if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
       });
+  // A text that differs from the saved note is the user's unsaved work: it stays theirs.
+  const QPointer<KeywordNoteForm> field(form);
+  const QString saved = keyword.note.value_or(QString());
+  const QString keywordUuid = keyword.uuid;
+  const auto keep = [answer, field, saved, keywordUuid, cubit] {
+    answer->keptForLater = true;
+    if (!field || !cubit) return;
+    const QString text = field->field()->toPlainText();
+    if (text != saved) detach(cubit->keepUnsavedNote(keywordUuid, text));
+  };
   answer->presenter = QvModalPresenter::present(
-      anchor, {.content = form, .width = kKeywordNoteDialogWidth, .dismissOnBackdropPress = true});
+      anchor,
+      {.content = form, .width = kKeywordNoteDialogWidth, .dismissOnBackdropPress = true, .onScopeGone = keep});
   return answer->presenter;
 }
 
@@ -392,12 +407,24 @@ QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& ke
 Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword, std::function<void(QvModalPresenter*)> opened) {
   // The holder of the table that asked, whatever is shown when the dialog closes.
   QPointer<KeywordsCubit> cubit(lookup<KeywordsCubit>(anchor));
+  const QPointer<QWidget> opener(anchor);
+  // A copy left unsaved by this owner when their workspace last went opens in place of the note.
+  std::optional<QString> unsaved;
+  if (cubit) {
+    auto reading = cubit->unsavedNote(keyword.uuid);
+    unsaved = co_await std::move(reading);
+  }
+  if (!opener) co_return;
+  TrackedKeywordBo shown = keyword;
+  if (unsaved) shown.note = *unsaved;
   auto answer = std::make_shared<KeywordNoteAnswer>();
-  QPointer<QvModalPresenter> presenter(presentKeywordNote(anchor, keyword, answer));
+  QPointer<QvModalPresenter> presenter(presentKeywordNote(opener, keyword, shown, answer, cubit));
   if (opened) opened(presenter);
   if (presenter) co_await presenter->waitClosed();
-  if (!answer->text || !cubit) co_return;
-  detach(cubit->saveNote(keyword.uuid, *answer->text));
+  if (!cubit || answer->keptForLater) co_return;
+  // Saved or dismissed by the user: the copy has served.
+  if (unsaved) detach(cubit->forgetUnsavedNote(keyword.uuid));
+  if (answer->text) detach(cubit->saveNote(keyword.uuid, *answer->text));
 }
 
 }  // namespace qv

@@ -177,6 +177,9 @@ class KeywordNoteForm final : public QWidget {
 // Opens the note dialog over `anchor`'s window; after "Guardar" (also without changes) the text
 // goes to `saveNote` of the holder above `anchor`, taken before the dialog opens. Completes once
 // the dialog has closed. The presenter is handed to `opened` for whoever needs to reach it.
+// When the workspace goes with the dialog open, an edited text is kept by that holder for its
+// owner (`keepUnsavedNote`), and the next opening of the keyword's note starts from it; saving
+// or dismissing that opening forgets the copy.
 Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword,
                           std::function<void(QvModalPresenter*)> opened = {});
 

@@ -265,6 +265,10 @@ void AppSearchHistoryMenu::openMenu() {
     if (self) self->closeMenu();
   };
   options.tapGroup = {QPointer<QWidget>(m_button)};
+  options.openedFrom = this;
+  options.closeWithScope = [self] {
+    if (self) self->closeMenu();
+  };
   layer->addEntry(menu, std::move(options));
   place();
   // The menu follows the history and the catalogue while it is open, and the window's size.

@@ -40,7 +40,7 @@ AppSearchSheet* AppSearchSheet::show(QWidget* anchor, Params params) {
   auto* sheet = new AppSearchSheet(std::move(params), layer);
   sheet->setGeometry(layer->rect());
   sheet->place();
-  layer->addEntry(sheet, {});
+  layer->addEntry(sheet, {.openedFrom = anchor, .closeWithScope = [sheet] { sheet->closeSheet(); }});
   connect(layer, &QvOverlayLayer::areaChanged, sheet, [sheet, layer] {
     sheet->setGeometry(layer->rect());
     sheet->place();

@@ -94,7 +94,9 @@ void GlobalOverlayHost::showToast(QvToastRequest request) {
     // A new entry goes on top of the layer, where toasts belong.
     auto* toast = new QvToast(std::move(params));
     QvOverlayLayer* overlay = layer();
-    overlay->addEntry(toast, toast->entryOptions());
+    QvOverlayLayer::EntryOptions options = toast->entryOptions();
+    options.openedFrom = this;
+    overlay->addEntry(toast, std::move(options));
     if (shown != m_toasts.end()) {
       shown->widget = toast;
     } else {
@@ -291,6 +293,10 @@ void GlobalOverlayHost::showContextMenu(std::vector<QvMenuItem> items, std::func
   placeContextMenu();
   QvOverlayLayer::EntryOptions options = menu->entryOptions();
   options.onOutsidePress = [self] {
+    if (self) self->dismissContextMenu();
+  };
+  options.openedFrom = this;
+  options.closeWithScope = [self] {
     if (self) self->dismissContextMenu();
   };
   overlay->addEntry(menu, std::move(options));

@@ -1,5 +1,7 @@
 // The root of one experience mode's part of the workspace: it provides that mode's state holders
-// to the page below it and knows the owner scope they were given. A mode switch replaces it whole.
+// to the page below it and knows the owner scope they were given. A mode switch replaces it whole,
+// and a sign-out or an expiry takes it with the workspace: it is an overlay scope, so every dialog,
+// sheet, menu, popover, side panel and toast opened from inside it closes when it goes.
 #pragma once
 
 #include "entities/experience/experience_mode.h"

@@ -1,0 +1,314 @@
+// When a session's workspace goes — a sign-out, an expiry, a mode switch — nothing opened over it
+// stays: the real root view, holders and local store against a loopback backend, with the keyword
+// table's dialogs, the data dialog, the competitor drawer, an opportunity's detail and a context
+// menu open over a new user's demo workspace. An edited note stays that user's local copy and
+// opens again for them. After an expiry and a restart, another user's sign-in leaves nothing
+// cached of the first. Screenshots go to /tmp/qv_session_end.
+#include "bootstrap/configure_dependencies.h"
+#include "bootstrap/quorvanta.h"
+#include "services/auth/session_expiration_service.h"
+#include "services/settings/desktop_preferences_service.h"
+#include "services/storage/local_cache_service.h"
+#include "services/storage/unsaved_keyword_note.h"
+#include "state/auth/global_cubit.h"
+#include "state/data/data_portability_cubit.h"
+#include "state/experience/experience_cubit.h"
+#include "state/keywords/keywords_cubit.h"
+#include "state/onboarding/onboarding_cubit.h"
+#include "state/update/update_cubit.h"
+#include "views/auth/auth_page.h"
+#include "views/components/qv_context_menu.h"
+#include "views/components/qv_modal_presenter.h"
+#include "views/components/qv_overlay_layer.h"
+#include "views/data/data_portability_dialog.h"
+#include "views/home/home_page.h"
+#include "views/home/workspace_content.h"
+#include "views/keyword_dashboard/keyword_cells.h"
+#include "views/keyword_dashboard/keyword_columns_dialog.h"
+#include "views/keyword_dashboard/keyword_competitor_drawer.h"
+#include "views/keyword_dashboard/keyword_tag_manager.h"
+#include "views/navigation/view_scope.h"
+#include "views/onboarding/onboarding_page.h"
+#include "views/research/keyword_opportunities_panel.h"
+#include "views/shell/app_sidebar.h"
+#include "views/shell/global_overlay_host.h"
+#include "views/shell/sidebar_app_row.h"
+
+#include "new_account_backend.h"
+#include "support/async_wait.h"
+#include "support/component_environment.h"
+#include "support/fake_backend.h"
+#include "support/fake_platform.h"
+#include "support/qt_printers.h"
+#include "support/valid_app_config.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qv {
+namespace {
+
+const QString kSessionEndShots = QStringLiteral("/tmp/qv_session_end");
+const QString kNora = QStringLiteral("nora@example.com");
+const QString kOtto = QStringLiteral("otto@example.com");
+const QString kUnsavedText = QStringLiteral("Borrador sin guardar de Nora 7c1e");
+
+enum class SessionEnd { signOut, expiry, modeSwitch };
+
+std::string sessionEndName(SessionEnd end) {
+  switch (end) {
+    case SessionEnd::signOut: return "signOut";
+    case SessionEnd::expiry: return "expiry";
+    case SessionEnd::modeSwitch: return "modeSwitch";
+  }
+  return "?";
+}
+
+class WorkspaceSessionEndTest : public ::testing::Test {
+ protected:
+  WorkspaceSessionEndTest() { config = test::serveNewAccount(backend, kNora); }
+  ~WorkspaceSessionEndTest() override { stop(); }
+
+  // The program starts over the same folders: a new locator, store and root view.
+  void start() {
+    locator = std::make_unique<ServiceLocator>();
+    test::await(configureDependencies(*locator, config));
+    global = locator->get<GlobalCubit>();
+    root = std::make_unique<Quorvanta>(global, *locator);
+    root->resize(1440, 900);
+    root->show();
+    test::await(global->initializeSession());
+  }
+  void stop() {
+    root.reset();
+    settle();
+    if (locator) test::await(locator->reset());
+    locator.reset();
+  }
+  static void settle() {
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  // Signs `email` in (past the first-run guide the first time) and waits for the workspace, the
+  // version check and the first demo app's keyword table.
+  void signIn(const QString& email) {
+    test::answerSignInOf(backend, email);
+    auto* onboarding = lookup<OnboardingCubit>(root.get());
+    ASSERT_TRUE(onboarding);
+    ASSERT_TRUE(test::pumpUntil([&] { return onboarding->state().status != OnboardingStatus::initializing; }));
+    if (onboarding->state().status == OnboardingStatus::visible) {
+      ASSERT_TRUE(test::pumpUntil([&] { return !root->findChildren<OnboardingPage*>().isEmpty(); }));
+      for (int slide = 0; slide < 3; ++slide) test::await(onboarding->next());
+    }
+    test::await(global->login(email, QStringLiteral("secreto-largo")));
+    ASSERT_TRUE(global->state().isAuthenticated());
+    openFirstApp();
+  }
+  void openFirstApp() {
+    ASSERT_TRUE(test::pumpUntil([&] { return home() != nullptr; }));
+    auto* update = lookup<UpdateCubit>(root.get());
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(test::pumpUntil([&] { return update->state().status == UpdateStatus::upToDate; }));
+    HomePage* page = home();
+    AppSidebar* sidebar = page->sidebarView();
+    ASSERT_TRUE(test::pumpUntil([&] { return !sidebar->params().folders.isEmpty(); }));
+    const QString first = sidebar->params().appsByFolder.value(sidebar->params().folders.first().id).first().id;
+    SidebarAppRow* row = sidebar->appRow(first);
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
+    auto* keywords = lookup<KeywordsCubit>(page);
+    ASSERT_TRUE(keywords);
+    ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().page && !keywords->state().page->items.isEmpty(); }));
+  }
+
+  HomePage* home() const {
+    for (auto* page : root->findChildren<HomePage*>())
+      if (page->isVisible()) return page;
+    return nullptr;
+  }
+  QvOverlayLayer* layer() const { return QvOverlayLayer::of(root.get()); }
+  // The modals standing in the window's layer now.
+  QList<QvModalPresenter*> openModals() const {
+    QList<QvModalPresenter*> open;
+    for (auto* presenter : layer()->findChildren<QvModalPresenter*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!presenter->isClosed() && layer()->hasEntry(presenter)) open << presenter;
+    return open;
+  }
+  // The modal that the last opening added.
+  QvModalPresenter* newest(const QList<QvModalPresenter*>& before) const {
+    QvModalPresenter* found = nullptr;
+    for (auto* presenter : openModals())
+      if (!before.contains(presenter)) found = presenter;
+    return found;
+  }
+  void shoot(const QString& name) {
+    settle();
+    QDir().mkpath(kSessionEndShots);
+    root->grab().save(kSessionEndShots + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
+
+  // The note dialog's form of the first keyword, with its field.
+  static QPlainTextEdit* noteField(QvModalPresenter* note) {
+    auto* form = note ? note->findChild<KeywordNoteForm*>() : nullptr;
+    return form ? form->field() : nullptr;
+  }
+  TrackedKeywordBo firstKeyword() const { return lookup<KeywordsCubit>(home())->state().page->items.first(); }
+  QvModalPresenter* openNote() {
+    QPointer<QvModalPresenter> note;
+    detach(showNoteDialog(home(), firstKeyword(), [&](QvModalPresenter* shown) { note = shown; }));
+    settle();
+    return note;
+  }
+
+  test::ComponentEnvironment env;
+  test::FakePlatform platform;
+  test::FakeBackend backend;
+  AppConfig config;
+  std::unique_ptr<ServiceLocator> locator;
+  std::shared_ptr<GlobalCubit> global;
+  std::unique_ptr<Quorvanta> root;
+};
+
+class WorkspaceOverlaysTest : public WorkspaceSessionEndTest, public ::testing::WithParamInterface<SessionEnd> {};
+
+// Every kind of overlay the workspace opens, all open at once over a new user's demo workspace,
+// closes when the workspace goes, whichever way it goes; the edited note is kept for that user
+// and opens again for them.
+TEST_P(WorkspaceOverlaysTest, everyOverlayOfTheWorkspaceClosesWhenItGoesAndAnEditedNoteStaysTheUsers) {
+  const SessionEnd end = GetParam();
+  start();
+  signIn(kNora);
+  HomePage* page = home();
+  ASSERT_TRUE(page);
+  auto* keywords = lookup<KeywordsCubit>(page);
+  const TrackedKeywordBo keyword = firstKeyword();
+  QWidget* anchor = page->workspaceContent();
+
+  std::vector<std::pair<QString, QPointer<QWidget>>> overlays;
+  const auto opened = [&](const QString& name, QWidget* overlay) {
+    ASSERT_TRUE(overlay) << name.toStdString();
+    ASSERT_TRUE(layer()->hasEntry(overlay)) << name.toStdString();
+    overlays.emplace_back(name, overlay);
+  };
+  QvModalPresenter* note = openNote();
+  opened(QStringLiteral("note dialog"), note);
+  ASSERT_TRUE(noteField(note));
+  noteField(note)->setPlainText(kUnsavedText);
+
+  QList<QvModalPresenter*> before = openModals();
+  detach(showTagManager(anchor));
+  settle();
+  opened(QStringLiteral("tag manager"), newest(before));
+
+  auto* data = lookup<DataPortabilityCubit>(anchor);
+  ASSERT_TRUE(data);
+  opened(QStringLiteral("data dialog"),
+         showDataPortabilityDialog(anchor, data, {.app = {}, .contextUuid = *keywords->state().contextUuid}));
+  opened(QStringLiteral("column dialog"), showKeywordColumnsDialog(anchor, keywords->state()));
+
+  before = openModals();
+  detach(showKeywordCompetitorDrawer(anchor, keyword.uuid));
+  settle();
+  opened(QStringLiteral("competitor drawer"), newest(before));
+
+  before = openModals();
+  detach(showOpportunity(anchor, KeywordOpportunityBo{.keywordUuid = keyword.uuid, .keyword = keyword.keyword},
+                         keywords->state().contextUuid, QStringLiteral("us"), std::nullopt, std::nullopt));
+  settle();
+  opened(QStringLiteral("opportunity detail"), newest(before));
+
+  page->overlayHost()->showContextMenu({QvMenuItem{.id = QStringLiteral("x"), .label = QStringLiteral("Acción")}}, {},
+                                       QPoint(200, 200));
+  opened(QStringLiteral("context menu"), page->overlayHost()->contextMenu());
+  shoot(QStringLiteral("open_") + QString::fromStdString(sessionEndName(end)));
+
+  switch (end) {
+    case SessionEnd::signOut:
+      test::await(global->logout());
+      ASSERT_EQ(global->state().status, GlobalStatus::unauthenticated);
+      break;
+    case SessionEnd::expiry:
+      locator->get<SessionExpirationService>()->notifyExpired();
+      ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::reauthenticationRequired; }));
+      break;
+    case SessionEnd::modeSwitch:
+      test::await(lookup<ExperienceCubit>(page)->requestMode(ExperienceMode::normal));
+      break;
+  }
+  settle();
+  for (const auto& [name, overlay] : overlays)
+    EXPECT_TRUE(!overlay || !layer()->hasEntry(overlay)) << name.toStdString() << " stayed open";
+  EXPECT_TRUE(openModals().isEmpty());
+  shoot(QStringLiteral("gone_") + QString::fromStdString(sessionEndName(end)));
+
+  // Kept for this user in this mode only.
+  const auto cache = locator->get<LocalCacheService>();
+  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora + QStringLiteral("#demo"), keyword.uuid)), kUnsavedText);
+  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora, keyword.uuid)), std::nullopt);
+
+  // The same user back in the same mode finds the text where they left it.
+  if (end == SessionEnd::modeSwitch) {
+    ASSERT_TRUE(test::pumpUntil([&] { return home() != nullptr; }));
+    test::await(lookup<ExperienceCubit>(home())->requestMode(ExperienceMode::demo));
+    settle();
+    openFirstApp();
+  } else {
+    signIn(kNora);
+  }
+  QvModalPresenter* reopened = openNote();
+  ASSERT_TRUE(noteField(reopened));
+  EXPECT_EQ(noteField(reopened)->toPlainText(), kUnsavedText);
+  // Dismissed this time: the copy has served.
+  reopened->closeModal();
+  settle();
+  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora + QStringLiteral("#demo"), keyword.uuid)), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayAWorkspaceGoes, WorkspaceOverlaysTest,
+                         ::testing::Values(SessionEnd::signOut, SessionEnd::expiry, SessionEnd::modeSwitch),
+                         [](const ::testing::TestParamInfo<SessionEnd>& info) { return sessionEndName(info.param); });
+
+// The expired user is remembered only in memory: after a restart, the next user's sign-in must
+// still find and drop what the first one left cached, their unsaved note included, while the first
+// user's own preferences stay for their return.
+TEST_F(WorkspaceSessionEndTest, afterAnExpiryAndARestartAnotherUsersSignInLeavesNothingCachedOfTheFirst) {
+  start();
+  signIn(kNora);
+  const auto cache = locator->get<LocalCacheService>();
+  const Instant now = Instant(std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::system_clock::now().time_since_epoch()));
+  test::await(cache->put(LocalCacheEntryBo{.cacheNamespace = LocalCacheNamespace::apps,
+                                           .resourceKey = QStringLiteral("overview-v1"),
+                                           .payload = QStringLiteral("{\"apps\":[\"de Nora\"]}"),
+                                           .ownerUserId = kNora,
+                                           .cachedAt = now,
+                                           .expiresAt = now + std::chrono::hours(1)}));
+  test::await(keepUnsavedNote(cache, kNora + QStringLiteral("#demo"), QStringLiteral("k1"), kUnsavedText, now));
+  ASSERT_TRUE(test::await(locator->get<DesktopPreferencesService>()->saveKeywordPageSize(kNora, 25)));
+
+  locator->get<SessionExpirationService>()->notifyExpired();
+  ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::reauthenticationRequired; }));
+  stop();
+
+  start();
+  ASSERT_FALSE(global->state().isAuthenticated());
+  signIn(kOtto);
+  settle();
+  const auto restarted = locator->get<LocalCacheService>();
+  EXPECT_EQ(test::await(restarted->read(LocalCacheNamespace::apps, kNora, QStringLiteral("overview-v1"))).status,
+            LocalCacheReadStatus::missing);
+  EXPECT_EQ(test::await(readUnsavedNote(restarted, kNora + QStringLiteral("#demo"), QStringLiteral("k1"))), std::nullopt);
+  EXPECT_EQ(locator->get<DesktopPreferencesService>()->readKeywordPageSize(kNora), 25);
+}
+
+}  // namespace
+}  // namespace qv
