@@ -234,7 +234,7 @@ TEST_F(AcademyProgressQueueTest, operationsNeverInterleaveAndAFailureStopsOnlyIt
   EXPECT_EQ(stored(), (Records{record("a", "v", 1), record("b", "v", 2), record("d", "v", 4)}));
 }
 
-TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationButNotClearingPrivateData) {
+TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationAndClearingPrivateData) {
   test::await(queue.put(QStringLiteral(" Ana@X.com "), record("a", "v", 1)));
   EXPECT_EQ(stored(), Records{record("a", "v", 1)}) << "one entry per owner, whatever the case";
 
@@ -252,9 +252,11 @@ TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationButNotClearingPriva
   EXPECT_EQ(test::await(cache->read(LocalCacheNamespace::histories, kOwner, QStringLiteral("rankings"))).status,
             LocalCacheReadStatus::missing);
 
+  test::await(cache->put(other));
   test::await(cache->clearPrivateData());
-  EXPECT_TRUE(stored().isEmpty());
-  EXPECT_FALSE(storedEntry());
+  EXPECT_EQ(stored(), Records{record("a", "v", 1)}) << "a restore's clear keeps what the server has not received";
+  EXPECT_EQ(test::await(cache->read(LocalCacheNamespace::histories, kOwner, QStringLiteral("rankings"))).status,
+            LocalCacheReadStatus::missing);
 }
 
 }  // namespace

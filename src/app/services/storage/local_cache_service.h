@@ -29,7 +29,8 @@ class LocalCacheService {
   // Removes every entry of the namespace owned by the owner (compared trimmed and lower-cased),
   // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`).
   virtual Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) = 0;
-  // Removes the entries of every user; global catalog entries stay.
+  // Removes the entries of every user except their academy's unsent progress; global catalog
+  // entries stay.
   virtual Task<void> clearPrivateData() = 0;
 };
 

@@ -302,9 +302,16 @@ int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString&
   }));
 }
 
-int LocalStore::removeOwnedCacheEntries() {
+int LocalStore::removeOwnedCacheEntries(const QString& keptNamespace, const QString& keptResourceKey) {
   ensureOpen();
-  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL"));
+  QString sql = QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL");
+  const bool keeps = !keptNamespace.isEmpty() && !keptResourceKey.isEmpty();
+  if (keeps) sql += QStringLiteral(" AND NOT (namespace = ? AND resource_key = ?)");
+  QSqlQuery query = prepare(sql);
+  if (keeps) {
+    query.addBindValue(keptNamespace);
+    query.addBindValue(keptResourceKey);
+  }
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};

@@ -49,8 +49,9 @@ class LocalStore {
   // `keptStorageKeys`; returns how many went.
   int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
                          const QStringList& keptStorageKeys = {});
-  // Removes every row that has an owner; returns how many went.
-  int removeOwnedCacheEntries();
+  // Removes every row that has an owner, except those of `keptNamespace` under `keptResourceKey`
+  // (when given); returns how many went.
+  int removeOwnedCacheEntries(const QString& keptNamespace = {}, const QString& keptResourceKey = {});
 
  private:
   void createSchema();

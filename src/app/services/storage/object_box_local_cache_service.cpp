@@ -64,7 +64,9 @@ Task<void> ObjectBoxLocalCacheService::invalidate(LocalCacheNamespace cacheNames
 }
 
 Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
-  m_database->store().removeOwnedCacheEntries();
+  // As with invalidate: progress the server has not received yet is the user's, not a copy.
+  m_database->store().removeOwnedCacheEntries(LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
+                                              kAcademyProgressResourceKey);
   co_return;
 }
 
