@@ -669,7 +669,9 @@ TEST_F(AcademyCubitTest, quittingWithTheSheetOpenKeepsTheLastPositionForTheNextS
   const QList<AcademyPendingProgress> kept = queued();
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(kept[0].progress.positionMs, 190'000);
-  backend.on("PUT", progressPath("a"), FakeAnswer::json(progressJson(190'000, 1, false, 1)));
+  // Online again: whether the start's send reaches the server before the lesson opens or not, the
+  // lesson opens at 3:10.
+  serveKeepingProgress(kTenMinutes);
   opened();
   openLesson("a");
   EXPECT_EQ(state().progress.positionMs, 190'000);
