@@ -98,7 +98,7 @@ class CachedPagesOnly final : public qv::PortfolioResearchService {
   Task<Result<qv::BatchKeywordResultBo>> addKeywords(QString, QList<QString>, QString, qv::CallContext) override {
     co_return fail();
   }
-  Task<Result<qv::BatchKeywordResultBo>> deleteKeywords(QList<QString>, qv::CallContext) override { co_return fail(); }
+  Task<Result<qv::BatchKeywordResultBo>> deleteKeywords(QList<QString>, QString, qv::CallContext) override { co_return fail(); }
   Task<Result<qv::KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString>, qv::CallContext) override {
     co_return fail();
   }

@@ -2,6 +2,7 @@
 // (a cancelled dialog) or an exception.
 #pragma once
 
+#include "core/async_event.h"
 #include "platform/file_selector_plugin.h"
 
 #include <deque>
@@ -29,8 +30,12 @@ class FakeFileSelector final : public FileSelectorPlugin {
     m_open.append(request);
     co_return next();
   }
+  // While set and not yet set off, save dialogs stay open (the user has not answered yet).
+  std::shared_ptr<AsyncEvent> saveGate;
+
   QCoro::Task<std::optional<QString>> saveFile(FileDialogRequest request) override {
     m_save.append(request);
+    if (const auto gate = saveGate) co_await gate->wait();
     co_return next();
   }
   QCoro::Task<std::optional<QString>> pickDirectory(FileDialogRequest) override { co_return next(); }

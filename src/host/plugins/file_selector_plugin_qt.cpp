@@ -1,10 +1,12 @@
 #include "plugins/file_selector_plugin_qt.h"
 
+#include "core/async_event.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QPointer>
-#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace qv::host {
 namespace {
@@ -19,38 +21,80 @@ QStringList nameFilters(const FileDialogRequest& request) {
   return filters;
 }
 
+// The window the dialog belongs to: the active one, else the first visible program window, so
+// the dialog is window-modal over the program and takes its palette even when no window manager
+// has activated anything.
+QWidget* fileDialogParent() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->windowType() == Qt::Window) return widget;
+  }
+  return nullptr;
+}
+
+QString fileDialogStartFolder(const FileDialogRequest& request, const QString& lastDirectory) {
+  if (!request.initialDirectory.isEmpty()) return request.initialDirectory;
+  if (!lastDirectory.isEmpty() && QFileInfo(lastDirectory).isDir()) return lastDirectory;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+struct FileDialogOutcome {
+  AsyncEvent done;
+  std::optional<QString> path;
+};
+
+// Resumes the waiter from the event loop with the application as context. Awaiting the dialog's
+// own `finished` would queue the resumption on the dialog, and a dialog deleted before the queue
+// runs (delete-on-close, or its window going) would drop it and leave the caller waiting for good.
+void resumeFileDialogWaiter(const std::shared_ptr<FileDialogOutcome>& outcome) {
+  QMetaObject::invokeMethod(qApp, [outcome] { outcome->done.set(); }, Qt::QueuedConnection);
+}
+
 // Runs the dialog window-modally without a nested event loop.
 QCoro::Task<std::optional<QString>> runDialog(FileDialogRequest request, QFileDialog::AcceptMode mode,
-                                              QFileDialog::FileMode fileMode) {
-  QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), request.title);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
+                                              QFileDialog::FileMode fileMode, std::shared_ptr<QString> lastDirectory) {
+  auto* dialog = new QFileDialog(fileDialogParent(), request.title);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(fileMode);
   if (fileMode == QFileDialog::Directory) dialog->setOption(QFileDialog::ShowDirsOnly);
-  if (!request.initialDirectory.isEmpty()) dialog->setDirectory(request.initialDirectory);
+  dialog->setDirectory(fileDialogStartFolder(request, *lastDirectory));
   if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
   if (auto filters = nameFilters(request); !filters.isEmpty()) dialog->setNameFilters(filters);
   dialog->setWindowModality(Qt::WindowModal);
+
+  auto outcome = std::make_shared<FileDialogOutcome>();
+  // The answer is read while the dialog still stands; the dialog goes afterwards.
+  QObject::connect(dialog, &QDialog::finished, qApp, [dialog, outcome, lastDirectory, fileMode](int result) {
+    const QStringList files = dialog->selectedFiles();
+    if (result == QDialog::Accepted && !files.isEmpty()) {
+      const QString path = QDir::cleanPath(files.first());
+      outcome->path = path;
+      *lastDirectory = fileMode == QFileDialog::Directory ? path : QFileInfo(path).absolutePath();
+    }
+    dialog->deleteLater();
+    resumeFileDialogWaiter(outcome);
+  });
+  // A dialog deleted with its window never finishes; the waiter still resumes (with no file).
+  QObject::connect(dialog, &QObject::destroyed, qApp, [outcome] { resumeFileDialogWaiter(outcome); });
   dialog->open();
-  const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-  if (!dialog || result != QDialog::Accepted) co_return std::nullopt;
-  const auto files = dialog->selectedFiles();
-  if (files.isEmpty()) co_return std::nullopt;
-  co_return QDir::cleanPath(files.first());
+  co_await outcome->done.wait();
+  co_return outcome->path;
 }
 
 }  // namespace
 
 QCoro::Task<std::optional<QString>> QtFileSelectorPlugin::openFile(FileDialogRequest request) {
-  return runDialog(std::move(request), QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+  return runDialog(std::move(request), QFileDialog::AcceptOpen, QFileDialog::ExistingFile, m_lastDirectory);
 }
 
 QCoro::Task<std::optional<QString>> QtFileSelectorPlugin::saveFile(FileDialogRequest request) {
-  return runDialog(std::move(request), QFileDialog::AcceptSave, QFileDialog::AnyFile);
+  return runDialog(std::move(request), QFileDialog::AcceptSave, QFileDialog::AnyFile, m_lastDirectory);
 }
 
 QCoro::Task<std::optional<QString>> QtFileSelectorPlugin::pickDirectory(FileDialogRequest request) {
-  return runDialog(std::move(request), QFileDialog::AcceptOpen, QFileDialog::Directory);
+  return runDialog(std::move(request), QFileDialog::AcceptOpen, QFileDialog::Directory, m_lastDirectory);
 }
 
 }  // namespace qv::host

@@ -235,7 +235,7 @@ TEST_F(AcademyProgressQueueTest, operationsNeverInterleaveAndAFailureStopsOnlyIt
   EXPECT_EQ(stored(), (Records{record("a", "v", 1), record("b", "v", 2), record("d", "v", 4)}));
 }
 
-TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationButNotClearingPrivateData) {
+TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationAndClearingPrivateData) {
   test::await(queue.put(QStringLiteral(" Ana@X.com "), record("a", "v", 1)));
   EXPECT_EQ(stored(), Records{record("a", "v", 1)}) << "one entry per owner, whatever the case";
 
@@ -253,9 +253,43 @@ TEST_F(AcademyProgressQueueTest, theEntryOutlivesInvalidationButNotClearingPriva
   EXPECT_EQ(test::await(cache->read(LocalCacheNamespace::histories, kOwner, QStringLiteral("rankings"))).status,
             LocalCacheReadStatus::missing);
 
+  test::await(cache->put(other));
   test::await(cache->clearPrivateData());
-  EXPECT_TRUE(stored().isEmpty());
-  EXPECT_FALSE(storedEntry());
+  EXPECT_EQ(stored(), Records{record("a", "v", 1)}) << "a restore's clear keeps what the server has not received";
+  EXPECT_EQ(test::await(cache->read(LocalCacheNamespace::histories, kOwner, QStringLiteral("rankings"))).status,
+            LocalCacheReadStatus::missing);
+}
+
+// What was heard of a lesson stays beside the records until the lesson completes or is discarded:
+// acknowledging the record leaves it, a put without it leaves it, and an entry written before it
+// was kept still reads.
+TEST_F(AcademyProgressQueueTest, whatWasHeardOutlivesTheSentRecordUntilTheLessonCompletes) {
+  const QList<ListenedInterval> heard{{0, 360'000}, {400'000, 420'000}};
+  const auto heardOf = [this](const char* uuid, const char* version) {
+    return test::await(queue.heard(kOwner, QString::fromLatin1(uuid), QString::fromLatin1(version)));
+  };
+  store({record("old", "v", 5)});  // a bare list, as earlier builds wrote it
+  EXPECT_EQ(stored(), Records{record("old", "v", 5)});
+  EXPECT_TRUE(heardOf("old", "v").isEmpty());
+
+  test::await(queue.put(kOwner, record("a", "v1", 420'000), heard));
+  test::await(queue.acknowledge(kOwner, record("a", "v1", 420'000), 1, true));
+  EXPECT_EQ(stored(), Records{record("old", "v", 5)}) << "the server has the record";
+  EXPECT_EQ(heardOf("a", "v1"), heard) << "what was heard is this machine's to count";
+  EXPECT_TRUE(heardOf("a", "v2").isEmpty()) << "another file version was never heard";
+
+  test::await(queue.put(kOwner, record("a", "v1", 430'000)));
+  EXPECT_EQ(heardOf("a", "v1"), heard) << "a put without it keeps it";
+  test::await(queue.put(kOwner, record("a", "v1", 600'000, 1, 1, true), heard));
+  EXPECT_TRUE(heardOf("a", "v1").isEmpty()) << "a completed lesson counts nothing more";
+
+  test::await(queue.put(kOwner, record("b", "v1", 10'000), QList<ListenedInterval>{{0, 10'000}}));
+  test::await(queue.discard(kOwner, QStringLiteral("b"), QStringLiteral("v1")));
+  EXPECT_TRUE(heardOf("b", "v1").isEmpty());
+
+  storeRaw(QStringLiteral(R"({"records":[],"listening":[{"uuid":"c","version":"v","heard":[[0,5],[7,3],"x",[-1,4],[8,9]]},
+                                                       {"uuid":"d","version":"v"}]})"));
+  EXPECT_EQ(heardOf("c", "v"), (QList<ListenedInterval>{{0, 5}, {8, 9}})) << "odd stretches are skipped";
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace qv {
 namespace {
 
@@ -34,6 +36,13 @@ const QString kCannotSave = QStringLiteral("Quorvanta no tiene permiso para guar
 const QByteArray kCsv = "keyword;storefront\nfitness;es\n";
 const QByteArray kBackup = R"({"schema_version":2,"keywords":[]})";
 const QByteArray kSafetyBackup = R"({"schema_version":2,"safety":true})";
+
+// The permission bits of a file or folder, as the system keeps them.
+unsigned dataPortabilityPosixMode(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+  return unsigned(info.st_mode) & 0777U;
+}
 
 template <typename T>
 std::optional<AppError> failureOf(const Result<T>& result) {
@@ -142,9 +151,11 @@ class DataPortabilityServiceTest : public ::testing::Test {
   std::shared_ptr<test::FakeFileSelector> selector = test::FakeFileSelector::create();
   std::shared_ptr<ObjectBoxLocalDatabaseService> database = std::make_shared<ObjectBoxLocalDatabaseService>();
   std::shared_ptr<ObjectBoxLocalCacheService> cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
+  QString backupsFolder = DesktopDataPortabilityService::defaultSafetyBackupsFolder();
   DesktopDataPortabilityService service{
       std::make_shared<DataPortabilityApiService>(client, std::make_shared<ConsoleParseErrorLogger>(console)),
-      std::make_shared<PlatformFileService>(selector, test::FakeProcessRunner::create(), clock), cache};
+      std::make_shared<PlatformFileService>(selector, test::FakeProcessRunner::create(), clock), cache, backupsFolder,
+      clock};
 };
 
 // --- CSV import ---
@@ -255,14 +266,11 @@ TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOf
   noFailures.erase("failures");
   Json badDate = test::backupPreview();
   badDate["exported_at"] = "soon";
-  Json noSkipped = test::restoreResult();
-  noSkipped.erase("skipped");
   backend.on(kPortabilityPost, test::kPreviewCsvPath, FakeAnswer::json(noMultiStore));
   backend.on(kPortabilityPost, test::kImportCsvPath, FakeAnswer::json(noFailures));
   backend.on(kPortabilityPost, test::kExportPath, FakeAnswer::empty(204));
   backend.on(kPortabilityPost, test::kBackupPath, FakeAnswer::text("backup"));
   backend.on(kPortabilityPost, test::kPreviewBackupPath, FakeAnswer::json(badDate));
-  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(noSkipped));
   seedCache();
 
   pickable(QStringLiteral("keywords.csv"), kCsv);
@@ -273,14 +281,13 @@ TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOf
   pickable(QStringLiteral("backup.json"), kBackup);
   expectFormatFailure(failureOf(test::await(service.pickAndPreviewBackup(QStringLiteral("merge")))),
                       DiagnosticAction::pickAndPreviewBackup);
-  expectFormatFailure(failureOf(restore()), DiagnosticAction::restoreBackup);
 
-  EXPECT_EQ(backend.requests().size(), 6);
+  EXPECT_EQ(backend.requests().size(), 5);
   EXPECT_TRUE(selector->saveRequests().isEmpty());
-  EXPECT_EQ(cachedEntries(), (std::vector<bool>{true, true, true}));  // a restore that cannot be read clears nothing
+  EXPECT_EQ(cachedEntries(), (std::vector<bool>{true, true, true}));
   int parseErrors = 0;
   for (const auto& entry : console->entries) parseErrors += entry.event == QStringLiteral("response_parse_error");
-  EXPECT_EQ(parseErrors, 6);
+  EXPECT_EQ(parseErrors, 5);
 }
 
 TEST_F(DataPortabilityServiceTest, aRefusedCallCarriesTheServersErrorAndChangesNothing) {
@@ -461,7 +468,49 @@ TEST_F(DataPortabilityServiceTest, aSafetyBackupSaveTheUserCancelsOrThatIsAbsent
   EXPECT_EQ(selector->saveRequests().size(), 1);
 }
 
-TEST_F(DataPortabilityServiceTest, aSafetyBackupThatFailsItsDigestIsAWarningAndIsKept) {
+// The restore's safety backup is kept in the backups folder before the save dialog opens, so
+// whatever the user does next (cancel, close the dialog, start another operation, switch modes,
+// all of which only drop the shown outcome) the copy stays, private to the user.
+TEST_F(DataPortabilityServiceTest, theSafetyBackupIsKeptInTheBackupsFolderBeforeTheSaveDialogOpens) {
+  Json answer = test::restoreResult();
+  answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
+  backend.on(kPortabilityPost, test::kRestorePath, FakeAnswer::json(answer));
+  const QString keptName = QStringLiteral("safety-backup-20231114T221320Z.json");  // the virtual clock's UTC time
+  const QString kept = QDir(backupsFolder).filePath(keptName);
+
+  selector->saveGate = std::make_shared<AsyncEvent>();
+  BackupRestorePreviewBo preview;
+  preview.previewToken = QStringLiteral("bt-1");
+  preview.contentBase64 = QString::fromLatin1(kBackup.toBase64());
+  auto restoring = service.restoreBackup(preview);
+  ASSERT_TRUE(test::pumpUntil([&] { return selector->saveRequests().size() == 1; }));
+  // The save dialog is still open.
+  EXPECT_EQ(test::readFile(kept), kSafetyBackup);
+  EXPECT_EQ(dataPortabilityPosixMode(kept), 0600) << "the copy is the user's alone";
+  EXPECT_EQ(dataPortabilityPosixMode(backupsFolder), 0700);
+  EXPECT_EQ(QFileInfo(backupsFolder).fileName(), QStringLiteral("backups"));
+  EXPECT_EQ(QFileInfo(backupsFolder).absolutePath(), QFileInfo(ObjectBoxLocalDatabaseService::directory()).absolutePath())
+      << "beside the local store's folder";
+  selector->saveGate->set();  // cancelled
+  const auto result = test::await(std::move(restoring));
+
+  ASSERT_TRUE(result.isSuccess());
+  EXPECT_EQ(result.value().keptSafetyBackup,
+            (SavedPortableFileBo{.fileName = keptName, .folderUri = QUrl::fromLocalFile(backupsFolder)}));
+  EXPECT_EQ(result.value().safetyBackup, std::nullopt);
+  EXPECT_TRUE(result.value().warnings.isEmpty());
+  EXPECT_FALSE(result.value().safetyBackupUnusable);
+  EXPECT_EQ(test::readFile(kept), kSafetyBackup);
+
+  // A second restore in the same second keeps its own file.
+  const auto again = restore();
+  ASSERT_TRUE(again.isSuccess());
+  ASSERT_TRUE(again.value().keptSafetyBackup);
+  EXPECT_NE(again.value().keptSafetyBackup->fileName, keptName);
+  EXPECT_EQ(test::entriesOf(backupsFolder).size(), 2);
+}
+
+TEST_F(DataPortabilityServiceTest, aSafetyBackupThatFailsItsDigestIsKeptAsideAndNeverOffered) {
   Json answer = test::restoreResult();
   answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
   answer["safety_backup"]["sha256"] = test::sha256Hex("other");
@@ -469,13 +518,57 @@ TEST_F(DataPortabilityServiceTest, aSafetyBackupThatFailsItsDigestIsAWarningAndI
 
   const auto result = restore();
   ASSERT_TRUE(result.isSuccess());
-  ASSERT_EQ(result.value().warnings.size(), 1);
-  expectFormatFailure(result.value().warnings[0], DiagnosticAction::restoreBackup);
-  EXPECT_TRUE(result.value().unsavedSafetyBackup.has_value());
+  EXPECT_TRUE(result.value().safetyBackupUnusable);
+  EXPECT_EQ(result.value().unsavedSafetyBackup, std::nullopt) << "nothing to save that could ever succeed";
   EXPECT_TRUE(selector->saveRequests().isEmpty());
+  ASSERT_TRUE(result.value().keptSafetyBackup);
+  EXPECT_EQ(result.value().keptSafetyBackup->fileName, QStringLiteral("safety-backup-20231114T221320Z-checksum-mismatch.json"));
+  EXPECT_EQ(test::readFile(QDir(backupsFolder).filePath(result.value().keptSafetyBackup->fileName)), kSafetyBackup);
+}
 
-  expectFormatFailure(failureOf(test::await(service.saveSafetyBackup(*result.value().unsavedSafetyBackup))),
-                      DiagnosticAction::saveSafetyBackup);
+// The backend may have applied a restore whose answer is unreadable or never came within the
+// client's 60 s: that is not a failure to confirm again, the caches go (the progress the server
+// has not received stays) and nothing is offered to save.
+TEST_F(DataPortabilityServiceTest, aRestoreWhoseOutcomeIsUnknownSaysSoAndForgetsTheCachedData) {
+  using namespace std::chrono_literals;
+  Json noSkipped = test::restoreResult();
+  noSkipped.erase("skipped");
+  struct Case {
+    const char* name;
+    FakeAnswer answer;
+    bool timesOut;
+  };
+  const Case cases[] = {{"unreadable", FakeAnswer::json(noSkipped), false},
+                        {"without body", FakeAnswer::empty(200), false},
+                        {"time-out", FakeAnswer::json(test::restoreResult()).after(120s), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seedCache();
+    LocalCacheEntryBo progress = cacheEntry(LocalCacheNamespace::histories, QStringLiteral("ana@x.com"));
+    progress.resourceKey = kAcademyProgressResourceKey;
+    test::await(cache->put(progress));
+    backend.once(kPortabilityPost, test::kRestorePath, c.answer);
+    const qsizetype sent = backend.requests().size();
+
+    BackupRestorePreviewBo preview;
+    preview.previewToken = QStringLiteral("bt-1");
+    auto restoring = service.restoreBackup(preview);
+    if (c.timesOut) {
+      ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sent + 1; }));
+      clock.advance(60s);
+    }
+    const auto result = test::await(std::move(restoring));
+    if (c.timesOut) clock.advance(61s);  // the backend's late answer finds nobody
+
+    ASSERT_TRUE(result.isSuccess()) << result.error().message().toStdString();
+    EXPECT_TRUE(result.value().outcomeUnknown);
+    EXPECT_EQ(result.value().restored, 0);
+    EXPECT_EQ(cachedEntries(), (std::vector<bool>{false, false, true}));
+    EXPECT_NE(test::await(cache->read(LocalCacheNamespace::histories, QStringLiteral("ana@x.com"),
+                                      kAcademyProgressResourceKey)).status,
+              LocalCacheReadStatus::missing);
+  }
+  EXPECT_TRUE(selector->saveRequests().isEmpty());
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(DemoServicesTest, everyWriteIsRefusedAsReadOnly) {
        [&] { return outcome(research.createContext("tracked", item.uuid, "fr")); }},
       {"addKeywords",
        [&] { return outcome(research.addKeywords(firstContext(), QStringList{"a"}, "o")); }},
-      {"deleteKeywords", [&] { return outcome(research.deleteKeywords(QStringList{"k"})); }},
+      {"deleteKeywords", [&] { return outcome(research.deleteKeywords(QStringList{"k"}, QStringLiteral("ana@x.com"))); }},
       {"keywordDeleteImpact",
        [&] { return outcome(research.keywordDeleteImpact(QStringList{"k"})); }},
       {"updateKeywordNote",

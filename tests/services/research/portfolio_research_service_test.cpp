@@ -300,21 +300,24 @@ TEST_F(ResearchServiceTest, aMigrationDropsTheCachedPagesThenTheContextsAndAFail
   EXPECT_EQ(log.warnings().size(), 1);
 }
 
-TEST_F(ResearchServiceTest, deletingKeywordsLeavesTheCachedPageAsItWas) {
+TEST_F(ResearchServiceTest, deletedKeywordsDoNotComeBackFromTheCachedPageOffline) {
   backend.on("GET", kKeywordsPath, FakeAnswer::json(twoKeywordPage(1, 50)));
   backend.on("POST", kKeywordsPath + "bulk-delete/",
-             FakeAnswer::json({{"added", 0}, {"duplicate", 0}, {"rejected", 0}, {"rejected_uuids", Json::array()}, {"affected", 1}}));
+             FakeAnswer::json({{"added", 0}, {"duplicate", 0}, {"rejected", 0}, {"rejected_uuids", Json::array()}, {"affected", 2}}));
+  seed(Ns::trackedKeywords, kOtherOwner);
   const auto loaded = test::await(service.keywords("c1", KeywordSortBo::createdDesc, kOwner, 1, 50));
   ASSERT_TRUE(loaded.isSuccess());
 
-  const auto deleted = test::await(service.deleteKeywords({"tk-1"}));
+  const auto deleted = test::await(service.deleteKeywords({"tk-1", "tk-2"}, kOwner));
 
   ASSERT_TRUE(deleted.isSuccess()) << deleted.error().message().toStdString();
-  EXPECT_EQ(deleted.value().affected, 1);
-  EXPECT_TRUE(cache->invalidated.isEmpty());
+  EXPECT_EQ(deleted.value().affected, 2);
+  EXPECT_EQ(cache->invalidated, QList<Ns>{Ns::trackedKeywords});
+  // The network is gone: the page is read from the cache alone, which no longer holds the rows.
   const auto cached = test::await(service.cachedKeywords("c1", KeywordSortBo::createdDesc, kOwner, 1, 50));
-  ASSERT_TRUE(cached.isSuccess() && cached.value());
-  EXPECT_EQ(keywordsOf(cached.value()->page), (QStringList{"photo", "editor"}));
+  ASSERT_TRUE(cached.isSuccess());
+  EXPECT_FALSE(cached.value().has_value());
+  EXPECT_TRUE(holds(Ns::trackedKeywords, kOtherOwner)) << "another user's pages are theirs";
 }
 
 // --- bodies built from the arguments ---
@@ -450,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
         PortfolioResearchServiceOperationCase{"addKeywords",
                       [](auto& s) { return errorOf(s.addKeywords("ctx-1", {"photo", "editor"}, kOwner, keyed())); },
                       DiagnosticAction::addKeywords, {V(Name::contextPresent, true), V(Name::selectedCount, 2)}, true},
-        PortfolioResearchServiceOperationCase{"deleteKeywords", [](auto& s) { return errorOf(s.deleteKeywords({"a", "b", "c"}, keyed())); },
+        PortfolioResearchServiceOperationCase{"deleteKeywords", [](auto& s) { return errorOf(s.deleteKeywords({"a", "b", "c"}, kOwner, keyed())); },
                       DiagnosticAction::deleteKeywords, {V(Name::selectedCount, 3)}, true},
         PortfolioResearchServiceOperationCase{"keywordDeleteImpact", [](auto& s) { return errorOf(s.keywordDeleteImpact({"a"}, keyed())); },
                       DiagnosticAction::keywordDeleteImpact, {V(Name::selectedCount, 1)}, true},

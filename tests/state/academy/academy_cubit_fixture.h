@@ -9,6 +9,7 @@
 #include "services/observability/recording_sinks.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
+#include "core/service_locator.h"
 #include "support/async_wait.h"
 #include "support/fake_audio_player.h"
 #include "support/fake_backend.h"
@@ -106,9 +107,10 @@ class SwitchableQueue final : public AcademyProgressQueueService {
   bool failWrites = false;
   bool failReads = false;
 
-  Task<void> put(QString owner, AcademyPendingProgress record) override {
+  Task<void> put(QString owner, AcademyPendingProgress record,
+                 std::optional<QList<ListenedInterval>> heard = std::nullopt) override {
     if (failWrites) return refusedWrite();
-    return AcademyProgressQueueService::put(std::move(owner), std::move(record));
+    return AcademyProgressQueueService::put(std::move(owner), std::move(record), std::move(heard));
   }
   Task<QList<AcademyPendingProgress>> read(QString owner) override {
     if (failReads) return refusedRead();
@@ -173,6 +175,22 @@ class AcademyCubitFixture : public ::testing::Test {
     for (const QString& id : lesson.attachments) serveResource(id);
     return lesson;
   }
+  // Serves `lesson` with a progress route that keeps what it is sent, as the server does, so the
+  // lesson reads back with it.
+  ServedLesson serveKeepingProgress(ServedLesson lesson) {
+    serve(lesson);
+    auto kept = std::make_shared<ServedLesson>(lesson);
+    backend.on("GET", lessonPath(lesson.uuid), [kept](const FakeRequest&) { return FakeAnswer::json(kept->toJson()); });
+    backend.on("PUT", progressPath(lesson.uuid), [kept](const FakeRequest& request) {
+      const Json sent = request.json();
+      kept->position = sent.value("position_ms", std::int64_t{0});
+      kept->page = sent.value("page", std::int64_t{1});
+      kept->completed = sent.value("completed", false);
+      ++kept->revision;
+      return FakeAnswer::json(progressJson(kept->position, kept->page, kept->completed, kept->revision));
+    });
+    return lesson;
+  }
   void serveResource(const QString& id) {
     const QString file = "/api/v1/desktop/academy/resources/" + id + "/file";
     backend.on("POST", "/api/v1/desktop/academy/resources/" + id + "/ticket/",
@@ -225,6 +243,26 @@ class AcademyCubitFixture : public ::testing::Test {
       clock.advance(std::chrono::milliseconds(clockStepMs));
       audio->player()->reportPosition(std::chrono::milliseconds(at));
     }
+  }
+
+  // Quits as the program does (the views and their holders close, then the locator's reset closes
+  // the store, with no turn of the event loop between) and starts again over the same files.
+  void quitAndStart() {
+    player.reset();  // the holder's close work alone keeps the player
+    if (cubit) {
+      cubit->close();
+      cubit.reset();
+    }
+    ServiceLocator services;
+    services.registerSingleton<LocalDatabaseService>(
+        database, [](std::shared_ptr<LocalDatabaseService> open) -> Task<void> { co_await open->close(); });
+    test::await(services.reset());
+    ASSERT_FALSE(database->isOpen());
+    database = std::make_shared<ObjectBoxLocalDatabaseService>();
+    test::await(database->open());
+    cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
+    queue = std::make_shared<SwitchableQueue>(cache, clock);
+    player = std::make_shared<AcademyAudioService>(audio, clock);
   }
 
   QList<AcademyPendingProgress> queued() { return test::await(queue->read(kAcademyOwner)); }

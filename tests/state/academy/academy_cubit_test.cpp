@@ -289,6 +289,72 @@ TEST_P(AcademyListeningTest, coverageDecidesCompletion) {
 INSTANTIATE_TEST_SUITE_P(Cases, AcademyListeningTest, ::testing::ValuesIn(kListeningCases),
                          [](const auto& info) { return test::caseName(info.param.name); });
 
+// What was heard of a lesson adds up until it completes, however the listening is interrupted:
+// 60 % heard, an interruption, the last 40 % heard, and the end completes the lesson.
+struct InterruptedListeningCase {
+  const char* name;
+  std::function<void(test::AcademyCubitFixture&)> interrupt;
+};
+
+class AcademyInterruptedListeningTest : public test::AcademyCubitFixture,
+                                        public ::testing::WithParamInterface<InterruptedListeningCase> {};
+
+const InterruptedListeningCase kInterruptedListeningCases[] = {
+    {"an attachment, then back to the lesson",
+     [](auto& f) {
+       test::await(f.cubit->attachment(QStringLiteral("att")));
+       ASSERT_TRUE(f.cubit->state().pdf);
+       test::await(f.cubit->select(*f.cubit->state().selected));  // "Volver a la clase"
+     }},
+    {"the sheet closed and opened again",
+     [](auto& f) {
+       f.player.reset();
+       f.cubit->close();
+       f.cubit.reset();
+       f.player = std::make_shared<AcademyAudioService>(f.audio, f.clock);
+       f.opened();
+       f.openLesson("a");
+     }},
+    {"the program quit and started again",
+     [](auto& f) {
+       f.quitAndStart();
+       f.opened();
+       f.openLesson("a");
+     }},
+};
+
+TEST_P(AcademyInterruptedListeningTest, listeningAddsUpAcrossTheInterruptionAndCompletesTheLesson) {
+  catalogue << serveKeepingProgress(kTenMinutes);
+  opened();
+  openLesson("a");
+  startPlayback();
+  listen(0, 360'000);
+  ASSERT_EQ(cubit->coveredMilliseconds(), 360'000);
+
+  // The server and the queue agree before the interruption: the timer's send, still on its way
+  // (the loop above never let it finish), ends, and what is pending goes as the next timer sends it.
+  ASSERT_TRUE(test::pumpUntil([this] { return state().progress.revision >= 1; }));
+  test::await(cubit->flush());
+  ASSERT_TRUE(queued().isEmpty());
+
+  GetParam().interrupt(*this);
+  ASSERT_TRUE(cubit && state().selected && state().selected->uuid == QStringLiteral("a"));
+  EXPECT_EQ(cubit->coveredMilliseconds(), 360'000) << "what was heard before still counts";
+  EXPECT_EQ(state().progress.positionMs, 360'000);
+  startPlayback();
+  listen(360'000, 600'000);
+  audio->player()->reachEnd();
+
+  EXPECT_EQ(cubit->coveredMilliseconds(), 600'000);
+  EXPECT_TRUE(state().progress.completed);
+  ASSERT_TRUE(queueBecomes([](const auto& records) { return !records.isEmpty() && records.last().progress.completed; }));
+  EXPECT_TRUE(test::await(queue->heard(test::kAcademyOwner, QStringLiteral("a"), QStringLiteral("v1"))).isEmpty())
+      << "a completed lesson keeps nothing more to count";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcademyInterruptedListeningTest, ::testing::ValuesIn(kInterruptedListeningCases),
+                         [](const auto& info) { return test::caseName(info.param.name); });
+
 TEST_F(AcademyCubitTest, playbackCommandsFollowTheStateAndPlayerErrorsEndInTheState) {
   catalogue << serve(kTenMinutes);
   opened();
@@ -583,6 +649,32 @@ TEST_F(AcademyCubitTest, closingQueuesTheLastProgressWithoutSendingAndTheNextOpe
   EXPECT_TRUE(queueBecomes([](const auto& records) { return records.isEmpty(); }));
   ASSERT_EQ(progressSaves(), 1);
   EXPECT_EQ(backend.requestsTo("PUT", progressPath("a"))[0].json()["position_ms"], 3'000);
+}
+
+TEST_F(AcademyCubitTest, quittingWithTheSheetOpenKeepsTheLastPositionForTheNextStart) {
+  std::vector<std::exception_ptr> reported;
+  setDetachErrorHandler([&reported](std::exception_ptr error) { reported.push_back(error); });
+  catalogue << serve(kTenMinutes);
+  // Offline: nothing the timers send is acknowledged, so only this machine keeps the position.
+  backend.on("PUT", progressPath("a"), FakeAnswer::empty(503));
+  opened();
+  openLesson("a");
+  startPlayback();
+  listen(0, 190'000);  // 3:10; the last timed write was at 3:00
+
+  quitAndStart();
+  setDetachErrorHandler({});
+
+  EXPECT_TRUE(reported.empty()) << "no write failed on a closed store";
+  const QList<AcademyPendingProgress> kept = queued();
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept[0].progress.positionMs, 190'000);
+  // Online again: whether the start's send reaches the server before the lesson opens or not, the
+  // lesson opens at 3:10.
+  serveKeepingProgress(kTenMinutes);
+  opened();
+  openLesson("a");
+  EXPECT_EQ(state().progress.positionMs, 190'000);
 }
 
 TEST_F(AcademyCubitTest, afterTheSessionChangesNothingIsEmittedOrWritten) {

@@ -235,6 +235,36 @@ TEST_F(DataPortabilityCubitTest, aFailedConfirmationKeepsItsPreviewWithTheErrorA
   EXPECT_EQ(service->calls.count(QStringLiteral("restore bt-1")), 2);
 }
 
+// Which file a restore's outcome points at: the copy the user saved, else the one kept in the
+// backups folder, never one that failed its checksum. Every outcome drops the preview, so another
+// restore (also after one whose outcome is unknown) needs a new one.
+TEST_F(DataPortabilityCubitTest, aRestoresOutcomePointsAtTheSafetyBackupsCopyAndNeedsANewPreview) {
+  const SavedPortableFileBo kept = savedAs(QStringLiteral("safety-backup-20231114T221320Z.json"), QStringLiteral("/data/backups"));
+  const SavedPortableFileBo copy = savedAs(QStringLiteral("safety.json"));
+  struct Case {
+    const char* name;
+    BackupRestoreResultBo result;
+    std::optional<SavedPortableFileBo> shown;
+  };
+  const Case cases[] = {
+      {"kept, the save cancelled", {.restored = 2, .keptSafetyBackup = kept}, kept},
+      {"kept and saved", {.restored = 2, .safetyBackup = copy, .keptSafetyBackup = kept}, copy},
+      {"failed its checksum", {.restored = 2, .keptSafetyBackup = kept, .safetyBackupUnusable = true}, std::nullopt},
+      {"outcome unknown", {.outcomeUnknown = true}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    previewBackup();
+    service->restoreAnswer = Success{c.result};
+    EXPECT_TRUE(test::await(cubit->restoreBackup())) << "the opener reloads the portfolio and the keywords";
+    EXPECT_EQ(cubit->state(), (DataPortabilityState{.status = DataPortabilityStatus::loaded,
+                                                    .restoreResult = c.result,
+                                                    .savedFile = c.shown,
+                                                    .progress = 1.0}));
+    EXPECT_FALSE(test::await(cubit->restoreBackup())) << "no second restore without a new preview";
+  }
+}
+
 TEST_F(DataPortabilityCubitTest, anAnswerOfAnOperationThatANewerOneReplacedIsDropped) {
   service->gate.hold(true);
   Started<void> picking(cubit->pickCsv(QStringLiteral("ctx-1"), true, true));

@@ -433,6 +433,7 @@ TEST_F(KeywordsOperationsTest, bulkActionsSendTheSelectionInOrderAndReportTheirC
   research->deleteAnswer = Success{BatchKeywordResultBo{.affected = 4}};
   test::await(cubit->deleteSelected());
   EXPECT_EQ(research->writes.last(), "delete k1,k2,k3,k4");
+  EXPECT_EQ(research->deleteOwners.last(), kKeywordsOperationsOwner) << "the owner whose cached pages go";
   EXPECT_EQ(state().operationMessage, "4 keywords retiradas");
   EXPECT_EQ(state().pageNumber, 1);
   EXPECT_EQ(research->keywordQueries.last().page, 1);

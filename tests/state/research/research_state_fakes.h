@@ -134,6 +134,7 @@ class ScriptedResearchService final : public PortfolioResearchService {
   std::deque<Result<KeywordMigrationPreviewBo>> previewAnswers;  // in turn; the last one repeats
   std::optional<Result<KeywordMigrationResultBo>> migrateAnswer;
   QStringList writes;
+  QStringList deleteOwners;  // the owner key of each delete, whose cached pages go
   std::optional<Instant> noteExpectedAt;  // of the last note write
   QList<KeywordMigrationMappingBo> migrationMappings;  // of the last migration
   CallGate writeGate;
@@ -144,8 +145,9 @@ class ScriptedResearchService final : public PortfolioResearchService {
     co_await writeGate.pass();
     co_return answerOr(addAnswer);
   }
-  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, CallContext) override {
+  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, QString ownerKey, CallContext) override {
     writes << "delete " + uuids.join(',');
+    deleteOwners << ownerKey;
     co_await writeGate.pass();
     co_return answerOr(deleteAnswer);
   }

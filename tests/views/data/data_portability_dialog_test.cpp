@@ -337,6 +337,58 @@ TEST_F(DataPortabilityDialogTest, aSafetyBackupThatCouldNotBeSavedIsOfferedAgain
   EXPECT_FALSE(part<QLabel>(QStringLiteral("dataRestoreWarning")));
 }
 
+// Where the safety backup is kept, that one failing its checksum cannot be used, and that a
+// restore whose answer never came may have been applied (with "Restaurar" gone until a new
+// preview).
+TEST_F(DataPortabilityDialogTest, aRestoreSaysWhereItsSafetyBackupIsKeptAndWhenItsOutcomeIsUnknown) {
+  const SavedPortableFileBo kept = savedAs(QStringLiteral("safety-backup-20231114T221320Z.json"), QStringLiteral("/data/backups"));
+  struct Case {
+    const char* name;
+    BackupRestoreResultBo result;
+    QString keptText;  // empty: no line
+    QString resultText;
+    const char* shot;
+  };
+  const Case cases[] = {
+      {"kept",
+       {.restored = 2, .keptSafetyBackup = kept},
+       QStringLiteral("El backup de seguridad se guarda en /data/backups (safety-backup-20231114T221320Z.json)."),
+       QStringLiteral("2 restaurados · 0 omitidos"),
+       "restore_safety_kept"},
+      {"unusable",
+       {.restored = 2, .keptSafetyBackup = kept, .safetyBackupUnusable = true},
+       QStringLiteral("El backup de seguridad recibido no supera la verificación y no se puede usar. Se ha apartado "
+                      "como safety-backup-20231114T221320Z.json en /data/backups."),
+       QStringLiteral("2 restaurados · 0 omitidos"),
+       "restore_safety_unusable"},
+      {"outcome unknown",
+       {.outcomeUnknown = true},
+       QString(),
+       QStringLiteral("Puede que la restauración se haya aplicado: no se pudo leer la respuesta del servidor."),
+       "restore_outcome_unknown"},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    press(dialog->pickBackupButton());
+    settle();
+    service->restoreAnswer = Success{c.result};
+    openConfirmationAndType(QStringLiteral("RESTORE"));
+    EXPECT_EQ(text(QStringLiteral("dataRestoreResult")), c.resultText);
+    if (c.keptText.isEmpty()) {
+      EXPECT_FALSE(part<QLabel>(QStringLiteral("dataSafetyBackupKept")));
+    } else {
+      EXPECT_EQ(text(QStringLiteral("dataSafetyBackupKept")), c.keptText);
+    }
+    const bool warned = c.result.outcomeUnknown || c.result.safetyBackupUnusable;
+    EXPECT_EQ(part<QvGlyph>(QStringLiteral("dataRestoreResultIcon"))->params().icon,
+              warned ? QvIcon::warning : QvIcon::checkCircle);
+    EXPECT_FALSE(part<QvButton>(QStringLiteral("dataConfirmRestore")));
+    EXPECT_FALSE(part<QvButton>(QStringLiteral("dataSaveSafetyBackup")));
+    shoot(QString::fromLatin1(c.shot));
+  }
+}
+
 TEST_F(DataPortabilityDialogTest, closingClearsTheHolderWhileAnotherWayOfClosingKeepsTheOutcomeForTheNextOpening) {
   open();
   previewRows({csvRow(2, QStringLiteral("fitness"))});

@@ -24,6 +24,32 @@ std::optional<std::int64_t> wholeNumber(const Json* value) {
 
 }  // namespace
 
+Json AcademyListeningRecord::toStored() const {
+  Json heard = Json::array();
+  for (const ListenedInterval& interval : intervals) heard.push_back(Json::array({interval.startMs, interval.endMs}));
+  return JsonOut().put("uuid", uuid).put("version", version).put("heard", heard).json();
+}
+
+std::optional<AcademyListeningRecord> AcademyListeningRecord::fromStored(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const Json* uuid = academyPendingProgressMember(value, "uuid");
+  const Json* version = academyPendingProgressMember(value, "version");
+  const Json* heard = academyPendingProgressMember(value, "heard");
+  if (!uuid || !uuid->is_string() || !version || !version->is_string() || !heard || !heard->is_array())
+    return std::nullopt;
+  AcademyListeningRecord record{QString::fromStdString(uuid->get<std::string>()),
+                                QString::fromStdString(version->get<std::string>()), {}};
+  for (const Json& pair : *heard) {
+    if (record.intervals.size() >= kMaxIntervals) break;
+    if (!pair.is_array() || pair.size() != 2) continue;
+    const auto start = wholeNumber(&pair[0]);
+    const auto end = wholeNumber(&pair[1]);
+    if (!start || !end || *start < 0 || *end <= *start) continue;
+    record.intervals.append({*start, *end});
+  }
+  return record;
+}
+
 Json AcademyPendingProgress::toStored() const {
   return JsonOut()
       .put("uuid", uuid)

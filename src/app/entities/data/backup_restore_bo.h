@@ -32,15 +32,23 @@ struct BackupRestorePreviewBo {
   bool operator==(const BackupRestorePreviewBo&) const = default;
 };
 
-// A restore the backend applied. What failed on this machine afterwards (forgetting the cached
-// data, saving the backend's safety backup) is in `warnings`; a safety backup that could not be
-// saved is kept in `unsavedSafetyBackup` so it can be saved again.
+// A restore the backend applied, or may have applied (`outcomeUnknown`: its answer was unreadable
+// or never came, so the counts are zero). What failed on this machine afterwards (forgetting the
+// cached data, keeping or saving the backend's safety backup) is in `warnings`.
+//
+// The safety backup is first kept in the program's own backups folder (`keptSafetyBackup`); a copy
+// the user then saved elsewhere is `safetyBackup`. One whose save failed is in
+// `unsavedSafetyBackup`, to be saved again. One that failed its checksum is kept aside under a
+// name that says so and is `safetyBackupUnusable`: there is nothing to save.
 struct BackupRestoreResultBo {
   int restored = 0;
   int skipped = 0;
   std::optional<SavedPortableFileBo> safetyBackup{};
   QList<AppError> warnings{};
   std::optional<PortableFileBo> unsavedSafetyBackup{};
+  std::optional<SavedPortableFileBo> keptSafetyBackup{};
+  bool safetyBackupUnusable = false;
+  bool outcomeUnknown = false;
 
   bool operator==(const BackupRestoreResultBo&) const = default;
 };

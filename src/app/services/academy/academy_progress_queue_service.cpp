@@ -9,36 +9,56 @@
 namespace qv {
 namespace {
 
-// An expired entry counts as absent; unreadable text, a value that is not a list and records
-// that do not fit read as nothing.
-Task<QList<AcademyPendingProgress>> academyProgressQueueServiceReadStored(std::shared_ptr<LocalCacheService> cache, QString owner) {
-  const LocalCacheReadBo found = co_await cache->read(LocalCacheNamespace::histories, owner,
-                                                      kAcademyProgressResourceKey, false);
+struct StoredAcademyQueue {
   QList<AcademyPendingProgress> records;
-  if (!found.entry || found.entry->payload.isEmpty()) co_return records;
-  Json list;
-  try {
-    list = parseJson(found.entry->payload.toUtf8());
-  } catch (const FormatError&) {
-    co_return records;
-  }
-  if (!list.is_array()) co_return records;
+  QList<AcademyListeningRecord> listening;
+};
+
+template <typename Item>
+QList<Item> academyProgressQueueServiceReadList(const Json& list) {
+  QList<Item> items;
+  if (!list.is_array()) return items;
   const std::size_t examined = std::min<std::size_t>(list.size(), AcademyProgressQueueService::kMaxRecords);
   for (std::size_t i = 0; i < examined; ++i) {
-    if (auto record = AcademyPendingProgress::fromStored(list[i])) records.append(std::move(*record));
+    if (auto item = Item::fromStored(list[i])) items.append(std::move(*item));
   }
-  co_return records;
+  return items;
+}
+
+// An expired entry counts as absent; unreadable text, a value of another shape and items that do
+// not fit read as nothing.
+Task<StoredAcademyQueue> academyProgressQueueServiceReadStored(std::shared_ptr<LocalCacheService> cache, QString owner) {
+  const LocalCacheReadBo found = co_await cache->read(LocalCacheNamespace::histories, owner,
+                                                      kAcademyProgressResourceKey, false);
+  StoredAcademyQueue stored;
+  if (!found.entry || found.entry->payload.isEmpty()) co_return stored;
+  Json value;
+  try {
+    value = parseJson(found.entry->payload.toUtf8());
+  } catch (const FormatError&) {
+    co_return stored;
+  }
+  if (value.is_array()) {
+    stored.records = academyProgressQueueServiceReadList<AcademyPendingProgress>(value);
+  } else if (value.is_object()) {
+    if (const auto records = value.find("records"); records != value.end())
+      stored.records = academyProgressQueueServiceReadList<AcademyPendingProgress>(*records);
+    if (const auto listening = value.find("listening"); listening != value.end())
+      stored.listening = academyProgressQueueServiceReadList<AcademyListeningRecord>(*listening);
+  }
+  co_return stored;
 }
 
 // Every write replaces the whole entry, which renews its 30 days.
-Task<void> writeStored(std::shared_ptr<LocalCacheService> cache, Instant now, QString owner,
-                       QList<AcademyPendingProgress> records) {
-  Json list = Json::array();
-  for (const AcademyPendingProgress& record : records) list.push_back(record.toStored());
+Task<void> writeStored(std::shared_ptr<LocalCacheService> cache, Instant now, QString owner, StoredAcademyQueue stored) {
+  Json records = Json::array();
+  for (const AcademyPendingProgress& record : stored.records) records.push_back(record.toStored());
+  Json listening = Json::array();
+  for (const AcademyListeningRecord& heard : stored.listening) listening.push_back(heard.toStored());
   LocalCacheEntryBo entry;
   entry.cacheNamespace = LocalCacheNamespace::histories;
   entry.resourceKey = kAcademyProgressResourceKey;
-  entry.payload = QString::fromUtf8(jsonText(list));
+  entry.payload = QString::fromUtf8(jsonText(JsonOut().put("records", records).put("listening", listening).json()));
   entry.ownerUserId = std::move(owner);
   entry.cachedAt = now;
   entry.expiresAt = now + AcademyProgressQueueService::kLifetime;
@@ -50,26 +70,50 @@ Task<void> writeStored(std::shared_ptr<LocalCacheService> cache, Instant now, QS
 AcademyProgressQueueService::AcademyProgressQueueService(std::shared_ptr<LocalCacheService> cache, const Clock& clock)
     : m_cache(std::move(cache)), m_clock(clock) {}
 
-Task<void> AcademyProgressQueueService::put(QString owner, AcademyPendingProgress record) {
-  return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner),
-                           record = std::move(record)]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
-    records.removeIf([&](const AcademyPendingProgress& stored) { return stored.uuid == record.uuid; });
+Task<void> AcademyProgressQueueService::put(QString owner, AcademyPendingProgress record,
+                                            std::optional<QList<ListenedInterval>> heard) {
+  return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner), record = std::move(record),
+                           heard = std::move(heard)]() -> Task<void> {
+    StoredAcademyQueue stored = co_await academyProgressQueueServiceReadStored(cache, owner);
+    QList<AcademyPendingProgress>& records = stored.records;
+    records.removeIf([&](const AcademyPendingProgress& kept) { return kept.uuid == record.uuid; });
     records.append(record);
     if (records.size() > kMaxRecords) records.remove(0, records.size() - kMaxRecords);
-    co_await writeStored(cache, clock->now(), owner, std::move(records));
+    if (heard) {
+      QList<AcademyListeningRecord>& listening = stored.listening;
+      listening.removeIf([&](const AcademyListeningRecord& kept) { return kept.uuid == record.uuid; });
+      // A completed lesson has nothing left to count.
+      if (!record.progress.completed && !heard->isEmpty()) listening.append({record.uuid, record.version, *heard});
+      if (listening.size() > kMaxRecords) listening.remove(0, listening.size() - kMaxRecords);
+    }
+    co_await writeStored(cache, clock->now(), owner, std::move(stored));
   });
 }
 
 Task<QList<AcademyPendingProgress>> AcademyProgressQueueService::read(QString owner) {
-  return m_operations.run([cache = m_cache, owner = std::move(owner)] { return academyProgressQueueServiceReadStored(cache, owner); });
+  return m_operations.run([cache = m_cache, owner = std::move(owner)]() -> Task<QList<AcademyPendingProgress>> {
+    StoredAcademyQueue stored = co_await academyProgressQueueServiceReadStored(cache, owner);
+    co_return std::move(stored.records);
+  });
+}
+
+Task<QList<ListenedInterval>> AcademyProgressQueueService::heard(QString owner, QString uuid, QString version) {
+  return m_operations.run([cache = m_cache, owner = std::move(owner), uuid = std::move(uuid),
+                           version = std::move(version)]() -> Task<QList<ListenedInterval>> {
+    const StoredAcademyQueue stored = co_await academyProgressQueueServiceReadStored(cache, owner);
+    for (const AcademyListeningRecord& kept : stored.listening) {
+      if (kept.uuid == uuid && kept.version == version) co_return kept.intervals;
+    }
+    co_return QList<ListenedInterval>();
+  });
 }
 
 Task<void> AcademyProgressQueueService::acknowledge(QString owner, AcademyPendingProgress sent, std::int64_t revision,
                                                     bool removeIfUnchanged) {
   return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner), sent = std::move(sent),
                            revision, removeIfUnchanged]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
+    StoredAcademyQueue kept = co_await academyProgressQueueServiceReadStored(cache, owner);
+    QList<AcademyPendingProgress>& records = kept.records;
     const auto stored = std::find_if(records.begin(), records.end(),
                                      [&](const AcademyPendingProgress& record) { return record.uuid == sent.uuid; });
     if (stored == records.end() || stored->version != sent.version) co_return;
@@ -79,18 +123,21 @@ Task<void> AcademyProgressQueueService::acknowledge(QString owner, AcademyPendin
       // Changed since it was sent: it goes again with the server's revision.
       stored->progress.revision = std::max(stored->progress.revision, revision);
     }
-    co_await writeStored(cache, clock->now(), owner, std::move(records));
+    co_await writeStored(cache, clock->now(), owner, std::move(kept));
   });
 }
 
 Task<void> AcademyProgressQueueService::discard(QString owner, QString uuid, QString version) {
   return m_operations.run([cache = m_cache, clock = &m_clock, owner = std::move(owner), uuid = std::move(uuid),
                            version = std::move(version)]() -> Task<void> {
-    QList<AcademyPendingProgress> records = co_await academyProgressQueueServiceReadStored(cache, owner);
-    records.removeIf([&](const AcademyPendingProgress& record) {
+    StoredAcademyQueue stored = co_await academyProgressQueueServiceReadStored(cache, owner);
+    stored.records.removeIf([&](const AcademyPendingProgress& record) {
       return record.uuid == uuid && record.version == version;
     });
-    co_await writeStored(cache, clock->now(), owner, std::move(records));
+    stored.listening.removeIf([&](const AcademyListeningRecord& heard) {
+      return heard.uuid == uuid && heard.version == version;
+    });
+    co_await writeStored(cache, clock->now(), owner, std::move(stored));
   });
 }
 

@@ -8,9 +8,16 @@
 #include "core/guarded.h"
 #include "entities/data/data_portability_mappers.h"
 #include "services/data/csv_structure_check.h"
+#include "services/files/atomic_write.h"
+#include "services/files/file_system_error.h"
+#include "services/http/http_failure.h"
+#include "services/storage/object_box_local_database_service.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -49,15 +56,65 @@ ScanOutcome scanOnWorker(QByteArray bytes) {
   }
 }
 
-// The record's bytes, once they match its digest exactly (lower-case hexadecimal, as sent).
-QByteArray verifiedBytes(const PortableFileBo& file) {
+// The record's bytes as decoded, and whether they match its digest exactly (lower-case
+// hexadecimal, as sent). None when the content is not standard base64.
+struct CheckedBytes {
+  QByteArray bytes;
+  bool matches = false;
+};
+std::optional<CheckedBytes> checkedBytes(const PortableFileBo& file) {
   const QByteArray encoded = file.contentBase64.toLatin1();
   // Standard base64 comes padded to whole groups of four.
   const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-  if (encoded.size() % 4 != 0 || !decoded) throw FormatError(QStringLiteral("Invalid base64 content."));
+  if (encoded.size() % 4 != 0 || !decoded) return std::nullopt;
   const QByteArray digest = QCryptographicHash::hash(decoded.decoded, QCryptographicHash::Sha256).toHex();
-  if (QString::fromLatin1(digest) != file.sha256) throw FormatError(QStringLiteral("File checksum mismatch."));
-  return decoded.decoded;
+  return CheckedBytes{decoded.decoded, QString::fromLatin1(digest) == file.sha256};
+}
+
+// The record's bytes, once they match its digest.
+QByteArray verifiedBytes(const PortableFileBo& file) {
+  const std::optional<CheckedBytes> checked = checkedBytes(file);
+  if (!checked) throw FormatError(QStringLiteral("Invalid base64 content."));
+  if (!checked->matches) throw FormatError(QStringLiteral("File checksum mismatch."));
+  return checked->bytes;
+}
+
+// The safety backup as this program keeps it before anything else happens: one file per restore
+// in the backups folder (the folder private to the user), named by the restore's UTC time. One
+// that fails its checksum is kept too, under a name that says it cannot be used. Throws
+// FileSystemError.
+struct KeptSafetyBackup {
+  SavedPortableFileBo file;
+  bool usable = false;
+};
+KeptSafetyBackup keepSafetyBackup(const QString& folder, const PortableFileBo& file, Instant now) {
+  if (folder.isEmpty()) throw FileSystemError(QStringLiteral("locate"), QStringLiteral("no folder for safety backups"));
+  createFolders(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const std::optional<CheckedBytes> checked = checkedBytes(file);
+  const bool usable = checked && checked->matches;
+  const qint64 millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  QString name = QStringLiteral("safety-backup-") +
+                 QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+  if (!usable) name += QStringLiteral("-checksum-mismatch");
+  // Two restores within one second keep both files.
+  QString path = QDir(folder).filePath(name + QStringLiteral(".json"));
+  for (int n = 2; QFileInfo::exists(path); ++n) path = QDir(folder).filePath(QStringLiteral("%1-%2.json").arg(name).arg(n));
+  atomicWrite(path, checked ? checked->bytes : file.contentBase64.toLatin1(), now);
+  return {.file = {.fileName = QFileInfo(path).fileName(), .folderUri = QUrl::fromLocalFile(folder)}, .usable = usable};
+}
+
+// A restore whose answer is unreadable, or that timed out once sent, may have been applied.
+bool restoreOutcomeUnknown(const std::exception_ptr& thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const FormatError&) {
+    return true;
+  } catch (const HttpFailure& failure) {
+    return failure.kind() == HttpFailureKind::receiveTimeout || failure.kind() == HttpFailureKind::sendTimeout;
+  } catch (...) {
+  }
+  return false;
 }
 
 SavedPortableFileBo savedFile(const QString& fileName, const QString& writtenPath) {
@@ -122,25 +179,59 @@ AppError restoreWarning(const std::exception_ptr& thrown) {
   return AppErrorMapper::fromObject(thrown, StackTrace::capture(), dataContext(DiagnosticAction::restoreBackup));
 }
 
-Task<BackupRestoreResultBo> restoreBody(std::shared_ptr<DataPortabilityApiService> api, std::shared_ptr<FileService> files,
-                                        std::shared_ptr<LocalCacheService> cache, BackupRestorePreviewBo preview) {
-  auto call = api->restoreBackup(preview.contentBase64, preview.previewToken, kRestoreConfirmation);
-  const BackupRestoreResultDto dto = co_await std::move(call);
-  BackupRestoreResultBo result;
-  result.restored = dto.restored;
-  result.skipped = dto.skipped;
-
-  // The backend has applied the restore: from here nothing may turn it into a failure, or the
-  // user would confirm the same preview again and lose the safety backup. Local trouble is
-  // reported beside the success.
+Task<void> clearAfterRestore(std::shared_ptr<LocalCacheService> cache, BackupRestoreResultBo& result) {
   try {
     auto clearing = cache->clearPrivateData();
     co_await std::move(clearing);
   } catch (...) {
     result.warnings.append(restoreWarning(std::current_exception()));
   }
+}
+
+Task<BackupRestoreResultBo> restoreBody(std::shared_ptr<DataPortabilityApiService> api, std::shared_ptr<FileService> files,
+                                        std::shared_ptr<LocalCacheService> cache, QString backupsFolder,
+                                        const Clock* clock, BackupRestorePreviewBo preview) {
+  auto call = api->restoreBackup(preview.contentBase64, preview.previewToken, kRestoreConfirmation);
+  std::optional<BackupRestoreResultDto> answered;
+  std::exception_ptr failure;
+  try {
+    answered = co_await std::move(call);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  BackupRestoreResultBo result;
+  if (failure) {
+    if (!restoreOutcomeUnknown(failure)) std::rethrow_exception(failure);
+    // The backend may have applied it: what is cached may be the old data, and the preview's
+    // token may be spent. The holder reloads and asks for a new preview.
+    result.outcomeUnknown = true;
+    co_await clearAfterRestore(cache, result);
+    co_return result;
+  }
+  const BackupRestoreResultDto& dto = *answered;
+  result.restored = dto.restored;
+  result.skipped = dto.skipped;
+
+  // The backend has applied the restore: from here nothing may turn it into a failure, or the
+  // user would confirm the same preview again and lose the safety backup. Local trouble is
+  // reported beside the success.
+  co_await clearAfterRestore(cache, result);
   if (dto.safetyBackup) {
     const PortableFileBo safetyBackup = PortableFileMapper::toBo(*dto.safetyBackup);
+    // Kept here first, so no later choice (a cancelled save dialog, closing, another operation)
+    // can lose the only copy of the data as it was before the restore.
+    bool usable = true;
+    try {
+      const KeptSafetyBackup kept = keepSafetyBackup(backupsFolder, safetyBackup, clock->now());
+      result.keptSafetyBackup = kept.file;
+      usable = kept.usable;
+    } catch (...) {
+      result.warnings.append(restoreWarning(std::current_exception()));
+    }
+    if (!usable) {
+      result.safetyBackupUnusable = true;
+      co_return result;
+    }
     try {
       auto saving = save(files, safetyBackup, QStringLiteral("json"));
       result.safetyBackup = co_await std::move(saving);
@@ -174,10 +265,21 @@ Task<std::optional<SavedPortableFileBo>> exportBody(std::shared_ptr<DataPortabil
 
 }  // namespace
 
+QString DesktopDataPortabilityService::defaultSafetyBackupsFolder() {
+  const QString store = ObjectBoxLocalDatabaseService::directory();
+  if (store.isEmpty()) return {};
+  return QDir::cleanPath(QFileInfo(store).absolutePath() + QStringLiteral("/backups"));
+}
+
 DesktopDataPortabilityService::DesktopDataPortabilityService(std::shared_ptr<DataPortabilityApiService> api,
                                                              std::shared_ptr<FileService> files,
-                                                             std::shared_ptr<LocalCacheService> cache)
-    : m_api(std::move(api)), m_files(std::move(files)), m_cache(std::move(cache)) {}
+                                                             std::shared_ptr<LocalCacheService> cache,
+                                                             QString safetyBackupsFolder, const Clock& clock)
+    : m_api(std::move(api)),
+      m_files(std::move(files)),
+      m_cache(std::move(cache)),
+      m_safetyBackupsFolder(std::move(safetyBackupsFolder)),
+      m_clock(&clock) {}
 
 Task<Result<std::optional<PickedCsvPreviewBo>>> DesktopDataPortabilityService::pickAndPreviewCsv(
     std::optional<QString> destinationContextUuid, bool includeNotes, bool includeTags) {
@@ -198,7 +300,9 @@ Task<Result<std::optional<BackupRestorePreviewBo>>> DesktopDataPortabilityServic
 
 Task<Result<BackupRestoreResultBo>> DesktopDataPortabilityService::restoreBackup(BackupRestorePreviewBo preview) {
   return guarded(dataContext(DiagnosticAction::restoreBackup),
-                 [api = m_api, files = m_files, cache = m_cache, preview] { return restoreBody(api, files, cache, preview); });
+                 [api = m_api, files = m_files, cache = m_cache, folder = m_safetyBackupsFolder, clock = m_clock, preview] {
+                   return restoreBody(api, files, cache, folder, clock, preview);
+                 });
 }
 
 Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::createBackup() {

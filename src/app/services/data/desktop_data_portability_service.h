@@ -2,6 +2,7 @@
 // each call holds its collaborators, never this object, once it has started.
 #pragma once
 
+#include "core/clock.h"
 #include "services/data/data_portability_api_service.h"
 #include "services/data/data_portability_service.h"
 #include "services/files/file_service.h"
@@ -17,8 +18,14 @@ class DesktopDataPortabilityService final : public DataPortabilityService {
   static constexpr qint64 kMaxCsvBytes = 5'000'000;
   static constexpr qint64 kMaxBackupBytes = 25'000'000;
 
+  // Where restores keep the backend's safety backups: "backups" beside the local store's folder.
+  static QString defaultSafetyBackupsFolder();
+
+  // `clock` names the kept safety backups (UTC) and must outlive the service.
   DesktopDataPortabilityService(std::shared_ptr<DataPortabilityApiService> api, std::shared_ptr<FileService> files,
-                                std::shared_ptr<LocalCacheService> cache);
+                                std::shared_ptr<LocalCacheService> cache,
+                                QString safetyBackupsFolder = defaultSafetyBackupsFolder(),
+                                const Clock& clock = systemClock());
 
   Task<Result<std::optional<PickedCsvPreviewBo>>> pickAndPreviewCsv(std::optional<QString> destinationContextUuid,
                                                                     bool includeNotes, bool includeTags) override;
@@ -35,6 +42,8 @@ class DesktopDataPortabilityService final : public DataPortabilityService {
   std::shared_ptr<DataPortabilityApiService> m_api;
   std::shared_ptr<FileService> m_files;
   std::shared_ptr<LocalCacheService> m_cache;
+  QString m_safetyBackupsFolder;
+  const Clock* m_clock;
 };
 
 }  // namespace qv

@@ -270,7 +270,7 @@ Task<Result<BatchKeywordResultBo>> DemoPortfolioResearchService::addKeywords(QSt
   return demoReadOnly<BatchKeywordResultBo>();
 }
 
-Task<Result<BatchKeywordResultBo>> DemoPortfolioResearchService::deleteKeywords(QList<QString>, CallContext) {
+Task<Result<BatchKeywordResultBo>> DemoPortfolioResearchService::deleteKeywords(QList<QString>, QString, CallContext) {
   return demoReadOnly<BatchKeywordResultBo>();
 }
 

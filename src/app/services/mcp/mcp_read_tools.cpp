@@ -349,7 +349,7 @@ Task<Json> addKeywords(Services s, Json arguments, CallContext context) {
 Task<Json> deleteKeywords(Services s, Json arguments, CallContext context) {
   requireConfirmation(arguments);
   const QList<QString> uuids = args::strings(arguments, "keyword_uuids");
-  auto call = s.research->deleteKeywords(uuids, context);
+  auto call = s.research->deleteKeywords(uuids, s.ownerKey, context);
   const Result<BatchKeywordResultBo> result = co_await std::move(call);
   co_return batchJson(unwrap(result));
 }

@@ -118,7 +118,7 @@ Task<void> dropCachedQuietly(std::shared_ptr<LocalCacheService> cache, QString o
   }
 }
 
-const QList<Ns> kDroppedAfterAdding{Ns::trackedKeywords};
+const QList<Ns> kDroppedAfterChangingKeywords{Ns::trackedKeywords};
 const QList<Ns> kDroppedAfterMigrating{Ns::trackedKeywords, Ns::appContexts};
 
 }  // namespace
@@ -200,16 +200,21 @@ Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::addKeywords(Q
                                   DiagnosticVariable(Name::selectedCount, keywords.size())}),
                  [api = m_api, cache = m_cache, body = std::move(body), ownerKey, context]() -> Task<BatchKeywordResultBo> {
                    const BatchKeywordResultBo result = BatchKeywordResultDtoMapper::toBo(co_await api->addKeywords(body, context));
-                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterAdding);
+                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterChangingKeywords);
                    co_return result;
                  });
 }
 
 Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::deleteKeywords(QList<QString> uuids,
+                                                                                  QString ownerKey,
                                                                                   CallContext context) {
   return guarded(selectionContext(DiagnosticAction::deleteKeywords, uuids.size()),
-                 [api = m_api, body = KeywordSelectionDto{uuids}, context]() -> Task<BatchKeywordResultBo> {
-                   co_return BatchKeywordResultDtoMapper::toBo(co_await api->deleteKeywords(body, context));
+                 [api = m_api, cache = m_cache, body = KeywordSelectionDto{uuids}, ownerKey,
+                  context]() -> Task<BatchKeywordResultBo> {
+                   const BatchKeywordResultBo result =
+                       BatchKeywordResultDtoMapper::toBo(co_await api->deleteKeywords(body, context));
+                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterChangingKeywords);
+                   co_return result;
                  });
 }
 

@@ -39,7 +39,8 @@ class DjangoPortfolioResearchService final : public PortfolioResearchService {
   // Once the backend answered, the call succeeds even when the cache cannot be cleared.
   Task<Result<BatchKeywordResultBo>> addKeywords(QString contextUuid, QList<QString> keywords, QString ownerKey,
                                                  CallContext context = {}) override;
-  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, CallContext context = {}) override;
+  Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, QString ownerKey,
+                                                    CallContext context = {}) override;
   Task<Result<KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString> uuids, CallContext context = {}) override;
   Task<Result<TrackedKeywordBo>> updateKeywordNote(QString uuid, std::optional<QString> note, Instant expectedUpdatedAt,
                                                    CallContext context = {}) override;

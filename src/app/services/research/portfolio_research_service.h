@@ -68,9 +68,10 @@ class PortfolioResearchService {
   // Tracks the search terms in the context, then drops the owner's cached keyword pages.
   virtual Task<Result<BatchKeywordResultBo>> addKeywords(QString contextUuid, QList<QString> keywords, QString ownerKey,
                                                          CallContext context = {}) = 0;
-  // `uuids` are tracked-keyword uuids here and below. Cached pages keep their old rows until they
-  // expire or are loaded again.
-  virtual Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, CallContext context = {}) = 0;
+  // `uuids` are tracked-keyword uuids here and below. Drops the owner's cached keyword pages, so a
+  // page read offline never brings the deleted rows back.
+  virtual Task<Result<BatchKeywordResultBo>> deleteKeywords(QList<QString> uuids, QString ownerKey,
+                                                            CallContext context = {}) = 0;
   virtual Task<Result<KeywordDeleteImpactBo>> keywordDeleteImpact(QList<QString> uuids, CallContext context = {}) = 0;
   // No note removes it. `expectedUpdatedAt` is the keyword's `updatedAt` the change was made on.
   virtual Task<Result<TrackedKeywordBo>> updateKeywordNote(QString uuid, std::optional<QString> note,

@@ -38,8 +38,8 @@ class LocalCacheService {
   // except the academy's unsent progress (kAcademyProgressResourceKey in `histories`) and unsent
   // drafts (kUnsentDraftKeyPrefix).
   virtual Task<void> invalidate(LocalCacheNamespace cacheNamespace, QString ownerUserId) = 0;
-  // Removes the entries of every user; global catalog entries stay. Nothing of them stays
-  // readable in the database's files.
+  // Removes the entries of every user except their academy's unsent progress; global catalog
+  // entries stay. Nothing of the removed entries stays readable in the database's files.
   virtual Task<void> clearPrivateData() = 0;
   // Removes the entries of every owner but `ownerUserId` (compared trimmed and lower-cased; its
   // "#"-scopes, such as its demo data, are its own), except the academy's unsent progress, as

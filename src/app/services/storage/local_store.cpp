@@ -328,13 +328,21 @@ int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString&
   }));
 }
 
-int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix) {
+int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix, const QString& keptNamespace,
+                                        const QString& keptResourceKey) {
   ensureOpen();
-  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL") +
-                            localStoreKeptPrefixClause(keptResourcePrefix));
+  QString sql = QStringLiteral("DELETE FROM local_cache_entry WHERE owner_user_id IS NOT NULL") +
+                localStoreKeptPrefixClause(keptResourcePrefix);
+  const bool keepsOne = !keptNamespace.isEmpty() && !keptResourceKey.isEmpty();
+  if (keepsOne) sql += QStringLiteral(" AND NOT (namespace = ? AND resource_key = ?)");
+  QSqlQuery query = prepare(sql);
   if (!keptResourcePrefix.isEmpty()) {
     query.addBindValue(keptResourcePrefix);
     query.addBindValue(keptResourcePrefix);
+  }
+  if (keepsOne) {
+    query.addBindValue(keptNamespace);
+    query.addBindValue(keptResourceKey);
   }
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");

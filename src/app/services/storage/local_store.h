@@ -55,8 +55,10 @@ class LocalStore {
   int removeCacheEntries(const QString& cacheNamespace, const QString& ownerUserId,
                          const QStringList& keptStorageKeys = {}, const QString& keptResourcePrefix = {});
   // Removes every row that has an owner, except those whose resource key starts with a non-empty
-  // `keptResourcePrefix`; returns how many went.
-  int removeOwnedCacheEntries(const QString& keptResourcePrefix = {});
+  // `keptResourcePrefix` and the rows of `keptNamespace` under `keptResourceKey` (when given);
+  // returns how many went.
+  int removeOwnedCacheEntries(const QString& keptResourcePrefix = {}, const QString& keptNamespace = {},
+                              const QString& keptResourceKey = {});
   // Removes every owned row except those of `ownerUserId` or of one of its scopes (the owner
   // followed by "#", such as its demo data), and except the row of `keptNamespace` under
   // `keptResourceKey` of any owner; returns how many went.

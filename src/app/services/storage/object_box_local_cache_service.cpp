@@ -73,7 +73,9 @@ Task<void> ObjectBoxLocalCacheService::remove(LocalCacheNamespace cacheNamespace
 
 Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
   LocalStore& store = m_database->store();
-  store.removeOwnedCacheEntries();
+  // As with invalidate: progress the server has not received yet is the user's, not a copy.
+  store.removeOwnedCacheEntries({}, LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
+                                kAcademyProgressResourceKey);
   // The log still holds the pages the removed rows were on.
   store.truncateLog();
   co_return;
@@ -90,9 +92,13 @@ Task<void> ObjectBoxLocalCacheService::removeOtherOwners(QString ownerUserId) {
 }
 
 Task<void> ObjectBoxLocalCacheService::clearProtectedData() {
-  // What the user typed and the server never received comes back when the same user signs in
-  // again; it is erased with the rest of the local data, never by a sign-out.
-  m_database->store().removeOwnedCacheEntries(kUnsentDraftKeyPrefix);
+  // What the user typed or heard and the server never received (drafts, academy progress) comes
+  // back when the same user signs in again; drafts go with the rest of the local data, never by a
+  // sign-out. The log is emptied too, so the removed rows are not left readable for the next user.
+  LocalStore& store = m_database->store();
+  store.removeOwnedCacheEntries(kUnsentDraftKeyPrefix, LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
+                                kAcademyProgressResourceKey);
+  store.truncateLog();
   co_return;
 }
 

@@ -33,10 +33,10 @@ class OnScopeExit {
 // so the holder may be deleted while this runs.
 Task<void> finishClosing(std::shared_ptr<AcademyProgressQueueService> queue,
                          std::shared_ptr<AcademyAudioService> player, QString owner,
-                         std::optional<AcademyPendingProgress> last) {
+                         std::optional<AcademyPendingProgress> last, QList<ListenedInterval> heard) {
   if (last && queue) {
     try {
-      co_await queue->put(owner, *last);
+      co_await queue->put(owner, *last, heard);
     } catch (...) {
       // Nobody is left to show it; the player must still be released.
       reportDetachedException(std::current_exception());
@@ -266,8 +266,20 @@ Task<void> AcademyCubit::select(AcademyLessonBo lesson, std::optional<QString> t
   }
   if (!self || !self->lessonCurrent(ticket)) co_return;
 
+  // What was heard of this lesson before (another opening, before an attachment, before a
+  // restart) still counts towards completing it.
+  QList<ListenedInterval> heard;
+  if (fresh.isAudio) {
+    try {
+      heard = co_await queue->heard(owner, fresh.uuid, fresh.fileVersion);
+    } catch (...) {
+      if (self) self->playerError(std::current_exception());
+    }
+    if (!self || !self->lessonCurrent(ticket)) co_return;
+  }
+
   const AcademyProgressBo progress = queued ? queued->progress : fresh.progress;
-  m_coverage.clear();
+  m_coverage.restore(heard);
   m_lastPositionMs = progress.positionMs;
   m_listenClock.reset();
   emit(state().copyWith({.selected = fresh,
@@ -514,7 +526,7 @@ Task<void> AcademyCubit::persist() {
   const auto queue = m_queue;
   const AcademyPendingProgress record{state().selected->uuid, state().selected->fileVersion, state().progress};
   try {
-    co_await queue->put(m_owner, record);
+    co_await queue->put(m_owner, record, m_coverage.intervals());
   } catch (...) {
     if (self) self->playerError(std::current_exception());
     co_return;
@@ -704,7 +716,7 @@ void AcademyCubit::close() {
   for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions)) disconnect(subscription);
   m_subscriptions.clear();
 
-  detach(finishClosing(std::move(m_queue), std::move(m_player), m_owner, std::move(last)));
+  detach(finishClosing(std::move(m_queue), std::move(m_player), m_owner, std::move(last), m_coverage.intervals()));
   m_academy.reset();
   m_links.reset();
   Cubit::close();

@@ -37,6 +37,11 @@ void ListeningCoverage::record(std::int64_t fromMs, std::int64_t toMs) {
   }
 }
 
+void ListeningCoverage::restore(QList<ListenedInterval> intervals) {
+  if (intervals.size() > kMaxIntervals) intervals.resize(kMaxIntervals);
+  m_intervals = std::move(intervals);
+}
+
 bool ListeningCoverage::completes(std::int64_t durationMs) const {
   return durationMs > 0 && double(coveredMilliseconds()) >= double(durationMs) * kCompletionShare;
 }

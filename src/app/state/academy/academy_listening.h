@@ -4,22 +4,17 @@
 // heard; they start the measurement again from the new place.
 #pragma once
 
+#include "entities/academy/academy_pending_progress.h"
+
 #include <QList>
 
 #include <cstdint>
 
 namespace qv {
 
-struct ListenedInterval {
-  std::int64_t startMs = 0;
-  std::int64_t endMs = 0;
-
-  bool operator==(const ListenedInterval&) const = default;
-};
-
 class ListeningCoverage {
  public:
-  static constexpr qsizetype kMaxIntervals = 1000;
+  static constexpr qsizetype kMaxIntervals = AcademyListeningRecord::kMaxIntervals;
   static constexpr std::int64_t kToleranceMs = 1500;
   static constexpr double kCompletionShare = 0.95;
 
@@ -34,6 +29,8 @@ class ListeningCoverage {
   // else it is added while fewer than kMaxIntervals are held (beyond that it is not recorded).
   void record(std::int64_t fromMs, std::int64_t toMs);
   void clear() { m_intervals.clear(); }
+  // Starts from what was heard before (at most kMaxIntervals of it).
+  void restore(QList<ListenedInterval> intervals);
 
   std::int64_t coveredMilliseconds() const { return unionLength(m_intervals); }
   // A lesson without a positive duration never completes by listening.

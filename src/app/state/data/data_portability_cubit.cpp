@@ -101,11 +101,13 @@ Task<bool> DataPortabilityCubit::restoreBackup() {
     self->emit(self->state().copyWith({.status = DataPortabilityStatus::error, .error = result.error()}));
     co_return false;
   }
+  // A fresh state: the preview is gone, so another restore needs a new one (its token is spent,
+  // or, when the outcome is unknown, may be).
   const BackupRestoreResultBo& restored = result.value();
-  self->emit(DataPortabilityState{.status = DataPortabilityStatus::loaded,
-                                  .restoreResult = restored,
-                                  .savedFile = restored.safetyBackup,
-                                  .progress = 1.0});
+  std::optional<SavedPortableFileBo> saved = restored.safetyBackup;
+  if (!saved && !restored.safetyBackupUnusable) saved = restored.keptSafetyBackup;
+  self->emit(DataPortabilityState{
+      .status = DataPortabilityStatus::loaded, .restoreResult = restored, .savedFile = saved, .progress = 1.0});
   co_return true;
 }
 

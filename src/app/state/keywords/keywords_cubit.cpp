@@ -547,7 +547,7 @@ Task<std::optional<KeywordDeleteImpactBo>> KeywordsCubit::selectedDeleteImpact()
 Task<void> KeywordsCubit::deleteSelected() {
   if (isClosed() || state().selectedIds.isEmpty()) co_return;
   Task<void> running = runBulk<BatchKeywordResultBo>(
-      m_research->deleteKeywords(state().selectedIds),
+      m_research->deleteKeywords(state().selectedIds, m_owner),
       [](const KeywordsState& s, const BatchKeywordResultBo& result) {
         return s.copyWith(
             {.operationMessage = QString::number(result.affected) + " keywords retiradas", .clearSelection = true});

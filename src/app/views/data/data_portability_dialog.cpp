@@ -15,6 +15,7 @@
 #include "views/components/qv_tokens.h"
 
 #include <QFrame>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -466,18 +467,44 @@ QWidget* DataPortabilityDialog::buildOutcome(const DataPortabilityState& state) 
     const BackupRestoreResultBo& result = *state.restoreResult;
     // Steps that failed here after the backend restored (the cache, the safety backup) turn the
     // mark amber and are listed; an unsaved safety backup can be saved again.
-    const bool warned = !result.warnings.isEmpty();
+    const bool warned = !result.warnings.isEmpty() || result.outcomeUnknown || result.safetyBackupUnusable;
     QHBoxLayout* line = dataDialogIconLine(warned ? QvIcon::warning : QvIcon::checkCircle,
                                            warned ? tokens::warning : tokens::success,
                                            QStringLiteral("dataRestoreResultIcon"), area);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(dataDialogText(tokens::bodyMedium,
-                                    QStringLiteral("%1 restaurados · %2 omitidos").arg(result.restored).arg(result.skipped),
-                                    QStringLiteral("dataRestoreResult"), area));
-    texts->addWidget(dataDialogText(tokens::bodySmall,
-                                    QStringLiteral("Los datos locales se recargarán al cerrar este diálogo."),
-                                    QStringLiteral("dataRestoreReload"), area));
+    if (result.outcomeUnknown) {
+      texts->addWidget(dataDialogText(tokens::bodyMedium,
+                                      QStringLiteral("Puede que la restauración se haya aplicado: no se pudo leer la "
+                                                     "respuesta del servidor."),
+                                      QStringLiteral("dataRestoreResult"), area));
+      texts->addWidget(dataDialogText(tokens::bodySmall,
+                                      QStringLiteral("Los datos locales se han recargado. Revisa tus datos y, para "
+                                                     "restaurar de nuevo, elige el backup otra vez."),
+                                      QStringLiteral("dataRestoreReload"), area));
+    } else {
+      texts->addWidget(dataDialogText(tokens::bodyMedium,
+                                      QStringLiteral("%1 restaurados · %2 omitidos").arg(result.restored).arg(result.skipped),
+                                      QStringLiteral("dataRestoreResult"), area));
+      texts->addWidget(dataDialogText(tokens::bodySmall,
+                                      QStringLiteral("Los datos locales se recargarán al cerrar este diálogo."),
+                                      QStringLiteral("dataRestoreReload"), area));
+    }
+    if (result.keptSafetyBackup) {
+      const QString folder = QDir::toNativeSeparators(result.keptSafetyBackup->folderUri.toLocalFile());
+      const QString kept =
+          result.safetyBackupUnusable
+              ? QStringLiteral("El backup de seguridad recibido no supera la verificación y no se puede usar. Se ha "
+                               "apartado como %1 en %2.")
+              : QStringLiteral("El backup de seguridad se guarda en %2 (%1).");
+      texts->addWidget(dataDialogText(tokens::bodySmall, kept.arg(result.keptSafetyBackup->fileName, folder),
+                                      QStringLiteral("dataSafetyBackupKept"), area));
+    } else if (result.safetyBackupUnusable) {
+      texts->addWidget(dataDialogText(tokens::bodySmall,
+                                      QStringLiteral("El backup de seguridad recibido no supera la verificación y no "
+                                                     "se puede usar."),
+                                      QStringLiteral("dataSafetyBackupKept"), area));
+    }
     for (const AppError& warning : result.warnings) {
       texts->addWidget(dataDialogText(tokens::bodySmall, warning.message(), QStringLiteral("dataRestoreWarning"), area));
     }
