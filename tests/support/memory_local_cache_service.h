@@ -54,6 +54,17 @@ class MemoryLocalCacheService final : public LocalCacheService {
     entries.removeIf([](const auto& item) { return item.value().ownerUserId.has_value(); });
     co_return;
   }
+  Task<void> removeOtherOwners(QString owner) override {
+    check();
+    const QString kept = LocalCacheMapper::normalizeOwner(owner);
+    entries.removeIf([&](const auto& item) {
+      const auto& entryOwner = item.value().ownerUserId;
+      if (!entryOwner) return false;
+      const QString normalized = LocalCacheMapper::normalizeOwner(*entryOwner);
+      return normalized != kept && !normalized.startsWith(kept + QLatin1Char('#'));
+    });
+    co_return;
+  }
 
  private:
   void check() const {
