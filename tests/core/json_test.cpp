@@ -152,8 +152,80 @@ TEST(JsonOut, readingWhatWasWrittenGivesTheSameObject) {
 }
 
 TEST(Json, malformedTextIsAFormatError) {
-  EXPECT_THROW(parseJson("{\"a\":"), FormatError);
-  EXPECT_THROW(parseJson(""), FormatError);
+  for (const char* text : {"{\"a\":", "", "[1,]", "{\"a\":1} x", "[1] /* note */", "{\"a\" 1}", "\"\xff\""}) {
+    EXPECT_THROW(parseJson(text), FormatError) << text;
+    EXPECT_THROW(parsePlainJson(text), FormatError) << text;
+  }
+}
+
+QByteArray jsonNestedIn(const char* open, const char* close, int depth, const QByteArray& inner = "1") {
+  return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+TEST(Json, nestingIsReadUpToTheLimitAndRefusedPastItWithoutBuildingAnything) {
+  struct Case {
+    const char* name;
+    QByteArray text;
+    bool accepted;
+  };
+  const int limit = kMaxJsonDepth;
+  const Case cases[] = {
+      {"arrays at the limit", jsonNestedIn("[", "]", limit), true},
+      {"objects at the limit", jsonNestedIn(R"({"a":)", "}", limit), true},
+      {"mixed at the limit", jsonNestedIn(R"([{"a":)", "}]", limit / 2), true},
+      {"arrays one past", jsonNestedIn("[", "]", limit + 1), false},
+      {"objects one past", jsonNestedIn(R"({"a":)", "}", limit + 1), false},
+      {"a thousand", jsonNestedIn("[", "]", 1000), false},
+      {"half a million", jsonNestedIn("[", "]", 500000), false},
+      {"half a million, unclosed", QByteArray(500000, '['), false},
+      {"deep inside a wide object", R"({"a":1,"b":)" + jsonNestedIn("[", "]", 50000) + "}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.accepted) {
+      const Json read = parseJson(c.text);
+      EXPECT_EQ(read, Json::parse(c.text.toStdString()));
+      EXPECT_EQ(jsonText(read), QByteArray(c.text).replace(" ", ""));
+      EXPECT_EQ(parsePlainJson(c.text), nlohmann::json::parse(c.text.toStdString()));
+    } else {
+      EXPECT_THROW(parseJson(c.text), JsonNestingError);
+      EXPECT_THROW(parsePlainJson(c.text), JsonNestingError);
+      try {
+        parseJson(c.text);
+      } catch (const FormatError& error) {  // every reader of outside data treats it as malformed
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Malformed JSON"))) << error.message().toStdString();
+      }
+    }
+  }
+}
+
+// The reader builds large objects its own way; what it builds must be the library's value.
+TEST(Json, readsWhatTheLibrarysOwnReaderReadsKeyOrderAndRepeatedKeysIncluded) {
+  QByteArray wide = "{";
+  for (int i = 0; i < 300; ++i) wide += "\"k" + QByteArray::number(i % 200) + "\":" + QByteArray::number(i) + ",";
+  wide += R"("k7":"last"})";
+  const QByteArray texts[] = {
+      R"({"b":1,"a":2,"b":3})",
+      wide,
+      R"({"z":{"y":[1,2.5,-3,18446744073709551615,"t\u00e9\n",true,false,null]},"a":{},"m":[]})",
+      R"([{"a":1,"a":{"b":1}},{"a":[]}])",
+      R"("just text")",
+      "42",
+      " null ",
+  };
+  for (const QByteArray& text : texts) {
+    SCOPED_TRACE(text.left(60).toStdString());
+    const Json read = parseJson(text);
+    const Json expected = Json::parse(text.toStdString());
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read.dump(), expected.dump());  // the same order, too
+    EXPECT_EQ(parsePlainJson(text), nlohmann::json::parse(text.toStdString()));
+  }
+  const Json object = parseJson(wide);
+  EXPECT_EQ(object.size(), 200u);
+  EXPECT_EQ(object.begin().key(), "k0");
+  EXPECT_EQ(object["k7"], "last");
+  EXPECT_EQ(object["k199"], 199);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,8 +33,24 @@ namespace qv {
 // a payload read and written back keeps the order it came in.
 using Json = nlohmann::ordered_json;
 
-// Parses UTF-8 JSON text; malformed text raises FormatError.
+// How deeply arrays and objects may nest in text the reader accepts. Real messages stay within a
+// dozen levels; the bound keeps every later copy, write, comparison and destruction of a value
+// read from outside within a small, fixed stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Text that nests arrays or objects deeper than kMaxJsonDepth. It is a FormatError, so every
+// reader treats it as malformed; a reader that answers it in its own way can tell it apart.
+class JsonNestingError : public FormatError {
+ public:
+  explicit JsonNestingError(std::source_location where = std::source_location::current());
+};
+
+// Parses UTF-8 JSON text in time linear in its length, also for objects of many thousands of
+// members (a repeated key keeps its first place and its last value). Malformed text raises
+// FormatError, nesting deeper than kMaxJsonDepth JsonNestingError, before the value is returned.
 Json parseJson(const QByteArray& text);
+// The same reader for the library's plain value (members sorted by key), for records kept in it.
+nlohmann::json parsePlainJson(const QByteArray& text);
 // Compact UTF-8 text.
 QByteArray jsonText(const Json& value);
 

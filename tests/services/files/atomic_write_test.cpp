@@ -23,6 +23,32 @@ TEST(AtomicWrite, createsMissingFoldersAndLeavesOnlyTheTarget) {
   EXPECT_EQ(test::entriesOf(folderOf(target)), QStringList{QStringLiteral("keywords.csv")});
 }
 
+// What is saved holds the user's data: private from birth, and a replaced file keeps the mode the
+// user gave it (neither widened nor narrowed).
+TEST(AtomicWrite, newFilesAndFoldersAreTheOwnersAloneAndAReplacedFileKeepsItsMode) {
+  const QString fresh = test::scratchPath(QStringLiteral("private/backups/2026/backup.json"));
+  atomicWrite(fresh, "{}", kStamp);
+  EXPECT_EQ(test::modeOf(fresh), 0600u);
+  for (const char* folder : {"private", "private/backups", "private/backups/2026"})
+    EXPECT_EQ(test::modeOf(test::scratchPath(QString::fromLatin1(folder))), 0700u) << folder;
+
+  const QString shared = test::scratchPath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+  atomicWrite(shared + QStringLiteral("/report.csv"), "a", kStamp);
+  EXPECT_EQ(test::modeOf(shared), 0755u) << "a folder that was there keeps its mode";
+  EXPECT_EQ(test::modeOf(shared + QStringLiteral("/report.csv")), 0600u);
+
+  for (const unsigned mode : {0600u, 0640u, 0644u, 0400u}) {
+    const QString target = test::scratchPath(QStringLiteral("kept-%1.json").arg(mode, 0, 8));
+    test::writeFile(target, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+    atomicWrite(target, "new", kStamp);
+    EXPECT_EQ(test::readFile(target), QByteArray("new"));
+    EXPECT_EQ(test::modeOf(target), mode) << std::oct << mode;
+  }
+}
+
 // At every step the target holds a whole file, the old one until the replace and the new one
 // from then on; the partial file is there only before the replace.
 TEST(AtomicWrite, theTargetIsNeverAbsentNorPartialBetweenTheSteps) {

@@ -125,6 +125,22 @@ TEST_F(FileServiceTest, savingReplacesTheChosenFileAndLeavesNoTemporaryFiles) {
   EXPECT_EQ(test::entriesOf(folder), QStringList{QStringLiteral("keywords.csv")});
 }
 
+TEST_F(FileServiceTest, aNewSaveIsTheOwnersAloneAndAReplacedOneKeepsItsMode) {
+  const QString folder = test::scratchPath(QStringLiteral("out"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString fresh = folder + QStringLiteral("/backup.json");
+  selector->answer(fresh);
+  ASSERT_TRUE(save("{}").isSuccess());
+  EXPECT_EQ(test::modeOf(fresh), 0600u);
+
+  const QString replaced = folder + QStringLiteral("/keywords.csv");
+  test::writeFile(replaced, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(replaced).constData(), 0640), 0);
+  selector->answer(replaced);
+  ASSERT_TRUE(save("new").isSuccess());
+  EXPECT_EQ(test::modeOf(replaced), 0640u);
+}
+
 TEST_F(FileServiceTest, aSymbolicLinkIsNeverWrittenThrough) {
   const QString folder = test::scratchPath(QStringLiteral("out"));
   const QString victim = folder + QStringLiteral("/victim.txt");

@@ -174,6 +174,7 @@ TEST_F(LocalMcpServerHandlerTest, answersRawRequestsWithStatusHeadersBodyAndCoun
       {"malformed UTF-8", body("{\"id\":\"\xff\",\"method\":\"initialize\"}"), 200, invalid, 1, 0, "invalid_parameters"},
       {"an array", body("[]"), 200, internal, 1, 0, "internal"},
       {"a notification", body(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), 200, "", 1, 0},
+      {"ping", body(R"({"jsonrpc":"2.0","id":"p-1","method":"ping"})"), 200, R"({"jsonrpc":"2.0","id":"p-1","result":{}})", 1, 0},
       {"initialized with an id", body(R"({"jsonrpc":"2.0","id":2,"method":"notifications/initialized"})"), 200, R"({"jsonrpc":"2.0","id":2,"result":null})", 1, 0},
       {"an unknown notification", body(R"({"jsonrpc":"2.0","method":"foo"})"), 200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found"}})", 1, 0, "-32601"},
       {"no method", body(R"({"id":"a"})"), 200, R"({"jsonrpc":"2.0","id":"a","error":{"code":-32601,"message":"Method not found"}})", 1, 0, "-32601"},
@@ -221,6 +222,71 @@ TEST_F(LocalMcpServerHandlerTest, answersRawRequestsWithStatusHeadersBodyAndCoun
   }
   const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 9}, {"method", "tools/list"}});
   EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
+}
+
+// A body of a few hundred KiB nested far past the reader's limit, in each place a client fills.
+TEST_F(LocalMcpServerTest, deeplyNestedBodiesAreParseErrorsAndTheServerGoesOnServing) {
+  const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+  const std::vector<std::pair<const char*, std::function<QByteArray(const QByteArray&)>>> places = {
+      {"id", [](const QByteArray& deep) { return R"({"jsonrpc":"2.0","id":)" + deep + R"(,"method":"ping"})"; }},
+      {"params", [](const QByteArray& deep) { return R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":)" + deep + "}"; }},
+      {"a tool argument", [](const QByteArray& deep) {
+         return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_apps","arguments":{"limit":)" + deep +
+                "}}}";
+       }},
+  };
+  const QByteArray parseError = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
+  for (const int depth : {1000, 50000, 500000}) {
+    for (const auto& [place, message] : places) {
+      SCOPED_TRACE(std::string(place) + " nested " + std::to_string(depth));
+      const std::optional<Exchange> answer = exchange(post(message(nested(depth))));
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, 200);
+      EXPECT_EQ(answer->body.toStdString(), parseError.toStdString());
+      EXPECT_EQ(server.diagnostics().lastError, QString("parse_error"));
+      const Exchange next = call({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "ping"}});
+      EXPECT_EQ(next.body.toStdString(), R"({"jsonrpc":"2.0","id":2,"result":{}})");
+    }
+  }
+  EXPECT_EQ(server.diagnostics().activeRequests, 0);
+}
+
+TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleConnectionsAreHeld) {
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 300; ++i) {
+    idle.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(idle.back()->connected) << i;
+  }
+  const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
+  // The oldest idle ones gave way; the newest are still held open.
+  EXPECT_TRUE(idle.front()->closed());
+  idle.back()->send(post(R"({"jsonrpc":"2.0","id":3,"method":"ping"})"));
+  const std::optional<Exchange> newest = idle.back()->next();
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->body.toStdString(), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+}
+
+TEST_F(LocalMcpServerTest, settingTheClockBackDoesNotBlockTheRateWindow) {
+  server.updateRateLimit(10);
+  const Json ping = {{"id", 1}, {"method", "ping"}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(call(ping).status, 200);
+  clock.setNow(clock.now() - 1h);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(call(ping).status, 200) << i;
+  EXPECT_EQ(call(ping).status, 429);  // the window still counts the ten
+  clock.setNow(clock.now() + 2h);
+  EXPECT_EQ(call(ping).status, 429);  // nor does setting it forward empty the window
+  clock.advance(60s);
+  EXPECT_EQ(call(ping).status, 200);
+}
+
+TEST(LocalMcpServerLimit, aLimitOutOfRangeIsTakenAsTheNearestEnd) {
+  const std::pair<int, int> cases[] = {{0, 10}, {-5, 10}, {9, 10}, {10, 10}, {60, 60}, {600, 600}, {100000, 600}};
+  for (const auto& [given, used] : cases) {
+    LocalMcpServerService server(nullptr, {}, nullptr, kLocalMcpServerServiceOwner, nullptr, given, nullptr);
+    EXPECT_EQ(server.requestsPerMinute(), used) << given;
+  }
 }
 
 TEST_F(LocalMcpServerTest, hostsMustNameALoopbackHostAndThisPort) {

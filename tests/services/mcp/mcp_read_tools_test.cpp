@@ -228,6 +228,40 @@ TEST_F(McpReadToolsTest, argumentsAreCheckedBeforeAnyRequestAndRefusedWithTheSer
   EXPECT_TRUE(backend.requests().isEmpty());
 }
 
+// Characters outside the Basic Multilingual Plane take two UTF-16 units and count one.
+TEST_F(McpReadToolsTest, textLimitsCountCharactersSoAnEmojiCountsOne) {
+  const auto emoji = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xF0\x9F\x98\x80";
+    return text;
+  };
+  backend.on("PATCH", kMcpReadToolsPortfolio + "keywords/k1/", FakeAnswer::json(test::trackedKeywordJson("k1")));
+  backend.on("POST", kMcpReadToolsPortfolio + "tags/", FakeAnswer::json(test::userTagJson("t1")));
+  backend.on("POST", kMcpReadToolsPortfolio + "keywords/", FakeAnswer::json(test::batchResultJson()));
+  const ArgumentCase cases[] = {
+      {"a note of 4000 emoji", "set_keyword_note",
+       {{"keyword_uuid", "k1"}, {"expected_updated_at", "2024-05-10T12:00:00Z"}, {"note", emoji(4000)}}, 0},
+      {"a note of 4001 emoji", "set_keyword_note",
+       {{"keyword_uuid", "k1"}, {"expected_updated_at", "2024-05-10T12:00:00Z"}, {"note", emoji(4001)}},
+       kInvalidParameters},
+      {"a tag name of 128 emoji", "manage_tag", {{"action", "create"}, {"name", emoji(128)}, {"color", "blue"}}, 0},
+      {"a tag name of 129 emoji", "manage_tag", {{"action", "create"}, {"name", emoji(129)}, {"color", "blue"}},
+       kInvalidParameters},
+      {"a keyword of 255 emoji", "add_keywords", {{"context_uuid", "c1"}, {"keywords", {emoji(255)}}}, 0},
+      {"a keyword of 256 emoji", "add_keywords", {{"context_uuid", "c1"}, {"keywords", {emoji(256)}}},
+       kInvalidParameters},
+  };
+  for (const ArgumentCase& c : cases) {
+    Json arguments = c.arguments;
+    arguments["idempotency_key"] = "key-0003";
+    const Answer answer = call(c.tool, arguments);
+    EXPECT_EQ(answer.code, c.code) << c.name << ": " << answer.message.toStdString();
+  }
+  EXPECT_EQ(QString::fromStdString(backend.requestsTo("PATCH", kMcpReadToolsPortfolio + "keywords/k1/").first().json()["note"]
+                                       .get<std::string>()),
+            QString::fromStdString(emoji(4000)));
+}
+
 TEST_F(McpReadToolsTest, whileCallsAreNotAllowedEveryToolIsRefusedAndNothingIsAudited) {
   for (const Json& tool : McpReadTools::catalogue()) {
     const QString name = QString::fromStdString(tool["name"].get<std::string>());

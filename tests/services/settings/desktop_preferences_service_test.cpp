@@ -102,8 +102,8 @@ const Setting kSettings[] = {
      [](const auto& p) { return shown(p.readMcpStartWithApp(kAna)); }, "true"},
     {"workspace.ana@x.com.mcp-port", [](auto& p) { return p.saveMcpPort(kAnaTyped, 80); },
      [](const auto& p) { return shown(p.readMcpPort(kAna)); }, "80"},
-    {"workspace.ana@x.com.mcp-requests-per-minute", [](auto& p) { return p.saveMcpRequestsPerMinute(kAnaTyped, 0); },
-     [](const auto& p) { return shown(p.readMcpRequestsPerMinute(kAna)); }, "0"},
+    {"workspace.ana@x.com.mcp-requests-per-minute", [](auto& p) { return p.saveMcpRequestsPerMinute(kAnaTyped, 75); },
+     [](const auto& p) { return shown(p.readMcpRequestsPerMinute(kAna)); }, "75"},
     {"desktop.sidebar.hidden", [](auto& p) { return p.saveSidebarHidden(true); },
      [](const auto& p) { return shown(p.readSidebarHidden()); }, "true"},
     {"desktop.sidebar.width", [](auto& p) { return p.saveSidebarWidth(1000.5); },
@@ -131,6 +131,15 @@ TEST(DesktopPreferences, usersKeepTheirOwnSettingsButShareTheInstallationWideOne
   EXPECT_EQ(prefs.readKeywordPageSize(QStringLiteral("ANA@X.COM")), 25);
   EXPECT_EQ(prefs.readSidebarWidth(), 300.0);
   EXPECT_TRUE(prefs.readPortfolioOnboardingSeen());
+}
+
+// 0 would refuse every request; an old or edited file cannot set the server beyond its range.
+TEST(DesktopPreferences, aStoredRequestLimitOutOfRangeReadsAsTheNearestEnd) {
+  const std::pair<int, int> cases[] = {{0, 10}, {-1, 10}, {9, 10}, {601, 600}, {100000, 600}};
+  for (const auto& [stored, read] : cases) {
+    const PreferencesService prefs(FakePreferenceStore::create({{"workspace.ana@x.com.mcp-requests-per-minute", stored}}));
+    EXPECT_EQ(prefs.readMcpRequestsPerMinute(QStringLiteral("ana@x.com")), read) << stored;
+  }
 }
 
 TEST(DesktopPreferences, theCollapsedFlagOnlyReflectsWhatSomethingElseWrote) {

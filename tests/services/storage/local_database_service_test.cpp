@@ -3,6 +3,7 @@
 // committed entry survives a process killed mid-run.
 #include "entities/storage/storage_errors.h"
 #include "raw_database.h"
+#include "services/files/files_test_support.h"
 #include "services/storage/local_store.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -42,6 +45,32 @@ TEST(LocalDatabaseService, firstOpenCreatesTheFolderAndWritesOneSchemaRow) {
   EXPECT_EQ(rows[0][2].toLongLong(), 2);
   EXPECT_EQ(raw.rows(QStringLiteral("PRAGMA journal_mode"))[0][0].toString(), QStringLiteral("wal"));
   test::await(database.close());
+}
+
+// The database and its log files are the owner's alone, also when an earlier version left them
+// readable by everyone.
+TEST(LocalDatabaseService, theDatabaseItsLogsAndItsFolderAreTheOwnersAlone) {
+  const QString folder = ObjectBoxLocalDatabaseService::directory();
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "left readable by an earlier version" : "first open");
+    if (earlier) {
+      for (const char* suffix : {"", "-wal", "-shm"})
+        ::chmod(QFile::encodeName(databaseFile() + QLatin1String(suffix)).constData(), 0644);
+      ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    ObjectBoxLocalDatabaseService database;
+    test::await(database.open());
+    test::RawDatabase raw(databaseFile());  // a second connection keeps the log files in place
+    raw.exec(QStringLiteral("INSERT INTO local_store_metadata (key, schema_version) VALUES ('probe', 0)"));
+    EXPECT_EQ(test::modeOf(folder), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      const QString file = databaseFile() + QLatin1String(suffix);
+      ASSERT_TRUE(QFileInfo::exists(file)) << suffix;
+      EXPECT_EQ(test::modeOf(file), 0600u) << suffix;
+    }
+    raw.exec(QStringLiteral("DELETE FROM local_store_metadata WHERE key = 'probe'"));
+    test::await(database.close());
+  }
 }
 
 TEST(LocalDatabaseService, reopeningAStoreWithAnotherVersionSetsItToTwoAndKeepsIdAndCache) {

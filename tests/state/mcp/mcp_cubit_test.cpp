@@ -15,6 +15,7 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,8 @@ TEST_F(McpCubitTest, switchingOnStoresAndStartsAndSwitchingOffStopsAndClearsTheE
   EXPECT_EQ(cubit->state().status, McpServerStatusBo::stopped);
   EXPECT_EQ(cubit->state().endpoint, std::nullopt);
   EXPECT_EQ(server->calls, (QStringList{QStringLiteral("start 47831"), QStringLiteral("stop")}));
-  EXPECT_EQ(statuses(), (std::vector{McpServerStatusBo::stopped, McpServerStatusBo::starting, McpServerStatusBo::running,
+  // The stored value and the way to it are shown at once: never "enabled" while still stopped.
+  EXPECT_EQ(statuses(), (std::vector{McpServerStatusBo::starting, McpServerStatusBo::running,
                                      McpServerStatusBo::stopping, McpServerStatusBo::stopped}));
 }
 
@@ -298,6 +300,45 @@ TEST_F(McpCubitTest, eachWriteOfTheServerRaisesTheSequenceAndRefreshesTheCounter
   EXPECT_EQ(cubit->state().auditCount, 3);
 }
 
+TEST_F(McpCubitTest, aStoredLimitOutOfRangeReachesTheServerAsTheNearestEnd) {
+  const std::pair<int, int> cases[] = {{0, 10}, {100000, 600}, {-3, 10}, {10, 10}, {600, 600}, {90, 90}};
+  for (const auto& [stored, used] : cases) {
+    store("mcp-requests-per-minute", stored);
+    server = std::make_shared<ScriptedMcpServer>();
+    auto cubit = make();
+    EXPECT_EQ(cubit->state().configuration.requestsPerMinute, used) << stored;
+    EXPECT_EQ(server->limits, std::vector<int>{used}) << stored;
+  }
+}
+
+TEST_F(McpCubitTest, theServerSwitchIsOnOnlyWhileTheServerStartsOrListens) {
+  store("mcp-enabled", true);
+  auto cubit = make();
+  await(cubit->initialize());  // enabled, but not asked to start with the application
+  EXPECT_TRUE(cubit->state().configuration.enabled);
+  EXPECT_FALSE(cubit->state().switchedOn());
+
+  server->gate.hold(true);
+  auto enabling = cubit->setEnabled(true);
+  EXPECT_EQ(cubit->state().status, McpServerStatusBo::starting);
+  EXPECT_TRUE(cubit->state().switchedOn());
+  server->gate.hold(false);
+  await(std::move(enabling));
+  EXPECT_TRUE(cubit->state().switchedOn());
+  // Every state on the way showed the switch where the user put it.
+  for (const McpState& state : emitted) {
+    if (state.configuration.enabled && state.status != McpServerStatusBo::stopped) EXPECT_TRUE(state.switchedOn());
+  }
+
+  server->startAnswer = Result<QString>(Failure{AppError(AppErrorCode::conflict, QStringLiteral("El puerto MCP ya está en uso."))});
+  await(cubit->stop());
+  await(cubit->start());
+  EXPECT_EQ(cubit->state().status, McpServerStatusBo::error);
+  EXPECT_FALSE(cubit->state().switchedOn());
+  await(cubit->setEnabled(false));
+  EXPECT_FALSE(cubit->state().switchedOn());
+}
+
 quint16 mcpCubitFreePort() {
   QTcpServer probe;
   EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -337,6 +378,28 @@ TEST(McpCubitRealServerTest, aPortInUseAndTheUpdateGateFailTheStartOfARealServer
   EXPECT_TRUE(server->isListening());
   cubit.close();
   EXPECT_FALSE(server->isListening());
+}
+
+TEST(McpCubitRealServerTest, afterARestartWithoutStartingWithTheAppNothingListensUntilSwitchedOnOnce) {
+  VirtualClock clock;
+  auto store = test::FakePreferenceStore::create();
+  auto preferences = std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
+  const quint16 port = mcpCubitFreePort();
+  ASSERT_TRUE(await(preferences->saveMcpEnabled(kMcpOwner, true)));
+  ASSERT_TRUE(await(preferences->saveMcpPort(kMcpOwner, port)));
+  auto server = std::make_shared<LocalMcpServerService>(nullptr, [] { return true; }, nullptr, kMcpOwner, nullptr, 60,
+                                                        nullptr, clock, clock);
+  McpCubit cubit(server, preferences, true, kMcpOwner);
+  await(cubit.initialize());
+  EXPECT_FALSE(server->isListening());
+  EXPECT_FALSE(cubit.state().switchedOn());
+  QTcpSocket probe;
+  probe.connectToHost(QHostAddress::LocalHost, port);
+  EXPECT_FALSE(probe.waitForConnected(2000));
+
+  await(cubit.setEnabled(true));
+  EXPECT_TRUE(server->isListening());
+  EXPECT_TRUE(cubit.state().switchedOn());
 }
 
 }  // namespace

@@ -21,12 +21,14 @@
 #include "views/settings/settings_row.h"
 
 #include "state/mcp/mcp_fakes.h"
+#include "state/research/research_state_fakes.h"
 #include "state/settings/settings_fakes.h"
 #include "state/update/update_state_fakes.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/fake_package_info.h"
 #include "support/fake_preference_store.h"
+#include "support/null_local_cache_service.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 
@@ -38,6 +40,8 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -162,7 +166,9 @@ class SettingsPageTest : public ::testing::Test {
       std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
   std::shared_ptr<test::ScriptedSettingsService> settingsService = test::ScriptedSettingsService::create();
   std::shared_ptr<test::ScriptedProductCatalogService> catalog = test::ScriptedProductCatalogService::create();
-  std::shared_ptr<test::ScriptedMcpServer> mcpServer = std::make_shared<test::ScriptedMcpServer>();
+  std::shared_ptr<test::ScriptedResearchService> research = test::ScriptedResearchService::create();
+  std::shared_ptr<test::ScriptedMcpServer> mcpServer =
+      std::make_shared<test::ScriptedMcpServer>(research, std::make_shared<test::NullLocalCacheService>());
   std::shared_ptr<test::ScriptedUpdateService> updateService = test::ScriptedUpdateService::create();
   std::shared_ptr<DesktopUpdateGateService> gate = std::make_shared<DesktopUpdateGateService>();
   QWidget window;
@@ -357,7 +363,79 @@ TEST_F(SettingsPageTest, theMcpControlsDriveTheServerAndShowItsStateAndErrors) {
   EXPECT_TRUE(find<QLabel>("settingsMcpError")->isVisible());
   EXPECT_EQ(find<QLabel>("settingsMcpError")->text(), QStringLiteral("El puerto MCP ya está en uso."));
   EXPECT_FALSE(find("settingsMcpDiagnostics")->isVisible());
+  // Nothing listens, so the switch reads off although the server stays enabled; one switch-on
+  // tries again.
+  EXPECT_TRUE(mcp->state().configuration.enabled);
+  EXPECT_FALSE(find<QvSwitch>("settingsMcpEnabled")->params().value);
   snapshot(QStringLiteral("mcp_error"));
+  mcpServer->startAnswer.reset();
+  toggle("settingsMcpEnabled");
+  EXPECT_EQ(mcp->state().status, McpServerStatusBo::running);
+  EXPECT_TRUE(find<QvSwitch>("settingsMcpEnabled")->params().value);
+}
+
+TEST_F(SettingsPageTest, afterARestartWithoutStartingWithTheAppTheSwitchReadsOffAndNothingListens) {
+  ASSERT_TRUE(test::await(preferences->saveMcpEnabled(kSettingsOwner, true)));
+  ASSERT_TRUE(test::await(preferences->saveMcpStartWithApp(kSettingsOwner, false)));
+  QWidget holder;
+  provideNow<ExperienceCubit>(&holder, new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
+                                                           test::RecordingObservabilityService::create(), kSettingsOwner));
+  lookup<ExperienceCubit>(&holder)->initializeFromCache();
+  McpCubit* restarted = provideNow<McpCubit>(&holder, new McpCubit(mcpServer, preferences, true, kSettingsOwner));
+  test::await(restarted->initialize());
+  auto* restartedPage = new SettingsPage({.section = SettingsSectionBo::mcp}, &holder);
+  settle();
+  QvSwitch* enabled = restartedPage->findChild<QvSwitch*>(QStringLiteral("settingsMcpEnabled"));
+  ASSERT_TRUE(enabled);
+  EXPECT_TRUE(restarted->state().configuration.enabled);
+  EXPECT_FALSE(enabled->params().value);
+  EXPECT_TRUE(mcpServer->calls.isEmpty());
+
+  choose(enabled, true);
+  settle();
+  EXPECT_EQ(mcpServer->calls, QStringList{QStringLiteral("start 47831")});
+  EXPECT_TRUE(enabled->params().value);
+  delete restartedPage;
+}
+
+quint16 settingsPageFreePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
+TEST_F(SettingsPageTest, theMcpFiguresAreTheServersOnceAWriteHasEnded) {
+  mcpServer->listens = true;
+  research->addAnswer = Success{BatchKeywordResultBo{.added = 1}};
+  research->writeGate.hold(true);
+  show(SettingsSectionBo::mcp);
+  const quint16 port = settingsPageFreePort();
+  submit("settingsMcpPort", QString::number(port));
+  toggle("settingsMcpEnabled");
+  ASSERT_EQ(mcp->state().status, McpServerStatusBo::running);
+
+  QTcpSocket assistant;
+  QByteArray answer;
+  QObject::connect(&assistant, &QTcpSocket::readyRead, [&] { answer += assistant.readAll(); });
+  assistant.connectToHost(QHostAddress::LocalHost, port);
+  const QByteArray body =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"add_keywords","arguments":)"
+      R"({"context_uuid":"c1","keywords":["foto"],"idempotency_key":"key-0001"}}})";
+  assistant.write("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                  "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\n\r\n" + body);
+  ASSERT_TRUE(test::pumpUntil([&] { return research->writeGate.waiting() == 1; }));
+  settle();
+  auto* diagnostics = find<SettingsRow>("settingsMcpDiagnostics");
+  EXPECT_EQ(diagnostics->subtitle(), QStringLiteral("1 solicitudes · 0 rechazadas · 1 activas · 0 operaciones auditadas"));
+
+  research->writeGate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return answer.contains(R"("added":1)"); }));
+  settle();
+  EXPECT_EQ(mcp->state().mutationSequence, 1);
+  EXPECT_EQ(mcp->state().diagnostics, mcpServer->diagnostics());
+  EXPECT_EQ(mcp->state().auditCount, mcpServer->auditEntries().size());
+  EXPECT_EQ(diagnostics->subtitle(), QStringLiteral("1 solicitudes · 0 rechazadas · 0 activas · 1 operaciones auditadas"));
 }
 
 TEST_F(SettingsPageTest, inDemoModeTheMcpActionsSwitchTheWorkspaceInsteadOfRunning) {

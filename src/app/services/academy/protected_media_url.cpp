@@ -1,6 +1,6 @@
-// Normalising and checking media ticket URLs. The check is made on the path as it will be sent,
-// so "resources/../lessons/x" or "resources/%2e%2e/lessons/x" cannot pass as a resource while
-// reaching another endpoint.
+// Normalising and checking media ticket URLs. The check is made on the path as it will be sent
+// and on each of its segments decoded, so "resources/../lessons/x", "resources/%2e%2e/lessons/x"
+// or "resources/..%2F..%2Flessons%2F7" cannot pass as a resource while reaching another endpoint.
 #include "services/academy/protected_media_url.h"
 
 #include "core/format_error.h"
@@ -39,6 +39,18 @@ QString withoutDotSegments(const QString& encodedPath) {
   return u'/' + kept.join(u'/');
 }
 
+// Each segment as a server reads it once it has percent-decoded it: an encoded "/" or "\" would
+// split it anew and a dot segment would climb, both after the prefix was checked.
+bool segmentsStayWhole(const QString& encodedPath) {
+  for (const QString& segment : encodedPath.split(u'/')) {
+    const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+    if (decoded.contains(u'/') || decoded.contains(u'\\') || decoded == QLatin1String(".") ||
+        decoded == QLatin1String(".."))
+      return false;
+  }
+  return true;
+}
+
 bool isWebScheme(const QUrl& url) {
   return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
@@ -57,7 +69,8 @@ QUrl protectedMediaUrl(const QString& baseUrl, const QString& ticketUrl) {
   resolved.setPath(path, QUrl::TolerantMode);
   resolved.setFragment(QString());
   // The prefix is checked on the path exactly as it will go out.
-  if (!resolved.isValid() || resolved.path(QUrl::FullyEncoded) != path || !path.startsWith(kAcademyResourcesPrefix))
+  if (!resolved.isValid() || resolved.path(QUrl::FullyEncoded) != path || !path.startsWith(kAcademyResourcesPrefix) ||
+      !segmentsStayWhole(path))
     refuse();
   return resolved;
 }

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -45,9 +47,47 @@ void syncFolder(const QString& folder) {
 }  // namespace
 
 void createFolders(const QString& path) {
+  const std::filesystem::path folder = nativePath(QFileInfo(path).absoluteFilePath());
+  // The missing ones, innermost first; each is made 0700 by mkdir itself, never widened later.
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !entryExists(QFile::decodeName(at.c_str())); at = at.parent_path()) {
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (::mkdir(at->c_str(), S_IRWXU) != 0 && errno != EEXIST) throw FileSystemError(QStringLiteral("create folder"), lastError());
+  }
   std::error_code error;
-  std::filesystem::create_directories(nativePath(path), error);
-  if (error) throw FileSystemError(QStringLiteral("create folder"), error);
+  if (!std::filesystem::is_directory(folder, error))
+    throw FileSystemError(QStringLiteral("create folder"), error ? error : std::make_error_code(std::errc::not_a_directory));
+}
+
+void restrictFileToOwner(const QString& path, bool create) {
+  const int handle = ::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), S_IRUSR | S_IWUSR);
+  if (handle < 0) {
+    if (errno == ENOENT || errno == ELOOP) return;
+    throw FileSystemError(QStringLiteral("open"), lastError());
+  }
+  struct stat status {};
+  bool changed = true;
+  if (::fstat(handle, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+    changed = ::fchmod(handle, S_IRUSR | S_IWUSR) == 0;
+  const std::error_code error = lastError();
+  ::close(handle);
+  if (!changed) throw FileSystemError(QStringLiteral("change mode"), error);
+}
+
+void restrictFolderToOwner(const QString& path) {
+  const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) {
+    if (errno == ELOOP) return;
+    throw FileSystemError(QStringLiteral("open folder"), lastError());
+  }
+  const bool changed = ::fchmod(handle, S_IRWXU) == 0;
+  const std::error_code error = lastError();
+  ::close(handle);
+  if (!changed) throw FileSystemError(QStringLiteral("change mode"), error);
 }
 
 AtomicFile::AtomicFile(QString target, Instant stamp, AtomicWriteHook hook)
@@ -60,7 +100,8 @@ AtomicFile::AtomicFile(QString target, Instant stamp, AtomicWriteHook hook)
     m_partial = m_target + QStringLiteral(".partial-") + QString::number(first + attempt);
     m_file.setFileName(m_partial);
     // NewOnly: never reuse, or write through, something already at the partial path.
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+      return;
     if (!entryExists(m_partial)) break;
   }
   m_finished = true;  // nothing of ours to remove
@@ -76,6 +117,7 @@ void AtomicFile::write(const QByteArray& bytes) {
 void AtomicFile::commit() {
   try {
     if (!m_file.flush()) throw FileSystemError(QStringLiteral("write"), m_file.errorString());
+    keepReplacedMode();
     if (::fsync(m_file.handle()) != 0) throw FileSystemError(QStringLiteral("sync"), lastError());
     m_file.close();
     reach(AtomicWriteStep::written);
@@ -105,6 +147,14 @@ void AtomicFile::discard() noexcept {
   m_file.close();
   std::error_code ignored;
   std::filesystem::remove(nativePath(m_partial), ignored);
+}
+
+// Read just before the rename, so a mode the user set while the content was written still holds.
+void AtomicFile::keepReplacedMode() {
+  struct stat replaced {};
+  if (::lstat(QFile::encodeName(m_target).constData(), &replaced) != 0 || !S_ISREG(replaced.st_mode)) return;
+  // The permission bits only: a set-user-id bit is not carried over to new content.
+  if (::fchmod(m_file.handle(), replaced.st_mode & 0777) != 0) throw FileSystemError(QStringLiteral("change mode"), lastError());
 }
 
 void AtomicFile::reach(AtomicWriteStep step) const {

@@ -1,5 +1,9 @@
 // Writing a whole file so that the target holds either its old or its new content, never a part,
 // and is never missing: the one way the preference store, saved exports and downloads write.
+//
+// What is written holds the user's data, so it is private from birth: a new file is readable by
+// its owner only (0600) and the folders made for it are too (0700). A file that is replaced keeps
+// the mode it had, so a save never widens (nor narrows) what the user set.
 #pragma once
 
 #include "core/clock.h"
@@ -15,8 +19,17 @@ namespace qv {
 
 Q_DECLARE_LOGGING_CATEGORY(lcFiles)
 
-// Creates the folder and its missing ancestors. Throws FileSystemError.
+// Creates the folder and its missing ancestors, each 0700; folders already there keep their mode.
+// Throws FileSystemError.
 void createFolders(const QString& path);
+
+// Makes a regular file readable and writable by its owner only (0600), first creating it empty
+// when `create` is set and nothing is there. A symbolic link, or anything but a regular file, is
+// left as it is; so is a missing path without `create`. Throws FileSystemError.
+void restrictFileToOwner(const QString& path, bool create = false);
+// Makes a folder reachable by its owner only (0700); a symbolic link is left as it is. Throws
+// FileSystemError.
+void restrictFolderToOwner(const QString& path);
 
 // The points a replacing write passes, in order.
 enum class AtomicWriteStep {
@@ -35,9 +48,9 @@ using AtomicWriteHook = std::function<void(AtomicWriteStep)>;
 // partial file.
 class AtomicFile {
  public:
-  // Creates the target's missing folders and the partial file target + ".partial-" + `stamp` in
-  // microseconds since the epoch (the next free number when that name is taken). A folder at the
-  // target is refused. Throws FileSystemError.
+  // Creates the target's missing folders (0700) and the partial file (0600) target + ".partial-"
+  // + `stamp` in microseconds since the epoch (the next free number when that name is taken). A
+  // folder at the target is refused. Throws FileSystemError.
   AtomicFile(QString target, Instant stamp, AtomicWriteHook hook = {});
   // Removes the partial file unless the commit has replaced the target with it.
   ~AtomicFile();
@@ -46,7 +59,8 @@ class AtomicFile {
 
   // Appends to the partial file. Throws FileSystemError.
   void write(const QByteArray& bytes);
-  // Replaces the target. Throws FileSystemError, having removed the partial file, when the target
+  // Gives the new file the mode of the file it replaces, if any, then replaces the target. Throws
+  // FileSystemError, having removed the partial file, when the target
   // could not be replaced; once it has been, a failing clean-up (the folder flush) is logged and
   // the commit succeeds, since the target already holds the new content.
   void commit();
@@ -57,6 +71,7 @@ class AtomicFile {
 
  private:
   void reach(AtomicWriteStep step) const;
+  void keepReplacedMode();
 
   QString m_target;
   QString m_partial;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <vector>
@@ -28,7 +29,8 @@ struct McpServerState {
   Clock* clock;
   Scheduler* scheduler;
   int requestsPerMinute;
-  std::deque<Instant> window{};
+  // Monotonic readings of the clock: moving the wall clock neither empties nor blocks the window.
+  std::deque<Duration> window{};
   McpDiagnosticsBo counters{};
   std::deque<McpAuditEntryBo> audit{};
   std::vector<std::unique_ptr<LoopbackHttpServer>> servers{};
@@ -105,7 +107,7 @@ bool isJsonContent(const HttpHeaders& headers) {
 // Takes a place in the request window, or says the window is full. An instant leaves the window
 // 60 s after it was taken.
 bool takeRateLimit(McpServerState& state) {
-  const Instant now = state.clock->now();
+  const Duration now = state.clock->elapsed();
   while (!state.window.empty() && state.window.front() <= now - 60s) state.window.pop_front();
   if (static_cast<int>(state.window.size()) >= state.requestsPerMinute) return false;
   state.window.push_back(now);
@@ -197,26 +199,19 @@ Task<Json> dispatch(std::shared_ptr<McpServerState> state, QString method, Json 
                    {"serverInfo", {{"name", "quorvanta"}, {"version", "1.0.0"}}}};
   }
   if (method == QLatin1String("notifications/initialized")) co_return Json(nullptr);
+  if (method == QLatin1String("ping")) co_return Json::object();
   if (method == QLatin1String("tools/list")) co_return Json{{"tools", McpReadTools::catalogue()}};
   if (method == QLatin1String("tools/call")) co_return co_await localMcpServerServiceCallTool(state, std::move(params));
   throw McpProtocolError(mcp_codes::kMethodNotFound, QStringLiteral("Method not found"));
 }
 
-Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRequest request) {
-  std::shared_ptr<McpServerState> state = weak.lock();
-  if (!state) co_return HttpServerResponse{.dropConnection = true};
-  if (auto refusal = admit(*state, request)) co_return *refusal;
+// The state holder reads the counters when it is told they moved: after a refusal, when a request
+// begins and once it has ended, so what it shows never counts a request that is over as active.
+void mcpServerAnnounceCounters(const McpServerState& state) {
+  if (state.owner) Q_EMIT state.owner->countersChanged();
+}
 
-  const std::uint64_t run = state->run;
-  state->counters.activeRequests += 1;
-  struct Active {
-    McpServerState* state;
-    std::uint64_t run;
-    ~Active() {
-      if (state->run == run) state->counters.activeRequests -= 1;
-    }
-  } active{state.get(), run};
-
+Task<HttpServerResponse> mcpServerAnswerAdmitted(std::shared_ptr<McpServerState> state, HttpServerRequest request) {
   Json id = nullptr;
   int code = 0;
   QString message;
@@ -239,6 +234,12 @@ Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRe
     body["id"] = id;
     body["result"] = result;
     co_return localMcpServerServiceAnswer(200, jsonText(body));
+  } catch (const JsonNestingError&) {
+    // Answered as unreadable, not as a request: the id inside such a body is never looked at.
+    id = nullptr;
+    code = mcp_codes::kParseError;
+    message = QStringLiteral("Parse error");
+    lastError = QStringLiteral("parse_error");
   } catch (const McpProtocolError& error) {
     code = error.code();
     message = error.message();
@@ -262,6 +263,32 @@ Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRe
   co_return localMcpServerServiceAnswer(200, errorBody(id, code, message));
 }
 
+Task<HttpServerResponse> handle(std::weak_ptr<McpServerState> weak, HttpServerRequest request) {
+  std::shared_ptr<McpServerState> state = weak.lock();
+  if (!state) co_return HttpServerResponse{.dropConnection = true};
+  if (auto refusal = admit(*state, request)) {
+    mcpServerAnnounceCounters(*state);
+    co_return *refusal;
+  }
+
+  HttpServerResponse response;
+  {
+    const std::uint64_t run = state->run;
+    state->counters.activeRequests += 1;
+    struct Active {
+      McpServerState* state;
+      std::uint64_t run;
+      ~Active() {
+        if (state->run == run) state->counters.activeRequests -= 1;
+      }
+    } active{state.get(), run};
+    mcpServerAnnounceCounters(*state);
+    response = co_await mcpServerAnswerAdmitted(state, std::move(request));
+  }
+  mcpServerAnnounceCounters(*state);
+  co_return response;
+}
+
 Failure startFailure(const AppError& error, std::exception_ptr cause = nullptr) {
   return diagnosticFailure(error, contextOf(DiagnosticAction::start), cause);
 }
@@ -281,7 +308,7 @@ LocalMcpServerService::LocalMcpServerService(std::shared_ptr<LocalCacheService> 
           .callsAllowed = std::move(callsAllowed),
           .clock = &clock,
           .scheduler = &scheduler,
-          .requestsPerMinute = requestsPerMinute,
+          .requestsPerMinute = std::clamp(requestsPerMinute, kMinRequestsPerMinute, kMaxRequestsPerMinute),
       })) {}
 
 // Requests still being answered keep the state, never the listeners.
@@ -302,13 +329,18 @@ Task<Result<QString>> LocalMcpServerService::start(int port) {
                                   .maxBodyBytes = kMaxBodyBytes,
                                   .scheduler = state->scheduler,
                                   .requestTimeout = kRequestArrivalLimit,
-                                  .idleTimeout = kIdleLimit};
+                                  .idleTimeout = kIdleLimit,
+                                  .maxConnections = kMaxConnections};
     std::weak_ptr<McpServerState> weak = state;
     const auto makeServer = [&] {
       auto server = std::make_unique<LoopbackHttpServer>(
           [weak](HttpServerRequest request) { return handle(weak, std::move(request)); }, limits);
       server->setBodyTooLargeAnswer([weak](const HttpServerRequest& request) {
-        if (auto alive = weak.lock()) return bodyTooLarge(*alive, request);
+        if (auto alive = weak.lock()) {
+          HttpServerResponse refused = bodyTooLarge(*alive, request);
+          mcpServerAnnounceCounters(*alive);
+          return refused;
+        }
         return HttpServerResponse{.dropConnection = true};
       });
       return server;
@@ -352,7 +384,7 @@ Task<Result<void>> LocalMcpServerService::stop() {
 bool LocalMcpServerService::isListening() const { return !m_state->servers.empty(); }
 
 void LocalMcpServerService::updateRateLimit(int requestsPerMinute) {
-  if (requestsPerMinute < 10 || requestsPerMinute > 600) return;
+  if (requestsPerMinute < kMinRequestsPerMinute || requestsPerMinute > kMaxRequestsPerMinute) return;
   m_state->requestsPerMinute = requestsPerMinute;
   m_state->window.clear();
 }
@@ -368,6 +400,7 @@ QList<McpAuditEntryBo> LocalMcpServerService::auditEntries() const {
 void LocalMcpServerService::recordAudit(QString tool, bool success, std::optional<QString> errorCode) {
   m_state->audit.push_back(McpAuditEntryBo{std::move(tool), success, std::move(errorCode), m_state->clock->now()});
   while (static_cast<int>(m_state->audit.size()) > kAuditCapacity) m_state->audit.pop_front();
+  mcpServerAnnounceCounters(*m_state);
 }
 
 void LocalMcpServerService::recordMutation(QString tool) {

@@ -1,7 +1,8 @@
 // The local MCP server: JSON-RPC 2.0 in the bodies of POSTs to "/mcp" on the loopback interface
 // (127.0.0.1 and ::1 on one port), answered with one JSON body each, over the workspace's tools.
 // It keeps the request counters, a per-minute request window, the audit ring of write tools and
-// announces every successful write.
+// announces every successful write. Besides the tools it answers "ping" with an empty result, and a
+// body nested deeper than the JSON reader allows with the JSON-RPC parse error (−32700, id null).
 //
 // Only this machine's clients are served: the peer must be a loopback address, the Host header
 // must name a loopback host with the server's port and a browser's Origin must be a loopback one,
@@ -46,6 +47,11 @@ class LocalMcpServerService : public QObject {
   static constexpr Duration kRequestArrivalLimit = std::chrono::seconds(10);
   static constexpr Duration kIdleLimit = std::chrono::seconds(10);
   static constexpr int kAuditCapacity = 200;
+  // Open connections at once; a new one past it first closes the oldest idle one.
+  static constexpr int kMaxConnections = 32;
+  // The request limit's range; a limit given outside it is taken as its nearest end.
+  static constexpr int kMinRequestsPerMinute = 10;
+  static constexpr int kMaxRequestsPerMinute = 600;
 
   LocalMcpServerService(std::shared_ptr<LocalCacheService> cache, CallsAllowed callsAllowed,
                         std::shared_ptr<MarketInsightsService> insights, QString ownerKey,
@@ -61,7 +67,8 @@ class LocalMcpServerService : public QObject {
   virtual Task<Result<void>> stop();
   bool isListening() const;
 
-  // 10 to 600 sets the limit and empties the request window; anything else is ignored.
+  // 10 to 600 sets the limit and empties the request window; anything else is ignored. The window
+  // runs on the clock's monotonic reading, so setting the wall clock back or forth moves nothing.
   virtual void updateRateLimit(int requestsPerMinute);
   int requestsPerMinute() const;
 
@@ -75,6 +82,9 @@ class LocalMcpServerService : public QObject {
  Q_SIGNALS:
   // After each successful write tool, to every receiver connected at that moment.
   void mutated(const qv::McpMutationBo& mutation);
+  // The counters or the audit ring moved: when a request begins, once it has ended (its active
+  // count already given back), after each refusal and each audit entry.
+  void countersChanged();
 
  private:
   std::shared_ptr<McpServerState> m_state;

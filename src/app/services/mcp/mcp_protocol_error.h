@@ -33,6 +33,7 @@ inline constexpr int kPermissionDenied = -32003;
 inline constexpr int kConfirmationRequired = -32010;
 inline constexpr int kUnknownTool = -32601;
 // Those the server answers itself.
+inline constexpr int kParseError = -32700;
 inline constexpr int kMethodNotFound = -32601;
 inline constexpr int kInvalidParameters = -32602;
 inline constexpr int kInternalError = -32603;

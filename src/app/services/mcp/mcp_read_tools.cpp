@@ -4,6 +4,7 @@
 
 #include "core/app_error_code.h"
 #include "core/format_error.h"
+#include "core/text_length.h"
 #include "core/result.h"
 #include "core/utc_time.h"
 #include "services/http/interceptors/idempotency_scope.h"
@@ -361,7 +362,7 @@ Task<Json> setKeywordNote(Services s, Json arguments, CallContext context) {
   if (const Json* value = args::given(arguments, "note")) {
     if (!value->is_string()) throw FormatError(QStringLiteral("\"note\" must be a text or null."));
     note = QString::fromStdString(value->get<std::string>());
-    if (note->size() > kMaxNoteLength)
+    if (codePointCount(*note) > kMaxNoteLength)
       throw FormatError(QStringLiteral("\"note\" must be at most %1 characters.").arg(kMaxNoteLength));
   }
   const QString keywordUuid = args::required(arguments, "keyword_uuid");

@@ -2,6 +2,7 @@
 #include "services/mcp/mcp_tool_arguments.h"
 
 #include "core/format_error.h"
+#include "core/text_length.h"
 #include "services/mcp/mcp_protocol_error.h"
 
 #include <cstdint>
@@ -33,8 +34,7 @@ QString required(const Json& arguments, std::string_view key) {
   const Json* value = find(arguments, key);
   if (!value || !value->is_string()) refuse(key, QStringLiteral("must be a text."));
   const QString text = QString::fromStdString(value->get<std::string>());
-  const qsizetype length = text.trimmed().size();
-  if (length == 0 || text.size() > kMaxTextLength)
+  if (text.trimmed().isEmpty() || codePointCount(text) > kMaxTextLength)
     refuse(key, QStringLiteral("must be 1 to %1 characters.").arg(kMaxTextLength));
   return text;
 }
@@ -53,7 +53,7 @@ QList<QString> strings(const Json& arguments, std::string_view key) {
   for (const Json& item : *value) {
     if (!item.is_string()) refuse(key, QStringLiteral("must hold only texts."));
     const QString text = QString::fromStdString(item.get<std::string>()).trimmed();
-    if (text.isEmpty() || text.size() > kMaxItemLength)
+    if (text.isEmpty() || codePointCount(text) > kMaxItemLength)
       refuse(key, QStringLiteral("items must be 1 to %1 characters.").arg(kMaxItemLength));
     items.append(text);
   }

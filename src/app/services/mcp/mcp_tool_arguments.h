@@ -13,6 +13,7 @@
 
 namespace qv::mcp_arguments {
 
+// Text lengths are counted in characters (code points), as the backend counts them.
 inline constexpr qsizetype kMaxTextLength = 128;
 inline constexpr qsizetype kMaxListItems = 100;
 inline constexpr qsizetype kMaxItemLength = 255;

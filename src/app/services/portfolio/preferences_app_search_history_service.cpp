@@ -1,6 +1,8 @@
 // Encoding, ordered writing and forgiving reading of the app-search history.
 #include "services/portfolio/preferences_app_search_history_service.h"
 
+#include "core/json.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
@@ -76,7 +78,7 @@ QList<AppSearchHistoryEntry> PreferencesAppSearchHistoryService::read(const QStr
   try {
     const auto stored = m_store->getString(historyKey(owner));
     if (!stored || stored->size() > kMaxStoredLength) return {};
-    const auto document = nlohmann::json::parse(stored->toStdString());
+    const auto document = parsePlainJson(stored->toUtf8());
     if (!document.is_object() || document.value("version", nlohmann::json()) != 1) return {};
     const auto entries = document.find("entries");
     if (entries == document.end() || !entries->is_array()) return {};

@@ -1,7 +1,10 @@
 // Keys and defaults of the desktop preferences.
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 
+#include "services/mcp/local_mcp_server_service.h"
 #include "services/observability/observability_service.h"
+
+#include <algorithm>
 
 namespace qv {
 namespace {
@@ -149,8 +152,11 @@ Task<bool> SharedPreferencesDesktopPreferencesService::saveMcpPort(const QString
   return m_store->setInt(userKey(owner, "mcp-port"), port);
 }
 
+// A stored value out of range (an old or hand-edited file) is taken as the nearest limit the
+// server accepts: 0 would otherwise refuse every request.
 int SharedPreferencesDesktopPreferencesService::readMcpRequestsPerMinute(const QString& owner) const {
-  return number(userKey(owner, "mcp-requests-per-minute")).value_or(60);
+  return std::clamp(number(userKey(owner, "mcp-requests-per-minute")).value_or(60),
+                    LocalMcpServerService::kMinRequestsPerMinute, LocalMcpServerService::kMaxRequestsPerMinute);
 }
 Task<bool> SharedPreferencesDesktopPreferencesService::saveMcpRequestsPerMinute(const QString& owner, int value) {
   return m_store->setInt(userKey(owner, "mcp-requests-per-minute"), value);

@@ -1,6 +1,7 @@
 // Loading, setting aside and atomic rewriting of the preference file.
 #include "services/storage/json_file_preference_store.h"
 
+#include "core/json.h"
 #include "platform/platform_plugins.h"
 #include "platform/preferences_plugin.h"
 #include "services/files/atomic_write.h"
@@ -32,8 +33,8 @@ Loaded load(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return {{}, QStringLiteral("it cannot be read: ") + file.errorString()};
   try {
-    return {PreferenceValues(nlohmann::json::parse(bytes.begin(), bytes.end())), {}};
-  } catch (const nlohmann::json::parse_error&) {
+    return {PreferenceValues(parsePlainJson(bytes)), {}};
+  } catch (const FormatError&) {
     return {{}, QStringLiteral("it is not valid JSON")};
   } catch (const std::invalid_argument&) {
     return {{}, QStringLiteral("it does not hold a JSON object")};

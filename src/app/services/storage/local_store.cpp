@@ -2,6 +2,7 @@
 #include "services/storage/local_store.h"
 
 #include "entities/storage/storage_errors.h"
+#include "services/files/atomic_write.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +119,9 @@ LocalStore::LocalStore(const QString& directory) {
   try {
     if (!m_db.isValid()) throw StorageEngineError(QStringLiteral("The SQLite driver is not available."));
     m_db.setDatabaseName(m_filePath);
+    // The user's data, readable by its owner only from its first byte; SQLite gives the log files
+    // it creates the database file's mode. Files left wider by an earlier version are narrowed.
+    for (const char* suffix : {"", "-wal", "-shm"}) restrictFileToOwner(m_filePath + QLatin1String(suffix), !*suffix);
     if (!m_db.open()) {
       throwEngineError(m_db.lastError(), QStringLiteral("Cannot open the local database: %1").arg(m_db.lastError().text()));
     }

@@ -3,6 +3,8 @@
 #include "services/storage/object_box_local_database_service.h"
 
 #include "entities/storage/storage_errors.h"
+#include "services/files/atomic_write.h"
+#include "services/files/file_system_error.h"
 #include "services/storage/set_aside_file.h"
 
 #include <QCoro/QCoroFuture>
@@ -45,8 +47,13 @@ LocalDatabaseSetAside setAsideDatabase(const QString& file, const QString& reaso
 // opening a sound file.
 Prepared prepare(QString directory, Instant now) {
   try {
-    if (!QDir().mkpath(directory))
+    try {
+      createFolders(directory);
+      // The folder is the store's alone: nobody else lists it, also when an earlier version made it.
+      restrictFolderToOwner(directory);
+    } catch (const FileSystemError&) {
       throw StorageEngineError(QStringLiteral("Cannot create the local database folder %1.").arg(directory));
+    }
     const QString file = QDir(directory).filePath(QString::fromLatin1(LocalStore::kFileName));
     std::optional<LocalDatabaseSetAside> aside;
     if (const std::optional<QString> damage = damageOfLocalStoreFile(file))

@@ -33,6 +33,7 @@ McpCubit::McpCubit(std::shared_ptr<LocalMcpServerService> server,
       m_owner(std::move(owner)) {
   m_server->updateRateLimit(state().configuration.requestsPerMinute);
   m_mutations = connect(m_server.get(), &LocalMcpServerService::mutated, this, &McpCubit::mutated);
+  m_counters = connect(m_server.get(), &LocalMcpServerService::countersChanged, this, &McpCubit::countersChanged);
 }
 
 McpCubit::~McpCubit() {
@@ -60,9 +61,16 @@ void McpCubit::mutated() {
   emit(next({.mutationSequence = state().mutationSequence + 1}));
 }
 
+void McpCubit::countersChanged() {
+  if (isClosed()) return;
+  // Keeps whatever error is shown: only the figures are news.
+  emit(next({.error = state().error}));
+}
+
 void McpCubit::close() {
   if (isClosed()) return;
   disconnect(m_mutations);
+  disconnect(m_counters);
   // The holder lets go of its services at once; the server lives on until its stop has run.
   detach([](std::shared_ptr<LocalMcpServerService> server) -> Task<void> {
     co_await server->stop();
@@ -116,7 +124,8 @@ Task<void> McpCubit::setEnabled(bool enabled) {
   if (!self || self->isClosed()) co_return;
   McpConfigurationBo configuration = state().configuration;
   configuration.enabled = enabled;
-  emit(next({.configuration = configuration}));
+  emit(next({.configuration = configuration,
+             .status = enabled ? McpServerStatusBo::starting : McpServerStatusBo::stopping}));
   if (enabled) {
     co_await start();
   } else {

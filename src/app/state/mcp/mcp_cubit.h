@@ -7,6 +7,7 @@
 #include "core/cubit.h"
 #include "core/generation.h"
 #include "core/task.h"
+#include "services/mcp/local_mcp_server_service.h"
 #include "state/mcp/mcp_state.h"
 
 #include <QMetaObject>
@@ -18,7 +19,6 @@
 namespace qv {
 
 class DesktopPreferencesService;
-class LocalMcpServerService;
 
 class McpCubit final : public Cubit<McpState> {
   Q_OBJECT
@@ -26,8 +26,8 @@ class McpCubit final : public Cubit<McpState> {
  public:
   static constexpr int kMinPort = 1024;
   static constexpr int kMaxPort = 65535;
-  static constexpr int kMinRequestsPerMinute = 10;
-  static constexpr int kMaxRequestsPerMinute = 600;
+  static constexpr int kMinRequestsPerMinute = LocalMcpServerService::kMinRequestsPerMinute;
+  static constexpr int kMaxRequestsPerMinute = LocalMcpServerService::kMaxRequestsPerMinute;
 
   // Reads the owner's four settings (enabled only when `available`), hands the server the
   // owner's request limit and listens for its writes.
@@ -44,7 +44,9 @@ class McpCubit final : public Cubit<McpState> {
   // answer is dropped.
   Task<void> start();
   Task<void> stop();
-  // Each stores the value and shows it; enabling starts the server, disabling stops it. Ignored
+  // Each stores the value and shows it; enabling starts the server, disabling stops it (the
+  // state moves to starting or stopping with the stored value, so the switch never shows the old
+  // place in between). Ignored
   // in demo mode, and for a port out of 1024..65535 or while the server runs, and for a limit
   // out of 10..600.
   Task<void> setEnabled(bool enabled);
@@ -68,6 +70,8 @@ class McpCubit final : public Cubit<McpState> {
   // audit size are read from the server anew.
   McpState next(const Changes& changes) const;
   void mutated();
+  // The server's figures moved: shown as they are now.
+  void countersChanged();
 
   std::shared_ptr<LocalMcpServerService> m_server;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
@@ -75,6 +79,7 @@ class McpCubit final : public Cubit<McpState> {
   QString m_owner;
   Generation m_runs;  // start and stop: the latest of them wins
   QMetaObject::Connection m_mutations;
+  QMetaObject::Connection m_counters;
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "core/text_length.h"
 #include "entities/metadata/workspace_metadata_bo.h"
 
 #include <QString>
@@ -62,8 +63,5 @@ struct MetadataWorkspaceState {
 
   bool operator==(const MetadataWorkspaceState&) const = default;
 };
-
-// The length of `text` in Unicode code points; a lone surrogate counts one.
-qsizetype codePointCount(const QString& text);
 
 }  // namespace qv

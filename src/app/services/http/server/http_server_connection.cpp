@@ -34,6 +34,10 @@ void HttpServerConnection::drop() {
   deleteLater();
 }
 
+bool HttpServerConnection::isIdle() const {
+  return !m_closing && !m_busy && !m_inMessage && m_pending.isEmpty() && m_socket->bytesAvailable() == 0;
+}
+
 void HttpServerConnection::readIncoming() {
   if (m_busy || m_closing) return;
   m_pending += m_socket->readAll();

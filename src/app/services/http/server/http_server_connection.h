@@ -35,6 +35,10 @@ class HttpServerConnection : public QObject {
 
   // Closes the socket at once; an answer still being prepared is discarded.
   void drop();
+  // Going away: dropped, or its last answer is being sent.
+  bool isClosing() const { return m_closing; }
+  // Open with nothing to do: no request being received, answered or waiting to be read.
+  bool isIdle() const;
 
  private:
   enum class Stop { none, headerTooLarge, bodyTooLarge, messageDone };

@@ -34,6 +34,9 @@ struct HttpServerLimits {
   Scheduler* scheduler = nullptr;
   Duration requestTimeout{};
   Duration idleTimeout{};
+  // Connections open at once. A new one past it closes the oldest idle connection (connected,
+  // nothing received, answered or being answered); when none is idle, the new one is refused.
+  int maxConnections = 64;
 };
 
 }  // namespace qv

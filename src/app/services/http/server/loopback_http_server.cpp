@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace qv {
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, HttpServerLimits limits, QObject* parent)
@@ -46,12 +48,30 @@ void LoopbackHttpServer::close() {
   m_listener->close();
   const auto open = m_connections->findChildren<HttpServerConnection*>(Qt::FindDirectChildrenOnly);
   for (HttpServerConnection* connection : open) connection->drop();
+  m_open.clear();
 }
 
 void LoopbackHttpServer::acceptPending() {
   while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
-    new HttpServerConnection(socket, m_setup, m_connections);
+    if (!makeRoom()) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    m_open.emplace_back(new HttpServerConnection(socket, m_setup, m_connections));
   }
+}
+
+bool LoopbackHttpServer::makeRoom() {
+  std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isClosing(); });
+  const auto limit = static_cast<std::size_t>(std::max(1, m_setup->limits.maxConnections));
+  if (m_open.size() < limit) return true;
+  const auto idle = std::find_if(m_open.begin(), m_open.end(),
+                                 [](const QPointer<HttpServerConnection>& open) { return open->isIdle(); });
+  if (idle == m_open.end()) return false;
+  (*idle)->drop();
+  m_open.erase(idle);
+  return true;
 }
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 // A small HTTP/1.1 server for the loopback interface only, with coroutine handlers: the local
 // MCP server and the tests' fake backend are built on it. Requests are parsed by http_parser;
 // the header and body limits are enforced before a handler sees anything, and each connection
-// has at most one request in flight.
+// has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections):
+// clients holding idle connections give way to a new one, oldest first, so they can neither stop
+// new requests from being taken nor use up the process's file descriptors.
 //
 //   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
 //     co_return HttpServerResponse{.status = 200, .body = "ok"};
@@ -19,11 +21,15 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <QPointer>
+
+#include <deque>
 #include <functional>
 #include <memory>
 
 namespace qv {
 
+class HttpServerConnection;
 struct HttpServerSetup;
 
 class LoopbackHttpServer : public QObject {
@@ -55,10 +61,14 @@ class LoopbackHttpServer : public QObject {
 
  private:
   void acceptPending();
+  // Forgets connections that are gone; at the cap, closes the oldest idle one. False when every
+  // place is taken by a connection at work.
+  bool makeRoom();
 
   std::shared_ptr<HttpServerSetup> m_setup;
   QTcpServer* m_listener;
   QObject* m_connections;  // parent of the open connections
+  std::deque<QPointer<HttpServerConnection>> m_open;  // oldest first
   QAbstractSocket::SocketError m_error = QAbstractSocket::UnknownSocketError;
   QString m_errorString;
 };
