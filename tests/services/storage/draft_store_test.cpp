@@ -86,6 +86,7 @@ TEST(DraftStoreWithoutDeletion, aCacheThatCannotDeleteLetsTheRemovedTextExpire) 
     }
     Task<void> invalidate(LocalCacheNamespace ns, QString owner) override { return memory.invalidate(ns, std::move(owner)); }
     Task<void> clearPrivateData() override { return memory.clearPrivateData(); }
+    Task<void> removeOtherOwners(QString owner) override { return memory.removeOtherOwners(std::move(owner)); }
     test::MemoryLocalCacheService memory;
   };
   VirtualClock clock;
