@@ -4,8 +4,13 @@
 // is closed every time.
 #include "home_fixture.h"
 
+#include "services/images/artwork_loader.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon_button.h"
+#include "views/components/qv_segmented_tab.h"
+#include "views/components/qv_segmented_tabs.h"
+#include "views/home/app_context_header.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/keywords/keyword_picker_sheet.h"
 
@@ -29,7 +34,10 @@ KeywordCandidateBo batchCandidate(const QString& keyword) {
           .difficulty = 20,
           .trend = {9, 7, 4},
           .competitorTotal = 1,
-          .competitors = {{.storeAppId = QStringLiteral("777"), .position = 1, .name = QStringLiteral("Rival")}}};
+          .competitors = {{.storeAppId = QStringLiteral("777"),
+                           .position = 1,
+                           .name = QStringLiteral("Rival"),
+                           .artworkUrl = QUrl(QStringLiteral("http://127.0.0.1:9/") + keyword + QStringLiteral(".png"))}}};
 }
 
 class KeywordBatchDialogTest : public HomeFixture {
@@ -88,6 +96,17 @@ class KeywordBatchDialogTest : public HomeFixture {
     return count;
   }
   const ModeServices& services_const() const { return modeServices.at(ExperienceMode::normal); }
+  // The label of the tab the header underlines, empty when none.
+  QString underlinedTab() const {
+    auto* header = window.findChild<AppContextHeader*>();
+    if (!header) return {};
+    auto* tabs = header->findChild<QvSegmentedTabs*>();
+    if (!tabs) return {};
+    QStringList selected;
+    for (QvSegmentedTab* tab : tabs->tabs())
+      if (tab->params().selected) selected << tab->params().label;
+    return selected.join(',');
+  }
   void shoot(const QString& name) {
     settle();
     QDir().mkpath(QStringLiteral("/tmp/hE"));
@@ -138,6 +157,30 @@ TEST_F(KeywordBatchDialogTest, aWholeBatchClosesTheSheetRefreshesTheTableAndRepo
   ASSERT_EQ(pickers.size(), 1);
   EXPECT_TRUE(!pickers[0] || pickers[0]->isClosed());
   shoot("home-keywords-added");
+}
+
+TEST_F(KeywordBatchDialogTest, afterTheSaveTheHeaderUnderlinesTheKeywordsTabShown) {
+  openApp();
+  EXPECT_EQ(underlinedTab(), "Resumen");
+  openSheet();
+  pickBoth();
+  normal().research->addAnswer = Success{BatchKeywordResultBo{.added = 2}};
+  pressAdd();
+  ASSERT_TRUE(window.findChild<KeywordDashboard*>());
+  EXPECT_TRUE(window.findChild<KeywordDashboard*>()->isVisible());
+  EXPECT_EQ(underlinedTab(), "Keywords");
+}
+
+TEST_F(KeywordBatchDialogTest, thePickersRowsAskForTheirCompetitorsArtwork) {
+  auto* loader = new ArtworkLoader(&window);
+  provideBorrowed<ArtworkLoader>(&window, loader);
+  openApp();
+  openSheet();
+  pickBoth();
+  // "foto uno" and "foto dos": one picture each.
+  EXPECT_EQ(loader->requestsSent(), 2);
+  page()->keywordBatchSheet()->closeModal();
+  settle();
 }
 
 TEST_F(KeywordBatchDialogTest, aBatchWithARejectionStaysOpenAndClosingItGivesAWarning) {

@@ -144,6 +144,7 @@ class KeywordDashboard final : public QWidget {
   AsyncStatePanel* m_panel = nullptr;
   QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_noticeColumn = nullptr;
+  QStringList m_noticeLines;
   QWidget* m_researchNotice = nullptr;
   Kpis* m_kpis = nullptr;
   QWidget* m_toolbar = nullptr;
