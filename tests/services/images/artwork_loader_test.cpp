@@ -5,9 +5,7 @@
 
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
-
-#include <QBuffer>
-#include <QImage>
+#include "support/png_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +15,7 @@
 namespace qv::test {
 namespace {
 
-QByteArray artworkLoaderPng() {
-  QImage image(4, 4, QImage::Format_ARGB32);
-  image.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray artworkLoaderPng() { return pngBytes({4, 4}, Qt::blue); }
 
 class ArtworkLoaderTest : public ::testing::Test {
  protected:

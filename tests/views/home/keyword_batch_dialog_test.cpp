@@ -14,6 +14,9 @@
 #include "views/components/qv_modal_presenter.h"
 #include "views/keywords/keyword_picker_sheet.h"
 
+#include "support/fake_backend.h"
+#include "support/png_bytes.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,10 +37,7 @@ KeywordCandidateBo batchCandidate(const QString& keyword) {
           .difficulty = 20,
           .trend = {9, 7, 4},
           .competitorTotal = 1,
-          .competitors = {{.storeAppId = QStringLiteral("777"),
-                           .position = 1,
-                           .name = QStringLiteral("Rival"),
-                           .artworkUrl = QUrl(QStringLiteral("http://127.0.0.1:9/") + keyword + QStringLiteral(".png"))}}};
+          .competitors = {{.storeAppId = QStringLiteral("777"), .position = 1, .name = QStringLiteral("Rival")}}};
 }
 
 class KeywordBatchDialogTest : public HomeFixture {
@@ -172,13 +172,25 @@ TEST_F(KeywordBatchDialogTest, afterTheSaveTheHeaderUnderlinesTheKeywordsTabShow
 }
 
 TEST_F(KeywordBatchDialogTest, thePickersRowsAskForTheirCompetitorsArtwork) {
+  const QByteArray png = test::pngBytes({8, 8}, Qt::red);
+  test::FakeBackend images;
+  images.on("GET", "/art/foto%20uno.png", test::FakeAnswer::text(png));
+  images.on("GET", "/art/foto%20dos.png", test::FakeAnswer::text(png));
+  const QString base = images.baseUrl();
+  keywordSearch->answer = [base](const KeywordSearchCall& call) -> Result<KeywordSearchPageBo> {
+    QList<KeywordCandidateBo> items{batchCandidate(call.query + " uno"), batchCandidate(call.query + " dos")};
+    for (KeywordCandidateBo& item : items)
+      item.competitors[0].artworkUrl = QUrl(base + QStringLiteral("/art/") + item.keyword + QStringLiteral(".png"));
+    return Success{KeywordSearchPageBo{.items = items}};
+  };
   auto* loader = new ArtworkLoader(&window);
   provideBorrowed<ArtworkLoader>(&window, loader);
   openApp();
   openSheet();
   pickBoth();
-  // "foto uno" and "foto dos": one picture each.
-  EXPECT_EQ(loader->requestsSent(), 2);
+  ASSERT_TRUE(test::pumpUntil([&] { return loader->cachedImages() == 2; }));
+  // One request per picture, however often the rows were built again meanwhile.
+  EXPECT_EQ(images.requests().size(), 2);
   page()->keywordBatchSheet()->closeModal();
   settle();
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -67,7 +68,8 @@ Task<std::optional<QPixmap>> ArtworkLoader::load(QString address) {
   }
   // The flight outlives the loader: aborted by its destructor, it still ends, with none.
   if (!flight->done.isSet()) co_await flight->done.wait();
-  co_return flight->pixmap;
+  // A copy for each waiter: returning the member itself would move it away from the next one.
+  co_return std::as_const(flight->pixmap);
 }
 
 Task<void> ArtworkLoader::fetch(QString address, QUrl url, std::shared_ptr<Flight> flight) {
