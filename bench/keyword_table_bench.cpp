@@ -37,7 +37,7 @@ qv::TrackedKeywordBo benchRow(int i) {
   row.keyword = QStringLiteral("palabra clave %1").arg(i);
   if (i % 5 == 0) row.note = QStringLiteral("nota %1").arg(i);
   row.isFavorite = i % 7 == 0;
-  row.tags = {{.uuid = QStringLiteral("tag-%1").arg(i % 4), .name = QStringLiteral("Marca")}};
+  row.tags = {{.uuid = QStringLiteral("tag-%1").arg(i % 4)}};
   row.rank = 1 + i % 200;
   row.rankChange = i % 11 - 5;
   row.rankRegisteredAt = kNow;
