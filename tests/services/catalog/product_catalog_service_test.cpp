@@ -65,18 +65,18 @@ TEST_F(ProductCatalogFixture, startsAtTheFirstPage) {
   EXPECT_EQ(backend.requests().first().queryValues("page"), QStringList{"1"});
 }
 
-struct FailureCase {
+struct CatalogFailureCase {
   const char* name;
   FakeAnswer answer;
   bool unreadable;  // the answer arrived but could not be read, and is logged as such
   std::optional<int> status;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CatalogFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class ProductCatalogFailure : public ProductCatalogFixture, public ::testing::WithParamInterface<FailureCase> {};
+class ProductCatalogFailure : public ProductCatalogFixture, public ::testing::WithParamInterface<CatalogFailureCase> {};
 
 TEST_P(ProductCatalogFailure, isAFailureOfTheCatalogAreaWithTheCallsPage) {
-  const FailureCase& c = GetParam();
+  const CatalogFailureCase& c = GetParam();
   backend.on("GET", kStorefrontsPath, c.answer);
 
   const auto result = test::await(service.storefronts(3));
@@ -96,16 +96,16 @@ TEST_P(ProductCatalogFailure, isAFailureOfTheCatalogAreaWithTheCallsPage) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ProductCatalogFailure,
     ::testing::Values(
-        FailureCase{"storefrontWithoutDisplayName",
+        CatalogFailureCase{"storefrontWithoutDisplayName",
                     FakeAnswer::json(pageBody(3, {storefront("us", "Estados Unidos"),
                                                   {{"uuid", "u-es"}, {"code", "es"}}})),
                     true, std::nullopt},
-        FailureCase{"pageWithoutCount",
+        CatalogFailureCase{"pageWithoutCount",
                     FakeAnswer::json({{"page", 3}, {"page_size", 100}, {"results", Json::array()}}), true,
                     std::nullopt},
-        FailureCase{"noBody", FakeAnswer::empty(200), true, std::nullopt},
-        FailureCase{"serverError", FakeAnswer::json({{"detail", "down"}}, 503), false, 503},
-        FailureCase{"notFound", FakeAnswer::empty(404), false, 404}),
+        CatalogFailureCase{"noBody", FakeAnswer::empty(200), true, std::nullopt},
+        CatalogFailureCase{"serverError", FakeAnswer::json({{"detail", "down"}}, 503), false, 503},
+        CatalogFailureCase{"notFound", FakeAnswer::empty(404), false, 404}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

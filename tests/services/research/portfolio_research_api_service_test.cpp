@@ -281,17 +281,17 @@ TEST_F(ResearchApiFixture, arrayAnswersKeepTheServersOrder) {
   EXPECT_EQ(tags[0].uuid, "tag-b");
 }
 
-struct FailureCase {
+struct ResearchApiFailureCase {
   const char* name;
   FakeAnswer answer;
   bool httpFailure;  // else the answer arrived and could not be read
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResearchApiFailureCase& c, std::ostream* os) { *os << c.name; }
 
-class ResearchApiFailure : public ResearchApiFixture, public ::testing::WithParamInterface<FailureCase> {};
+class ResearchApiFailure : public ResearchApiFixture, public ::testing::WithParamInterface<ResearchApiFailureCase> {};
 
 TEST_P(ResearchApiFailure, reachesTheCallerAsRaisedAndUnlogged) {
-  const FailureCase& c = GetParam();
+  const ResearchApiFailureCase& c = GetParam();
   backend.on("GET", kPortfolioResearchApiServiceBase + "tags/", c.answer);
 
   if (c.httpFailure) {
@@ -304,12 +304,12 @@ TEST_P(ResearchApiFailure, reachesTheCallerAsRaisedAndUnlogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ResearchApiFailure,
-    ::testing::Values(FailureCase{"noBody", FakeAnswer::empty(200), false},
-                      FailureCase{"objectWhereAListIsDue", FakeAnswer::json({{"results", Json::array()}}), false},
-                      FailureCase{"tagWithoutKeywordCount",
+    ::testing::Values(ResearchApiFailureCase{"noBody", FakeAnswer::empty(200), false},
+                      ResearchApiFailureCase{"objectWhereAListIsDue", FakeAnswer::json({{"results", Json::array()}}), false},
+                      ResearchApiFailureCase{"tagWithoutKeywordCount",
                                   FakeAnswer::json(Json::array({{{"uuid", "t"}, {"name", "n"}, {"color", "c"}}})),
                                   false},
-                      FailureCase{"serverError", FakeAnswer::json({{"detail", "down"}}, 503), true}),
+                      ResearchApiFailureCase{"serverError", FakeAnswer::json({{"detail", "down"}}, 503), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

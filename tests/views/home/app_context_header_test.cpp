@@ -325,6 +325,21 @@ TEST_F(AppContextHeaderTest, temporaryAppShowsItsThreeTabsBadgePlatformAndFlaskT
   shoot(QStringLiteral("temporary"));
 }
 
+TEST_F(AppContextHeaderTest, theUnderlinedTabIsAlwaysTheTabShownAlsoWhileMarketsLoad) {
+  AppContextHeader* shown = show(params(headerTemporaryApp(), headerLoadedState(), DesktopTabBo::summary));
+  EXPECT_EQ(child<QvSegmentedTabs>("appContextHeaderTabs")->params().selectedId, QStringLiteral("summary"));
+  // The pane moves to the keywords while the markets reload, then they are back.
+  AppContextState loading = headerLoadedState();
+  loading.status = AppContextStatus::loading;
+  shown->setParams(params(headerTemporaryApp(), loading, DesktopTabBo::keywords));
+  EXPECT_EQ(child<QvSegmentedTabs>("appContextHeaderTabs")->params().selectedId, QStringLiteral("keywords"));
+  shown->setParams(params(headerTemporaryApp(), headerLoadedState(), DesktopTabBo::keywords));
+  QStringList underlined;
+  for (const QvSegmentedTab* tab : child<QvSegmentedTabs>("appContextHeaderTabs")->tabs())
+    if (tab->params().selected) underlined << tab->params().label;
+  EXPECT_EQ(underlined, QStringList{"Keywords"});
+}
+
 TEST_F(AppContextHeaderTest, trackedAppShowsSevenTabsItsSecondLineAndArtworkFromTheAssets) {
   PortfolioItemBo app = headerTrackedApp();
   app.snapshot->artworkUrls = {{60, QStringLiteral("assets/missing.png")},

@@ -4,10 +4,18 @@
 // is closed every time.
 #include "home_fixture.h"
 
+#include "services/images/artwork_loader.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_icon_button.h"
+#include "views/components/qv_segmented_tab.h"
+#include "views/components/qv_segmented_tabs.h"
+#include "views/home/app_context_header.h"
+#include "views/keyword_dashboard/keyword_dashboard.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/keywords/keyword_picker_sheet.h"
+
+#include "support/fake_backend.h"
+#include "support/png_bytes.h"
 
 #include <QDir>
 #include <QLabel>
@@ -88,6 +96,17 @@ class KeywordBatchDialogTest : public HomeFixture {
     return count;
   }
   const ModeServices& services_const() const { return modeServices.at(ExperienceMode::normal); }
+  // The label of the tab the header underlines, empty when none.
+  QString underlinedTab() const {
+    auto* header = window.findChild<AppContextHeader*>();
+    if (!header) return {};
+    auto* tabs = header->findChild<QvSegmentedTabs*>();
+    if (!tabs) return {};
+    QStringList selected;
+    for (QvSegmentedTab* tab : tabs->tabs())
+      if (tab->params().selected) selected << tab->params().label;
+    return selected.join(',');
+  }
   void shoot(const QString& name) {
     settle();
     QDir().mkpath(QStringLiteral("/tmp/hE"));
@@ -138,6 +157,42 @@ TEST_F(KeywordBatchDialogTest, aWholeBatchClosesTheSheetRefreshesTheTableAndRepo
   ASSERT_EQ(pickers.size(), 1);
   EXPECT_TRUE(!pickers[0] || pickers[0]->isClosed());
   shoot("home-keywords-added");
+}
+
+TEST_F(KeywordBatchDialogTest, afterTheSaveTheHeaderUnderlinesTheKeywordsTabShown) {
+  openApp();
+  EXPECT_EQ(underlinedTab(), "Resumen");
+  openSheet();
+  pickBoth();
+  normal().research->addAnswer = Success{BatchKeywordResultBo{.added = 2}};
+  pressAdd();
+  ASSERT_TRUE(window.findChild<KeywordDashboard*>());
+  EXPECT_TRUE(window.findChild<KeywordDashboard*>()->isVisible());
+  EXPECT_EQ(underlinedTab(), "Keywords");
+}
+
+TEST_F(KeywordBatchDialogTest, thePickersRowsAskForTheirCompetitorsArtwork) {
+  const QByteArray png = test::pngBytes({8, 8}, Qt::red);
+  test::FakeBackend images;
+  images.on("GET", "/art/foto%20uno.png", test::FakeAnswer::text(png));
+  images.on("GET", "/art/foto%20dos.png", test::FakeAnswer::text(png));
+  const QString base = images.baseUrl();
+  keywordSearch->answer = [base](const KeywordSearchCall& call) -> Result<KeywordSearchPageBo> {
+    QList<KeywordCandidateBo> items{batchCandidate(call.query + " uno"), batchCandidate(call.query + " dos")};
+    for (KeywordCandidateBo& item : items)
+      item.competitors[0].artworkUrl = QUrl(base + QStringLiteral("/art/") + item.keyword + QStringLiteral(".png"));
+    return Success{KeywordSearchPageBo{.items = items}};
+  };
+  auto* loader = new ArtworkLoader(&window);
+  provideBorrowed<ArtworkLoader>(&window, loader);
+  openApp();
+  openSheet();
+  pickBoth();
+  ASSERT_TRUE(test::pumpUntil([&] { return loader->cachedImages() == 2; }));
+  // One request per picture, however often the rows were built again meanwhile.
+  EXPECT_EQ(images.requests().size(), 2);
+  page()->keywordBatchSheet()->closeModal();
+  settle();
 }
 
 TEST_F(KeywordBatchDialogTest, aBatchWithARejectionStaysOpenAndClosingItGivesAWarning) {

@@ -136,6 +136,22 @@ TEST_F(KeywordBulkBarTest, theCopyDialogOffersTheOtherMarketsAndSendsTheChoices)
   EXPECT_EQ(research->writes, QStringList{"copy k1,k3 c2 011"});
 }
 
+TEST_F(KeywordBulkBarTest, anOptionHiddenAgainIsNeverSent) {
+  press(bar->copyButton());
+  auto* form = dialog<KeywordCopyForm>("keywordCopyForm");
+  ASSERT_TRUE(form);
+  press(form->tagsCheckbox());
+  press(form->createMissingTagsCheckbox());
+  press(form->tagsCheckbox());
+  EXPECT_FALSE(form->createMissingTagsRow()->isVisible());
+  // The hidden box keeps its tick for when tags are copied again, but it is not sent.
+  EXPECT_TRUE(form->choices().createMissingTags);
+  EXPECT_FALSE(form->choices().sent().createMissingTags);
+  research->copyAnswer = Success{KeywordCopyResultBo{}};
+  press(form->copyButton());
+  EXPECT_EQ(research->writes, QStringList{"copy k1,k3 c2 000"});
+}
+
 TEST_F(KeywordBulkBarTest, anAppWithASingleMarketGetsAMessageInsteadOfTheDialog) {
   KeywordsState single = cubit->state().copyWith({.destinations = QList<MarketContextBo>{marketContext("c1", "us")}});
   detach(showCopyDialog(bar, single));

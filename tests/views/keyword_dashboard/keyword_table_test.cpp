@@ -1,6 +1,8 @@
 // The tracked-keyword table over a real holder: the header box, sorting, row clicks with and
 // without modifier keys, what a reload with rows on screen switches off, column widths, the
-// measurement cells, the favourite star, the note dialog and the tags and competitor cells.
+// measurement cells, the favourite star, the note dialog and the tags and competitor cells; and
+// that a change of state updates rows in place, so focus, open menus and dialogs and the scroll
+// position survive it.
 #include "views/keyword_dashboard/keyword_table.h"
 
 #include "views/components/difficulty_progress.h"
@@ -13,10 +15,12 @@
 #include "views/components/rank_change_label.h"
 #include "views/components/sparkline.h"
 #include "views/keyword_dashboard/keyword_cells.h"
+#include "views/keyword_dashboard/keyword_bulk_bar.h"
 
 #include "keyword_dashboard_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -399,6 +403,242 @@ TEST_F(KeywordTableTest, onlyRowsNearTheViewAreBuilt) {
   EXPECT_NE(row(99), nullptr);
   EXPECT_EQ(row(0), nullptr);
   shoot("table_scrolled");
+}
+
+
+// ---- changes in place
+
+TEST_F(KeywordTableTest, tabAndSpaceTickRowAfterRowAndTheFocusStaysOnTheLastBox) {
+  loadRows(4);
+  row(0)->checkbox()->setFocus(Qt::TabFocusReason);
+  for (int index = 0; index < 3; ++index) {
+    // Tab until the row's box has the focus (the star and the cells come between).
+    for (int presses = 0; presses < 40 && QApplication::focusWidget() != row(index)->checkbox(); ++presses)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row(index)->checkbox()) << index;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), row(index)->checkbox()) << index;
+  }
+  EXPECT_EQ(selected(), (QStringList{"k0", "k1", "k2"}));
+  EXPECT_EQ(QApplication::focusWidget(), row(2)->checkbox());
+  EXPECT_TRUE(row(2)->selected());
+  EXPECT_EQ(table()->rebuildCount(), 1);
+}
+
+TEST_F(KeywordTableTest, anOpenTagsMenuStaysOpenThroughUnrelatedChanges) {
+  const QList<UserTagBo> tags{{.uuid = "t1", .name = "Marca"}, {.uuid = "t2", .name = "Genérica"}};
+  research->tagsAnswer = Success{tags};
+  analytics->updateAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "queued"}}};
+  analytics->jobAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "running", .totalCount = 4, .progress = 25}}};
+  loadRows(4);
+  auto* cell = qobject_cast<KeywordTagsCell*>(row(0)->cell(C::tags));
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(cell->selector(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(cell->selector()->isOpen());
+  const QPointer<KeywordTagsCell> kept(cell);
+
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  };
+  const QList<Change> changes{
+      {"another row ticked", [&] { cubit->toggleSelection("k2"); }},
+      {"tags arrive", [&] {
+         research->tagsAnswer = Success{QList<UserTagBo>{tags[0], tags[1], {.uuid = "t3", .name = "Nueva"}}};
+         await(cubit->loadFor(marketContext("c1"), kKeywordsNoon - std::chrono::hours(24 * 29), publishedApp(),
+                              kKeywordsNoon));
+       }},
+      {"an update poll answers", [&] {
+         detach(cubit->requestDataUpdate(UpdateScopeBo::context, false));
+         pumpUntil([&] { return cubit->state().updateJob && cubit->state().updateJob->status == "running"; });
+       }},
+  };
+  for (const Change& change : changes) {
+    change.make();
+    settle();
+    ASSERT_TRUE(kept) << change.name;
+    EXPECT_TRUE(kept->selector()->isOpen()) << change.name;
+    EXPECT_EQ(row(0)->cell(C::tags), kept.data()) << change.name;
+  }
+  EXPECT_EQ(cubit->state().tags.size(), 3);
+  EXPECT_EQ(table()->rebuildCount(), 1);
+}
+
+TEST_F(KeywordTableTest, theScrollAndAnOpenNoteDialogSurviveAPoll) {
+  analytics->updateAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "queued"}}};
+  analytics->jobAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "running", .totalCount = 100, .progress = 50}}};
+  research->keywordsAnswer = [](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+    return Success{keywordPage(tableRows(100), 100, q.page, q.pageSize)};
+  };
+  showDashboard();
+  load();
+  await(cubit->changePageSize(100));
+  settle();
+  QScrollBar* bar = table()->body()->verticalScrollBar();
+  bar->setValue(40 * KeywordTable::kRowHeight);
+  settle();
+  ASSERT_NE(row(42), nullptr);
+  QPointer<KeywordTable::Row> noted(row(42));
+  QPointer<QvModalPresenter> presenter;
+  detach(showNoteDialog(noted, noted->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+  settle();
+  ASSERT_TRUE(presenter);
+  auto* form = presenter->findChild<KeywordNoteForm*>();
+  form->field()->setPlainText(QStringLiteral("a medio escribir"));
+
+  detach(cubit->requestDataUpdate(UpdateScopeBo::context, false));
+  pumpUntil([&] { return cubit->state().updateJob && cubit->state().updateJob->status == "running"; });
+  settle();
+  EXPECT_EQ(bar->value(), 40 * KeywordTable::kRowHeight);
+  EXPECT_TRUE(noted);
+  ASSERT_TRUE(presenter);
+  EXPECT_FALSE(presenter->isClosed());
+  EXPECT_EQ(form->field()->toPlainText(), "a medio escribir");
+  presenter->closeModal();
+  settle();
+}
+
+TEST_F(KeywordTableTest, aRowChangeReplacesOnlyTheCellsWhoseContentChanged) {
+  KeywordsState state;
+  state.page = keywordPage(tableRows(3));
+  state.visibleColumns = {C::keyword, C::rank, C::popularity, C::note};
+  KeywordTable table({.state = state}, &window);
+  table.resize(1200, 400);
+  table.show();
+  settle();
+  QPointer<QWidget> rank(table.row(1)->cell(C::rank));
+  QPointer<QWidget> note(table.row(1)->cell(C::note));
+  QPointer<KeywordTable::Row> first(table.row(0));
+
+  // A favourite and a note: the star and the note change in place, nothing is built again.
+  state.page->items[1].isFavorite = true;
+  state.page->items[1].note = QStringLiteral("Nueva nota");
+  state.selectedIds = {"k2"};
+  table.setParams({.state = state});
+  EXPECT_EQ(table.row(1)->favoriteButton()->params().tooltip, "Quitar favorito");
+  EXPECT_EQ(static_cast<KeywordNoteCell*>(table.row(1)->cell(C::note))->textLabel()->text(), "Nueva nota");
+  EXPECT_EQ(table.row(1)->cell(C::rank), rank.data());
+  EXPECT_EQ(table.row(1)->cell(C::note), note.data());
+  EXPECT_EQ(table.row(1)->cellRebuilds(), 0);
+  EXPECT_TRUE(table.row(2)->selected());
+  // A new measurement replaces that cell only.
+  state.page->items[1].rank = 77;
+  table.setParams({.state = state});
+  EXPECT_EQ(qobject_cast<Metric*>(table.row(1)->cell(C::rank))->text(), "77");
+  EXPECT_EQ(table.row(1)->cellRebuilds(), 1);
+  EXPECT_EQ(table.row(1)->accessibleName(), "word k1, ranking 77");
+  // The same keywords in another order: the rows move, none is made again.
+  std::reverse(state.page->items.begin(), state.page->items.end());
+  table.setParams({.state = state});
+  EXPECT_EQ(table.row(2), first.data());
+  EXPECT_EQ(table.row(2)->y(), 2 * KeywordTable::kRowHeight);
+  EXPECT_EQ(table.rebuildCount(), 1);
+  // Other columns build everything again.
+  state.visibleColumns = {C::keyword, C::note};
+  table.setParams({.state = state});
+  EXPECT_EQ(table.rebuildCount(), 2);
+  EXPECT_EQ(table.row(0)->cell(C::rank), nullptr);
+}
+
+TEST_F(KeywordTableTest, freeRoomIsSharedByTheColumnsBeforeAnyTextIsCut) {
+  KeywordsState state;
+  state.visibleColumns = {C::keyword, C::rank, C::note};
+  // 80 + 270 + 105 + 180 = 635: 365 free in a 1000 room, shared 270:105:180.
+  const QList<int> widths = KeywordTable::shownWidths(state, 1000);
+  EXPECT_EQ(widths, (QList<int>{448, 174, 298}));
+  EXPECT_EQ(80 + widths[0] + widths[1] + widths[2], 1000);
+  EXPECT_EQ(KeywordTable::shownWidths(state, 500), (QList<int>{270, 105, 180}));
+
+  TrackedKeywordBo failed = keywordRow("k0", kKeywordsNoon);
+  failed.rank = std::nullopt;
+  state.page = keywordPage({failed});
+  KeywordTable table({.state = state}, &window);
+  table.resize(1000, 300);
+  table.show();
+  settle();
+  auto* rank = qobject_cast<Metric*>(table.row(0)->cell(C::rank));
+  ASSERT_NE(rank, nullptr);
+  EXPECT_EQ(rank->text(), "No disponible");
+  auto* text = rank->findChild<KeywordCellText*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_GE(text->width(), text->sizeHint().width());
+  EXPECT_EQ(table.header(C::rank)->width() + KeywordTable::kCellGap, table.row(0)->cell(C::rank)->parentWidget()->width());
+}
+
+TEST_F(KeywordTableTest, taggingAtTheRightEndKeepsTheSidewaysScroll) {
+  const QList<UserTagBo> tags{{.uuid = "t1", .name = "Marca"}};
+  research->tagsAnswer = Success{tags};
+  answerRows(tableRows(4));
+  research->relationsAnswer = Success{BatchKeywordResultBo{.affected = 1}};
+  showDashboard();
+  load();
+  await(cubit->setVisibleColumns({C::keyword, C::rank, C::change, C::popularity, C::difficulty, C::trend, C::competitors,
+                                  C::note, C::tags}));
+  settle();
+  QScrollBar* sideways = table()->body()->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0);
+  sideways->setValue(sideways->maximum());
+  settle();
+  const int scrolled = sideways->value();
+  auto* cell = qobject_cast<KeywordTagsCell*>(row(1)->cell(C::tags));
+  ASSERT_NE(cell, nullptr);
+  cell->selector()->setFocus(Qt::TabFocusReason);
+  auto choose = cell->selector()->params().onChanged;
+  choose(tags[0]);
+  pumpUntil([&] { return research->writes.size() == 1 && cubit->state().status == KeywordsLoadStatus::loaded; });
+  settle();
+  EXPECT_EQ(sideways->value(), scrolled);
+  // The header follows the rows sideways.
+  EXPECT_EQ(table()->header(C::tags)->mapTo(table(), QPoint(0, 0)).x(),
+            row(1)->cell(C::tags)->parentWidget()->mapTo(table(), QPoint(0, 0)).x());
+}
+
+TEST_F(KeywordTableTest, showingTheBulkBarMovesNoRowOnScreen) {
+  loadRows(4);
+  QList<QPoint> before;
+  for (int index = 0; index < 4; ++index) before << row(index)->mapTo(&window, QPoint(0, 0));
+  QTest::mouseClick(row(1)->checkbox(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(dashboard->bulkBar()->isVisible());
+  for (int index = 0; index < 4; ++index) EXPECT_EQ(row(index)->mapTo(&window, QPoint(0, 0)), before[index]) << index;
+  // A second click lands on the next row's box, where it was.
+  QTest::mouseClick(row(2)->checkbox(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(selected(), (QStringList{"k1", "k2"}));
+  cubit->clearSelection();
+  settle();
+  EXPECT_FALSE(dashboard->bulkBar()->isVisible());
+  for (int index = 0; index < 4; ++index) EXPECT_EQ(row(index)->mapTo(&window, QPoint(0, 0)), before[index]) << index;
+}
+
+TEST_F(KeywordTableTest, keywordsJustAddedAreScrolledIntoView) {
+  QList<TrackedKeywordBo> rows = tableRows(60);
+  answerRows(rows);
+  showDashboard();
+  load();
+  await(cubit->changePageSize(100));
+  settle();
+  QScrollBar* bar = table()->body()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  settle();
+  // Two new keywords come first, newest first.
+  QList<TrackedKeywordBo> added{keywordRow("new-1", kKeywordsNoon), keywordRow("new-2", kKeywordsNoon)};
+  answerRows(added + rows);
+  await(cubit->refreshAfterAdding());
+  settle();
+  ASSERT_NE(row(0), nullptr);
+  EXPECT_EQ(row(0)->keyword().uuid, "new-1");
+  // The whole first row, in the table and in the tab.
+  const int top = row(0)->mapTo(table()->body()->viewport(), QPoint(0, 0)).y();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + KeywordTable::kRowHeight, table()->body()->viewport()->height());
+  auto* outer = dashboard->findChild<QScrollArea*>("keywords-scroll");
+  ASSERT_NE(outer, nullptr);
+  const int inTab = row(0)->mapTo(outer->viewport(), QPoint(0, 0)).y();
+  EXPECT_GE(inTab, 0);
+  EXPECT_LE(inTab + KeywordTable::kRowHeight, outer->viewport()->height());
 }
 
 }  // namespace

@@ -112,6 +112,29 @@ TEST_F(KeywordColumnsDialogTest, slidersStartAtTheStoredWidthOrTheDialogsOwnStar
   EXPECT_EQ(cubit->state().visibleColumns, defaultVisibleKeywordColumns());
 }
 
+TEST_F(KeywordColumnsDialogTest, guardarIsOneChangeOfTheTableAndOneWrite) {
+  showContext();
+  settle();
+  ASSERT_TRUE(open(cubit->state()));
+  // Every column moved, one hidden and one shown.
+  for (const Column column : cubit->state().visibleColumns) dialog->slider(column)->setValue(200);
+  press(dialog->hideButton(Column::rank));
+  press(dialog->showButton(Column::note));
+  dialog->slider(Column::note)->setValue(300);
+  settle();
+  int changes = 0;
+  QObject::connect(cubit.data(), &CubitBase::changed, &window, [&] { ++changes; });
+  const int writes = store->writeAttempts();
+  press(dialog->saveButton());
+  settle();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(store->writeAttempts(), writes + 1);
+  EXPECT_FALSE(cubit->state().visibleColumns.contains(Column::rank));
+  EXPECT_EQ(cubit->state().visibleColumns.last(), Column::note);
+  EXPECT_EQ(cubit->state().columnWidths.value(Column::note), 300.0);
+  EXPECT_EQ(cubit->state().columnWidths.value(Column::keyword), 200.0);
+}
+
 TEST_F(KeywordColumnsDialogTest, hidingShowingAndDraggingChangeTheTableOnlyOnSave) {
   showContext();
   open();

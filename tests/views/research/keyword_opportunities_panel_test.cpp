@@ -321,6 +321,33 @@ TEST_F(KeywordOpportunitiesPanelTest, theTrackButtonFollowsTheCheckAndTracksOnly
   EXPECT_FALSE(detailOpen());
 }
 
+TEST_F(KeywordOpportunitiesPanelTest, aFailedTrackBelongsOnlyToItsOwnOpportunity) {
+  showContext();
+  place(withOpportunities());
+  openRow(1);
+  research->addAnswer = Failure{AppError(AppErrorCode::permission, "Los datos Demo son de solo lectura.", false)};
+  press(detail->trackButton());
+  settle();
+  ASSERT_EQ(detail->errorLabel()->text(), QStringLiteral("Los datos Demo son de solo lectura."));
+  ASSERT_EQ(cubit->state().batchStatus, KeywordBatchStatus::error);
+  press(detail->closeButton());
+
+  // Every other opportunity opens without it, the same one too: a new opening is a new detail.
+  for (const int index : {2, 0, 1}) {
+    openRow(index);
+    EXPECT_FALSE(detail->errorLabel()->isVisibleTo(detail)) << index;
+    EXPECT_TRUE(detail->errorLabel()->text().isEmpty()) << index;
+    press(detail->closeButton());
+  }
+  // A failed check shows in its own detail.
+  research->keywordsAnswer = [](const KeywordPageQuery&) -> Result<PageBo<TrackedKeywordBo>> {
+    return Failure{AppError(AppErrorCode::offline, "Sin conexión.", true)};
+  };
+  openRow(2);
+  EXPECT_EQ(trackLabel(), QStringLiteral("No se pudo comprobar el rastreo"));
+  EXPECT_EQ(detail->errorLabel()->text(), QStringLiteral("Sin conexión."));
+}
+
 TEST_F(KeywordOpportunitiesPanelTest, withoutAMarketContextOrInAnotherOneNothingIsTracked) {
   showContext();
   place(withOpportunities(std::nullopt));

@@ -17,6 +17,7 @@
 #include "state/portfolio/portfolio_cubit_fixture.h"
 #include "support/component_environment.h"
 #include "support/fake_backend.h"
+#include "support/png_bytes.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -426,16 +427,6 @@ TEST_F(ResearchDialogsTest, aFailedAddKeepsTheSheetOpenWithTheErrorAndCancelAnsw
 }
 
 // --- artwork ---
-
-QByteArray pngBytes(QSize size, QColor color) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 TEST_F(ResearchDialogsTest, artworkIsFetchedWithoutCredentialsAndAFailureKeepsTheFallbackIcon) {
   FakeBackend backend;

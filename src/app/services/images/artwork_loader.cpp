@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -41,6 +42,11 @@ ArtworkLoader::~ArtworkLoader() {
   for (QNetworkReply* reply : m_network.findChildren<QNetworkReply*>()) reply->abort();
 }
 
+struct ArtworkLoader::Flight {
+  AsyncEvent done;
+  std::optional<QPixmap> pixmap;
+};
+
 Task<std::optional<QPixmap>> ArtworkLoader::load(QString address) {
   address = address.trimmed();
   if (address.isEmpty()) co_return std::nullopt;
@@ -51,16 +57,29 @@ Task<std::optional<QPixmap>> ArtworkLoader::load(QString address) {
     remember(address, pixmap);
     co_return pixmap;
   }
-  const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-    co_return std::nullopt;
+  std::shared_ptr<Flight> flight = m_inFlight.value(address);
+  if (!flight) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+      co_return std::nullopt;
+    flight = std::make_shared<Flight>();
+    m_inFlight.insert(address, flight);
+    detach(fetch(address, url, flight));
+  }
+  // The flight outlives the loader: aborted by its destructor, it still ends, with none.
+  if (!flight->done.isSet()) co_await flight->done.wait();
+  // A copy for each waiter: returning the member itself would move it away from the next one.
+  co_return std::as_const(flight->pixmap);
+}
 
+Task<void> ArtworkLoader::fetch(QString address, QUrl url, std::shared_ptr<Flight> flight) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(kTransferTimeoutMs);
+  ++m_requestsSent;
   QPointer<QNetworkReply> reply = m_network.get(request);
   const QPointer<ArtworkLoader> self(this);
   auto finished = std::make_shared<AsyncEvent>();
@@ -70,13 +89,17 @@ Task<std::optional<QPixmap>> ArtworkLoader::load(QString address) {
   });
   // The loader going aborts the reply, which still finishes.
   co_await finished->wait();
-  if (!reply) co_return std::nullopt;
-  reply->deleteLater();
-  if (reply->error() != QNetworkReply::NoError) co_return std::nullopt;
-  QPixmap pixmap;
-  if (!pixmap.loadFromData(reply->readAll()) || pixmap.isNull()) co_return std::nullopt;
-  if (self) self->remember(address, pixmap);
-  co_return pixmap;
+  if (reply) {
+    reply->deleteLater();
+    QPixmap pixmap;
+    if (reply->error() == QNetworkReply::NoError && pixmap.loadFromData(reply->readAll()) && !pixmap.isNull())
+      flight->pixmap = pixmap;
+  }
+  if (self) {
+    if (flight->pixmap) self->remember(address, *flight->pixmap);
+    if (self->m_inFlight.value(address) == flight) self->m_inFlight.remove(address);
+  }
+  flight->done.set();
 }
 
 std::optional<QPixmap> ArtworkLoader::cached(const QString& address) {

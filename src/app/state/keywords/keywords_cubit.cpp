@@ -285,6 +285,15 @@ Task<void> KeywordsCubit::resizeColumn(KeywordColumnBo column, double width) {
   co_await std::move(applying);
 }
 
+Task<void> KeywordsCubit::applyColumns(QList<KeywordColumnBo> columns, QMap<KeywordColumnBo, double> widths) {
+  KeywordsState next = visibleColumnsChanged(state(), columns).value_or(state());
+  for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+    next = columnResized(next, it.key(), it.value()).value_or(next);
+  if (next == state()) co_return;
+  Task<void> applying = applyQuery(std::move(next), false);
+  co_await std::move(applying);
+}
+
 Task<void> KeywordsCubit::resetColumns() {
   Task<void> applying = applyQuery(columnsReset(state()), false);
   co_await std::move(applying);

@@ -87,6 +87,8 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> setFavoriteOnly(bool value);
   Task<void> setVisibleColumns(QList<KeywordColumnBo> columns);
   Task<void> resizeColumn(KeywordColumnBo column, double width);
+  // The visible columns, then each width in the map's order, as one change and one write.
+  Task<void> applyColumns(QList<KeywordColumnBo> columns, QMap<KeywordColumnBo, double> widths);
   Task<void> resetColumns();
 
   // Favourite and note of one row of the page shown; a uuid not on the page changes nothing.

@@ -60,4 +60,16 @@ KeywordsState KeywordsState::copyWith(const Changes& c) const {
   return next;
 }
 
+std::optional<QString> keywordsOutcomeMessage(const KeywordsState& before, const KeywordsState& now) {
+  if (!now.operationMessage) return std::nullopt;
+  const bool ended = before.operationStatus != now.operationStatus && now.operationStatus == KeywordOperationStatus::loaded;
+  if (before.operationMessage == now.operationMessage && !ended) return std::nullopt;
+  const bool migrationEnded = before.migrationStatus != now.migrationStatus &&
+                              (now.migrationStatus == KeywordMigrationStatus::loaded ||
+                               now.migrationStatus == KeywordMigrationStatus::error);
+  if (migrationEnded) return std::nullopt;
+  if (now.error && before.error != now.error && now.error->message() == *now.operationMessage) return std::nullopt;
+  return now.operationMessage;
+}
+
 }  // namespace qv

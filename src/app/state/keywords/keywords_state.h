@@ -133,4 +133,10 @@ struct KeywordsState {
   bool operator==(const KeywordsState&) const = default;
 };
 
+// The outcome message a change of state brings to the user, once: a message that appeared or
+// changed, or the same text again on an operation that has just ended well. None for a
+// migration's outcome (its dialog shows it) and for a failure whose message is the new error's
+// own (the error is reported by itself).
+std::optional<QString> keywordsOutcomeMessage(const KeywordsState& before, const KeywordsState& now);
+
 }  // namespace qv

@@ -30,7 +30,12 @@ CompetitorArtwork::CompetitorArtwork(Params params, QWidget* parent) : QWidget(p
   setToolTip(qvPlainToolTip(m_params.tooltip));
   setAccessibleName(m_params.preview.name);
   if (opensStore()) setCursor(Qt::PointingHandCursor);
-  if (m_params.preview.artworkUrl) load(m_params.preview.artworkUrl->toString());
+  m_requested = load();
+}
+
+void CompetitorArtwork::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_requested) m_requested = load();
 }
 
 void CompetitorArtwork::paintEvent(QPaintEvent*) {
@@ -67,16 +72,18 @@ void CompetitorArtwork::mouseReleaseEvent(QMouseEvent* event) {
   if (open) open(storeAppId);
 }
 
-void CompetitorArtwork::load(QString address) {
-  ArtworkLoader* loader = lookup<ArtworkLoader>(parentWidget());
-  if (!loader) return;
+bool CompetitorArtwork::load() {
+  if (!m_params.preview.artworkUrl) return true;
+  ArtworkLoader* loader = parentWidget() ? lookup<ArtworkLoader>(parentWidget()) : nullptr;
+  if (!loader) return false;
   detach([](QPointer<CompetitorArtwork> self, QPointer<ArtworkLoader> loader, QString address) -> Task<void> {
     if (!loader) co_return;
     const std::optional<QPixmap> pixmap = co_await loader->load(std::move(address));
     if (!self || !pixmap || pixmap->isNull()) co_return;
     self->m_artwork = *pixmap;
     self->update();
-  }(QPointer<CompetitorArtwork>(this), QPointer<ArtworkLoader>(loader), std::move(address)));
+  }(QPointer<CompetitorArtwork>(this), QPointer<ArtworkLoader>(loader), m_params.preview.artworkUrl->toString(QUrl::FullyEncoded)));
+  return true;
 }
 
 }  // namespace qv

@@ -2,7 +2,8 @@
 // a light grey square with the apps glyph (or a short text) while there is none or it cannot be
 // loaded; a radius of half the size makes it a circle. With a store id a click opens the app's
 // store page through `onOpen`; without one it does not react.
-// The artwork comes from the ArtworkLoader above the widget, when there is one.
+// The artwork comes from the ArtworkLoader above the widget, when there is one; a picture built
+// before it stands in its window asks once it is shown.
 #pragma once
 
 #include "entities/research/keyword_competitor_preview_bo.h"
@@ -39,12 +40,15 @@ class CompetitorArtwork final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void load(QString address);
+  // False when no loader is reachable yet.
+  bool load();
 
   Params m_params;
   std::optional<QPixmap> m_artwork;
+  bool m_requested = false;
 };
 
 }  // namespace qv

@@ -326,10 +326,12 @@ void AppContextHeader::apply() {
   // The artwork is asked for while loading too, so it is there when the header appears.
   requestArtwork();
   setAccessibleName(appHeaderLabel(m_params.app));
+  // The tab row always follows the tab shown, also while the markets load behind the skeleton:
+  // it must never appear with another tab underlined.
+  applyTabs();
   if (loading) return;
   applyTitle();
   applyContextRow();
-  applyTabs();
 }
 
 void AppContextHeader::applyTitle() {

@@ -274,12 +274,11 @@ void HomePage::listen() {
           if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("keywords")));
           else if (state.dashboardError) detach(presentErrorToast(*state.dashboardError, QStringLiteral("keywords")));
         });
-    // 8. What a finished keyword operation has to say.
+    // 8. What a keyword operation or data update has to say, once per outcome.
     listenTo(
         this, m_keywords.data(),
         [](const KeywordsState& before, const KeywordsState& now) {
-          return (before.operationStatus != now.operationStatus || before.operationMessage != now.operationMessage) &&
-                 now.operationStatus == KeywordOperationStatus::loaded && now.operationMessage.has_value();
+          return keywordsOutcomeMessage(before, now).has_value();
         },
         [this](const KeywordsState& state) {
           showInformativeToast(QStringLiteral("keywords-operation"), *state.operationMessage);

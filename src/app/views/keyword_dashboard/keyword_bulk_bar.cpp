@@ -194,6 +194,12 @@ QList<MarketContextBo> keywordCopyDestinations(const KeywordsState& state) {
   return destinations;
 }
 
+KeywordCopyChoices KeywordCopyChoices::sent() const {
+  KeywordCopyChoices choices = *this;
+  choices.createMissingTags = copyTags && createMissingTags;
+  return choices;
+}
+
 KeywordCopyForm::KeywordCopyForm(Params params, QWidget* parent) : QWidget(parent), m_params(std::move(params)) {
   setObjectName(QStringLiteral("keywordCopyForm"));
   if (!m_params.destinations.isEmpty()) m_choices.destination = m_params.destinations.first().uuid;
@@ -244,7 +250,7 @@ KeywordCopyForm::KeywordCopyForm(Params params, QWidget* parent) : QWidget(paren
                                      [self] {
                                        if (!self) return;
                                        const auto onClose = self->m_params.onClose;
-                                       const KeywordCopyChoices choices = self->m_choices;
+                                       const KeywordCopyChoices choices = self->m_choices.sent();
                                        if (onClose) onClose(choices);
                                      },
                                      this);

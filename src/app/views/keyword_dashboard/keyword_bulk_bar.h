@@ -80,6 +80,10 @@ struct KeywordCopyChoices {
   bool copyTags = false;
   bool createMissingTags = false;
 
+  // What "Copiar" sends: an option not offered (missing tags are created only while tags are
+  // copied) is never sent, though its box keeps its tick for when it is offered again.
+  KeywordCopyChoices sent() const;
+
   bool operator==(const KeywordCopyChoices&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include "views/components/difficulty_progress.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_glyph.h"
+#include "views/components/qv_icon_button.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
@@ -75,6 +76,15 @@ KeywordCellText::KeywordCellText(QString text, const QColor& color, QWidget* par
   setFont(QvTheme::font(kKeywordCellsTextStyle));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setAccessibleName(m_text);
+}
+
+void KeywordCellText::setText(QString text, const QColor& color) {
+  if (text == m_text && color == m_color) return;
+  m_text = std::move(text);
+  m_color = color;
+  setAccessibleName(m_text);
+  updateGeometry();
+  update();
 }
 
 QSize KeywordCellText::sizeHint() const {
@@ -194,37 +204,58 @@ KeywordTagsCell::KeywordTagsCell(TrackedKeywordBo keyword, bool busy, QWidget* p
   m_selector->setObjectName(QStringLiteral("keyword-tags-field"));
   row->addWidget(m_selector, 1, Qt::AlignVCenter);
   render();
-  if (m_cubit) {
-    // Only a change of what the field shows rebuilds it.
-    connect(m_cubit, &CubitBase::changed, this, [this] {
-      if (!m_cubit) return;
-      const KeywordsState& s = m_cubit->state();
-      if (m_shown && m_shown->tags == s.tags && m_shown->page == s.page && m_shown->operationStatus == s.operationStatus)
-        return;
-      render();
-    });
+  if (m_cubit) connect(m_cubit, &CubitBase::changed, this, [this] { render(); });
+}
+
+void KeywordTagsCell::setKeyword(const TrackedKeywordBo& keyword) {
+  m_keyword = keyword;
+  render();
+}
+
+void KeywordTagsCell::setBusy(bool busy) {
+  m_busy = busy;
+  render();
+}
+
+KeywordTagsCell::Shown KeywordTagsCell::shownNow() const {
+  Shown shown{.keyword = m_keyword};
+  const KeywordsState* state = m_cubit ? &m_cubit->state() : nullptr;
+  bool loading = false;
+  if (state) {
+    shown.tags = state->tags;
+    loading = state->operationStatus == KeywordOperationStatus::loading;
+    // The keyword as the page shows it now, else as the cell was given it.
+    if (state->page) {
+      for (const TrackedKeywordBo& item : state->page->items) {
+        if (item.uuid == m_keyword.uuid) {
+          shown.keyword = item;
+          break;
+        }
+      }
+    }
   }
+  shown.disabled = m_busy || shown.tags.isEmpty() || loading;
+  return shown;
 }
 
 void KeywordTagsCell::render() {
-  KeywordsState state = m_cubit ? m_cubit->state() : KeywordsState{};
-  m_shown = Shown{.tags = state.tags, .page = state.page, .operationStatus = state.operationStatus};
-  // The keyword as the page shows it now, else as the cell was built with.
-  if (state.page) {
-    for (const TrackedKeywordBo& item : state.page->items)
-      if (item.uuid == m_keyword.uuid) m_keyword = item;
-  }
-  const TrackedKeywordBo keyword = m_keyword;
+  Shown shown = shownNow();
+  if (m_shown == shown) return;
+  m_shown = shown;
+  const TrackedKeywordBo keyword = shown.keyword;
   QPointer<KeywordTagsCell> self(this);
+  // A field switched off while it has the focus would hand it to the next control, and the table
+  // would scroll there (to the next row's start): the cell keeps it meanwhile, in place.
+  if (shown.disabled && m_selector->hasFocus()) setFocus(Qt::OtherFocusReason);
   m_selector->setParams({
-      .values = std::vector<UserTagBo>(state.tags.begin(), state.tags.end()),
+      .values = std::vector<UserTagBo>(shown.tags.begin(), shown.tags.end()),
       .onChanged = [self](const UserTagBo& tag) { if (self) self->choose(tag); },
       .labelOf = [](const UserTagBo& tag) { return tag.name; },
       .leadingBuilder = [keyword](const UserTagBo& tag) -> std::optional<QPixmap> {
         return keywordTagCheckPixmap(carries(keyword, tag.uuid));
       },
-      .placeholder = fieldText(state.tags, keyword),
-      .disabled = m_busy || state.tags.isEmpty() || state.operationStatus == KeywordOperationStatus::loading,
+      .placeholder = fieldText(shown.tags, keyword),
+      .disabled = shown.disabled,
       .searchable = true,
       .searchHint = QStringLiteral("Buscar etiqueta…"),
       .emptyText = QStringLiteral("No hay opciones disponibles"),
@@ -232,11 +263,44 @@ void KeywordTagsCell::render() {
       .height = 36,
       .maxMenuHeight = 320,
   });
+  if (!shown.disabled && hasFocus()) m_selector->setFocus(Qt::OtherFocusReason);
 }
 
 void KeywordTagsCell::choose(const UserTagBo& tag) {
-  if (!m_cubit) return;
-  detach(m_cubit->setTagOnKeyword(m_keyword.uuid, tag.uuid, !carries(m_keyword, tag.uuid)));
+  if (!m_cubit || !m_shown) return;
+  const TrackedKeywordBo& keyword = m_shown->keyword;
+  detach(m_cubit->setTagOnKeyword(keyword.uuid, tag.uuid, !carries(keyword, tag.uuid)));
+}
+
+// --- KeywordNoteCell ---
+
+KeywordNoteCell::KeywordNoteCell(TrackedKeywordBo keyword, QWidget* parent)
+    : QWidget(parent), m_keyword(std::move(keyword)) {
+  setObjectName(QStringLiteral("keyword-note-cell"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  m_text = new KeywordCellText(m_keyword.note.value_or(QStringLiteral("—")),
+                               m_keyword.note ? tokens::text : tokens::secondaryText, this);
+  m_text->setObjectName(QStringLiteral("keyword-note-text"));
+  row->addWidget(m_text, 1);
+  QPointer<KeywordNoteCell> self(this);
+  auto* edit = new QvIconButton({.icon = QvIcon::editNote,
+                                 .tooltip = QStringLiteral("Editar nota"),
+                                 .onPressed =
+                                     [self] {
+                                       if (self) detach(showNoteDialog(self, self->m_keyword));
+                                     },
+                                 .tone = QvButtonTone::ghost,
+                                 .size = QvButtonSize::small},
+                                this);
+  edit->setObjectName(QStringLiteral("keyword-note-edit"));
+  row->addWidget(edit);
+}
+
+void KeywordNoteCell::setKeyword(const TrackedKeywordBo& keyword) {
+  m_keyword = keyword;
+  m_text->setText(m_keyword.note.value_or(QStringLiteral("—")), m_keyword.note ? tokens::text : tokens::secondaryText);
 }
 
 // --- KeywordCompetitorsCell ---

@@ -38,6 +38,8 @@ class KeywordCellText final : public QWidget {
  public:
   KeywordCellText(QString text, const QColor& color, QWidget* parent = nullptr);
   const QString& text() const { return m_text; }
+  void setText(QString text, const QColor& color);
+  void setText(QString text) { setText(std::move(text), m_color); }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -97,7 +99,9 @@ class DifficultyMetric final : public QWidget {
 };
 
 // The user's tags a keyword carries as a dropdown: every choice flips one tag on this keyword.
-// Follows the holder itself, so a tag change shows without the table being rebuilt.
+// Follows the holder itself, so a tag change shows without the table being rebuilt; the field is
+// set again only when what it shows changed (the user's tags, this keyword's version on the page,
+// whether it may be used), so an open menu stays open through unrelated changes.
 class KeywordTagsCell final : public QWidget {
   Q_OBJECT
 
@@ -109,23 +113,43 @@ class KeywordTagsCell final : public QWidget {
   static bool carries(const TrackedKeywordBo& keyword, const QString& tagUuid);
 
   QvDropdownSelector<UserTagBo>* selector() const { return m_selector; }
+  // The keyword as the table has it now, shown when the holder's page does not hold it.
+  void setKeyword(const TrackedKeywordBo& keyword);
+  void setBusy(bool busy);
 
  private:
-  void render();
-  void choose(const UserTagBo& tag);
-
-  // What the field was last built from.
+  // What the field shows.
   struct Shown {
     QList<UserTagBo> tags;
-    std::optional<PageBo<TrackedKeywordBo>> page;
-    KeywordOperationStatus operationStatus;
+    TrackedKeywordBo keyword;
+    bool disabled = false;
+    bool operator==(const Shown&) const = default;
   };
+
+  Shown shownNow() const;
+  void render();
+  void choose(const UserTagBo& tag);
 
   TrackedKeywordBo m_keyword;
   bool m_busy;
   QPointer<KeywordsCubit> m_cubit;
   std::optional<Shown> m_shown;
   QvDropdownSelector<UserTagBo>* m_selector = nullptr;
+};
+
+// The note, or "—", on one line, and the button that opens the note dialog for it.
+class KeywordNoteCell final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit KeywordNoteCell(TrackedKeywordBo keyword, QWidget* parent = nullptr);
+
+  KeywordCellText* textLabel() const { return m_text; }
+  void setKeyword(const TrackedKeywordBo& keyword);
+
+ private:
+  TrackedKeywordBo m_keyword;
+  KeywordCellText* m_text = nullptr;
 };
 
 // Up to the previews' pictures (a tap opens the app's store page when it has a store id), then

@@ -316,11 +316,8 @@ QWidget* KeywordColumnsDialog::dragHandle(KeywordColumnBo column) const {
 }
 
 void KeywordColumnsDialog::save() {
-  if (m_cubit) {
-    detach(m_cubit->setVisibleColumns(m_draft.visible));
-    for (auto it = m_draft.widths.cbegin(); it != m_draft.widths.cend(); ++it)
-      detach(m_cubit->resizeColumn(it.key(), it.value()));
-  }
+  // One change of the table and one write of its settings, whatever was edited.
+  if (m_cubit) detach(m_cubit->applyColumns(m_draft.visible, m_draft.widths));
   close();
 }
 

@@ -1,7 +1,8 @@
 // "Personalizar columnas": which columns of the tracked-keyword table are shown, in which order and
 // how wide. The dialog works on copies of the layout it was opened with and hands them to
-// KeywordsCubit only on "Guardar" ("Restablecer" asks for the default layout); a click outside or
-// Escape closes it without changes. The keyword column always stays.
+// KeywordsCubit only on "Guardar", as one change of the table and one write of its settings
+// ("Restablecer" asks for the default layout); a click outside or Escape closes it without
+// changes. The keyword column always stays.
 #pragma once
 
 #include "entities/research/keyword_column_bo.h"

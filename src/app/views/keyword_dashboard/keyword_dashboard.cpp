@@ -364,10 +364,28 @@ void KeywordDashboard::buildPage() {
   m_toolbar = buildToolbar(card);
   cardColumn->addWidget(m_toolbar);
   m_bulkBar = new DashboardBulkBar(card);
+  // The strip's place is kept while nothing is selected: appearing, it moves no row under the
+  // pointer.
+  QSizePolicy bulkPolicy = m_bulkBar->sizePolicy();
+  bulkPolicy.setRetainSizeWhenHidden(true);
+  m_bulkBar->setSizePolicy(bulkPolicy);
+  m_bulkBar->hide();
   cardColumn->addWidget(m_bulkBar);
   cardColumn->addWidget(new QvDivider({}, card));
   m_table = new KeywordTable({.state = {}}, card);
   cardColumn->addWidget(m_table);
+  // Rows that just arrived (keywords added, another page) are brought into the tab's view too,
+  // once the card has its new size.
+  connect(m_table, &KeywordTable::rowsArrived, this, [this](int index) {
+    QPointer<KeywordDashboard> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, index] {
+          if (!self || !self->m_scroll || !self->m_table) return;
+          if (QWidget* row = self->m_table->row(index)) self->m_scroll->ensureWidgetVisible(row, 0, 0);
+        },
+        Qt::QueuedConnection);
+  });
   m_pagination = new QvPagination({.page = 1, .pageCount = 1, .pageSize = 50, .total = 0, .pageSizeOptions = {25, 50, 100}},
                                   card);
   m_pagination->setObjectName(QStringLiteral("keyword-pagination"));
@@ -393,15 +411,19 @@ QWidget* KeywordDashboard::buildToolbar(QWidget* card) {
 }
 
 void KeywordDashboard::renderPage(const KeywordsState& state) {
-  // Notices are a few lines of text: built again at each state.
-  while (QLayoutItem* item = m_noticeColumn->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
+  // Notices are a few lines of text: built again when they change.
+  const QStringList lines = notices(state, m_params.paused);
+  if (lines != m_noticeLines) {
+    m_noticeLines = lines;
+    while (QLayoutItem* item = m_noticeColumn->takeAt(0)) {
+      if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->deleteLater();
+      }
+      delete item;
     }
-    delete item;
+    for (const QString& line : lines) m_noticeColumn->addWidget(new Notice(line, m_scroll->widget()));
   }
-  for (const QString& line : notices(state, m_params.paused)) m_noticeColumn->addWidget(new Notice(line, m_scroll->widget()));
 
   const bool temporary = m_params.item.type == PortfolioItemType::temporary;
   m_researchNotice->setVisible(temporary);
@@ -428,7 +450,7 @@ void KeywordDashboard::renderPage(const KeywordsState& state) {
                             const auto menu = self->m_params.onKeywordMenu;
                             if (menu) menu(keyword);
                           }});
-  m_table->setFixedHeight(tableHeight(height()));
+  if (m_table->height() != tableHeight(height())) m_table->setFixedHeight(tableHeight(height()));
 
   const PageBo<TrackedKeywordBo>& page = *state.page;
   QPointer<KeywordsCubit> cubit = m_cubit;

@@ -3,6 +3,10 @@
 // app gets the research notice instead) and a card with the toolbar, the bulk bar, the table and
 // the pagination. It draws the KeywordsCubit found above it and owns the Ctrl/Cmd+F shortcut that
 // focuses the keyword search while the tab is on screen and nothing covers it.
+//
+// The table keeps its place on screen: the bulk bar's room is kept while nothing is selected, so
+// its appearing moves no row under the pointer, and rows that just arrived (keywords added,
+// another page) are scrolled into the tab's view.
 #pragma once
 
 #include "entities/portfolio/portfolio_item_bo.h"
@@ -144,6 +148,7 @@ class KeywordDashboard final : public QWidget {
   AsyncStatePanel* m_panel = nullptr;
   QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_noticeColumn = nullptr;
+  QStringList m_noticeLines;
   QWidget* m_researchNotice = nullptr;
   Kpis* m_kpis = nullptr;
   QWidget* m_toolbar = nullptr;

@@ -44,18 +44,6 @@ constexpr int kKeywordTableNoRankTrend = 256;
 constexpr tokens::TextStyle kKeywordTableHeaderStyle{11, 700, 16, tokens::secondaryText};
 const QColor kKeywordTableNoticeAmber(0xF5, 0xA6, 0x23);
 
-// A column's box in a row or the header: the cell, then a gap at its right.
-QWidget* keywordTableCellBox(QWidget* cell, int width, int height, QWidget* parent) {
-  auto* box = new QWidget(parent);
-  box->setFixedSize(width, height);
-  auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, KeywordTable::kCellGap, 0);
-  layout->setSpacing(0);
-  cell->setParent(box);
-  layout->addWidget(cell, 1, Qt::AlignVCenter);
-  return box;
-}
-
 std::optional<QString> keywordTableNumber(const std::optional<int>& value) {
   return value ? std::optional<QString>(QString::number(*value)) : std::nullopt;
 }
@@ -198,6 +186,25 @@ int KeywordTable::columnsWidth(const KeywordsState& state) {
   return int(std::ceil(total));
 }
 
+QList<int> KeywordTable::shownWidths(const KeywordsState& state, int room) {
+  QList<int> widths;
+  widths.reserve(state.visibleColumns.size());
+  double sum = 0;
+  for (const KeywordColumnBo column : state.visibleColumns) sum += width(state, column);
+  const double free = std::max(0.0, double(room - kCheckWidth - kFavoriteWidth) - sum);
+  // Running totals rounded, so the rounding never adds up to a pixel too many or too few.
+  double edge = 0;
+  int drawn = 0;
+  for (const KeywordColumnBo column : state.visibleColumns) {
+    const double own = width(state, column);
+    edge += own + (sum > 0 ? free * own / sum : 0);
+    const int next = int(std::round(edge));
+    widths << std::max(0, next - drawn);
+    drawn = next;
+  }
+  return widths;
+}
+
 std::optional<bool> KeywordTable::selectionValue(const KeywordsState& state) {
   QSet<QString> visible;
   if (state.page)
@@ -251,12 +258,14 @@ KeywordTable::KeywordTable(Params params, QWidget* parent) : QWidget(parent), m_
 
   connect(m_body->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { m_header->move(-value, 0); });
   connect(m_body->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleRows(); });
-  apply();
+  apply(true);
 }
 
 void KeywordTable::setParams(Params params) {
+  const bool columns = params.state.visibleColumns != m_params.state.visibleColumns ||
+                       params.state.columnWidths != m_params.state.columnWidths;
   m_params = std::move(params);
-  apply();
+  apply(columns);
 }
 
 const QList<TrackedKeywordBo>& KeywordTable::items() const {
@@ -270,9 +279,13 @@ SortableKeywordHeader* KeywordTable::header(KeywordColumnBo column) const {
   return nullptr;
 }
 
-void KeywordTable::apply() {
-  // The header is rebuilt: a handful of widgets, and its columns follow the state's. The old ones
-  // go later: one of them may be the control whose press led here.
+KeywordTable::Row* KeywordTable::row(int index) const {
+  if (index < 0 || index >= m_keys.size()) return nullptr;
+  return m_built.value(m_keys[index]);
+}
+
+void KeywordTable::buildHeader() {
+  // The old header goes later: one of its controls may be the one whose press led here.
   for (QObject* child : m_header->children()) {
     if (auto* widget = qobject_cast<QWidget*>(child)) widget->hide();
     child->deleteLater();
@@ -291,9 +304,7 @@ void KeywordTable::apply() {
   m_headerCheck->setAccessibleName(QStringLiteral("Seleccionar visibles"));
   m_headerCheck->setGeometry((kCheckWidth - QvCheckbox::kSize) / 2, (kHeaderHeight - QvCheckbox::kSize) / 2,
                              QvCheckbox::kSize, QvCheckbox::kSize);
-  int x = kCheckWidth + kFavoriteWidth;
   for (const KeywordColumnBo column : m_params.state.visibleColumns) {
-    const int columnWidth = int(std::round(width(m_params.state, column)));
     auto* header = new SortableKeywordHeader({.column = column,
                                               .ordering = m_params.state.ordering,
                                               .onChanged =
@@ -305,9 +316,7 @@ void KeywordTable::apply() {
                                              m_header);
     header->setProperty("column", int(column));
     header->setObjectName(QStringLiteral("keyword-header-") + valueName(column));
-    header->setGeometry(x, 0, std::max(0, columnWidth - kCellGap), kHeaderHeight);
     m_headers << header;
-    x += columnWidth;
   }
   // Assistive technologies go through the headers in the columns' order.
   QList<SortableKeywordHeader*> ordered = m_headers;
@@ -317,15 +326,86 @@ void KeywordTable::apply() {
   for (int i = 1; i < ordered.size(); ++i) QWidget::setTabOrder(ordered[i - 1], ordered[i]);
   m_headerCheck->show();
   for (SortableKeywordHeader* header : std::as_const(m_headers)) header->show();
+}
 
-  m_busyBar->setVisible(m_params.busy);
-  // Every row in view is built again from the new state.
-  for (auto it = m_rows.begin(); it != m_rows.end();) {
-    it.value()->hide();
-    it.value()->deleteLater();
-    it = m_rows.erase(it);
+void KeywordTable::updateHeader() {
+  QvCheckbox::Params check = m_headerCheck->params();
+  check.value = selectionValue(m_params.state);
+  m_headerCheck->setParams(std::move(check));
+  for (SortableKeywordHeader* header : std::as_const(m_headers)) {
+    SortableKeywordHeader::Params params = header->params();
+    if (params.ordering == m_params.state.ordering) continue;
+    params.ordering = m_params.state.ordering;
+    header->setParams(std::move(params));
   }
+}
+
+void KeywordTable::apply(bool rebuild) {
+  if (rebuild) {
+    ++m_rebuilds;
+    buildHeader();
+    // Every row has a box per column: they are made again for the new columns.
+    for (const QString& key : QStringList(m_built.keys())) dropRow(key);
+    m_widths.clear();
+  } else {
+    updateHeader();
+  }
+  m_busyBar->setVisible(m_params.busy);
+
+  QStringList keys;
+  keys.reserve(items().size());
+  QHash<QString, int> seen;
+  for (const TrackedKeywordBo& item : items()) {
+    const int repeat = seen[item.uuid]++;
+    keys << (repeat == 0 ? item.uuid : item.uuid + QLatin1Char('\n') + QString::number(repeat));
+  }
+  // Keywords that were not on the page before, in the same market: just added, or another page.
+  std::optional<int> arrived;
+  const std::optional<QString> context = m_params.state.contextUuid;
+  if (m_built0 && context && m_shownContext == context) {
+    for (int index = 0; index < keys.size(); ++index) {
+      if (!m_indexOf.contains(keys[index])) {
+        arrived = index;
+        break;
+      }
+    }
+  }
+  m_built0 = true;
+  m_shownContext = context;
+  syncRows(keys);
   layoutContent();
+  if (arrived) reveal(*arrived);
+}
+
+void KeywordTable::syncRows(const QStringList& keys) {
+  m_keys = keys;
+  m_indexOf.clear();
+  m_indexOf.reserve(keys.size());
+  for (int index = 0; index < keys.size(); ++index) m_indexOf.insert(keys[index], index);
+  const QList<TrackedKeywordBo>& rows = items();
+  for (const QString& key : QStringList(m_built.keys())) {
+    const auto found = m_indexOf.constFind(key);
+    if (found == m_indexOf.constEnd()) {
+      dropRow(key);
+      continue;
+    }
+    Row* row = m_built.value(key);
+    const TrackedKeywordBo& keyword = rows[*found];
+    row->refresh(keyword, m_params.state.selectedIds.contains(keyword.uuid), m_params.busy);
+    const QPoint place(0, *found * kRowHeight);
+    if (row->pos() != place) {
+      row->move(place);
+      row->setObjectName(QStringLiteral("keyword-row-%1").arg(*found));
+    }
+  }
+}
+
+void KeywordTable::dropRow(const QString& key) {
+  Row* row = m_built.take(key);
+  if (!row) return;
+  // Later: the row may be the one whose click led here.
+  row->hide();
+  row->deleteLater();
 }
 
 void KeywordTable::resizeEvent(QResizeEvent* event) {
@@ -342,7 +422,18 @@ void KeywordTable::layoutContent() {
 
   const int available = m_body->viewport()->width();
   const int tableWidth = std::max(available, columnsWidth(m_params.state));
-  m_header->setGeometry(-m_body->horizontalScrollBar()->value(), 0, tableWidth, kHeaderHeight);
+  const QList<int> widths = shownWidths(m_params.state, tableWidth);
+  const bool widthsChanged = widths != m_widths;
+  m_widths = widths;
+  if (widthsChanged) {
+    int x = kCheckWidth + kFavoriteWidth;
+    for (int i = 0; i < m_headers.size() && i < m_widths.size(); ++i) {
+      m_headers[i]->setGeometry(x, 0, std::max(0, m_widths[i] - kCellGap), kHeaderHeight);
+      x += m_widths[i];
+    }
+  }
+  if (m_header->size() != QSize(tableWidth, kHeaderHeight)) m_header->resize(tableWidth, kHeaderHeight);
+  m_header->move(-m_body->horizontalScrollBar()->value(), 0);
   const bool empty = items().isEmpty();
   m_empty->setVisible(empty);
   if (empty) {
@@ -352,7 +443,10 @@ void KeywordTable::layoutContent() {
   } else {
     m_content->resize(tableWidth, int(items().size()) * kRowHeight);
   }
-  for (Row* row : std::as_const(m_rows)) row->resize(tableWidth, kRowHeight);
+  for (Row* row : std::as_const(m_built)) {
+    if (row->width() != tableWidth) row->resize(tableWidth, kRowHeight);
+    if (widthsChanged) row->place(m_widths);
+  }
   buildVisibleRows();
 }
 
@@ -362,25 +456,29 @@ void KeywordTable::buildVisibleRows() {
   const int bottom = m_body->verticalScrollBar()->value() + m_body->viewport()->height() + kBuildAhead;
   const int first = std::max(0, top / kRowHeight);
   const int last = std::min(int(rows.size()) - 1, bottom / kRowHeight);
-  for (auto it = m_rows.begin(); it != m_rows.end();) {
-    if (it.key() < first || it.key() > last) {
-      // Later: the row may be the one whose click led here.
-      it.value()->hide();
-      it.value()->deleteLater();
-      it = m_rows.erase(it);
-    } else {
-      ++it;
-    }
+  for (const QString& key : QStringList(m_built.keys())) {
+    const int index = m_indexOf.value(key, -1);
+    if (index < first || index > last) dropRow(key);
   }
   const int tableWidth = m_content->width();
   for (int index = first; index <= last; ++index) {
-    if (m_rows.contains(index)) continue;
-    auto* row = new Row(rows[index], m_params, m_content);
+    const QString& key = m_keys[index];
+    if (m_built.contains(key)) continue;
+    const TrackedKeywordBo& keyword = rows[index];
+    auto* row = new Row(keyword, m_params.state.selectedIds.contains(keyword.uuid), this, m_content);
     row->setObjectName(QStringLiteral("keyword-row-%1").arg(index));
     row->setGeometry(0, index * kRowHeight, tableWidth, kRowHeight);
+    row->place(m_widths);
     row->show();
-    m_rows.insert(index, row);
+    m_built.insert(key, row);
   }
+}
+
+void KeywordTable::reveal(int index) {
+  // The whole row when it fits, without moving a row that is already in view.
+  m_body->ensureVisible(m_body->horizontalScrollBar()->value(), index * kRowHeight + kRowHeight / 2, 0, kRowHeight / 2);
+  buildVisibleRows();
+  Q_EMIT rowsArrived(index);
 }
 
 // --- Row ---
@@ -400,15 +498,43 @@ class KeywordRowAccessible final : public QAccessibleWidget {
   }
 };
 
+// What a column's cell shows of a keyword is the same in both versions.
+bool keywordTableCellSame(KeywordColumnBo column, const TrackedKeywordBo& a, const TrackedKeywordBo& b) {
+  switch (column) {
+    case KeywordColumnBo::keyword: return a.keyword == b.keyword;
+    case KeywordColumnBo::rank: return a.rank == b.rank && a.rankRegisteredAt == b.rankRegisteredAt;
+    case KeywordColumnBo::change: return a.rankChange == b.rankChange;
+    case KeywordColumnBo::popularity:
+      return a.popularity == b.popularity && a.popularityRegisteredAt == b.popularityRegisteredAt;
+    case KeywordColumnBo::difficulty:
+      return a.difficulty == b.difficulty && a.difficultyRegisteredAt == b.difficultyRegisteredAt;
+    case KeywordColumnBo::trend: return a.trend == b.trend;
+    case KeywordColumnBo::competitors:
+      return a.competitors == b.competitors && a.competitorTotal == b.competitorTotal;
+    case KeywordColumnBo::tags: return a.tags == b.tags;
+    case KeywordColumnBo::note: return a.note == b.note;
+  }
+  return false;
+}
+
+QvIconButton::Params keywordTableFavoriteParams(bool favorite, bool busy, std::function<void()> onPressed) {
+  return {.icon = favorite ? QvIcon::star : QvIcon::starOutline,
+          .tooltip = favorite ? QStringLiteral("Quitar favorito") : QStringLiteral("Marcar favorita"),
+          .onPressed = std::move(onPressed),
+          .tone = QvButtonTone::ghost,
+          .size = QvButtonSize::small,
+          .enabled = !busy};
+}
+
 }  // namespace
 
-KeywordTable::Row::Row(const TrackedKeywordBo& keyword, const KeywordTable::Params& params, QWidget* parent)
+KeywordTable::Row::Row(const TrackedKeywordBo& keyword, bool selected, KeywordTable* table, QWidget* parent)
     : QWidget(parent),
+      m_table(table),
       m_keyword(keyword),
-      m_selected(params.state.selectedIds.contains(keyword.uuid)),
-      m_busy(params.busy),
-      m_onOpenDetails(params.onOpenDetails),
-      m_onContextMenu(params.onContextMenu) {
+      m_selected(selected),
+      m_busy(table->params().busy),
+      m_columns(table->params().state.visibleColumns) {
   installQvAccessibleFactory<KeywordTable::Row, KeywordRowAccessible>();
   setAccessibleName(rowLabel(keyword));
   setProperty("selected", m_selected);
@@ -428,96 +554,160 @@ KeywordTable::Row::Row(const TrackedKeywordBo& keyword, const KeywordTable::Para
   m_check->setGeometry((kCheckWidth - QvCheckbox::kSize) / 2, (kRowHeight - QvCheckbox::kSize) / 2, QvCheckbox::kSize,
                        QvCheckbox::kSize);
 
-  m_favorite = new QvIconButton(
-      {.icon = keyword.isFavorite ? QvIcon::star : QvIcon::starOutline,
-       .tooltip = keyword.isFavorite ? QStringLiteral("Quitar favorito") : QStringLiteral("Marcar favorita"),
-       .onPressed =
-           [self, uuid] {
-             if (!self) return;
-             QPointer<KeywordsCubit> cubit(lookup<KeywordsCubit>(self));
-             detach(runGuardedAction(QPointer<QObject>(self.data()), lookup<ExperienceCubit>(self), PremiumFeature::editKeyword,
-                                     QStringLiteral("keyword_favorite"), [self, cubit, uuid] {
-                                       if (self && cubit) detach(cubit->toggleFavorite(uuid));
-                                     }));
-           },
-       .tone = QvButtonTone::ghost,
-       .size = QvButtonSize::small,
-       .enabled = !m_busy},
-      this);
+  m_favorite = new QvIconButton(keywordTableFavoriteParams(keyword.isFavorite, m_busy,
+                                                           [self, uuid] {
+                                                             if (!self) return;
+                                                             QPointer<KeywordsCubit> cubit(lookup<KeywordsCubit>(self));
+                                                             detach(runGuardedAction(
+                                                                 QPointer<QObject>(self.data()), lookup<ExperienceCubit>(self),
+                                                                 PremiumFeature::editKeyword, QStringLiteral("keyword_favorite"),
+                                                                 [self, cubit, uuid] {
+                                                                   if (self && cubit) detach(cubit->toggleFavorite(uuid));
+                                                                 }));
+                                                           }),
+                                this);
   m_favorite->setObjectName(QStringLiteral("keyword-row-favorite"));
   const QSize star = m_favorite->sizeHint();
   m_favorite->setGeometry(kCheckWidth + (kFavoriteWidth - star.width()) / 2, (kRowHeight - star.height()) / 2,
                           star.width(), star.height());
 
-  int x = kCheckWidth + kFavoriteWidth;
-  for (const KeywordColumnBo column : params.state.visibleColumns) {
-    const int columnWidth = int(std::round(KeywordTable::width(params.state, column)));
-    QWidget* cell = buildCell(column, params);
+  for (const KeywordColumnBo column : m_columns) {
+    auto* box = new QWidget(this);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, KeywordTable::kCellGap, 0);
+    layout->setSpacing(0);
+    QWidget* cell = buildCell(column, box);
+    layout->addWidget(cell, 1, Qt::AlignVCenter);
     m_cells.insert(int(column), cell);
-    QWidget* box = keywordTableCellBox(cell, columnWidth, kRowHeight, this);
-    box->move(x, 0);
-    x += columnWidth;
+    m_boxes << box;
   }
 }
 
-QWidget* KeywordTable::Row::buildCell(KeywordColumnBo column, const KeywordTable::Params& params) {
-  const Clock& clock = params.clock ? *params.clock : systemClock();
+void KeywordTable::Row::place(const QList<int>& widths) {
+  int x = kCheckWidth + kFavoriteWidth;
+  for (int i = 0; i < m_boxes.size() && i < widths.size(); ++i) {
+    m_boxes[i]->setGeometry(x, 0, widths[i], kRowHeight);
+    x += widths[i];
+  }
+}
+
+void KeywordTable::Row::refresh(const TrackedKeywordBo& keyword, bool selected, bool busy) {
+  if (selected != m_selected) {
+    m_selected = selected;
+    applySelection();
+  }
+  if (busy != m_busy) {
+    m_busy = busy;
+    QvCheckbox::Params check = m_check->params();
+    check.enabled = !m_busy;
+    m_check->setParams(std::move(check));
+    QvButton::Params star = m_favorite->params();
+    star.enabled = !m_busy;
+    m_favorite->QvButton::setParams(std::move(star));
+    if (auto* tags = qobject_cast<KeywordTagsCell*>(cell(KeywordColumnBo::tags))) tags->setBusy(m_busy);
+  }
+  if (keyword == m_keyword) return;
+  const TrackedKeywordBo before = std::exchange(m_keyword, keyword);
+  if (before.keyword != keyword.keyword || before.rank != keyword.rank) setAccessibleName(rowLabel(keyword));
+  if (before.keyword != keyword.keyword) m_check->setAccessibleName(QStringLiteral("Seleccionar ") + keyword.keyword);
+  if (before.isFavorite != keyword.isFavorite) {
+    QvButton::Params star = m_favorite->params();
+    star.icon = keyword.isFavorite ? QvIcon::star : QvIcon::starOutline;
+    star.tooltip = keyword.isFavorite ? QStringLiteral("Quitar favorito") : QStringLiteral("Marcar favorita");
+    m_favorite->QvButton::setParams(std::move(star));
+  }
+  for (const KeywordColumnBo column : std::as_const(m_columns))
+    if (!keywordTableCellSame(column, before, keyword)) updateCell(column, before);
+}
+
+void KeywordTable::Row::applySelection() {
+  setProperty("selected", m_selected);
+  QvCheckbox::Params check = m_check->params();
+  check.value = m_selected;
+  m_check->setParams(std::move(check));
+  update();
+  QAccessible::State changed;
+  changed.selected = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
+void KeywordTable::Row::updateCell(KeywordColumnBo column, const TrackedKeywordBo& before) {
+  (void)before;
+  QWidget* old = cell(column);
+  if (!old) return;
+  // Cells a user works in change in place, so their focus and open menus stay.
+  switch (column) {
+    case KeywordColumnBo::keyword:
+      static_cast<KeywordCellText*>(old)->setText(m_keyword.keyword);
+      return;
+    case KeywordColumnBo::tags:
+      static_cast<KeywordTagsCell*>(old)->setKeyword(m_keyword);
+      return;
+    case KeywordColumnBo::note:
+      static_cast<KeywordNoteCell*>(old)->setKeyword(m_keyword);
+      return;
+    case KeywordColumnBo::trend: {
+      auto* line = static_cast<Sparkline*>(old);
+      Sparkline::Params params = line->params();
+      params.values = trendValues(m_keyword.trend);
+      line->setParams(std::move(params));
+      return;
+    }
+    case KeywordColumnBo::change:
+      static_cast<RankChangeLabel*>(old)->setChange(m_keyword.rankChange);
+      return;
+    default: break;
+  }
+  // Measurements and pictures: a few labels, built again.
+  QWidget* box = old->parentWidget();
+  QWidget* fresh = buildCell(column, box);
+  box->layout()->replaceWidget(old, fresh);
+  old->hide();
+  old->deleteLater();
+  fresh->show();
+  m_cells.insert(int(column), fresh);
+  ++m_cellRebuilds;
+}
+
+QWidget* KeywordTable::Row::buildCell(KeywordColumnBo column, QWidget* box) {
+  const Clock* given = m_table ? m_table->params().clock : nullptr;
+  const Clock& clock = given ? *given : systemClock();
   const TrackedKeywordBo& k = m_keyword;
   switch (column) {
-    case KeywordColumnBo::keyword: return new KeywordCellText(k.keyword, tokens::text, this);
+    case KeywordColumnBo::keyword: return new KeywordCellText(k.keyword, tokens::text, box);
     case KeywordColumnBo::rank:
       return new Metric(keywordTableNumber(k.rank), k.metricState(KeywordMetricKindBo::rank, clock),
-                        k.rankRegisteredAt, this);
-    case KeywordColumnBo::change: return new RankChangeLabel(k.rankChange, this);
+                        k.rankRegisteredAt, box);
+    case KeywordColumnBo::change: return new RankChangeLabel(k.rankChange, box);
     case KeywordColumnBo::popularity:
       return new Metric(keywordTableNumber(k.popularity), k.metricState(KeywordMetricKindBo::popularity, clock),
-                        k.popularityRegisteredAt, this);
+                        k.popularityRegisteredAt, box);
     case KeywordColumnBo::difficulty:
       return new DifficultyMetric(k.difficulty, k.metricState(KeywordMetricKindBo::difficulty, clock),
-                                  k.difficultyRegisteredAt, this);
+                                  k.difficultyRegisteredAt, box);
     case KeywordColumnBo::trend: {
       auto* line = new Sparkline(
           {.values = trendValues(k.trend), .variant = SparklineVariant::area, .lowerIsBetter = true, .showDots = true},
-          this);
+          box);
       line->setFixedHeight(kKeywordTableTrendHeight);
       line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       return line;
     }
-    case KeywordColumnBo::competitors: return new KeywordCompetitorsCell(k, this);
-    case KeywordColumnBo::tags: return new KeywordTagsCell(k, params.busy, this);
-    case KeywordColumnBo::note: {
-      auto* cell = new QWidget(this);
-      auto* row = new QHBoxLayout(cell);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(2);
-      auto* text = new KeywordCellText(k.note.value_or(QStringLiteral("—")),
-                                       k.note ? tokens::text : tokens::secondaryText, cell);
-      text->setObjectName(QStringLiteral("keyword-note-text"));
-      row->addWidget(text, 1);
-      QPointer<Row> self(this);
-      auto* edit = new QvIconButton({.icon = QvIcon::editNote,
-                                     .tooltip = QStringLiteral("Editar nota"),
-                                     .onPressed =
-                                         [self] {
-                                           if (self) detach(showNoteDialog(self, self->m_keyword));
-                                         },
-                                     .tone = QvButtonTone::ghost,
-                                     .size = QvButtonSize::small},
-                                    cell);
-      edit->setObjectName(QStringLiteral("keyword-note-edit"));
-      row->addWidget(edit);
-      return cell;
-    }
+    case KeywordColumnBo::competitors: return new KeywordCompetitorsCell(k, box);
+    case KeywordColumnBo::tags: return new KeywordTagsCell(k, m_busy, box);
+    case KeywordColumnBo::note: return new KeywordNoteCell(k, box);
   }
-  return new QWidget(this);
+  return new QWidget(box);
 }
 
 void KeywordTable::Row::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (m_busy) return;
+  if (m_busy || !m_table) return;
   if (event->button() == Qt::RightButton) {
-    const auto onContextMenu = m_onContextMenu;
-    if (onContextMenu) onContextMenu(m_keyword);
+    const auto onContextMenu = m_table->params().onContextMenu;
+    const TrackedKeywordBo keyword = m_keyword;
+    if (onContextMenu) onContextMenu(keyword);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
@@ -529,8 +719,9 @@ void KeywordTable::Row::mousePressEvent(QMouseEvent* event) {
     if (KeywordsCubit* cubit = lookup<KeywordsCubit>(this)) cubit->toggleSelection(m_keyword.uuid, additive, range);
     return;
   }
-  const auto onOpenDetails = m_onOpenDetails;
-  if (onOpenDetails) onOpenDetails(m_keyword);
+  const auto onOpenDetails = m_table->params().onOpenDetails;
+  const TrackedKeywordBo keyword = m_keyword;
+  if (onOpenDetails) onOpenDetails(keyword);
 }
 
 void KeywordTable::Row::paintEvent(QPaintEvent*) {

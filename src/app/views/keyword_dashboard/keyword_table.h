@@ -6,7 +6,16 @@
 //
 // Rows are 48 high and built only in and near the visible part of the list (480 px ahead), so a
 // page of a hundred keywords costs what is on screen. Header and rows scroll sideways together
-// when the columns are wider than the room.
+// when the columns are wider than the room; when the room is wider, the columns share the free
+// width in proportion to their own, so no text is cut while there is room for it.
+//
+// A new state changes the table in place. Rows are kept by tracked-keyword uuid: a row whose
+// keyword, selection and busy flag are unchanged is not touched, and a changed one updates only
+// the cells whose content changed, so focus, hover, an open tags menu and the scroll position
+// survive every change that does not remove their row. Only another set or order of columns, or
+// other stored widths, builds the header and the rows again. When rows that were not on the page
+// before arrive for the same market context (keywords just added, another page), the first of
+// them is scrolled into view and `rowsArrived` names it.
 #pragma once
 
 #include "core/clock.h"
@@ -69,6 +78,7 @@ class SortableKeywordHeader final : public QvPressableWidget {
   static std::optional<KeywordSortBo> nextOrdering(KeywordColumnBo column, KeywordSortBo ordering);
 
   explicit SortableKeywordHeader(Params params, QWidget* parent = nullptr);
+  const Params& params() const { return m_params; }
   void setParams(Params params);
 
   bool active() const;
@@ -110,6 +120,9 @@ class KeywordTable final : public QWidget {
   static double width(const KeywordsState& state, KeywordColumnBo column);
   // The check box and favourite columns plus every visible column.
   static int columnsWidth(const KeywordsState& state);
+  // The drawn width of each visible column in a room `room` wide: its width, plus a share of the
+  // room left over in proportion to it; whole pixels that add up to the room when it is wider.
+  static QList<int> shownWidths(const KeywordsState& state, int room);
   // Off (false) when no row of the page is selected, on when all are, mixed (none) otherwise.
   static std::optional<bool> selectionValue(const KeywordsState& state);
   // The row's label for assistive technologies: "kw, ranking 3" or "kw, ranking sin ranking".
@@ -127,24 +140,39 @@ class KeywordTable final : public QWidget {
   QvCheckbox* headerCheckbox() const { return m_headerCheck; }
   SortableKeywordHeader* header(KeywordColumnBo column) const;
   // The built row of the page's index, else null.
-  Row* row(int index) const { return m_rows.value(index); }
-  int builtRowCount() const { return int(m_rows.size()); }
+  Row* row(int index) const;
+  int builtRowCount() const { return int(m_built.size()); }
   // Shown when the page has no items.
   QLabel* emptyLabel() const { return m_empty; }
   QvProgressBar* busyBar() const { return m_busyBar; }
   QScrollArea* body() const { return m_body; }
+  // How many times the header and every row were built from scratch (a change of columns).
+  int rebuildCount() const { return m_rebuilds; }
+
+ Q_SIGNALS:
+  // Rows not on the page before arrived; `index` is the first of them, scrolled into view.
+  void rowsArrived(int index);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void apply();
+  void apply(bool rebuild);
+  void buildHeader();
+  void updateHeader();
+  // Keeps the built rows of keywords still on the page, at their new place and up to date.
+  void syncRows(const QStringList& keys);
+  void dropRow(const QString& key);
   void layoutContent();
   // Builds the rows in and near view, and drops those far from it.
   void buildVisibleRows();
+  void reveal(int index);
   const QList<TrackedKeywordBo>& items() const;
 
   Params m_params;
+  bool m_built0 = false;
+  std::optional<QString> m_shownContext;  // the market context of the page shown
+  int m_rebuilds = 0;
   QWidget* m_headerClip = nullptr;
   QWidget* m_header = nullptr;
   QvCheckbox* m_headerCheck = nullptr;
@@ -153,7 +181,11 @@ class KeywordTable final : public QWidget {
   QWidget* m_content = nullptr;
   QLabel* m_empty = nullptr;
   QvProgressBar* m_busyBar = nullptr;
-  QHash<int, Row*> m_rows;
+  // One key per row of the page: the uuid, with a count after a repeated one.
+  QStringList m_keys;
+  QHash<QString, int> m_indexOf;
+  QHash<QString, Row*> m_built;
+  QList<int> m_widths;  // drawn width of each visible column
 };
 
 // One keyword of the page: check box, favourite star and one cell per visible column.
@@ -161,7 +193,7 @@ class KeywordTable::Row final : public QWidget {
   Q_OBJECT
 
  public:
-  Row(const TrackedKeywordBo& keyword, const KeywordTable::Params& params, QWidget* parent);
+  Row(const TrackedKeywordBo& keyword, bool selected, KeywordTable* table, QWidget* parent);
 
   const TrackedKeywordBo& keyword() const { return m_keyword; }
   bool selected() const { return m_selected; }
@@ -169,22 +201,34 @@ class KeywordTable::Row final : public QWidget {
   QvIconButton* favoriteButton() const { return m_favorite; }
   // The cell of a visible column, else null.
   QWidget* cell(KeywordColumnBo column) const { return m_cells.value(int(column)); }
+  // How many cells were built again since the row was made.
+  int cellRebuilds() const { return m_cellRebuilds; }
+
+  // The keyword's current version, its selection and the table's busy flag: only what changed is
+  // drawn again, and only the cells whose content changed are replaced.
+  void refresh(const TrackedKeywordBo& keyword, bool selected, bool busy);
+  // Places the column boxes for these drawn widths.
+  void place(const QList<int>& widths);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QWidget* buildCell(KeywordColumnBo column, const KeywordTable::Params& params);
+  QWidget* buildCell(KeywordColumnBo column, QWidget* box);
+  void updateCell(KeywordColumnBo column, const TrackedKeywordBo& before);
+  void applySelection();
 
+  QPointer<KeywordTable> m_table;
   TrackedKeywordBo m_keyword;
   bool m_selected = false;
   bool m_busy = false;
-  std::function<void(const TrackedKeywordBo&)> m_onOpenDetails;
-  std::function<void(const TrackedKeywordBo&)> m_onContextMenu;
+  int m_cellRebuilds = 0;
+  QList<KeywordColumnBo> m_columns;
   QvCheckbox* m_check = nullptr;
   QvIconButton* m_favorite = nullptr;
   QHash<int, QWidget*> m_cells;
+  QList<QWidget*> m_boxes;  // in the columns' order
 };
 
 }  // namespace qv

@@ -172,13 +172,13 @@ Task<void> checkOpportunityTracking(QPointer<KeywordsCubit> cubit, QString conte
   done(tracked);
 }
 
-// `onTracked` runs only when the keyword is tracked in that context afterwards.
+// `done` hears whether the keyword is tracked in that context afterwards.
 Task<void> trackOpportunityKeyword(QPointer<KeywordsCubit> cubit, QString contextUuid, QString keyword,
-                                   std::function<void()> onTracked) {
+                                   std::function<void(bool)> done) {
   if (!cubit) co_return;
   Task<bool> call = cubit->trackOpportunity(contextUuid, keyword);
   const bool tracked = co_await std::move(call);
-  if (tracked) onTracked();
+  done(tracked);
 }
 
 }  // namespace
@@ -700,6 +700,8 @@ void OpportunityDetail::startCheck() {
   detach(checkOpportunityTracking(cubit, contextUuid, keyword, keywordUuid, [self](std::optional<bool> tracked) {
     if (!self) return;
     self->m_check = tracked;
+    if (!tracked) self->m_failure = self->ownFailure(self->m_cubit && self->m_cubit->state().opportunityCheckStatus ==
+                                                                        KeywordOperationStatus::error);
     self->render();
   }));
 }
@@ -730,19 +732,30 @@ void OpportunityDetail::render() {
   };
   m_track->setParams(std::move(params));
 
-  const bool failed = state && (state->batchStatus == KeywordBatchStatus::error ||
-                                state->opportunityCheckStatus == KeywordOperationStatus::error);
-  m_error->setVisible(failed);
-  m_error->setText(failed ? (state->error ? state->error->message() : QStringLiteral("No se pudo añadir. Inténtalo de nuevo."))
-                          : QString());
+  m_error->setVisible(m_failure.has_value());
+  m_error->setText(m_failure.value_or(QString()));
+}
+
+std::optional<QString> OpportunityDetail::ownFailure(bool failed) const {
+  if (!failed) return std::nullopt;
+  const std::optional<AppError>& error = m_cubit ? m_cubit->state().error : std::nullopt;
+  return error ? error->message() : QStringLiteral("No se pudo añadir. Inténtalo de nuevo.");
 }
 
 void OpportunityDetail::track() {
   if (!m_cubit || !m_params.marketContextUuid) return;
   const QPointer<OpportunityDetail> self(this);
-  detach(trackOpportunityKeyword(m_cubit, *m_params.marketContextUuid, m_params.opportunity.keyword, [self] {
-    if (self) self->close();
-  }));
+  // A new attempt: the line shows what this one ends with.
+  m_failure.reset();
+  render();
+  detach(trackOpportunityKeyword(m_cubit, *m_params.marketContextUuid, m_params.opportunity.keyword,
+                                 [self](bool tracked) {
+                                   if (!self) return;
+                                   if (tracked) return self->close();
+                                   self->m_failure = self->ownFailure(
+                                       self->m_cubit && self->m_cubit->state().batchStatus == KeywordBatchStatus::error);
+                                   self->render();
+                                 }));
 }
 
 void OpportunityDetail::close() {

@@ -180,10 +180,15 @@ class OpportunityDetail final : public QWidget {
   void startCheck();
   void track();
   void close();
+  // The error line of this detail's own check or track that just failed (`failed`), else none.
+  std::optional<QString> ownFailure(bool failed) const;
 
   Params m_params;
   QPointer<KeywordsCubit> m_cubit;
   std::optional<std::optional<bool>> m_check;
+  // Only a failure of this opportunity's own check or track shows: the holder's statuses outlive
+  // the detail that set them.
+  std::optional<QString> m_failure;
   QvButton* m_close = nullptr;
   QvButton* m_competitors = nullptr;
   QvButton* m_track = nullptr;
