@@ -26,9 +26,10 @@ class AppLocaleScopeLink final : public QObject {
   QPointer<const QWidget> source;
 };
 
+// While a widget deletes its children, Qt leaves a null in the list for each one already gone.
 const QWidget* followedScope(const QWidget* widget) {
   for (QObject* child : widget->children()) {
-    if (child->objectName() != QLatin1String(kScopeLinkName)) continue;
+    if (!child || child->objectName() != QLatin1String(kScopeLinkName)) continue;
     if (const auto* link = dynamic_cast<const AppLocaleScopeLink*>(child)) return link->source.data();
   }
   return nullptr;
@@ -53,7 +54,7 @@ const AppLocalizations& AppLocalizations::of(const QWidget* context) {
 
 void AppLocalizations::followScopeOf(QWidget* widget, const QWidget* source) {
   for (QObject* child : widget->children()) {
-    if (child->objectName() != QLatin1String(kScopeLinkName)) continue;
+    if (!child || child->objectName() != QLatin1String(kScopeLinkName)) continue;
     if (auto* link = dynamic_cast<AppLocaleScopeLink*>(child)) {
       link->source = source;
       return;

@@ -71,7 +71,7 @@ const QString kOverlayScopeMarkerName = QStringLiteral("qvOverlayScope");
 
 QObject* overlayScopeMarkerOf(const QWidget* widget) {
   for (QObject* child : widget->children()) {
-    if (!child->isWidgetType() && child->objectName() == kOverlayScopeMarkerName) return child;
+    if (child && !child->isWidgetType() && child->objectName() == kOverlayScopeMarkerName) return child;
   }
   return nullptr;
 }
