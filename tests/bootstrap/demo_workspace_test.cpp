@@ -230,6 +230,13 @@ TEST_F(DemoWorkspaceTest, aNewUserSignsInToTheDemoWorkspaceAndOpensTheFirstDemoA
   }));
   EXPECT_FALSE(listing->findChild<QLineEdit*>(QStringLiteral("metadataTitleField"))->text().isEmpty());
   QCoreApplication::processEvents();
+  // The header underlines the tab shown, not the one it opened on.
+  EXPECT_EQ(header->findChild<QvSegmentedTabs*>(QStringLiteral("appContextHeaderTabs"))->params().selectedId,
+            QStringLiteral("appStore"));
+  QStringList underlined;
+  for (const QvSegmentedTab* tab : header->findChild<QvSegmentedTabs*>(QStringLiteral("appContextHeaderTabs"))->tabs())
+    if (tab->params().selected) underlined << tab->params().label;
+  EXPECT_EQ(underlined, QStringList{QStringLiteral("Ficha")});
   shoot(QStringLiteral("demo_store_listing"));
   root->resize(1280, 820);
   QCoreApplication::processEvents();
