@@ -9,7 +9,7 @@
 #include "services/auth/session_expiration_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/storage/local_cache_service.h"
-#include "services/storage/unsaved_keyword_note.h"
+#include "services/storage/draft_store.h"
 #include "state/auth/global_cubit.h"
 #include "state/data/data_portability_cubit.h"
 #include "state/experience/experience_cubit.h"
@@ -58,6 +58,8 @@ const QString kSessionEndShots = QStringLiteral("/tmp/qv_session_end");
 const QString kNora = QStringLiteral("nora@example.com");
 const QString kOtto = QStringLiteral("otto@example.com");
 const QString kUnsavedText = QStringLiteral("Borrador sin guardar de Nora 7c1e");
+// Where the keyword holder keeps a note left unsaved, in the draft store.
+QString keptNoteKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
 
 enum class SessionEnd { signOut, expiry, modeSwitch };
 
@@ -251,9 +253,9 @@ TEST_P(WorkspaceOverlaysTest, everyOverlayOfTheWorkspaceClosesWhenItGoesAndAnEdi
   shoot(QStringLiteral("gone_") + QString::fromStdString(sessionEndName(end)));
 
   // Kept for this user in this mode only.
-  const auto cache = locator->get<LocalCacheService>();
-  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora + QStringLiteral("#demo"), keyword.uuid)), kUnsavedText);
-  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora, keyword.uuid)), std::nullopt);
+  const auto drafts = locator->get<DraftStore>();
+  EXPECT_EQ(test::await(drafts->take(kNora + QStringLiteral("#demo"), keptNoteKey(keyword.uuid))), kUnsavedText);
+  EXPECT_EQ(test::await(drafts->take(kNora, keptNoteKey(keyword.uuid))), std::nullopt);
 
   // The same user back in the same mode finds the text where they left it.
   if (end == SessionEnd::modeSwitch) {
@@ -270,7 +272,7 @@ TEST_P(WorkspaceOverlaysTest, everyOverlayOfTheWorkspaceClosesWhenItGoesAndAnEdi
   // Dismissed this time: the copy has served.
   reopened->closeModal();
   settle();
-  EXPECT_EQ(test::await(readUnsavedNote(cache, kNora + QStringLiteral("#demo"), keyword.uuid)), std::nullopt);
+  EXPECT_EQ(test::await(drafts->take(kNora + QStringLiteral("#demo"), keptNoteKey(keyword.uuid))), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayAWorkspaceGoes, WorkspaceOverlaysTest,
@@ -292,7 +294,7 @@ TEST_F(WorkspaceSessionEndTest, afterAnExpiryAndARestartAnotherUsersSignInLeaves
                                            .ownerUserId = kNora,
                                            .cachedAt = now,
                                            .expiresAt = now + std::chrono::hours(1)}));
-  test::await(keepUnsavedNote(cache, kNora + QStringLiteral("#demo"), QStringLiteral("k1"), kUnsavedText, now));
+  test::await(locator->get<DraftStore>()->put(kNora + QStringLiteral("#demo"), keptNoteKey(QStringLiteral("k1")), kUnsavedText));
   ASSERT_TRUE(test::await(locator->get<DesktopPreferencesService>()->saveKeywordPageSize(kNora, 25)));
 
   locator->get<SessionExpirationService>()->notifyExpired();
@@ -306,7 +308,8 @@ TEST_F(WorkspaceSessionEndTest, afterAnExpiryAndARestartAnotherUsersSignInLeaves
   const auto restarted = locator->get<LocalCacheService>();
   EXPECT_EQ(test::await(restarted->read(LocalCacheNamespace::apps, kNora, QStringLiteral("overview-v1"))).status,
             LocalCacheReadStatus::missing);
-  EXPECT_EQ(test::await(readUnsavedNote(restarted, kNora + QStringLiteral("#demo"), QStringLiteral("k1"))), std::nullopt);
+  EXPECT_EQ(test::await(locator->get<DraftStore>()->take(kNora + QStringLiteral("#demo"), keptNoteKey(QStringLiteral("k1")))),
+            std::nullopt);
   EXPECT_EQ(locator->get<DesktopPreferencesService>()->readKeywordPageSize(kNora), 25);
 }
 

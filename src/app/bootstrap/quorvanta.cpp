@@ -35,6 +35,7 @@
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/settings/settings_service.h"
+#include "services/storage/draft_store.h"
 #include "services/storage/local_cache_service.h"
 #include "services/update/update_gate_service.h"
 #include "services/update/update_service.h"
@@ -399,11 +400,11 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
   //    the mode's research and analytics services are registered; it keeps a note left unsaved
-  //    when the workspace goes in the local cache, when one is registered.
+  //    when the workspace goes in the draft store, when one is registered.
   if (research && analytics) {
     provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
       auto* keywords = new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
-      if (services->isRegistered<LocalCacheService>()) keywords->setUnsavedNoteCache(services->get<LocalCacheService>());
+      if (services->isRegistered<DraftStore>()) keywords->setDraftStore(services->get<DraftStore>());
       return keywords;
     });
   }

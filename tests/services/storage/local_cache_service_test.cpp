@@ -8,7 +8,6 @@
 #include "services/storage/local_store.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
-#include "services/storage/unsaved_keyword_note.h"
 #include "storage_test_support.h"
 
 #include <QDir>
@@ -371,41 +370,6 @@ TEST_F(LocalCacheTest, removingOtherOwnersKeepsTheOwnerItsScopesTheCatalogAndUns
                                        QStringLiteral("bob@x.com|histories|academy-progress-v1")}));
   EXPECT_FALSE(localStoreFileBytes().contains(bobSecret.toUtf8()));
   EXPECT_TRUE(test::failureOf<StorageArgumentError>(cache.removeOtherOwners(QStringLiteral("  "))));
-}
-
-// An owner's unsaved notes: one per keyword, the last kept wins, another owner (the same user's
-// demo scope too) sees none, forgetting one keeps the others, at most 100 are kept (the oldest go
-// first), and an entry that cannot be read holds none.
-TEST_F(LocalCacheTest, unsavedKeywordNotesAreKeptPerOwnerAndKeywordWithinTheirLimits) {
-  auto shared = std::shared_ptr<LocalCacheService>(&cache, [](LocalCacheService*) {});
-  const auto note = [&](const QString& owner, const QString& uuid) {
-    return test::await(readUnsavedNote(shared, owner, uuid));
-  };
-  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), QStringLiteral("primera"), clock.now()));
-  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), QStringLiteral("segunda"), clock.now()));
-  test::await(keepUnsavedNote(shared, kCacheOwner, QStringLiteral("k2"), QString(5000, QLatin1Char('x')), clock.now()));
-  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k1")), QStringLiteral("segunda"));
-  EXPECT_EQ(note(QStringLiteral("ANA@x.com"), QStringLiteral("k2")), QString(kUnsavedKeywordNoteMaxLength, QLatin1Char('x')));
-  EXPECT_EQ(note(kBob, QStringLiteral("k1")), std::nullopt);
-  EXPECT_EQ(note(kCacheOwner + QStringLiteral("#demo"), QStringLiteral("k1")), std::nullopt);
-  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k3")), std::nullopt);
-
-  test::await(forgetUnsavedNote(shared, kCacheOwner, QStringLiteral("k1"), clock.now()));
-  EXPECT_EQ(note(kCacheOwner, QStringLiteral("k1")), std::nullopt);
-  EXPECT_TRUE(note(kCacheOwner, QStringLiteral("k2")));
-
-  for (int i = 0; i < kUnsavedKeywordNotesLimit; ++i)
-    test::await(keepUnsavedNote(shared, kBob, QStringLiteral("n%1").arg(i), QStringLiteral("t%1").arg(i), clock.now()));
-  test::await(keepUnsavedNote(shared, kBob, QStringLiteral("n0"), QStringLiteral("again"), clock.now()));
-  test::await(keepUnsavedNote(shared, kBob, QStringLiteral("latest"), QStringLiteral("t"), clock.now()));
-  EXPECT_EQ(note(kBob, QStringLiteral("n1")), std::nullopt) << "the oldest went";
-  EXPECT_EQ(note(kBob, QStringLiteral("n0")), QStringLiteral("again")) << "keeping again makes it the newest";
-  EXPECT_EQ(note(kBob, QStringLiteral("latest")), QStringLiteral("t"));
-
-  for (const QString& damaged : {QStringLiteral("not json"), QStringLiteral("[1,2]"), QStringLiteral("{\"k2\":7}")}) {
-    test::await(cache.put(entry(Ns::appSnapshots, kCacheOwner, kUnsavedKeywordNotesResourceKey, damaged)));
-    EXPECT_EQ(note(kCacheOwner, QStringLiteral("k2")), std::nullopt) << damaged.toStdString();
-  }
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 // and layout.
 #include "state/keywords/keywords_cubit.h"
 
-#include "core/type_name.h"
 #include "entities/auth/normalized_email.h"
 #include "services/http/write_after_renewal.h"
 #include "services/storage/preference_store.h"
-#include "services/storage/unsaved_keyword_note.h"
+#include "services/storage/draft_store.h"
 #include "state/keywords/keyword_table_settings.h"
 #include "state/keywords/keywords_transitions.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
@@ -18,8 +16,6 @@
 #include <utility>
 
 namespace qv {
-
-Q_LOGGING_CATEGORY(lcKeywordNotes, "quorvanta.keywords")
 
 namespace {
 
@@ -413,39 +409,29 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   }
 }
 
-void KeywordsCubit::setUnsavedNoteCache(std::shared_ptr<LocalCacheService> cache) { m_unsavedNotes = std::move(cache); }
+void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) { m_drafts = std::move(drafts); }
 
+namespace {
+QString keywordNoteDraftKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
+}  // namespace
+
+// The draft store never fails its caller: a copy it cannot write is only missing.
 Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, QString text) {
-  if (!m_unsavedNotes) co_return;
-  try {
-    auto keeping = qv::keepUnsavedNote(m_unsavedNotes, m_owner, keywordUuid, text, m_clock.now());
-    co_await std::move(keeping);
-  } catch (...) {
-    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be kept:" << thrownTypeName(std::current_exception());
-  }
+  if (!m_drafts) co_return;
+  const std::shared_ptr<DraftStore> drafts = m_drafts;
+  co_await drafts->put(m_owner, keywordNoteDraftKey(keywordUuid), std::move(text));
 }
 
 Task<std::optional<QString>> KeywordsCubit::unsavedNote(QString keywordUuid) {
-  if (!m_unsavedNotes) co_return std::nullopt;
-  std::optional<QString> text;
-  try {
-    auto reading = readUnsavedNote(m_unsavedNotes, m_owner, keywordUuid);
-    text = co_await std::move(reading);
-  } catch (...) {
-    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be read:" << thrownTypeName(std::current_exception());
-  }
-  co_return text;
+  if (!m_drafts) co_return std::nullopt;
+  const std::shared_ptr<DraftStore> drafts = m_drafts;
+  co_return co_await drafts->take(m_owner, keywordNoteDraftKey(keywordUuid));
 }
 
 Task<void> KeywordsCubit::forgetUnsavedNote(QString keywordUuid) {
-  if (!m_unsavedNotes) co_return;
-  try {
-    auto forgetting = qv::forgetUnsavedNote(m_unsavedNotes, m_owner, keywordUuid, m_clock.now());
-    co_await std::move(forgetting);
-  } catch (...) {
-    qCWarning(lcKeywordNotes) << "An unsaved keyword note could not be forgotten:"
-                              << thrownTypeName(std::current_exception());
-  }
+  if (!m_drafts) co_return;
+  const std::shared_ptr<DraftStore> drafts = m_drafts;
+  co_await drafts->remove(m_owner, keywordNoteDraftKey(keywordUuid));
 }
 
 // ---- tags on rows and the user's tags ----

@@ -48,6 +48,8 @@
 
 namespace qv {
 
+class DraftStore;
+
 class KeywordsCubit final : public Cubit<KeywordsState> {
   Q_OBJECT
 
@@ -96,11 +98,11 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> saveNote(QString keywordUuid, QString note);
 
   // An edited note that was not saved when the workspace went is kept as a local copy for this
-  // owner scope (services/storage/unsaved_keyword_note.h), given back when that keyword's note is
-  // opened again, and forgotten once the user saves or dismisses it. Without a cache nothing is
-  // kept; a cache failure is logged (never the text) and loses only the copy. These work also
-  // after close(): the workspace may be going.
-  void setUnsavedNoteCache(std::shared_ptr<LocalCacheService> cache);
+  // owner scope in the draft store (key "keyword-note/<uuid>"), given back when that keyword's note
+  // is opened again, and forgotten once the user saves or dismisses it. Without a draft store
+  // nothing is kept; a store failure loses only the copy. These work also after close(): the
+  // workspace may be going.
+  void setDraftStore(std::shared_ptr<DraftStore> drafts);
   Task<void> keepUnsavedNote(QString keywordUuid, QString text);
   Task<std::optional<QString>> unsavedNote(QString keywordUuid);
   Task<void> forgetUnsavedNote(QString keywordUuid);
@@ -190,7 +192,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   std::shared_ptr<PortfolioResearchService> m_research;
   std::shared_ptr<ProductAnalyticsService> m_analytics;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
-  std::shared_ptr<LocalCacheService> m_unsavedNotes;
+  std::shared_ptr<DraftStore> m_drafts;
   QString m_owner;
 
   // The home page's selection, none until the first loadFor.
