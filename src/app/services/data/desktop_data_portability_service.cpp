@@ -17,7 +17,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -90,7 +89,7 @@ struct KeptSafetyBackup {
 KeptSafetyBackup keepSafetyBackup(const QString& folder, const PortableFileBo& file, Instant now) {
   if (folder.isEmpty()) throw FileSystemError(QStringLiteral("locate"), QStringLiteral("no folder for safety backups"));
   createFolders(folder);
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  restrictFolderToOwner(folder);
   const std::optional<CheckedBytes> checked = checkedBytes(file);
   const bool usable = checked && checked->matches;
   const qint64 millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

@@ -290,14 +290,18 @@ void LocalStore::putCacheEntry(LocalCacheEntryDbo& row) {
   row.id = inWriteTransaction("cache write", [&] { return execReturningId(query, "cache write"); });
 }
 
-int LocalStore::removeCacheEntry(const QString& storageKey) {
-  ensureOpen();
-  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE storage_key = ?"));
-  query.addBindValue(requiredText(storageKey));
+int LocalStore::removeRows(QSqlQuery& query) {
   return int(inWriteTransaction("cache removal", [&] {
     exec(query, "cache removal");
     return std::int64_t{query.numRowsAffected()};
   }));
+}
+
+int LocalStore::removeCacheEntry(const QString& storageKey) {
+  ensureOpen();
+  QSqlQuery query = prepare(QStringLiteral("DELETE FROM local_cache_entry WHERE storage_key = ?"));
+  query.addBindValue(requiredText(storageKey));
+  return removeRows(query);
 }
 
 namespace {
@@ -326,10 +330,7 @@ int LocalStore::removeCacheEntries(const QString& cacheNamespace, const QString&
     query.addBindValue(keptResourcePrefix);
     query.addBindValue(keptResourcePrefix);
   }
-  return int(inWriteTransaction("cache removal", [&] {
-    exec(query, "cache removal");
-    return std::int64_t{query.numRowsAffected()};
-  }));
+  return removeRows(query);
 }
 
 int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix, const QString& keptNamespace,
@@ -348,10 +349,7 @@ int LocalStore::removeOwnedCacheEntries(const QString& keptResourcePrefix, const
     query.addBindValue(keptNamespace);
     query.addBindValue(keptResourceKey);
   }
-  return int(inWriteTransaction("cache removal", [&] {
-    exec(query, "cache removal");
-    return std::int64_t{query.numRowsAffected()};
-  }));
+  return removeRows(query);
 }
 
 int LocalStore::removeOtherOwnersCacheEntries(const QString& ownerUserId, const QString& keptNamespace,
@@ -366,10 +364,7 @@ int LocalStore::removeOtherOwnersCacheEntries(const QString& ownerUserId, const 
   query.addBindValue(requiredText(scopePrefix));
   query.addBindValue(requiredText(keptNamespace));
   query.addBindValue(requiredText(keptResourceKey));
-  return int(inWriteTransaction("cache removal", [&] {
-    exec(query, "cache removal");
-    return std::int64_t{query.numRowsAffected()};
-  }));
+  return removeRows(query);
 }
 
 void LocalStore::truncateLog() {

@@ -75,6 +75,8 @@ class LocalStore {
   std::int64_t execReturningId(QSqlQuery& query, const char* step);
   // Runs `body` between BEGIN and COMMIT, rolling back when it throws or the commit fails.
   std::int64_t inWriteTransaction(const char* step, const std::function<std::int64_t()>& body);
+  // Runs a prepared DELETE in its own write transaction; returns how many rows went.
+  int removeRows(QSqlQuery& query);
   void ensureOpen() const;
   void release();
 

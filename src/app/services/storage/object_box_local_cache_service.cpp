@@ -71,13 +71,17 @@ Task<void> ObjectBoxLocalCacheService::remove(LocalCacheNamespace cacheNamespace
   co_return;
 }
 
-Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
+void ObjectBoxLocalCacheService::removeOwnedEntries(const QString& keptDraftPrefix) {
   LocalStore& store = m_database->store();
   // As with invalidate: progress the server has not received yet is the user's, not a copy.
-  store.removeOwnedCacheEntries({}, LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
+  store.removeOwnedCacheEntries(keptDraftPrefix, LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
                                 kAcademyProgressResourceKey);
   // The log still holds the pages the removed rows were on.
   store.truncateLog();
+}
+
+Task<void> ObjectBoxLocalCacheService::clearPrivateData() {
+  removeOwnedEntries({});
   co_return;
 }
 
@@ -95,10 +99,7 @@ Task<void> ObjectBoxLocalCacheService::clearProtectedData() {
   // What the user typed or heard and the server never received (drafts, academy progress) comes
   // back when the same user signs in again; drafts go with the rest of the local data, never by a
   // sign-out. The log is emptied too, so the removed rows are not left readable for the next user.
-  LocalStore& store = m_database->store();
-  store.removeOwnedCacheEntries(kUnsentDraftKeyPrefix, LocalCacheNamespaceStorage::name(LocalCacheNamespace::histories),
-                                kAcademyProgressResourceKey);
-  store.truncateLog();
+  removeOwnedEntries(kUnsentDraftKeyPrefix);
   co_return;
 }
 

@@ -28,6 +28,10 @@ class ObjectBoxLocalCacheService final : public LocalCacheService, public SafeDr
   Task<void> preserveAllowedDrafts() override;
 
  private:
+  // Removes every owned entry but queued academy progress and drafts under a non-empty
+  // `keptDraftPrefix`, then empties the database's log.
+  void removeOwnedEntries(const QString& keptDraftPrefix);
+
   std::shared_ptr<LocalDatabaseService> m_database;
   const Clock& m_clock;
 };

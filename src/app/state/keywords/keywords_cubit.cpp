@@ -4,8 +4,8 @@
 
 #include "entities/auth/normalized_email.h"
 #include "services/http/write_after_renewal.h"
-#include "services/storage/preference_store.h"
 #include "services/storage/draft_store.h"
+#include "services/storage/preference_store.h"
 #include "state/keywords/keyword_table_settings.h"
 #include "state/keywords/keywords_transitions.h"
 
@@ -16,8 +16,15 @@
 #include <utility>
 
 namespace qv {
-
 namespace {
+
+// Where a note left unsaved when the workspace went is kept in the draft store.
+QString keywordNoteDraftKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
+
+// The server's row with a note still waiting to go out kept on screen over it.
+TrackedKeywordBo withWaitingNote(const TrackedKeywordBo& row, const std::optional<QString>& note) {
+  return row.copyWith(note ? TrackedKeywordBo::Changes{.note = *note} : TrackedKeywordBo::Changes{.clearNote = true});
+}
 
 // Nothing acts on a preference write's outcome: a refused or failed write only means the choice
 // is not remembered next time, and the table goes on as chosen.
@@ -344,12 +351,8 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
     // The server's row, with the version the next note save sends back; a note still waiting to
     // go out stays on screen.
     if (!shown) co_return;
-    TrackedKeywordBo updated = stored.value();
-    if (m_pendingNotes.contains(keywordUuid)) {
-      updated = updated.copyWith(shown->note ? TrackedKeywordBo::Changes{.note = *shown->note}
-                                             : TrackedKeywordBo::Changes{.clearNote = true});
-    }
-    emit(rowReplaced(state(), updated));
+    emit(rowReplaced(state(), m_pendingNotes.contains(keywordUuid) ? withWaitingNote(stored.value(), shown->note)
+                                                                   : stored.value()));
     co_return;
   }
   // Only the mark goes back, in whatever page is shown now.
@@ -394,9 +397,7 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   if (newer) {
     // A newer note waits for its turn: it stays on screen, over the version this answer gives.
     if (stored.isFailure()) co_return;
-    TrackedKeywordBo updated = stored.value().copyWith(newer->note ? TrackedKeywordBo::Changes{.note = *newer->note}
-                                                                   : TrackedKeywordBo::Changes{.clearNote = true});
-    emit(rowReplaced(state(), updated));
+    emit(rowReplaced(state(), withWaitingNote(stored.value(), newer->note)));
     co_return;
   }
   if (stored.isSuccess()) {
@@ -410,10 +411,6 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
 }
 
 void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) { m_drafts = std::move(drafts); }
-
-namespace {
-QString keywordNoteDraftKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
-}  // namespace
 
 // The draft store never fails its caller: a copy it cannot write is only missing.
 Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, QString text) {
