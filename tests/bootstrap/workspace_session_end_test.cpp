@@ -3,9 +3,11 @@
 // table's dialogs, the data dialog, the competitor drawer, an opportunity's detail and a context
 // menu open over a new user's demo workspace. An edited note stays that user's local copy and
 // opens again for them. After an expiry and a restart, another user's sign-in leaves nothing
-// cached of the first. Screenshots go to /tmp/qv_session_end.
+// cached of the first. A session whose renewal the backend refuses before a note's save goes out
+// ends at once, and the note waits for its owner. Screenshots go to /tmp/qv_session_end.
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/quorvanta.h"
+#include "services/auth/authentication_service.h"
 #include "services/auth/session_expiration_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/storage/local_cache_service.h"
@@ -17,6 +19,7 @@
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/update/update_cubit.h"
 #include "views/auth/auth_page.h"
+#include "views/components/qv_button.h"
 #include "views/components/qv_context_menu.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_overlay_layer.h"
@@ -35,10 +38,12 @@
 #include "views/shell/sidebar_app_row.h"
 
 #include "new_account_backend.h"
+#include "services/research/research_wire_json.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/fake_backend.h"
 #include "support/fake_platform.h"
+#include "support/portfolio_wire_json.h"
 #include "support/qt_printers.h"
 #include "support/valid_app_config.h"
 
@@ -103,6 +108,10 @@ class WorkspaceSessionEndTest : public ::testing::Test {
   // Signs `email` in (past the first-run guide the first time) and waits for the workspace, the
   // version check and the first demo app's keyword table.
   void signIn(const QString& email) {
+    signInOnly(email);
+    openFirstApp();
+  }
+  void signInOnly(const QString& email) {
     test::answerSignInOf(backend, email);
     auto* onboarding = lookup<OnboardingCubit>(root.get());
     ASSERT_TRUE(onboarding);
@@ -113,7 +122,6 @@ class WorkspaceSessionEndTest : public ::testing::Test {
     }
     test::await(global->login(email, QStringLiteral("secreto-largo")));
     ASSERT_TRUE(global->state().isAuthenticated());
-    openFirstApp();
   }
   void openFirstApp() {
     ASSERT_TRUE(test::pumpUntil([&] { return home() != nullptr; }));
@@ -278,6 +286,150 @@ TEST_P(WorkspaceOverlaysTest, everyOverlayOfTheWorkspaceClosesWhenItGoesAndAnEdi
 INSTANTIATE_TEST_SUITE_P(EveryWayAWorkspaceGoes, WorkspaceOverlaysTest,
                          ::testing::Values(SessionEnd::signOut, SessionEnd::expiry, SessionEnd::modeSwitch),
                          [](const ::testing::TestParamInfo<SessionEnd>& info) { return sessionEndName(info.param); });
+
+enum class ReturningUser { same, other };
+
+class RenewalRefusedNoteTest : public WorkspaceSessionEndTest, public ::testing::WithParamInterface<ReturningUser> {
+ protected:
+  // The backend of a user with one tracked app in one folder, one market and one tracked keyword,
+  // which stores the note it is sent.
+  void serveOneKeyword() {
+    const QString portfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+    backend.on("GET", portfolio,
+               test::FakeAnswer::json(test::overviewJson(
+                   Json::array({test::folderJson("folder-1", 0)}),
+                   Json::array({test::with(test::trackedAppJson("app-1", 0), {{"folder_uuid", "folder-1"}})}),
+                   Json::array())));
+    backend.on("GET", portfolio + "contexts/", test::FakeAnswer::json(Json::array({test::marketContextJson("ctx-1")})));
+    backend.on("POST", portfolio + "contexts/ctx-1/select/", test::FakeAnswer::json(test::marketContextJson("ctx-1")));
+    backend.on("GET", QStringLiteral("/api/v1/desktop/catalogs/storefronts/"),
+               test::FakeAnswer::json({{"count", 1},
+                                       {"page", 1},
+                                       {"page_size", 100},
+                                       {"results", Json::array({{{"uuid", "sf-us"}, {"code", "us"}, {"display_name", "Estados Unidos"}}})}}));
+    backend.on("GET", portfolio + "keywords/", [this](const test::FakeRequest&) {
+      return test::FakeAnswer::json(test::keywordPageJson(Json::array({keywordOnServer()}), 1, 1, 50));
+    });
+    backend.on("PATCH", portfolio + "keywords/tk-1/", [this](const test::FakeRequest& request) {
+      serverNote = QString::fromStdString(request.json().value("note", std::string()));
+      return test::FakeAnswer::json(keywordOnServer());
+    });
+  }
+  Json keywordOnServer() const {
+    Json keyword = test::trackedKeywordJson("tk-1");
+    if (!serverNote.isEmpty()) keyword["note"] = serverNote.toStdString();
+    return keyword;
+  }
+  // The normal workspace opens on the user's only app, whose keyword table then loads.
+  void useNormalMode() {
+    ASSERT_TRUE(test::pumpUntil([&] { return home() != nullptr; }));
+    if (lookup<ExperienceCubit>(home())->state().mode != ExperienceMode::normal) {
+      test::await(lookup<ExperienceCubit>(home())->requestMode(ExperienceMode::normal));
+      settle();
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return home() != nullptr; }));
+    AppSidebar* sidebar = home()->sidebarView();
+    ASSERT_TRUE(test::pumpUntil([&] { return sidebar->params().appsByFolder.value("folder-1").size() == 1; }));
+    // The folder may be closed for a user new to this mode: chosen as its row would choose it.
+    const auto select = sidebar->params().onSelect;
+    select(sidebar->params().appsByFolder.value("folder-1").first().id);
+    auto* keywords = lookup<KeywordsCubit>(home());
+    ASSERT_TRUE(keywords);
+    ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().page && !keywords->state().page->items.isEmpty(); }));
+  }
+  void pressSave(QvModalPresenter* note) {
+    auto* save = note->findChild<QvButton*>(QStringLiteral("keyword-note-save"));
+    ASSERT_TRUE(save);
+    const auto onPressed = save->params().onPressed;
+    onPressed();
+    settle();
+  }
+  // Calls for the backend's data that went out without the user's token, from the `from`th request.
+  QStringList bareDataCalls(qsizetype from) const {
+    QStringList bare;
+    const QList<test::FakeRequest> requests = backend.requests();
+    for (qsizetype i = from; i < requests.size(); ++i) {
+      const QString& path = requests[i].path;
+      const bool needsNoSession = !path.startsWith(QLatin1String("/api/")) || path.contains(QLatin1String("/auth/")) ||
+                                  path.contains(QLatin1String("/telemetry/")) || path.contains(QLatin1String("/versions/"));
+      if (!needsNoSession && !requests[i].headers.contains("Authorization")) bare << requests[i].method + " " + path;
+    }
+    return bare;
+  }
+
+  QString serverNote;
+};
+
+// The token has under a minute left when the note is saved, and the backend refuses both the
+// refresh and the silent sign-in: the session ends there, the workspace with its dialog goes,
+// and the note waits in the draft store for the same user only.
+TEST_P(RenewalRefusedNoteTest, aNoteSavedAsTheSessionDiesWaitsForItsOwner) {
+  const QString typed = QStringLiteral("Nota escrita mientras caducaba la sesión 5b2f");
+  serveOneKeyword();
+  start();
+  signIn(kNora);
+  useNormalMode();
+  if (HasFatalFailure()) return;
+  const TrackedKeywordBo keyword = firstKeyword();
+  ASSERT_EQ(keyword.uuid, QStringLiteral("tk-1"));
+
+  // From now on tokens live under a minute, and once this one is handed out nothing renews it.
+  const auto auth = locator->get<AuthenticationService>();
+  const auto inFifty = std::chrono::duration_cast<std::chrono::seconds>(
+      (std::chrono::system_clock::now() + std::chrono::seconds(50)).time_since_epoch());
+  backend.on("POST", test::authPath("token/refresh/"),
+             test::FakeAnswer::json({{"access", test::str(test::jwtExpiringAt(inFifty.count()))}, {"refresh", "r-2"}}));
+  ASSERT_TRUE(test::await(auth->renewSession()).isSuccess());
+  backend.on("POST", test::authPath("token/refresh/"), test::FakeAnswer::empty(401));
+  backend.on("POST", test::authPath("relogin/"), test::FakeAnswer::empty(401));
+  const qsizetype sentBefore = backend.requests().size();
+
+  QvModalPresenter* note = openNote();
+  ASSERT_TRUE(noteField(note));
+  noteField(note)->setPlainText(typed);
+  pressSave(note);
+  ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::reauthenticationRequired; }));
+  settle();
+  shoot(QStringLiteral("renewal_refused"));
+
+  auto* signInPage = root->findChild<AuthPage*>();
+  ASSERT_TRUE(signInPage);
+  EXPECT_TRUE(signInPage->isVisible());
+  EXPECT_TRUE(openModals().isEmpty());
+  EXPECT_EQ(backend.requestsTo("POST", test::authPath("relogin/")).size(), 1);
+  EXPECT_TRUE(backend.requestsTo("PATCH", QStringLiteral("/api/v1/desktop/portfolio/keywords/tk-1/")).isEmpty())
+      << "refused unsent";
+  EXPECT_EQ(bareDataCalls(sentBefore), QStringList());
+  const auto drafts = locator->get<DraftStore>();
+  EXPECT_EQ(test::await(drafts->take(kNora, keptNoteKey(keyword.uuid))), typed);
+
+  const bool same = GetParam() == ReturningUser::same;
+  signInOnly(same ? kNora : kOtto);
+  useNormalMode();
+  QvModalPresenter* reopened = openNote();
+  ASSERT_TRUE(noteField(reopened));
+  shoot(same ? QStringLiteral("note_back_for_owner") : QStringLiteral("note_not_for_another"));
+  if (!same) {
+    EXPECT_EQ(noteField(reopened)->toPlainText(), QString());
+    reopened->closeModal();
+    settle();
+    EXPECT_EQ(test::await(drafts->take(kOtto, keptNoteKey(keyword.uuid))), std::nullopt);
+    return;
+  }
+  EXPECT_EQ(noteField(reopened)->toPlainText(), typed);
+  pressSave(reopened);
+  auto* keywords = lookup<KeywordsCubit>(home());
+  ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().operationMessage == QStringLiteral("Nota guardada"); }));
+  EXPECT_EQ(serverNote, typed);
+  EXPECT_EQ(test::await(drafts->take(kNora, keptNoteKey(keyword.uuid))), std::nullopt);
+  EXPECT_EQ(bareDataCalls(sentBefore), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhoSignsInNext, RenewalRefusedNoteTest,
+                         ::testing::Values(ReturningUser::same, ReturningUser::other),
+                         [](const ::testing::TestParamInfo<ReturningUser>& info) {
+                           return info.param == ReturningUser::same ? "theSameUser" : "anotherUser";
+                         });
 
 // The expired user is remembered only in memory: after a restart, the next user's sign-in must
 // still find and drop what the first one left cached, their unsaved note included, while the first

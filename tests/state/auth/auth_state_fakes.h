@@ -73,6 +73,7 @@ class ScriptedAuthenticationService final : public AuthenticationService {
   }
   Task<Result<AuthSessionBo>> renewSession() override { co_return Failure{AppError::genericFailure()}; }
   bool isRenewing() const override { return false; }
+  bool holdsSession() const override { return false; }
   Task<Result<void>> logout(SessionTicket ticket) override {
     tickets.changeSession(ticket);
     calls << QStringLiteral("logout");

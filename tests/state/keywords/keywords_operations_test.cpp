@@ -5,8 +5,10 @@
 
 #include "services/http/write_after_renewal.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/draft_store.h"
 #include "support/async_wait.h"
 #include "support/fake_preference_store.h"
+#include "support/memory_local_cache_service.h"
 #include "support/qt_printers.h"
 
 #include "keywords_builders.h"
@@ -286,6 +288,76 @@ TEST_F(KeywordsOperationsTest, rowWritesRefusedBeforeARenewalAreSentOnceMore) {
   test::await(cubit->toggleFavorite("k2"));
   EXPECT_EQ(research->writes.mid(2), (QStringList{"favorite k2 1", "favorite k2 1"}));
   EXPECT_FALSE(state().page->items[1].isFavorite);
+}
+
+// What the user asked to save exists only on this machine until the server confirms it: the
+// local copy stays through any failure, also when the holder is gone before the answer comes.
+TEST_F(KeywordsOperationsTest, aNoteAskedToBeSavedIsKeptLocallyUntilASaveOfThatTextSucceeds) {
+  const auto cache = std::make_shared<test::MemoryLocalCacheService>(clock);
+  const auto drafts = std::make_shared<DraftStore>(cache, clock);
+  const QString typed = QStringLiteral("  idea para la ficha\n");
+  const auto kept = [&](const QString& uuid) {
+    return test::await(drafts->take(kKeywordsOperationsOwner, QStringLiteral("keyword-note/") + uuid));
+  };
+  struct Case {
+    const char* name;
+    const char* keyword;  // "k9" is not on the page: nothing is sent
+    bool fails;
+    bool holderGoesFirst;  // closed and deleted before the answer
+    bool keptAfter;
+  };
+  const Case cases[] = {
+      {"confirmed", "k1", false, false, false},
+      {"refused", "k1", true, false, true},
+      {"confirmed after the holder went", "k2", false, true, false},
+      {"refused after the holder went", "k2", true, true, true},
+      {"for a row not shown", "k9", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<KeywordsCubit> holder = new KeywordsCubit(research, analytics, preferences, kKeywordsOperationsOwner, clock, clock);
+    holder->setDraftStore(drafts);
+    test::await(holder->loadFor(marketContext("c1"), kKeywordsNoon - 24h * 29, publishedApp(), kKeywordsNoon));
+    research->noteAnswer = [&](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+      if (c.fails) return Failure{kTimeout};
+      return Success{keywordRow(uuid).copyWith({.note = note.value_or(QString())})};
+    };
+    const qsizetype writesBefore = research->writes.size();
+    research->writeGate.hold(true);
+    Task<void> saving = holder->saveNote(c.keyword, typed);
+    if (c.keyword != QStringLiteral("k9")) {
+      ASSERT_TRUE(test::pumpUntil([&] { return research->writes.size() == writesBefore + 1; }));
+      EXPECT_EQ(kept(c.keyword), typed) << "kept while it is being sent";
+    }
+    if (c.holderGoesFirst) {
+      holder->close();
+      delete holder.data();
+    }
+    research->writeGate.hold(false);
+    test::await(std::move(saving));
+    ASSERT_TRUE(test::pumpUntil([&] { return research->writeGate.waiting() == 0; }));
+    EXPECT_EQ(kept(c.keyword), c.keptAfter ? std::optional<QString>(typed) : std::nullopt);
+    if (c.keyword == QStringLiteral("k9")) EXPECT_EQ(research->writes.size(), writesBefore);
+    delete holder.data();
+    test::await(drafts->remove(kKeywordsOperationsOwner, QStringLiteral("keyword-note/") + c.keyword));
+  }
+
+  // A first save confirmed while a newer text waits does not drop the newer text's copy.
+  cubit->setDraftStore(drafts);
+  show();
+  int answered = 0;
+  research->noteAnswer = [&](const QString& uuid, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    if (++answered > 1) return Failure{kTimeout};
+    return Success{keywordRow(uuid).copyWith({.note = note.value_or(QString())})};
+  };
+  research->writeGate.hold(true);
+  Task<void> first = cubit->saveNote("k3", "uno");
+  Task<void> second = cubit->saveNote("k3", "dos");
+  research->writeGate.hold(false);
+  test::await(std::move(first));
+  test::await(std::move(second));
+  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(kept("k3"), QStringLiteral("dos"));
 }
 
 // ---- tags ----

@@ -53,6 +53,10 @@ class AuthenticationService {
   virtual Task<Result<AuthSessionBo>> renewSession() = 0;
   // Whether a renewal of the current session is running.
   virtual bool isRenewing() const = 0;
+  // Whether a session was taken up (a sign-in, a restore or a renewal gave one) and no session
+  // change has ended it since. A renewal the backend refused for good leaves it held, with no
+  // token: such a session has ended without anyone being told yet.
+  virtual bool holdsSession() const = 0;
 
   // Once begun, its clearing of the stored session is never refused: a sign-out sticks.
   virtual Task<Result<void>> logout(SessionTicket ticket) = 0;

@@ -134,6 +134,7 @@ SessionTicket DjangoAuthenticationService::beginSessionChange(SessionTicket tick
   // A renewal of the old session must never be joined by a caller of the new one.
   m_renewal.forget();
   forgetSessionInMemory();
+  m_sessionHeld = false;
   return m_tickets.changeSession(ticket);
 }
 
@@ -150,6 +151,7 @@ void DjangoAuthenticationService::forgetPendingTwoFactor() {
 
 void DjangoAuthenticationService::rememberSession(const AuthSessionBo& session) {
   m_storageMayHoldSession = true;
+  m_sessionHeld = true;
   m_accessToken = session.accessToken;
   m_refreshToken = session.refreshToken;
 }

@@ -36,6 +36,7 @@ class DjangoAuthenticationService final : public AuthenticationService {
   Task<Result<std::optional<AuthSessionBo>>> restoreSession() override;
   Task<Result<AuthSessionBo>> renewSession() override;
   bool isRenewing() const override { return m_renewal.isRunning(); }
+  bool holdsSession() const override { return m_sessionHeld; }
   // A failing local clear does not keep the refresh token alive on the server: the backend
   // sign-out is still sent, and the clear's failure is returned afterwards.
   Task<Result<void>> logout(SessionTicket ticket) override;
@@ -102,6 +103,8 @@ class DjangoAuthenticationService final : public AuthenticationService {
   // False from a session change, or a restore that found nothing, until a session is remembered:
   // the tokens a previous run stored must not come back for a user who has just signed out.
   bool m_storageMayHoldSession = true;
+  // From remembering a session until the next session change; a refused renewal keeps it.
+  bool m_sessionHeld = false;
   std::optional<RememberedLoginBo> m_pendingTwoFactorLogin;
   std::optional<QString> m_pendingChallengeToken;
 };

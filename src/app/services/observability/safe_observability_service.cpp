@@ -2,6 +2,7 @@
 #include "services/observability/safe_observability_service.h"
 
 #include "core/utc_time.h"
+#include "services/http/interceptors/jwt_interceptor.h"
 #include "services/observability/log_redaction.h"
 
 namespace qv {
@@ -15,6 +16,15 @@ Task<void> ignoringFailures(Task<HttpResponse> post) {
     co_await std::move(post);
   } catch (...) {
   }
+}
+
+// Product events are counted also without a session: the post goes out without the user's token
+// when the session has none.
+HttpRequest telemetryPost(const QString& event, const Json& context) {
+  return HttpRequest{.method = QStringLiteral("POST"),
+                     .path = kTelemetryPath,
+                     .body = JsonOut().put("event", event).put("context", LogRedaction::sanitizeMap(context)).json(),
+                     .extra = {{kSessionOptionalKey, true}}};
 }
 
 }  // namespace
@@ -54,8 +64,7 @@ void SafeObservabilityService::recordProductEvent(AppProductEvent event, const J
   const std::shared_ptr<HttpClient> client = m_client.lock();
   if (isRecordedLocallyOnly(event) || !client) return;
   // The call needs nothing of the client once started, so the task may outlive this service.
-  detach(ignoringFailures(
-      client->post(kTelemetryPath, JsonOut().put("event", name).put("context", LogRedaction::sanitizeMap(context)).json())));
+  detach(ignoringFailures(client->send(telemetryPost(name, context))));
 }
 
 bool SafeObservabilityService::telemetryEnabled() const {

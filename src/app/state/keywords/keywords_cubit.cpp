@@ -18,7 +18,7 @@
 namespace qv {
 namespace {
 
-// Where a note left unsaved when the workspace went is kept in the draft store.
+// Where a note the server has not confirmed is kept in the draft store.
 QString keywordNoteDraftKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
 
 // The server's row with a note still waiting to go out kept on screen over it.
@@ -362,11 +362,14 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
 }
 
 Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note) {
+  // Kept before anything else: until the server has it, this text exists only here.
+  m_notesAsked->insert(keywordUuid, note);
+  detach(keepUnsavedNote(keywordUuid, note));
   if (isClosed()) co_return;
   const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
   if (!row) co_return;
   const TrackedKeywordBo edited = noteEdited(*row, note);
-  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .serverVersion = row->updatedAt});
+  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .serverVersion = row->updatedAt, .typed = note});
   emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
@@ -387,9 +390,18 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   const QString note = pending.note.value_or(QString());
+  const std::shared_ptr<DraftStore> drafts = m_drafts;
+  const QString owner = m_owner;
+  const std::shared_ptr<QHash<QString, QString>> asked = m_notesAsked;
   Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
       [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
+  // Confirmed: the local copy has served, unless a newer text was asked for meanwhile (the holder
+  // may be gone by now, the copy is still this owner's).
+  if (stored.isSuccess() && asked->contains(keywordUuid) && asked->value(keywordUuid) == pending.typed) {
+    asked->remove(keywordUuid);
+    if (drafts) detach(drafts->remove(owner, keywordNoteDraftKey(keywordUuid)));
+  }
   if (!self || isClosed()) co_return;
   const std::optional<PendingNote> newer = m_pendingNotes.contains(keywordUuid)
                                                ? std::optional<PendingNote>(m_pendingNotes.value(keywordUuid))

@@ -97,11 +97,13 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> toggleFavorite(QString keywordUuid);
   Task<void> saveNote(QString keywordUuid, QString note);
 
-  // An edited note that was not saved when the workspace went is kept as a local copy for this
-  // owner scope in the draft store (key "keyword-note/<uuid>"), given back when that keyword's note
-  // is opened again, and forgotten once the user saves or dismisses it. Without a draft store
-  // nothing is kept; a store failure loses only the copy. These work also after close(): the
-  // workspace may be going.
+  // A note the user typed and the server has not confirmed is kept as a local copy for this owner
+  // scope in the draft store (key "keyword-note/<uuid>"): an edited note left unsaved when the
+  // workspace went, and every note `saveNote` is asked to save, from the moment it is asked until
+  // a save of that same text succeeds (also after close()). A save refused or failed, by an expiry
+  // or anything else, leaves it there, and the next opening of that keyword's note starts from
+  // it; dismissing that opening forgets it. Without a draft store nothing is kept; a store failure
+  // loses only the copy. These work also after close(): the workspace may be going.
   void setDraftStore(std::shared_ptr<DraftStore> drafts);
   Task<void> keepUnsavedNote(QString keywordUuid, QString text);
   Task<std::optional<QString>> unsavedNote(QString keywordUuid);
@@ -219,7 +221,11 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   struct PendingNote {
     std::optional<QString> note;
     Instant serverVersion;
+    QString typed;  // as the user typed it: the local copy
   };
+  // The text last asked to be saved per keyword uuid, shared with the saves still running after
+  // the holder went: a save drops the local copy only when nothing newer was asked for since.
+  std::shared_ptr<QHash<QString, QString>> m_notesAsked = std::make_shared<QHash<QString, QString>>();
   QHash<QString, PendingNote> m_pendingNotes;  // by keyword uuid
   SerialChain m_rowWrites;                     // favourite and note writes, one at a time
   // One turn of the row writes: sends the write and applies its answer.

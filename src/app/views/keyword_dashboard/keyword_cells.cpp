@@ -486,9 +486,13 @@ Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword, std::functi
   if (opened) opened(presenter);
   if (presenter) co_await presenter->waitClosed();
   if (!cubit || answer->keptForLater) co_return;
-  // Saved or dismissed by the user: the copy has served.
-  if (unsaved) detach(cubit->forgetUnsavedNote(keyword.uuid));
-  if (answer->text) detach(cubit->saveNote(keyword.uuid, *answer->text));
+  // Saved: the holder keeps the text in place of the copy until the server confirms it.
+  if (answer->text) {
+    detach(cubit->saveNote(keyword.uuid, *answer->text));
+  } else if (unsaved) {
+    // Dismissed by the user: the copy has served.
+    detach(cubit->forgetUnsavedNote(keyword.uuid));
+  }
 }
 
 }  // namespace qv

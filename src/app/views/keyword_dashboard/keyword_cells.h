@@ -202,8 +202,8 @@ class KeywordNoteForm final : public QWidget {
 // goes to `saveNote` of the holder above `anchor`, taken before the dialog opens. Completes once
 // the dialog has closed. The presenter is handed to `opened` for whoever needs to reach it.
 // When the workspace goes with the dialog open, an edited text is kept by that holder for its
-// owner (`keepUnsavedNote`), and the next opening of the keyword's note starts from it; saving
-// or dismissing that opening forgets the copy.
+// owner (`keepUnsavedNote`), and so is a saved text until the server confirms it; the next
+// opening of the keyword's note starts from the copy. Dismissing that opening forgets it.
 Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword,
                           std::function<void(QvModalPresenter*)> opened = {});
 

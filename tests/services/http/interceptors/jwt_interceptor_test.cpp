@@ -69,6 +69,21 @@ class JwtInterceptorTest : public test::AuthServiceFixture {
     });
   }
 
+  // Signed in with the password: the service holds the session, remembers the login and the
+  // trusted device for a silent re-login, and has `access` in memory.
+  void signInWithPassword(const QString& access) {
+    backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(access, "ref-1")));
+    ASSERT_TRUE(test::await(service->login(service->beginOperation(), "ana@example.com", "pw")).isSuccess());
+    ASSERT_TRUE(service->holdsSession());
+  }
+
+  // Data calls (not those of the authentication service) that went out without a token.
+  qsizetype sentBare() const {
+    return std::count_if(backend.requests().begin(), backend.requests().end(), [](const FakeRequest& request) {
+      return !request.path.startsWith(authPath("")) && !request.headers.contains("Authorization");
+    });
+  }
+
   qsizetype refreshes() const { return sent("POST", "token/refresh/"); }
   // Data calls (not those of the authentication service) that carried `token`.
   QList<FakeRequest> sentWith(const QString& token) const {
@@ -158,6 +173,137 @@ TEST_F(JwtInterceptorTest, aTokenLessThanAMinuteFromExpiryIsRenewedOnceBeforeThe
   clock.advance(2h - 61s);
   EXPECT_EQ(test::await(client.post(kApps, Json::object())).statusCode, 200);
   EXPECT_EQ(refreshes(), 1);
+}
+
+// The renewal made before a call goes out, by how the backend answers it: renewed, the call carries
+// the new token; refused for good, the session ends there and the call is refused unsent, as
+// every call after it; not answered, the call goes out with the token it had.
+TEST_F(JwtInterceptorTest, aRenewalAheadOfExpiryEndsTheSessionOnlyWhenTheBackendRefusesIt) {
+  const QString kNoteWrite = QStringLiteral("/api/v1/desktop/portfolio/keywords/tk-1/");
+  enum class Sent { refreshed, relogged, old, none };
+  struct Case {
+    const char* name;
+    FakeAnswer refresh;
+    std::optional<FakeAnswer> relogin;
+    Duration waitForRefresh;  // how long the client waits for the refresh answer
+    Sent sent;
+  };
+  const QString relogged = tokenValidFor(3h);
+  const Case cases[] = {
+      {"refreshed", FakeAnswer::json({{"access", str(freshToken)}, {"refresh", "ref-2"}}), std::nullopt, {},
+       Sent::refreshed},
+      {"refresh refused, signed in again", FakeAnswer::empty(401),
+       FakeAnswer::json(test::sessionAnswer(relogged, "ref-r")), {}, Sent::relogged},
+      {"refresh and sign-in refused", FakeAnswer::empty(401), FakeAnswer::empty(401), {}, Sent::none},
+      {"refresh timed out", FakeAnswer::json({{"access", str(freshToken)}}).after(2min), std::nullopt, 61s, Sent::old},
+      {"refresh answered 503", FakeAnswer::json({{"detail", "mantenimiento"}}, 503), std::nullopt, {}, Sent::old},
+  };
+  backend.on("PATCH", kNoteWrite, FakeAnswer::json({{"ok", true}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oldToken = tokenValidFor(45s);
+    signInWithPassword(oldToken);
+    backend.on("POST", authPath("token/refresh/"), c.refresh);
+    backend.on("POST", authPath("relogin/"), c.relogin.value_or(FakeAnswer::empty(500)));
+    const qsizetype refreshesBefore = refreshes();
+    const qsizetype writesBefore = backend.requestsTo("PATCH", kNoteWrite).size();
+    expirations = 0;
+
+    auto write = client.patch(kNoteWrite, Json{{"note", "nota"}});
+    if (c.waitForRefresh > Duration::zero()) {
+      ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == refreshesBefore + 1; }));
+      clock.advance(c.waitForRefresh);
+    }
+    if (c.sent == Sent::none) {
+      const HttpFailure refused = failureOf(std::move(write));
+      ASSERT_TRUE(refused.response());
+      EXPECT_EQ(refused.response()->statusCode, 401);
+      EXPECT_EQ(errorMessageOf(refused), kSessionInvalid);
+      EXPECT_EQ(backend.requestsTo("PATCH", kNoteWrite).size(), writesBefore) << "refused unsent";
+      EXPECT_EQ(expirations, 1);
+      EXPECT_TRUE(expiration->isExpired());
+      // Every later call is refused the same way until someone signs in.
+      EXPECT_EQ(failureOf(client.get(kKeywords)).response()->statusCode, 401);
+      EXPECT_EQ(expirations, 1);
+      expiration->notifyRenewed(AuthSessionBo{});
+    } else {
+      EXPECT_EQ(test::await(std::move(write)).statusCode, 200);
+      const QString expected = c.sent == Sent::refreshed ? freshToken : c.sent == Sent::relogged ? relogged : oldToken;
+      EXPECT_EQ(bearerOf(backend.requestsTo("PATCH", kNoteWrite).last()), "Bearer " + expected);
+      EXPECT_EQ(expirations, 0);
+      EXPECT_FALSE(expiration->isExpired());
+    }
+    EXPECT_EQ(refreshes(), refreshesBefore + 1);
+    EXPECT_EQ(sentBare(), 0);
+    clock.advance(2min);  // the refresh answer the client gave up on
+  }
+}
+
+TEST_F(JwtInterceptorTest, fiveCallsMeetingADeadSessionTogetherEndItOnceAndNoneIsSent) {
+  oldToken = tokenValidFor(45s);
+  signInWithPassword(oldToken);
+  backend.on("POST", authPath("token/refresh/"), FakeAnswer::empty(401).after(1s));
+  backend.on("POST", authPath("relogin/"), FakeAnswer::empty(401));
+  backend.on("GET", kJwtInterceptorPortfolio, FakeAnswer::json({{"ok", true}}));
+  backend.on("POST", kApps, FakeAnswer::json({{"ok", true}}));
+
+  std::vector<Task<HttpResponse>> calls;
+  for (int i = 0; i < 4; ++i) calls.push_back(client.get(kJwtInterceptorPortfolio));
+  calls.push_back(client.post(kApps, Json::object()));
+  ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == 1; }));
+  clock.advance(1s);
+
+  for (auto& call : calls) {
+    const HttpFailure refused = failureOf(std::move(call));
+    ASSERT_TRUE(refused.response());
+    EXPECT_EQ(refused.response()->statusCode, 401);
+    EXPECT_EQ(errorMessageOf(refused), kSessionInvalid);
+  }
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_EQ(sent("POST", "relogin/"), 1);
+  EXPECT_EQ(expirations, 1);
+  EXPECT_TRUE(backend.requestsTo("GET", kJwtInterceptorPortfolio).isEmpty());
+  EXPECT_TRUE(backend.requestsTo("POST", kApps).isEmpty());
+  EXPECT_EQ(sentBare(), 0);
+}
+
+// A session whose tokens are gone without anyone being told (its renewal was refused elsewhere)
+// sends nothing bare: a call that needs it ends the session; telemetry, which needs none, goes
+// out as it is.
+TEST_F(JwtInterceptorTest, aCallFindingNoTokenOfAHeldSessionEndsItInsteadOfGoingOutBare) {
+  struct Case {
+    const char* name;
+    QVariantMap extra;
+    bool expires;
+  };
+  const Case cases[] = {
+      {"a data call", {}, true},
+      {"a call that needs no session", {{kSessionOptionalKey, true}}, false},
+  };
+  backend.on("GET", kKeywords, FakeAnswer::json({{"ok", true}}));
+  backend.on("POST", authPath("token/refresh/"), FakeAnswer::empty(401));
+  backend.on("POST", authPath("relogin/"), FakeAnswer::empty(401));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signInWithPassword(oldToken);
+    ASSERT_TRUE(test::await(service->renewSession()).isFailure());
+    ASSERT_EQ(test::await(service->readAccessToken()), std::nullopt);
+    ASSERT_TRUE(service->holdsSession());
+    expirations = 0;
+    const qsizetype sentBefore = backend.requestsTo("GET", kKeywords).size();
+
+    auto call = client.send({.path = kKeywords, .extra = c.extra});
+    if (c.expires) {
+      EXPECT_EQ(failureOf(std::move(call)).response()->statusCode, 401);
+      EXPECT_EQ(backend.requestsTo("GET", kKeywords).size(), sentBefore);
+      EXPECT_EQ(sentBare(), 0);
+      expiration->notifyRenewed(AuthSessionBo{});
+    } else {
+      EXPECT_EQ(test::await(std::move(call)).statusCode, 200);
+      EXPECT_FALSE(backend.requestsTo("GET", kKeywords).last().headers.contains("Authorization"));
+    }
+    EXPECT_EQ(expirations, c.expires ? 1 : 0);
+  }
 }
 
 TEST_F(JwtInterceptorTest, aWriteRefusedBeforeARenewalReachesItsCallerMarkedAndIsNotRepeatedHere) {

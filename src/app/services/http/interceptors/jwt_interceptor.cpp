@@ -48,6 +48,12 @@ const AppError& signInToContinue() {
   return error;
 }
 
+// The backend refused both the refresh token and the silent sign-in: nothing can save the session.
+// A renewal that could not reach the backend, or one of a session that has since changed, is not.
+bool endsTheSession(const Result<AuthSessionBo>& renewal) {
+  return renewal.isFailure() && renewal.error().code() == AppErrorCode::authentication;
+}
+
 QString bearer(const QString& token) { return QStringLiteral("Bearer ") + token; }
 
 bool onBackendOrigin(const QString& baseUrl, const QUrl& url) {
@@ -137,25 +143,23 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
   // A call prepared while its session is being renewed goes out with the new token instead of
   // provoking another 401.
   if (m_authentication->isRenewing()) {
-    try {
-      Task<Result<AuthSessionBo>> renewal = renewFor(generation);
-      co_await std::move(renewal);
-    } catch (...) {
-    }
+    Task<Result<AuthSessionBo>> joining = renewalOutcome(generation);
+    const Result<AuthSessionBo> joined = co_await std::move(joining);
+    if (endsTheSession(joined)) co_return expireBeforeSending(request);
   }
 
   Task<std::optional<QString>> reading = m_authentication->readAccessToken();
   std::optional<QString> token = co_await std::move(reading);
   if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
   if (token && expiresWithin(*token, m_clock->now(), kRenewAhead)) {
-    // Renewed now rather than after a 401, which a write could not be repeated after. A failed
-    // renewal leaves the call to go out with the token it has: the 401 path decides then.
-    try {
-      Task<Result<AuthSessionBo>> renewal = renewFor(generation);
-      co_await std::move(renewal);
-    } catch (...) {
-    }
+    // Renewed now rather than after a 401, which a write could not be repeated after. A renewal
+    // the backend could not answer leaves the call to go out with the token it has; one it refused
+    // ends the session here, as a refused renewal after a 401 does.
+    Task<Result<AuthSessionBo>> renewal = renewalOutcome(generation);
+    const Result<AuthSessionBo> renewed = co_await std::move(renewal);
+    const bool refused = endsTheSession(renewed);
     if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
+    if (refused) co_return expireBeforeSending(request);
     Task<std::optional<QString>> rereading = m_authentication->readAccessToken();
     token = co_await std::move(rereading);
     if (m_authentication->sessionGeneration() != generation) co_return RequestStep::reject(sessionChanged(request));
@@ -163,12 +167,29 @@ Task<RequestStep> JwtInterceptor::prepare(HttpRequest request) {
   if (m_expiration->isExpired()) {
     co_return RequestStep::reject(controlledFailure(std::make_exception_ptr(signInToContinue()), request));
   }
-  if (token && !token->isEmpty()) {
-    if (!request.cancelToken) request.cancelToken = m_sharedCancel;
-    request.extra.insert(kJwtAccessTokenUsedKey, *token);
-    request.headers.set(kAuthorization, bearer(*token));
+  if (!token || token->isEmpty()) {
+    // Nobody signed in: the call goes out as it is. A session whose token is gone has ended
+    // without anyone saying so; sent bare, the call would only be refused, and the refusal of a
+    // call that carried no token renews nothing.
+    if (m_authentication->holdsSession() && !request.extra.value(kSessionOptionalKey).toBool()) {
+      co_return expireBeforeSending(request);
+    }
+    co_return RequestStep::next(std::move(request));
   }
+  if (!request.cancelToken) request.cancelToken = m_sharedCancel;
+  request.extra.insert(kJwtAccessTokenUsedKey, *token);
+  request.headers.set(kAuthorization, bearer(*token));
   co_return RequestStep::next(std::move(request));
+}
+
+RequestStep JwtInterceptor::expireBeforeSending(const HttpRequest& request) {
+  announceExpiry();
+  return RequestStep::reject(unauthorizedWithoutSending(request));
+}
+
+void JwtInterceptor::announceExpiry() {
+  // Every call that meets the dead session ends the same way; the user is asked to sign in once.
+  if (!m_expiration->isExpired()) m_expiration->notifyExpired();
 }
 
 Task<ErrorStep> JwtInterceptor::onError(HttpFailure failure) {
@@ -200,7 +221,7 @@ Task<ErrorStep> JwtInterceptor::handleUnauthorized(HttpFailure failure) {
 
   if (isReplay(request)) {
     // The token renewed a moment ago is refused too: the session cannot be saved.
-    if (current == usedToken) m_expiration->notifyExpired();
+    if (current == usedToken) announceExpiry();
     co_return ErrorStep::next(std::move(failure));
   }
   if (current && !current->isEmpty() && *current != usedToken) {
@@ -210,18 +231,12 @@ Task<ErrorStep> JwtInterceptor::handleUnauthorized(HttpFailure failure) {
     co_return co_await std::move(replaying);
   }
 
-  std::optional<Result<AuthSessionBo>> renewed;
-  try {
-    Task<Result<AuthSessionBo>> renewal = renewFor(generation);
-    Result<AuthSessionBo> outcome = co_await std::move(renewal);
-    renewed.emplace(std::move(outcome));
-  } catch (...) {
-    renewed.emplace(Failure{AppError::genericFailure()});
-  }
+  Task<Result<AuthSessionBo>> renewal = renewalOutcome(generation);
+  const Result<AuthSessionBo> renewed = co_await std::move(renewal);
   if (m_authentication->sessionGeneration() != generation) co_return ErrorStep::next(sessionChanged(request));
-  if (renewed->isFailure()) {
-    const AppError error = renewed->error();
-    if (error.code() == AppErrorCode::authentication) m_expiration->notifyExpired();
+  if (renewed.isFailure()) {
+    const AppError error = renewed.error();
+    if (endsTheSession(renewed)) announceExpiry();
     co_return ErrorStep::next(
         HttpFailure(HttpFailureKind::unknown, request, std::nullopt, std::make_exception_ptr(error)));
   }
@@ -262,6 +277,15 @@ Task<Result<AuthSessionBo>> JwtInterceptor::renewFor(Ticket generation) {
   if (m_authentication->sessionGeneration() != generation) co_return Failure{sessionChangedError()};
   if (renewed.isSuccess() && !joining) m_expiration->notifyRenewed(renewed.value());
   co_return renewed;
+}
+
+Task<Result<AuthSessionBo>> JwtInterceptor::renewalOutcome(Ticket generation) {
+  try {
+    Task<Result<AuthSessionBo>> renewal = renewFor(generation);
+    co_return co_await std::move(renewal);
+  } catch (...) {
+    co_return Failure{AppError::genericFailure()};
+  }
 }
 
 void JwtInterceptor::cancelCallsInFlight() {

@@ -5,7 +5,11 @@
 // older session, and cancels every authenticated call in flight when the session expires.
 //
 // A token whose "exp" is less than 60 s away is renewed before the call goes out (the same one
-// renewal), so a write seldom meets an expired token. A write refused with 401 is never replayed
+// renewal), so a write seldom meets an expired token. When the backend refuses that renewal (the
+// refresh token and the silent sign-in both), the session expires there and then, as after a 401,
+// and the call is refused unsent. A call for the backend never leaves without the token while a
+// session is held (AuthenticationService::holdsSession): finding none then is an expiry too. Only
+// calls marked `kSessionOptionalKey` (telemetry) go out bare then. A write refused with 401 is never replayed
 // here: once the session is renewed it goes back to its caller marked `wasRefusedBeforeRenewal`
 // (services/http/write_after_renewal.h), and the holder that owns it repeats it once with a new
 // idempotency key.
@@ -33,6 +37,9 @@ namespace qv {
 inline const QString kJwtAccessTokenUsedKey = QStringLiteral("jwt_access_token_used");
 inline const QString kJwtSessionGenerationKey = QStringLiteral("jwt_session_generation");
 inline const QString kJwtRefreshedKey = QStringLiteral("jwt_refreshed");
+// Put by the caller, true: the call may go out without the user's token when the session has none
+// (telemetry).
+inline const QString kSessionOptionalKey = QStringLiteral("quorvanta.session_optional");
 
 class JwtInterceptor final : public Interceptor {
  public:
@@ -65,6 +72,11 @@ class JwtInterceptor final : public Interceptor {
   // Joins the service's renewal of the session, starting it when none runs; the session-changed
   // failure once `generation` is no longer the session's.
   Task<Result<AuthSessionBo>> renewFor(Ticket generation);
+  // The same, with anything thrown read as the generic failure.
+  Task<Result<AuthSessionBo>> renewalOutcome(Ticket generation);
+  // Announces the expiry (once while it lasts) and refuses the call as every call after it is.
+  RequestStep expireBeforeSending(const HttpRequest& request);
+  void announceExpiry();
   void cancelCallsInFlight();
 
   HttpClient* m_client;
