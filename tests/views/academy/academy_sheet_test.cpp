@@ -16,11 +16,13 @@
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_search_field.h"
 #include "views/components/qv_theme.h"
+#include "views/components/qv_tokens.h"
 
 #include "bootstrap/session_fixture.h"
 #include "state/academy/academy_cubit_fixture.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
+#include "support/painted_screen.h"
 #include "support/pdf_fixtures.h"
 #include "support/qt_printers.h"
 
@@ -34,6 +36,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qv {
 namespace {
@@ -327,6 +331,50 @@ TEST_F(AcademySheetTest, AnAudioLessonPlaysSeeksAndTakesRateAndVolume) {
   ASSERT_TRUE(until([&] {
     return named<QvButton>(QStringLiteral("academyComplete"))->params().label == "Marcar como completada";
   }));
+}
+
+TEST_F(AcademySheetTest, ThePlayButtonOnScreenShowsPauseWhilePlayingAndPlayOncePausedOrAtTheEnd) {
+  fillCatalogue(1, {.uuid = {}, .audio = true, .durationMs = 600'000, .position = 0});
+  serve(catalogue[0]);
+  openSheet();
+  ASSERT_TRUE(ready());
+  pressTile(QStringLiteral("l-0"));
+  ASSERT_TRUE(until([this] { return shown().selected && !shown().loadingLesson && named("academyAudioPanel"); }));
+  QvIconButton* play = sheet->audioPanel()->playButton();
+  // The pause sign's right bar stands where the play sign's upper slope leaves the glyph empty:
+  // (15, 7) of the 24-unit glyph, drawn 17 px wide in the middle of the button.
+  const auto paintedPauseSign = [play] {
+    const QImage painted = test::paintedOnScreen(*play);
+    const qreal unit = 17.0 / 24.0;
+    const QPoint bar(int(play->width() / 2.0 - 8.5 + 15 * unit), int(play->height() / 2.0 - 8.5 + 7 * unit));
+    return test::showsInk(painted, bar, tokens::white, painted.pixelColor(4, play->height() / 2));
+  };
+  ASSERT_FALSE(paintedPauseSign());
+
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool playing;  // afterwards
+  } steps[] = {
+      {"play", [&] { press(play); ASSERT_TRUE(until([&] { return audio->player() && audio->commands().endsWith("play"); }));
+                     audio->player()->start(); }, true},
+      {"pause", [&] { press(play); }, false},
+      {"play again", [&] { press(play); ASSERT_TRUE(until([&] { return audio->commands().count("play") == 2; }));
+                           audio->player()->start(); }, true},
+      {"lesson end", [&] { audio->player()->reachEnd(); }, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    const QImage before = test::paintedOnScreen(*play);
+    step.act();
+    ASSERT_TRUE(until([&] { return shown().playing == step.playing; }));
+    settle();
+    EXPECT_EQ(play->params().icon, step.playing ? QvIcon::pause : QvIcon::play);
+    EXPECT_GT(test::changedPixels(before, test::paintedOnScreen(*play)), 0) << "the new sign was never painted";
+    EXPECT_EQ(paintedPauseSign(), step.playing);
+  }
+  QDir().mkpath(kAcademySheetShots);
+  test::paintedOnScreen(*window).save(kAcademySheetShots + "/academy_audio_ended_on_screen.png");
 }
 
 TEST_F(AcademySheetTest, APdfLessonOpensAtItsPageAndReportsPageChanges) {

@@ -571,15 +571,17 @@ TEST_F(AppContextHeaderTest, updatesInPlaceKeepingAnOpenMenuOpen) {
   EXPECT_EQ(calls, QStringList{"new ctx-es"});
 }
 
-TEST_F(AppContextHeaderTest, loadingShowsThePlaceholderOnly) {
+TEST_F(AppContextHeaderTest, loadingShowsThePlaceholderOverTheTabsOnly) {
   AppContextState state = headerLoadedState();
   state.status = AppContextStatus::loading;
   show(params(headerTrackedApp(), state));
   QWidget* placeholder = child<QWidget>("appContextHeaderPlaceholder");
   EXPECT_TRUE(placeholder->isVisible());
-  EXPECT_EQ(placeholder->height(), AppContextHeader::kPlaceholderHeight);
-  EXPECT_FALSE(child<QWidget>("appContextHeaderTabs")->isVisible());
+  EXPECT_EQ(header->height(), AppContextHeader::kPlaceholderHeight);
+  // The tabs can be chosen while the markets load; the title and the market row cannot.
+  EXPECT_TRUE(child<QWidget>("appContextHeaderTabs")->isVisible());
   EXPECT_FALSE(child<QWidget>("appContextHeaderMarket")->isVisible());
+  EXPECT_FALSE(child<QWidget>("appContextHeaderName")->isVisible());
   shoot(QStringLiteral("loading"));
 
   header->setParams(params(headerTrackedApp()));

@@ -192,6 +192,38 @@ TEST_F(HomeFirstMinutesTest, shiftF10OnAFocusedAppRowOpensThatAppsMenuAndEscapeC
   EXPECT_FALSE(menu()) << "Escape closes the add menu";
 }
 
+TEST_F(HomeFirstMinutesTest, theMenuKeysAfterAClickOnAnAppRowOpenThatAppsMenu) {
+  // Only "b" is paused: its menu offers "Reanudar".
+  PortfolioOverviewBo overview = test::overviewOf({"a", "b"});
+  overview.items[1].paused = true;
+  normal().portfolio->refreshAnswer = Success{overview};
+  open();
+  const struct {
+    const char* key;
+    Qt::Key code;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}, {"Menu", Qt::Key_Menu, Qt::NoModifier}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.key);
+    SidebarAppRow* row = page()->sidebarView()->appRow(QStringLiteral("b"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(portfolio().state().selectedItemUuid, QStringLiteral("b"));
+    row = page()->sidebarView()->appRow(QStringLiteral("b"));
+    ASSERT_EQ(QApplication::focusWidget(), row) << "the clicked row has the focus";
+    QTest::keyClick(QApplication::focusWidget(), key.code, key.modifiers);
+    settle();
+    ASSERT_TRUE(menu());
+    QStringList labels;
+    for (const QvMenuItem& item : menu()->params().items) labels << item.label;
+    EXPECT_TRUE(labels.contains(QStringLiteral("Reanudar"))) << labels.join(',').toStdString();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(menu());
+  }
+}
+
 TEST_F(HomeFirstMinutesTest, everyMenuLabelShowsWholeAtItsMenusWidth) {
   normal().portfolio->refreshAnswer = Success{test::overviewOf({"a"})};
   open();

@@ -7,6 +7,7 @@
 #include "views/components/async_state_panel.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_scrollable_viewport.h"
+#include "views/components/qv_segmented_tab.h"
 #include "views/components/qv_segmented_tabs.h"
 #include "views/home/app_context_header.h"
 #include "views/home/onboarding_content.h"
@@ -268,6 +269,29 @@ TEST_F(WorkspaceContentTest, thePausedOrRemovedAppIsReadOnlyAndItsRefreshIsOff) 
     EXPECT_EQ(dashboard->params().item.uuid, QString::fromLatin1(uuid));
     EXPECT_EQ(content().header()->params().refreshEnabled, !readOnly);
   }
+}
+
+TEST_F(WorkspaceContentTest, aTabClickedWhileTheMarketsLoadShowsOnceTheyHaveLoaded) {
+  portfolioOf({test::portfolioItem(QStringLiteral("a")), test::portfolioItem(QStringLiteral("b"))});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/overview"));
+  auto gate = normal().research->holdContextsOf(QStringLiteral("b"));
+  page()->selectPortfolioItem(QStringLiteral("b"));
+  settle();
+  ASSERT_EQ(holder<AppContextCubit>().state().status, AppContextStatus::loading);
+  auto* tabs = content().header()->findChild<QvSegmentedTabs*>(QStringLiteral("appContextHeaderTabs"));
+  ASSERT_TRUE(tabs);
+  ASSERT_TRUE(tabs->isVisible());
+  ASSERT_EQ(tabs->params().items[2].label, QStringLiteral("Keywords"));
+  QTest::mouseClick(tabs->tabs()[2], Qt::LeftButton);
+  settle();
+  EXPECT_EQ(content().header()->params().tab, DesktopTabBo::keywords);  // underlined at once
+  gate->hold(false);
+  settle();
+  test::deleteRetiredWidgets();
+  ASSERT_EQ(holder<AppContextCubit>().state().status, AppContextStatus::loaded);
+  EXPECT_EQ(location(), QStringLiteral("/workspace/apps/b/keywords"));
+  EXPECT_EQ(content().header()->params().tab, DesktopTabBo::keywords);
+  EXPECT_EQ(content().pane(), WorkspacePaneKind::keywordDashboard);
 }
 
 TEST_F(WorkspaceContentTest, theStoreListingWaitsForAMarket) {

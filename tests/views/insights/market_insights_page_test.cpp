@@ -660,6 +660,67 @@ TEST_F(MarketInsightsPageTest, typedFilterTextSurvivesStatesItHasNothingToDoWith
   EXPECT_EQ(find<QLineEdit>(QStringLiteral("ratingsSearchField"))->text(), QStringLiteral("mx"));
 }
 
+TEST_F(MarketInsightsPageTest, anotherAppOrMarketStartsTheFilterAfreshAndNeverSendsTextTypedForTheLastOne) {
+  const PortfolioItemBo otherApp{.uuid = "item-b", .name = "Notas", .platform = "ios"};
+  const MarketContextBo otherAppMarket{.uuid = "ctx-b", .ownerUuid = "item-b", .storefront = "us", .platform = "ios"};
+  const MarketContextBo otherMarket{.uuid = "ctx-a-mx", .ownerUuid = "item-a", .storefront = "mx", .platform = "ios"};
+  const struct {
+    const char* change;
+    bool sent;  // Enter pressed before the change
+    MarketContextBo context;
+    PortfolioItemBo item;
+  } cases[] = {
+      {"unsent, another app", false, otherAppMarket, otherApp},
+      {"unsent, another market", false, otherMarket, kInsightsPageApp},
+      {"sent, another app", true, otherAppMarket, otherApp},
+      {"sent, another market", true, otherMarket, kInsightsPageApp},
+  };
+  open(DesktopTabBo::ratings);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    load();
+    auto* field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+    ASSERT_TRUE(field);
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("fr"));
+    if (c.sent) QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    test::await(cubit->loadFor(c.context, std::nullopt, c.item, std::nullopt));
+    settle();
+    field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(cubit->state().ratingSearch, QString());
+    // Enter now sends the empty filter for the new market, never the old text.
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(service->ratingsCalls.isEmpty());
+    EXPECT_EQ(service->ratingsCalls.last().search, QString());
+    EXPECT_EQ(cubit->state().contextUuid, c.context.uuid);
+  }
+}
+
+// A switch that reaches the holder before the page has shown it: Enter in the old field sends
+// nothing for the new market.
+TEST_F(MarketInsightsPageTest, enterBeforeTheSwitchIsShownSendsNothing) {
+  open(DesktopTabBo::ratings);
+  load();
+  auto* field = find<QLineEdit>(QStringLiteral("ratingsSearchField"));
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, QStringLiteral("fr"));
+  const MarketContextBo otherMarket{.uuid = "ctx-a-mx", .ownerUuid = "item-a", .storefront = "mx", .platform = "ios"};
+  auto switching = cubit->loadFor(otherMarket, std::nullopt, kInsightsPageApp, std::nullopt);
+  ASSERT_EQ(cubit->state().contextUuid, otherMarket.uuid);
+  const qsizetype calls = service->ratingsCalls.size();
+  QTest::keyClick(field, Qt::Key_Return);  // the page's render is still queued
+  test::await(std::move(switching));
+  settle();
+  EXPECT_EQ(service->ratingsCalls.size(), calls);
+  EXPECT_EQ(find<QLineEdit>(QStringLiteral("ratingsSearchField"))->text(), QString());
+}
+
 TEST_F(MarketInsightsPageTest, theFilterFieldKeepsTheFocusAcrossARebuild) {
   open(DesktopTabBo::ratings);
   load();

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr qreal kAppVisibilityChartLineWidth = 1.75;
 constexpr int kAppVisibilityChartAreaAlpha = 26;  // 10 % of 255
+constexpr double kAppVisibilityChartResolution = 0.01;  // values under 10 are written with two decimals
 
 }  // namespace
 
@@ -54,6 +56,14 @@ void AppVisibilityChart::applyPoints() {
   setFrame(int(params().points.size()),
            Frame{.series = {std::move(values)}, .top = qvChartUpperBound(largestValue(params().points))});
   setAccessibleName(accessibleLabel(params().points));
+}
+
+QList<double> AppVisibilityChart::gridValues(double top) const {
+  const QList<double> quarters = qvChartGridValues(top);
+  QSet<QString> written;
+  for (const double value : quarters) written.insert(formatValue(value));
+  if (written.size() == quarters.size()) return quarters;
+  return qvChartRoundGridValues(top, kAppVisibilityChartResolution);
 }
 
 qreal AppVisibilityChart::dayX(int day) const {

@@ -28,6 +28,9 @@ class AppVisibilityChart final : public VisibilityDailyChart {
 
  protected:
   QString valueLabel(double value) const override { return formatValue(value); }
+  // Every quarter of the axis, unless two quarters would be written alike (a very small top):
+  // then round steps at least 0.01, the least difference the labels show.
+  QList<double> gridValues(double top) const override;
   QString dateLabel(int day) const override;
   QStringList tooltipLines(int day) const override;
   double pickedValue(int day) const override { return shownValue(0, day); }

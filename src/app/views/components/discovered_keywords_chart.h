@@ -37,6 +37,9 @@ class DiscoveredKeywordsChart final : public VisibilityDailyChart {
 
  protected:
   QString valueLabel(double value) const override;
+  // Keyword counts are whole: the lines stand a whole round step apart, so no two labels read
+  // alike when the counts are small.
+  QList<double> gridValues(double top) const override { return qvChartRoundGridValues(top, 1); }
   QString dateLabel(int day) const override;
   QStringList tooltipLines(int day) const override;
   double pickedValue(int day) const override { return shownValue(0, day); }

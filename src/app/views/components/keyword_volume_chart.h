@@ -35,6 +35,8 @@ class KeywordVolumeLineChart final : public QvDailyChart {
 
  protected:
   QString valueLabel(double value) const override;
+  // Whole numbers: the lines stand a whole round step apart, so no two labels read alike.
+  QList<double> gridValues(double top) const override { return qvChartRoundGridValues(top, 1); }
   QString dateLabel(int day) const override;
   int labelStep() const override;
   bool pickable(int day) const override;

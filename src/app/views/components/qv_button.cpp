@@ -195,6 +195,9 @@ void QvButton::applyParams(bool animate) {
 
   m_spinnerFrames->setWanted(m_params.loading);
   retarget(animate);
+  // The parameters changed something drawn that the look leaves out (the glyph, the label, the
+  // spinner): the button paints again even when no colour or size moves.
+  update();
 }
 
 QvButton::Look QvButton::targetLook() const {

@@ -24,6 +24,7 @@ constexpr qreal kDailyChartLabelWidth = 78;
 constexpr qreal kDailyChartHeadroom = 1.12;
 constexpr int kDailyChartGridSteps = 4;
 constexpr qreal kDailyChartDateGap = 6;
+constexpr qreal kDailyChartLabelGap = 4;  // the least room between two axis labels
 constexpr qreal kDailyChartDotRadius = 4;
 constexpr qreal kDailyChartRingWidth = 2;
 constexpr qreal kDailyChartTooltipPaddingX = 10;
@@ -74,8 +75,9 @@ double qvChartNiceStep(double raw) {
   return 10 * magnitude;
 }
 
-QList<double> qvChartRoundGridValues(double top) {
-  const double step = qvChartNiceStep(top / kDailyChartGridSteps);
+QList<double> qvChartRoundGridValues(double top, double resolution) {
+  // Values closer than the labels can tell apart would be written alike.
+  const double step = std::max(qvChartNiceStep(top / kDailyChartGridSteps), resolution);
   QList<double> values;
   for (int i = 0; i * step <= top * (1 + 1e-9); ++i) values << i * step;
   return values;
@@ -143,6 +145,58 @@ QRectF QvDailyChart::plotRect() const {
   return QRectF(area.topLeft(), QSizeF(std::max<qreal>(0, area.width()), std::max<qreal>(0, area.height())));
 }
 
+qreal QvDailyChart::gridY(double value) const {
+  const QRectF plot = plotRect();
+  return std::round(plot.bottom() - plot.height() * (m_to.top > 0 ? value / m_to.top : 0)) + 0.5;
+}
+
+QList<QvDailyChart::AxisLabel> QvDailyChart::valueLabels() const {
+  const QFontMetricsF metrics(QvTheme::font(kDailyChartAxisText));
+  const qreal bandRight = m_bands.value - m_bands.valueGap;
+  const qreal lineHeight = kDailyChartAxisText.lineHeight;
+  QList<AxisLabel> labels;
+  for (const double value : gridValues(m_to.top)) {
+    QString text = valueLabel(value);
+    if (text.isEmpty()) continue;
+    const qreal width = std::ceil(metrics.horizontalAdvance(text)) + 1;
+    const qreal left = std::max<qreal>(0, bandRight - width);
+    labels.append({QRectF(left, gridY(value) - lineHeight / 2, width, lineHeight), std::move(text)});
+  }
+  return labels;
+}
+
+QList<QvDailyChart::AxisLabel> QvDailyChart::dateLabels() const {
+  const QFontMetricsF metrics(QvTheme::font(kDailyChartAxisText));
+  const QRectF plot = plotRect();
+  const qreal top = plot.bottom() + kDailyChartDateGap;
+  const qreal lineHeight = kDailyChartAxisText.lineHeight;
+  // The value label of the bottom grid line reaches down into the date row: a date keeps clear of
+  // it (the ranking chart's "Fuera" and its first date met at the lower-left corner).
+  qreal leftmost = 0;
+  for (const AxisLabel& value : valueLabels()) {
+    if (value.rect.bottom() > top) leftmost = std::max(leftmost, value.rect.right() + kDailyChartLabelGap);
+  }
+  QList<AxisLabel> labels;
+  const int step = std::max(1, labelStep());
+  for (int day = 0; day < m_days; day += step) {
+    QString text = dateLabel(day);
+    if (text.isEmpty()) continue;
+    const qreal width = std::ceil(metrics.horizontalAdvance(text)) + 1;
+    const qreal left = std::clamp(dayX(day) - width / 2, leftmost, std::max(leftmost, qreal(this->width()) - width));
+    const QRectF rect(left, top, width, lineHeight);
+    if (rect.right() > this->width()) continue;  // no room at all
+    const auto crowds = [&labels, &rect] {
+      return !labels.isEmpty() && rect.left() < labels.last().rect.right() + kDailyChartLabelGap;
+    };
+    // The last date written is the one a reader looks for: the dates before it give way.
+    if (day + step >= m_days)
+      while (crowds()) labels.removeLast();
+    if (crowds()) continue;
+    labels.append({rect, std::move(text)});
+  }
+  return labels;
+}
+
 void QvDailyChart::setReservedRows(int top, int bottom) {
   if (top == m_reservedTop && bottom == m_reservedBottom) return;
   m_reservedTop = top;
@@ -157,7 +211,11 @@ void QvDailyChart::setBands(Bands bands) {
 }
 
 void QvDailyChart::setFrame(int days, Frame frame) {
-  if (days == m_days && frame == m_to) return;
+  if (days == m_days && frame == m_to) {
+    // The values stay, but what a chart writes beside them (its dates) may not.
+    update();
+    return;
+  }
   // The animation starts from whatever is on screen now, also halfway through another one.
   Frame shown{.series = {}, .top = shownTop()};
   for (std::size_t s = 0; s < m_to.series.size(); ++s) {
@@ -195,15 +253,14 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
   // The grid and the value labels stand at the values the data heads for.
   const QFont axisFont = QvTheme::font(kDailyChartAxisText);
   painter.setFont(axisFont);
+  painter.setPen(QPen(kGridColor, 1));
   for (const double value : gridValues(m_to.top)) {
-    const qreal y = std::round(plot.bottom() - plot.height() * (m_to.top > 0 ? value / m_to.top : 0)) + 0.5;
-    painter.setPen(QPen(kGridColor, 1));
+    const qreal y = gridY(value);
     painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    painter.setPen(kDailyChartAxisText.color);
-    painter.drawText(QRectF(0, y - kDailyChartAxisText.lineHeight / 2.0, m_bands.value - m_bands.valueGap,
-                            kDailyChartAxisText.lineHeight),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, valueLabel(value));
   }
+  painter.setPen(kDailyChartAxisText.color);
+  for (const AxisLabel& label : valueLabels())
+    painter.drawText(label.rect, Qt::AlignCenter | Qt::TextSingleLine, label.text);
   const int step = std::max(1, labelStep());
   if (m_bands.verticalGrid) {
     painter.setPen(QPen(kGridColor, 1));
@@ -220,14 +277,8 @@ void QvDailyChart::paintEvent(QPaintEvent*) {
 
   painter.setFont(axisFont);
   painter.setPen(kDailyChartAxisText.color);
-  for (int day = 0; day < m_days; day += step) {
-    const QString label = dateLabel(day);
-    if (label.isEmpty()) continue;
-    const qreal x = dayX(day);
-    painter.drawText(QRectF(x - kDailyChartLabelWidth / 2, plot.bottom() + kDailyChartDateGap, kDailyChartLabelWidth,
-                            kDailyChartAxisText.lineHeight),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
-  }
+  for (const AxisLabel& label : dateLabels())
+    painter.drawText(label.rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label.text);
 
   if (!m_hovered) return;
   const int day = *m_hovered;

@@ -33,7 +33,10 @@ QList<double> qvChartGridValues(double top);
 // The smallest round step (1, 2 or 5 times a power of ten) not below `raw` (> 0).
 double qvChartNiceStep(double raw);
 // 0 and every multiple of the round step near top / 4 up to `top`: labels a reader can add up.
-QList<double> qvChartRoundGridValues(double top);
+// The step is at least `resolution`, the least difference the labels show (1 for labels rounded
+// to whole numbers, 0.1 for one decimal; itself a round step), so no two labels read alike: a
+// small range gets fewer lines (0 and 1 for a top of 1.12 written as whole numbers).
+QList<double> qvChartRoundGridValues(double top, double resolution = 0);
 
 // Day and month without leading zeros ("7/3"), and with the year ("7/3/2024"), in `zone`.
 QString qvChartDayMonth(Instant instant, const QTimeZone& zone);
@@ -77,6 +80,19 @@ class QvDailyChart : public QWidget {
     bool operator==(const Bands&) const = default;
   };
 
+  // A written axis value or date and the box its text takes.
+  struct AxisLabel {
+    QRectF rect;
+    QString text;
+  };
+  // The value labels, bottom to top, each right-aligned in the value band and moved right only
+  // when wider than it.
+  QList<AxisLabel> valueLabels() const;
+  // The date labels, left to right: each centred under its day where it fits, moved inwards when
+  // it would run past the widget's right edge or into the lowest value label, and left out when
+  // it would then touch the date before it. Every label is whole.
+  QList<AxisLabel> dateLabels() const;
+
   // Where the series are drawn, between the value band, the date band and the reserved rows.
   QRectF plotRect() const;
   const Bands& bands() const { return m_bands; }
@@ -89,7 +105,7 @@ class QvDailyChart : public QWidget {
  protected:
   explicit QvDailyChart(QWidget* parent);
 
-  // Animates from what is shown now to `frame`; returns early when nothing changes.
+  // Animates from what is shown now to `frame`; with the same frame it only paints again.
   void setFrame(int days, Frame frame);
   // A series' value of a day and the axis top as they stand in the animation.
   double shownValue(std::size_t series, int day) const;
@@ -123,6 +139,8 @@ class QvDailyChart : public QWidget {
 
  private:
   void setHovered(std::optional<int> day);
+  // The y of the grid line at `value`, on a whole pixel.
+  qreal gridY(double value) const;
 
   int m_days = 0;
   Frame m_from;

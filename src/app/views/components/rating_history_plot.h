@@ -42,8 +42,9 @@ class RatingHistoryPlot final : public QvDailyChart {
 
  protected:
   QString valueLabel(double value) const override;
-  // Round values, so the labels fit the band and read well.
-  QList<double> gridValues(double top) const override { return qvChartRoundGridValues(top); }
+  // Round values, so the labels fit the band and read well, at least one written unit apart (a
+  // whole rating count, a tenth of an average).
+  QList<double> gridValues(double top) const override { return qvChartRoundGridValues(top, m_params.bars ? 1 : 0.1); }
   QString dateLabel(int day) const override;
   int labelStep() const override;
   double pickedValue(int day) const override;

@@ -55,6 +55,8 @@ void ModeOption::setParams(Params params, int width) {
   }
   setAccessibleName(m_params.label);
   retarget(true);
+  // A new label in the same colours is drawn too.
+  update();
 }
 
 QSize ModeOption::sizeHint() const { return {m_width, kHeight}; }

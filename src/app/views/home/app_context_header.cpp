@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -314,9 +315,15 @@ void AppContextHeader::build() {
   m_addMarketError->setWordWrap(true);
   column->addWidget(m_addMarketError);
 
-  m_tabs = new QvSegmentedTabs({.items = {}, .selectedId = {}}, m_content);
+  // The tabs stay below the skeleton while the markets load: which tabs an app has is known
+  // already, and a tab chosen then is the one shown once they have loaded.
+  m_tabsRow = new QWidget(this);
+  auto* tabsLayout = new QVBoxLayout(m_tabsRow);
+  tabsLayout->setContentsMargins(kAppHeaderPaddingX, kAppHeaderSectionGap, kAppHeaderPaddingX, 0);
+  m_tabs = new QvSegmentedTabs({.items = {}, .selectedId = {}}, m_tabsRow);
   m_tabs->setObjectName(QStringLiteral("appContextHeaderTabs"));
-  column->addWidget(m_tabs);
+  tabsLayout->addWidget(m_tabs);
+  outer->addWidget(m_tabsRow);
 }
 
 void AppContextHeader::apply() {
@@ -326,9 +333,10 @@ void AppContextHeader::apply() {
   // The artwork is asked for while loading too, so it is there when the header appears.
   requestArtwork();
   setAccessibleName(appHeaderLabel(m_params.app));
-  // The tab row always follows the tab shown, also while the markets load behind the skeleton:
-  // it must never appear with another tab underlined.
+  // The tab row always follows the tab shown, also while the markets load.
   applyTabs();
+  // With the tab row under it, the loading band is as high as the skeleton alone was.
+  m_placeholder->setFixedHeight(std::max(0, kPlaceholderHeight - m_tabsRow->sizeHint().height()));
   if (loading) return;
   applyTitle();
   applyContextRow();

@@ -59,7 +59,7 @@ class AppContextHeader final : public QWidget {
     bool demo = false;
   };
 
-  static constexpr int kPlaceholderHeight = 168;
+  static constexpr int kPlaceholderHeight = 168;  // the whole band while loading, tab row included
   static constexpr int kArtworkSize = 56;
   static constexpr int kMarketWidth = 220;
   static constexpr int kPeriodWidth = 132;
@@ -109,6 +109,7 @@ class AppContextHeader final : public QWidget {
   QvActivityIndicator* m_addMarketProgress = nullptr;
   QvIconButton* m_addMarketButton = nullptr;
   QLabel* m_addMarketError = nullptr;
+  QWidget* m_tabsRow = nullptr;
   QvSegmentedTabs* m_tabs = nullptr;
 };
 

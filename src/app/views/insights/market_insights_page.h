@@ -114,6 +114,7 @@ class MarketInsightsPage final : public QWidget {
   // hidden, on the page.
   QPointer<QLineEdit> m_ratingSearch;
   QString m_ratingSearchSubmitted;
+  std::optional<QString> m_ratingSearchContext;  // the market context the field's text belongs to
   bool m_renderQueued = false;
   CompetitorSort m_sort = CompetitorSort::overlap;
   bool m_ascending = false;

@@ -674,24 +674,31 @@ QWidget* MarketInsightsPage::buildRatingsFooter(const MarketInsightsState& state
 QLineEdit* MarketInsightsPage::ratingSearchField(const MarketInsightsState& state, QWidget* parent) {
   if (!m_ratingSearch) {
     const QPointer<MarketInsightsCubit> cubit = m_cubit;
+    const QPointer<MarketInsightsPage> self(this);
     auto* search = new QLineEdit(parent);
     search->setObjectName(QStringLiteral("ratingsSearchField"));
     search->setPlaceholderText(QStringLiteral("Filtrar store"));
     search->setAccessibleName(QStringLiteral("Filtrar store"));
     search->setFixedHeight(36);
     search->setText(state.ratingSearch);
-    QObject::connect(search, &QLineEdit::returnPressed, search, [cubit, search] {
-      if (cubit) detach(cubit->loadRatings({.search = search->text()}));
+    QObject::connect(search, &QLineEdit::returnPressed, search, [self, cubit, search] {
+      // Text typed for one app and market is never sent for another, also when the switch has
+      // not reached the field yet.
+      if (!self || !cubit || cubit->state().contextUuid != self->m_ratingSearchContext) return;
+      detach(cubit->loadRatings({.search = search->text()}));
     });
     m_ratingSearch = search;
   } else {
     m_ratingSearch->setParent(parent);
     m_ratingSearch->show();
-    // What the user typed and has not submitted stays; only a new submitted search replaces it.
-    if (state.ratingSearch != m_ratingSearchSubmitted && m_ratingSearch->text() != state.ratingSearch)
+    // What the user typed and has not submitted stays while the app and market stay; only a new
+    // submitted search replaces it. Another app or market starts from its own search.
+    const bool otherContext = state.contextUuid != m_ratingSearchContext;
+    if ((otherContext || state.ratingSearch != m_ratingSearchSubmitted) && m_ratingSearch->text() != state.ratingSearch)
       m_ratingSearch->setText(state.ratingSearch);
   }
   m_ratingSearchSubmitted = state.ratingSearch;
+  m_ratingSearchContext = state.contextUuid;
   return m_ratingSearch;
 }
 

@@ -48,6 +48,9 @@ QColor markerColor(QvIcon icon) {
 SidebarAppRow::SidebarAppRow(Params params, QWidget* parent)
     : QvPressableWidget(QAccessible::Button, parent), m_params(std::move(params)) {
   setPressable(true);
+  // A row the user clicked is the one the keyboard's menu keys speak to, so it takes the focus
+  // from clicks too, not only from Tab.
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_Hover);
   m_menu = new QvGlyphButton(
       {.icon = QvIcon::moreHorizontal, .tooltip = {}, .glyphSize = kMenuGlyph, .haloRadius = kSidebarAppRowMenuBox / 2}, this);
@@ -192,6 +195,12 @@ void SidebarAppRow::keyPressEvent(QKeyEvent* event) {
   QvPressableWidget::keyPressEvent(event);
 }
 
+void SidebarAppRow::focusInEvent(QFocusEvent* event) {
+  // The selection's tint already marks a clicked row; the ring is for the keyboard.
+  m_focusRing = event->reason() != Qt::MouseFocusReason;
+  QvPressableWidget::focusInEvent(event);
+}
+
 void SidebarAppRow::resizeEvent(QResizeEvent* event) {
   QvPressableWidget::resizeEvent(event);
   placeMenuButton();
@@ -206,7 +215,7 @@ void SidebarAppRow::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(box, kRadius, kRadius);
   if (m_params.selected) painter.fillPath(shape, tokens::selectedFill);
   else if (isHovered()) painter.fillPath(shape, tokens::hoverFill);
-  if (hasFocus()) {
+  if (hasFocus() && m_focusRing) {
     painter.setPen(QPen(tokens::focus, 1.5));
     painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
   }

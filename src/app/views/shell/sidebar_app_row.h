@@ -63,6 +63,7 @@ class SidebarAppRow final : public QvPressableWidget {
   void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -74,6 +75,7 @@ class SidebarAppRow final : public QvPressableWidget {
 
   Params m_params;
   bool m_dropMarker = false;
+  bool m_focusRing = false;  // the focus came from the keyboard, not from a click
   QvGlyphButton* m_menu = nullptr;
 };
 
