@@ -276,6 +276,8 @@ class AcademyCubitFixture : public ::testing::Test {
         database, [](std::shared_ptr<LocalDatabaseService> open) -> Task<void> { co_await open->close(); });
     shutDownApplication(nullptr, services);
     ASSERT_FALSE(database->isOpen());
+    // What the ended program had on its way reaches the server before the next start, not during it.
+    ASSERT_TRUE(test::pumpUntil([this] { return client.use_count() == clientHolders && api.use_count() == apiHolders; }));
     database = std::make_shared<ObjectBoxLocalDatabaseService>();
     test::await(database->open());
     cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);

@@ -703,50 +703,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcademyQuitTest, ::testing::ValuesIn(kQuitCases)
                          [](const auto& info) { return test::caseName(info.param.name); });
 
 // A position kept from the last run meets the start's send of it and a lesson read the server
-// answered before that send: the kept or sent position is never replaced by the read's older one.
+// answered before that send's outcome: the kept or sent position is never replaced by the read's
+// older one.
 struct LateReadCase {
   const char* name;
-  bool sendConfirmedFirst;  // the send's answer arrives before the read's, else after it
+  std::int64_t serverRevision;  // above the kept record's 0: written meanwhile from elsewhere
+  bool sendAnsweredFirst;       // the send's answer arrives before the read's, else after it
+  bool pendingOnOpening;        // the server does not hold the kept position yet
 };
 
 class AcademyLateReadTest : public test::AcademyCubitFixture, public ::testing::WithParamInterface<LateReadCase> {};
 
 const LateReadCase kLateReadCases[] = {
-    {"the send is confirmed before the late read arrives", true},
-    {"the read arrives before the send is confirmed", false},
+    {"the send is confirmed before the late read arrives", 0, true, false},
+    {"the read arrives before the send is confirmed", 0, false, false},
+    {"the read arrives before the send is refused for a write from elsewhere", 1, false, true},
 };
 
 TEST_P(AcademyLateReadTest, theLessonOpensAtTheKeptPositionAndTimedSavesKeepTheServerThere) {
+  const LateReadCase& c = GetParam();
   ServedLesson before = kTenMinutes;
-  before.position = 19'000;  // 0:19 on the server, revision 0
+  before.position = 19'000;  // 0:19 on the server
+  before.revision = c.serverRevision;
   const auto server = serveKeepingProgress(before);
   catalogue << before;
   test::await(queue->put(kOwner, {"a", "v1", {190'000, 1, false, 0}}));  // 3:10, kept at the last quit
 
-  const bool sendFirst = GetParam().sendConfirmedFirst;
-  progressAnswerDelay = sendFirst ? 1s : 2s;
+  progressAnswerDelay = c.sendAnsweredFirst ? 1s : 2s;
   opened();  // the start's send goes out
-  // The server answers this read with what it held before it took the send.
-  backend.once("GET", lessonPath("a"), FakeAnswer::json(before.toJson()).after(sendFirst ? 2s : 1s));
+  // The server answers this read with what it held before the send.
+  backend.once("GET", lessonPath("a"), FakeAnswer::json(before.toJson()).after(c.sendAnsweredFirst ? 2s : 1s));
   AcademyLessonBo tapped;
   tapped.uuid = QStringLiteral("a");
   auto opening = cubit->select(tapped);
-  ASSERT_TRUE(test::pumpUntil([&] { return server->position == 190'000 && backend.requestsTo("GET", lessonPath("a")).size() == 1; }));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return progressSaves() == 1 && backend.requestsTo("GET", lessonPath("a")).size() == 1; }));
   ASSERT_TRUE(answersAwaited(2));
   progressAnswerDelay = {};
 
   backendClock.advance(1s);
-  if (sendFirst) {
+  ASSERT_TRUE(answersAwaited(1));  // the first answer is in
+  if (c.sendAnsweredFirst) {
     ASSERT_TRUE(queueBecomes([](const auto& records) { return records.isEmpty(); })) << "acknowledged";
-  } else {
-    ASSERT_TRUE(test::pumpUntil([this] { return state().selected.has_value(); }));
   }
   backendClock.advance(1s);
   test::await(std::move(opening));
-  ASSERT_TRUE(queueBecomes([](const auto& records) { return records.isEmpty(); }));
   EXPECT_EQ(state().progress.positionMs, 190'000);
-  EXPECT_EQ(state().progress.revision, 1);
-  EXPECT_FALSE(state().pending) << "the server holds what is shown";
+  EXPECT_EQ(state().progress.revision, c.serverRevision + (c.pendingOnOpening ? 0 : 1));
+  EXPECT_EQ(state().pending, c.pendingOnOpening);
 
   startPlayback();
   std::int64_t at = state().progress.positionMs;  // playing on from where the lesson opened
@@ -763,7 +767,7 @@ TEST_P(AcademyLateReadTest, theLessonOpensAtTheKeptPositionAndTimedSavesKeepTheS
     })) << "save " << save;
   }
   EXPECT_GE(server->position, 190'000);
-  EXPECT_EQ(server->revision, 3) << "both saves were taken, none refused";
+  EXPECT_EQ(server->revision, c.serverRevision + (c.pendingOnOpening ? 2 : 3)) << "both saves were taken";
   EXPECT_TRUE(queued().isEmpty());
 }
 

@@ -268,6 +268,13 @@ Task<void> AcademyCubit::select(AcademyLessonBo lesson, std::optional<QString> t
   }
   const AcademyLessonBo fresh = answer.value();
 
+  // A send of this lesson's progress on its way decides what the queue holds: read it after.
+  if (m_sending && m_sending->uuid == fresh.uuid && m_sending->version == fresh.fileVersion) {
+    const std::shared_ptr<AsyncEvent> settled = m_sending->settled;
+    co_await settled->wait();
+    if (!self || !self->lessonCurrent(ticket)) co_return;
+  }
+
   // Progress queued here and not yet overtaken on the server (the same revision, or a later one a
   // send gave it after the server answered this read) is newer than the read's; an older
   // revision is not shown, though the next flush still sends it.
@@ -593,6 +600,13 @@ Task<void> AcademyCubit::flush() {
 
     for (const AcademyPendingProgress& record : records) {
       if (!stillOn()) co_return;
+      const auto settled = std::make_shared<AsyncEvent>();
+      m_sending = Sending{record.uuid, record.version, settled};
+      const auto settle = [self, settled] {
+        if (self && self->m_sending && self->m_sending->settled == settled) self->m_sending.reset();
+        settled->set();
+      };
+      const OnScopeExit settledAtLast(settle);
       const Result<AcademyProgressBo> saved =
           co_await academy->saveProgress(record.uuid, record.version, record.progress);
       if (!self || !self->valid()) co_return;
@@ -660,6 +674,7 @@ Task<void> AcademyCubit::flush() {
         emit(state().copyWith({.playing = false, .pending = false, .error = saveError, .clearMedia = true}));
       } else {
         emit(state().copyWith({.pending = false, .error = saveError}));
+        settle();  // the opening below must not wait for this flush
         co_await select(reread->value());
         if (!self || !self->valid()) co_return;
       }

@@ -14,6 +14,7 @@
 // never completes by listening (the completion button still works).
 #pragma once
 
+#include "core/async_event.h"
 #include "core/cubit.h"
 #include "core/clock.h"
 #include "core/generation.h"
@@ -151,6 +152,14 @@ class AcademyCubit final : public Cubit<AcademyState> {
   // latest last, at most AcademyProgressQueueService::kMaxRecords. A lesson read the server
   // answered before such a send can arrive after it: opening compares it with these.
   QList<AcademyPendingProgress> m_confirmed;
+  // The record a running flush is sending, until the queue holds what the server answered (the
+  // record gone, or on the server's revision): opening that lesson waits for it.
+  struct Sending {
+    QString uuid;
+    QString version;
+    std::shared_ptr<AsyncEvent> settled;
+  };
+  std::optional<Sending> m_sending;
   TimerHandle m_accessTimer;
   TimerHandle m_flushTimer;
   TimerHandle m_searchDebounce;
