@@ -1,5 +1,8 @@
 #include "support/fake_backend.h"
 
+#include "services/http/http_exchange.h"
+#include "support/async_wait.h"
+
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -100,5 +103,9 @@ QList<FakeRequest> FakeBackend::requestsTo(const QString& method, const QString&
 }
 
 QString FakeBackend::routeKey(const QString& method, const QString& path) { return method.toUpper() + ' ' + path; }
+
+bool untilAnswersAwaited(const QNetworkAccessManager& network, int count) {
+  return pumpUntil([&] { return answersAwaited(network) == count; });
+}
 
 }  // namespace qv::test

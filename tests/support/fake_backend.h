@@ -19,6 +19,8 @@
 #include <QMap>
 #include <QString>
 
+class QNetworkAccessManager;
+
 #include <functional>
 #include <memory>
 
@@ -90,5 +92,11 @@ class FakeBackend {
   std::shared_ptr<State> m_state = std::make_shared<State>();
   std::unique_ptr<LoopbackHttpServer> m_server;
 };
+
+// Runs the event loop until `count` calls on `network` wait for their answers, their requests sent
+// in full (answersAwaited in services/http/http_exchange.h). A delayed answer counts from the
+// backend's receipt of the request, the client's answer time-out from this: a test moving the
+// clock they share waits for both, never for the backend alone.
+bool untilAnswersAwaited(const QNetworkAccessManager& network, int count);
 
 }  // namespace qv::test

@@ -86,6 +86,10 @@ class AuthServiceFixture : public ::testing::Test {
     return backend.requestsTo(QLatin1String(method), authPath(endpoint)).last();
   }
 
+  // Waits until `count` calls wait for their answers (see untilAnswersAwaited): with the backend's
+  // receipt of them, what must hold before `clock` moves.
+  bool answersAwaited(int count) const { return untilAnswersAwaited(*network, count); }
+
   void answerProfile(const QString& email = "ana@example.com") {
     backend.on("GET", authPath("session/me/"), FakeAnswer::json(profileAnswer(email)));
   }

@@ -85,6 +85,7 @@ TEST_F(AuthenticationServiceTest, aLogoutDuringARefreshEndsTheRefreshWithSession
 
   auto renewal = service->renewSession();
   ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "token/refresh/") == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   const Generation::Ticket before = service->sessionGeneration();
   auto logout = service->logout(service->beginOperation());
   EXPECT_EQ(service->sessionGeneration(), before + 1);
@@ -364,6 +365,7 @@ TEST_F(AuthenticationServiceTest, aSignInForACallerWhoMovedOnLeavesNoSessionBehi
   const SessionTicket ticket = service->beginOperation();
   auto running = service->login(ticket, "ana@example.com", "pw");
   ASSERT_TRUE(test::pumpUntil([&] { return sent("GET", "session/me/") == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   keychain->holdCalls(true);
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));  // the session is being written

@@ -554,7 +554,10 @@ TEST_F(DataPortabilityServiceTest, aRestoreWhoseOutcomeIsUnknownSaysSoAndForgets
     preview.previewToken = QStringLiteral("bt-1");
     auto restoring = service.restoreBackup(preview);
     if (c.timesOut) {
+      // The client's 60 s for the answer start once it has sent the request in full; before that
+      // a moved clock would end the call as a connection time-out, a plain failure.
       ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sent + 1; }));
+      ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
       clock.advance(60s);
     }
     const auto result = test::await(std::move(restoring));

@@ -59,7 +59,8 @@ class HttpFixture : public ::testing::Test {
   HttpClient client{network, HttpClientOptions::backend(backend.baseUrl()), clock};
 
   // Runs the event loop until the backend has received `count` requests and the client knows
-  // they went out.
+  // they went out. For calls without a body the client then waits for the answer; a call with a
+  // body may still be sending it (untilAnswersAwaited waits for that).
   void waitForRequests(int count) {
     ASSERT_TRUE(pumpUntil([&] { return backend.requests().size() >= count && network->requestsSent >= count; }));
   }

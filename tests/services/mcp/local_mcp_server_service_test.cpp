@@ -110,8 +110,9 @@ class LocalMcpServerTest : public ::testing::Test {
 
   VirtualClock clock;
   test::FakeBackend backend{clock};
-  std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>(std::make_shared<test::ObservedNetwork>(),
-                                                                    HttpClientOptions::backend(backend.baseUrl()), clock);
+  std::shared_ptr<QNetworkAccessManager> network = std::make_shared<QNetworkAccessManager>();
+  std::shared_ptr<HttpClient> client =
+      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
   std::shared_ptr<ConsoleParseErrorLogger> parseErrors =
       std::make_shared<ConsoleParseErrorLogger>(std::make_shared<test::RecordingConsoleLogService>());
   std::shared_ptr<test::NullLocalCacheService> cache = std::make_shared<test::NullLocalCacheService>();
@@ -351,6 +352,7 @@ TEST_F(LocalMcpServerTest, aToolCallUnansweredForTwentySecondsTimesOutAndItsWork
                                  {{"name", "add_app"},
                                   {"arguments", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "key-0001"}}}}}})));
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
+  ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
   EXPECT_EQ(server.diagnostics().activeRequests, 1);
 
   clock.advance(19s);
@@ -449,6 +451,7 @@ TEST_F(LocalMcpServerTest, stopDropsConnectionsAndKeepsTheCountersAndTheAuditRin
   RawClient waiting(port);
   waiting.send(post(R"({"id":1,"method":"tools/call","params":{"name":"list_apps"}})"));
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
+  ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
   server.recordAudit("add_app", false, QString("validation"));
   ASSERT_EQ(server.diagnostics().activeRequests, 1);
 

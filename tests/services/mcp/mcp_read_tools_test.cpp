@@ -487,7 +487,9 @@ TEST_F(McpReadToolsTest, aWriteFinishesAfterTheToolSetIsGone) {
   auto owned = std::make_unique<McpReadTools>(kMcpReadToolsOwner, portfolio, research, insights, cache);
   auto call = owned->call("add_app", {{"store_app_id", "1004"}, {"storefront", "us"}, {"idempotency_key", "key-0001"}},
                           true, audit(), mutation());
-  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1 && network->requestsSent == 1; }));
+  // A write has a body: the client sends it in full after the request went out.
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
+  ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
   owned.reset();
 
   clock.advance(30s);

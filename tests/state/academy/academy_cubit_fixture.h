@@ -5,6 +5,9 @@
 
 #include "state/academy/academy_cubit.h"
 
+#include "bootstrap/application_shutdown.h"
+#include "core/async_event.h"
+#include "core/final_writes.h"
 #include "services/academy/django_academy_service.h"
 #include "services/observability/recording_sinks.h"
 #include "services/storage/object_box_local_cache_service.h"
@@ -16,6 +19,7 @@
 #include "support/fake_external_link_service.h"
 
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,16 +104,19 @@ inline Json errorBody(const char* code) {
   return {{"error", {{"code", code}, {"message", "x"}, {"retryable", false}, {"details", Json::array()}}}};
 }
 
-// The real queue, whose writes or reads can be made to fail as a broken store would.
+// The real queue, whose writes or reads can be made to fail as a broken store would, or whose
+// writes can land only after the event loop has turned, as a store writing on another thread does.
 class SwitchableQueue final : public AcademyProgressQueueService {
  public:
   using AcademyProgressQueueService::AcademyProgressQueueService;
   bool failWrites = false;
   bool failReads = false;
+  bool writesLater = false;
 
   Task<void> put(QString owner, AcademyPendingProgress record,
                  std::optional<QList<ListenedInterval>> heard = std::nullopt) override {
     if (failWrites) return refusedWrite();
+    if (writesLater) return laterWrite(std::move(owner), std::move(record), std::move(heard));
     return AcademyProgressQueueService::put(std::move(owner), std::move(record), std::move(heard));
   }
   Task<QList<AcademyPendingProgress>> read(QString owner) override {
@@ -118,6 +125,12 @@ class SwitchableQueue final : public AcademyProgressQueueService {
   }
 
  private:
+  Task<void> laterWrite(QString owner, AcademyPendingProgress record, std::optional<QList<ListenedInterval>> heard) {
+    auto turned = std::make_shared<AsyncEvent>();
+    QTimer::singleShot(0, [turned] { turned->set(); });
+    co_await turned->wait();
+    co_await AcademyProgressQueueService::put(std::move(owner), std::move(record), std::move(heard));
+  }
   static Task<void> refusedWrite() {
     throw std::runtime_error("the local store is full");
     co_return;
@@ -176,20 +189,25 @@ class AcademyCubitFixture : public ::testing::Test {
     return lesson;
   }
   // Serves `lesson` with a progress route that keeps what it is sent, as the server does, so the
-  // lesson reads back with it.
-  ServedLesson serveKeepingProgress(ServedLesson lesson) {
+  // lesson reads back with it: a save must name the stored revision, is answered with the next
+  // one, and any other revision is refused with 409. Returns what the server holds.
+  std::shared_ptr<const ServedLesson> serveKeepingProgress(ServedLesson lesson) {
     serve(lesson);
     auto kept = std::make_shared<ServedLesson>(lesson);
     backend.on("GET", lessonPath(lesson.uuid), [kept](const FakeRequest&) { return FakeAnswer::json(kept->toJson()); });
-    backend.on("PUT", progressPath(lesson.uuid), [kept](const FakeRequest& request) {
+    backend.on("PUT", progressPath(lesson.uuid), [this, kept](const FakeRequest& request) {
       const Json sent = request.json();
+      if (sent.value("revision", std::int64_t{-1}) != kept->revision) {
+        return FakeAnswer::json(errorBody("conflict"), 409).after(progressAnswerDelay);
+      }
       kept->position = sent.value("position_ms", std::int64_t{0});
       kept->page = sent.value("page", std::int64_t{1});
       kept->completed = sent.value("completed", false);
       ++kept->revision;
-      return FakeAnswer::json(progressJson(kept->position, kept->page, kept->completed, kept->revision));
+      return FakeAnswer::json(progressJson(kept->position, kept->page, kept->completed, kept->revision))
+          .after(progressAnswerDelay);
     });
-    return lesson;
+    return kept;
   }
   void serveResource(const QString& id) {
     const QString file = "/api/v1/desktop/academy/resources/" + id + "/file";
@@ -245,8 +263,8 @@ class AcademyCubitFixture : public ::testing::Test {
     }
   }
 
-  // Quits as the program does (the views and their holders close, then the locator's reset closes
-  // the store, with no turn of the event loop between) and starts again over the same files.
+  // Quits as the program does (the views close their holders, the quit waits for the holders'
+  // last writes, then the locator's reset closes the store) and starts again over the same files.
   void quitAndStart() {
     player.reset();  // the holder's close work alone keeps the player
     if (cubit) {
@@ -256,8 +274,10 @@ class AcademyCubitFixture : public ::testing::Test {
     ServiceLocator services;
     services.registerSingleton<LocalDatabaseService>(
         database, [](std::shared_ptr<LocalDatabaseService> open) -> Task<void> { co_await open->close(); });
-    test::await(services.reset());
+    shutDownApplication(nullptr, services);
     ASSERT_FALSE(database->isOpen());
+    // What the ended program had on its way reaches the server before the next start, not during it.
+    ASSERT_TRUE(test::pumpUntil([this] { return client.use_count() == clientHolders && api.use_count() == apiHolders; }));
     database = std::make_shared<ObjectBoxLocalDatabaseService>();
     test::await(database->open());
     cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
@@ -271,6 +291,10 @@ class AcademyCubitFixture : public ::testing::Test {
     return std::count_if(backend.requests().begin(), backend.requests().end(),
                          [](const FakeRequest& r) { return r.method == "PUT"; });
   }
+  // Waits until `count` calls wait for their answers, their requests sent in full. The backend's
+  // delays start when it receives a request, the client's answer time-out only then: before
+  // `backendClock` moves, wait for both.
+  bool answersAwaited(int count) const { return untilAnswersAwaited(*network, count); }
   // Waits (in real time, with a limit) until the queue's records satisfy `done`; for work the
   // holder started without waiting.
   bool queueBecomes(const std::function<bool(const QList<AcademyPendingProgress>&)>& done) {
@@ -284,8 +308,9 @@ class AcademyCubitFixture : public ::testing::Test {
   VirtualClock clock;         // the holder's timers and listening clock
   VirtualClock backendClock;  // answer delays and the HTTP client's time-outs
   FakeBackend backend{backendClock};
-  std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>(
-      std::make_shared<QNetworkAccessManager>(), HttpClientOptions::backend(backend.baseUrl()), backendClock);
+  std::shared_ptr<QNetworkAccessManager> network = std::make_shared<QNetworkAccessManager>();
+  std::shared_ptr<HttpClient> client =
+      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), backendClock);
   std::shared_ptr<AcademyApiService> api = std::make_shared<AcademyApiService>(
       client, std::make_shared<const ConsoleParseErrorLogger>(std::make_shared<RecordingConsoleLogService>()));
   std::shared_ptr<DjangoAcademyService> academy = std::make_shared<DjangoAcademyService>(api, client);
@@ -299,6 +324,7 @@ class AcademyCubitFixture : public ::testing::Test {
   std::shared_ptr<AcademyAudioService> player = std::make_shared<AcademyAudioService>(audio, clock);
   std::shared_ptr<FakeExternalLinkService> links = FakeExternalLinkService::create();
   bool sessionOk = true;
+  Duration progressAnswerDelay{};  // how long a progress route of serveKeepingProgress takes to answer
   int changes = 0;
   QList<AppError> errorsShown;  // each new error object the holder showed, in order
 

@@ -107,6 +107,7 @@ TEST_F(AcademyCubitTest, anOlderCatalogueAnswerArrivingAfterANewerOneIsDropped) 
                    .after(5s));
   auto older = cubit->search(QStringLiteral("Clase"), true);
   ASSERT_TRUE(test::pumpUntil([this] { return catalogueRequests() == 2; }));
+  ASSERT_TRUE(answersAwaited(1));
   test::await(cubit->search(QStringLiteral("l-1"), true));
   ASSERT_EQ(state().items.size(), 1);
   EXPECT_EQ(state().items[0].uuid, "l-1");
@@ -132,6 +133,14 @@ TEST_F(AcademyCubitTest, openingALessonShowsQueuedProgressOnlyWhenTheServerHasNo
   test::await(queue->put(kOwner, {"p", "v1", {0, 7, false, 2}}));
   openLesson("p");
   EXPECT_EQ(state().progress, (AcademyProgressBo{0, 7, false, 2}));
+  EXPECT_TRUE(state().pending);
+
+  // A record on a later revision than the read (a send confirmed after the server answered the
+  // read raised it) is newer still.
+  serve({.uuid = "q", .revision = 2, .page = 3});
+  test::await(queue->put(kOwner, {"q", "v1", {0, 9, false, 3}}));
+  openLesson("q");
+  EXPECT_EQ(state().progress, (AcademyProgressBo{0, 9, false, 3}));
   EXPECT_TRUE(state().pending);
 }
 
@@ -324,7 +333,7 @@ const InterruptedListeningCase kInterruptedListeningCases[] = {
 };
 
 TEST_P(AcademyInterruptedListeningTest, listeningAddsUpAcrossTheInterruptionAndCompletesTheLesson) {
-  catalogue << serveKeepingProgress(kTenMinutes);
+  catalogue << *serveKeepingProgress(kTenMinutes);
   opened();
   openLesson("a");
   startPlayback();
@@ -550,6 +559,7 @@ TEST_F(AcademyCubitTest, theFlushTimerSendsEvery20SecondsAndASecondFlushReturnsA
   backend.once("PUT", progressPath("open"), FakeAnswer::json(progressJson(0, 4, false, 1)).after(5s));
   clock.advance(20s);
   ASSERT_TRUE(test::pumpUntil([this] { return progressSaves() == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   test::await(cubit->flush());  // returns while the first one waits for its answer
   EXPECT_TRUE(state().pending);
   backendClock.advance(5s);
@@ -619,6 +629,7 @@ TEST_F(AcademyCubitTest, theAccessTimerChecksEvery45SecondsOneCheckAtATime) {
   backend.once("GET", test::accessPath(), FakeAnswer::json({{"enabled", false}, {"allowed", true}}).after(5s));
   clock.advance(45s);
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo("GET", test::accessPath()).size() == before + 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   test::await(cubit->checkAccess());  // one is running
   backendClock.advance(5s);
   ASSERT_TRUE(test::pumpUntil([this] { return state().status == AcademyStatus::disabled; }));
@@ -651,7 +662,16 @@ TEST_F(AcademyCubitTest, closingQueuesTheLastProgressWithoutSendingAndTheNextOpe
   EXPECT_EQ(backend.requestsTo("PUT", progressPath("a"))[0].json()["position_ms"], 3'000);
 }
 
-TEST_F(AcademyCubitTest, quittingWithTheSheetOpenKeepsTheLastPositionForTheNextStart) {
+struct QuitCase {
+  const char* name;
+  bool writesLater;  // the store's writes land only after the event loop has turned
+};
+
+class AcademyQuitTest : public test::AcademyCubitFixture, public ::testing::WithParamInterface<QuitCase> {};
+
+const QuitCase kQuitCases[] = {{"a store that writes at once", false}, {"a store that writes later", true}};
+
+TEST_P(AcademyQuitTest, quittingWithTheSheetOpenKeepsTheLastPositionForTheNextStart) {
   std::vector<std::exception_ptr> reported;
   setDetachErrorHandler([&reported](std::exception_ptr error) { reported.push_back(error); });
   catalogue << serve(kTenMinutes);
@@ -662,22 +682,97 @@ TEST_F(AcademyCubitTest, quittingWithTheSheetOpenKeepsTheLastPositionForTheNextS
   startPlayback();
   listen(0, 190'000);  // 3:10; the last timed write was at 3:00
 
+  queue->writesLater = GetParam().writesLater;
   quitAndStart();
   setDetachErrorHandler({});
 
+  EXPECT_TRUE(finalWrites().idle());
   EXPECT_TRUE(reported.empty()) << "no write failed on a closed store";
   const QList<AcademyPendingProgress> kept = queued();
   ASSERT_EQ(kept.size(), 1);
   EXPECT_EQ(kept[0].progress.positionMs, 190'000);
-  // Online again: the start sends what was kept, and the lesson opens at 3:10. The send is waited
-  // for: a lesson read the server answers before that send, arriving after its acknowledgement,
-  // would show the server's older position (a race of its own, not this test's subject).
+  // Online again: whether the start's send reaches the server before the lesson opens or not, the
+  // lesson opens at 3:10.
   serveKeepingProgress(kTenMinutes);
   opened();
-  ASSERT_TRUE(queueBecomes([](const QList<AcademyPendingProgress>& records) { return records.isEmpty(); }));
   openLesson("a");
   EXPECT_EQ(state().progress.positionMs, 190'000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcademyQuitTest, ::testing::ValuesIn(kQuitCases),
+                         [](const auto& info) { return test::caseName(info.param.name); });
+
+// A position kept from the last run meets the start's send of it and a lesson read the server
+// answered before that send's outcome: the kept or sent position is never replaced by the read's
+// older one.
+struct LateReadCase {
+  const char* name;
+  std::int64_t serverRevision;  // above the kept record's 0: written meanwhile from elsewhere
+  bool sendAnsweredFirst;       // the send's answer arrives before the read's, else after it
+  bool pendingOnOpening;        // the server does not hold the kept position yet
+};
+
+class AcademyLateReadTest : public test::AcademyCubitFixture, public ::testing::WithParamInterface<LateReadCase> {};
+
+const LateReadCase kLateReadCases[] = {
+    {"the send is confirmed before the late read arrives", 0, true, false},
+    {"the read arrives before the send is confirmed", 0, false, false},
+    {"the read arrives before the send is refused for a write from elsewhere", 1, false, true},
+};
+
+TEST_P(AcademyLateReadTest, theLessonOpensAtTheKeptPositionAndTimedSavesKeepTheServerThere) {
+  const LateReadCase& c = GetParam();
+  ServedLesson before = kTenMinutes;
+  before.position = 19'000;  // 0:19 on the server
+  before.revision = c.serverRevision;
+  const auto server = serveKeepingProgress(before);
+  catalogue << before;
+  test::await(queue->put(kOwner, {"a", "v1", {190'000, 1, false, 0}}));  // 3:10, kept at the last quit
+
+  progressAnswerDelay = c.sendAnsweredFirst ? 1s : 2s;
+  opened();  // the start's send goes out
+  // The server answers this read with what it held before the send.
+  backend.once("GET", lessonPath("a"), FakeAnswer::json(before.toJson()).after(c.sendAnsweredFirst ? 2s : 1s));
+  AcademyLessonBo tapped;
+  tapped.uuid = QStringLiteral("a");
+  auto opening = cubit->select(tapped);
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return progressSaves() == 1 && backend.requestsTo("GET", lessonPath("a")).size() == 1; }));
+  ASSERT_TRUE(answersAwaited(2));
+  progressAnswerDelay = {};
+
+  backendClock.advance(1s);
+  ASSERT_TRUE(answersAwaited(1));  // the first answer is in
+  if (c.sendAnsweredFirst) {
+    ASSERT_TRUE(queueBecomes([](const auto& records) { return records.isEmpty(); })) << "acknowledged";
+  }
+  backendClock.advance(1s);
+  test::await(std::move(opening));
+  EXPECT_EQ(state().progress.positionMs, 190'000);
+  EXPECT_EQ(state().progress.revision, c.serverRevision + (c.pendingOnOpening ? 0 : 1));
+  EXPECT_EQ(state().pending, c.pendingOnOpening);
+
+  startPlayback();
+  std::int64_t at = state().progress.positionMs;  // playing on from where the lesson opened
+  for (int save = 1; save <= 2; ++save) {
+    const qsizetype saves = progressSaves();
+    listen(at, at + 20'000);  // the flush timer fires once
+    at += 20'000;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return progressSaves() == saves + 1 && state().progress.revision == server->revision;
+    })) << "save " << save;
+    // The save is settled: its record is gone, or it waits on the server's revision.
+    ASSERT_TRUE(queueBecomes([&](const auto& records) {
+      return std::all_of(records.begin(), records.end(), [&](const auto& r) { return r.progress.revision == server->revision; });
+    })) << "save " << save;
+  }
+  EXPECT_GE(server->position, 190'000);
+  EXPECT_EQ(server->revision, c.serverRevision + (c.pendingOnOpening ? 2 : 3)) << "both saves were taken";
+  EXPECT_TRUE(queued().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcademyLateReadTest, ::testing::ValuesIn(kLateReadCases),
+                         [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_F(AcademyCubitTest, afterTheSessionChangesNothingIsEmittedOrWritten) {
   catalogue << serve(kTenMinutes);
@@ -690,6 +785,7 @@ TEST_F(AcademyCubitTest, afterTheSessionChangesNothingIsEmittedOrWritten) {
                FakeAnswer::json({{"items", Json::array()}, {"total", 0}, {"offset", 0}, {"limit", 20}}).after(5s));
   auto late = cubit->search(QStringLiteral("Clase"), true);
   ASSERT_TRUE(test::pumpUntil([this] { return catalogueRequests() == 2; }));
+  ASSERT_TRUE(answersAwaited(1));
   const QList<AcademyPendingProgress> written = queued();
   ASSERT_EQ(written.size(), 1);
   const AcademyState before = state();

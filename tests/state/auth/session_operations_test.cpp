@@ -82,6 +82,7 @@ class SessionOperationsTest : public test::AuthServiceFixture {
     ASSERT_EQ(state().status, GlobalStatus::awaitingTwitch);
     clock.advance(GlobalCubit::kTwitchPollInterval);
     ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "twitch/claim/") == 1; }));
+    ASSERT_TRUE(answersAwaited(1));
   }
 
   std::shared_ptr<SessionExpirationNotifier> expiration = std::make_shared<SessionExpirationNotifier>();
@@ -117,12 +118,14 @@ TEST_P(RevocationRaceTest, theEndOfTheSessionWinsWhateverTheRevocationAnswersAnd
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204).after(c.revocationAnswersFirst ? 2s : 1s));
   auto revoking = cubit->revokeCurrentTrustedDevice();
   ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "trusted-device/revoke/") == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   ASSERT_EQ(state().status, GlobalStatus::revokingTrustedDevice);
   statuses.clear();
 
   if (c.ending == Ending::signOut) {
     auto leaving = cubit->logout();
     ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1; }));
+    ASSERT_TRUE(answersAwaited(2));
     clock.advance(1s);
     if (c.revocationAnswersFirst) {
       test::await(std::move(revoking));
@@ -199,6 +202,7 @@ TEST_P(ClaimDuringPasswordSignInTest, thePasswordSignInCompletesAsIfThereHadBeen
                FakeAnswer::json(test::sessionAnswer(password, "ref-p")).after(claimAnswersFirst ? 2s : 1s));
   auto signingIn = cubit->login("ana@example.com", "pw");
   ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "login/") == 1; }));
+  ASSERT_TRUE(answersAwaited(2));  // the sign-in and the claim
   const Generation::Ticket passwordGeneration = service->sessionGeneration();
 
   clock.advance(1s);
@@ -230,6 +234,7 @@ TEST_F(SessionOperationsTest, aRevocationAnsweredAfterANewSignInLeavesTheNewTrus
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
   auto revoking = cubit->revokeCurrentTrustedDevice();
   ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "trusted-device/revoke/") == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   test::await(cubit->logout());
   signIn("dev-new");
 

@@ -160,6 +160,7 @@ TEST_F(PortfolioCubitBackendTest, aSearchSendsBothPhasesKeepsShownRowsInPlaceAnd
   ASSERT_TRUE(requested(2));
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().localSearchStatus == PortfolioSearchStatus::loaded; }));
   EXPECT_EQ(portfolioCubitBackendStoreIds(holder.state().searchResults), (QStringList{"111", "222", "333"}));
+  ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));  // the refresh, whose body has gone out in full
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return holder.state().refreshSearchStatus == PortfolioSearchStatus::loaded; }));
 

@@ -188,6 +188,8 @@ TEST_F(AcademySheetTest, ShowsTheIndicatorWhileLoadingThenTheListWithTheWelcomeL
 
   ASSERT_TRUE(until([this] { return sheet->currentPage()->objectName() == "academyLoading"; }));
   shot(QStringLiteral("loading"));
+  ASSERT_TRUE(test::pumpUntil([this] { return backend.requestsTo("GET", test::accessPath()).size() == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   backendClock.advance(2s);
   // The welcome lesson opens by itself once the list is there (its file is no PDF: the pane says so).
   ASSERT_TRUE(until([this] { return academyCubit->state().selected && !academyCubit->state().loadingLesson; }));

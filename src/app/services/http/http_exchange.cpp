@@ -56,9 +56,13 @@ void stop(const std::shared_ptr<Exchange>& exchange, HttpFailureKind kind, const
   exchange->reply->abort();
 }
 
+// Marks a reply whose request has gone out in full (see answersAwaited).
+constexpr char kAnswerAwaited[] = "qvAnswerAwaited";
+
 // Starts the time-out of `phase` afresh: every sign of progress restarts the current one.
 void watch(const std::shared_ptr<Exchange>& exchange, Phase phase) {
   exchange->phase = phase;
+  if (phase == Phase::receiving && exchange->reply) exchange->reply->setProperty(kAnswerAwaited, true);
   Duration limit = exchange->receiveTimeout;
   HttpFailureKind kind = HttpFailureKind::receiveTimeout;
   if (phase == Phase::connecting) {
@@ -348,6 +352,14 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
 }
 
 }  // namespace
+
+int answersAwaited(const QNetworkAccessManager& network) {
+  int awaited = 0;
+  for (const QNetworkReply* reply : network.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+    if (!reply->isFinished() && reply->property(kAnswerAwaited).toBool()) ++awaited;
+  }
+  return awaited;
+}
 
 Task<HttpResponse> exchange(std::shared_ptr<QNetworkAccessManager> network, Scheduler* scheduler, int maxRedirects,
                             HttpRequest request) {

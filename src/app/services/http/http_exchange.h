@@ -21,4 +21,10 @@ namespace qv {
 Task<HttpResponse> exchange(std::shared_ptr<QNetworkAccessManager> network, Scheduler* scheduler, int maxRedirects,
                             HttpRequest request);
 
+// How many calls on `network` have sent their whole request and now wait for the answer, with
+// only the receive time-out watching them. The server may hold a request before the client
+// knows it went out (Qt reports progress through queued events), so a test moves a virtual clock
+// past a time-out once its call is counted here, not once the server has it.
+int answersAwaited(const QNetworkAccessManager& network);
+
 }  // namespace qv

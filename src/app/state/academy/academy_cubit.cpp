@@ -3,6 +3,7 @@
 
 #include "core/app_error_mapper.h"
 #include "core/diagnostic_context.h"
+#include "core/final_writes.h"
 
 #include <QPointer>
 
@@ -113,6 +114,21 @@ AcademyState::Changes AcademyCubit::catalogueCleared(AcademyStatus status) const
           .loadingLesson = false,
           .clearMedia = true,
           .clearWelcome = true};
+}
+
+void AcademyCubit::rememberConfirmed(const QString& uuid, const QString& version, const AcademyProgressBo& server) {
+  const std::optional<AcademyProgressBo> known = confirmed(uuid, version);
+  if (known && known->revision > server.revision) return;
+  m_confirmed.removeIf([&](const AcademyPendingProgress& kept) { return kept.uuid == uuid && kept.version == version; });
+  m_confirmed.append({uuid, version, server});
+  if (m_confirmed.size() > AcademyProgressQueueService::kMaxRecords) m_confirmed.removeFirst();
+}
+
+std::optional<AcademyProgressBo> AcademyCubit::confirmed(const QString& uuid, const QString& version) const {
+  for (const AcademyPendingProgress& kept : m_confirmed) {
+    if (kept.uuid == uuid && kept.version == version) return kept.progress;
+  }
+  return std::nullopt;
 }
 
 qsizetype AcademyCubit::selectedIndex() const {
@@ -252,13 +268,21 @@ Task<void> AcademyCubit::select(AcademyLessonBo lesson, std::optional<QString> t
   }
   const AcademyLessonBo fresh = answer.value();
 
-  // Progress queued here and not yet overtaken on the server (same revision) is newer than the
-  // server's; an older revision is not shown, though the next flush still sends it.
+  // A send of this lesson's progress on its way decides what the queue holds: read it after.
+  if (m_sending && m_sending->uuid == fresh.uuid && m_sending->version == fresh.fileVersion) {
+    const std::shared_ptr<AsyncEvent> settled = m_sending->settled;
+    co_await settled->wait();
+    if (!self || !self->lessonCurrent(ticket)) co_return;
+  }
+
+  // Progress queued here and not yet overtaken on the server (the same revision, or a later one a
+  // send gave it after the server answered this read) is newer than the read's; an older
+  // revision is not shown, though the next flush still sends it.
   std::optional<AcademyPendingProgress> queued;
   try {
     const QList<AcademyPendingProgress> records = co_await queue->read(owner);
     const auto found = std::find_if(records.begin(), records.end(), [&fresh](const AcademyPendingProgress& r) {
-      return r.uuid == fresh.uuid && r.version == fresh.fileVersion && r.progress.revision == fresh.progress.revision;
+      return r.uuid == fresh.uuid && r.version == fresh.fileVersion && r.progress.revision >= fresh.progress.revision;
     });
     if (found != records.end()) queued = *found;
   } catch (...) {
@@ -278,14 +302,26 @@ Task<void> AcademyCubit::select(AcademyLessonBo lesson, std::optional<QString> t
     if (!self || !self->lessonCurrent(ticket)) co_return;
   }
 
-  const AcademyProgressBo progress = queued ? queued->progress : fresh.progress;
+  AcademyProgressBo progress = queued ? queued->progress : fresh.progress;
+  bool pending = queued.has_value();
+  // A send the server confirmed after it answered this read (the flush at the start, say, which
+  // may also have taken the queued record away meanwhile) holds newer progress than the read.
+  if (const std::optional<AcademyProgressBo> sent = confirmed(fresh.uuid, fresh.fileVersion);
+      sent && sent->revision > progress.revision) {
+    if (queued) {
+      progress.revision = sent->revision;
+      pending = !queued->progress.sameValues(*sent);
+    } else {
+      progress = *sent;
+    }
+  }
   m_coverage.restore(heard);
   m_lastPositionMs = progress.positionMs;
   m_listenClock.reset();
   emit(state().copyWith({.selected = fresh,
                          .progress = progress,
                          .loadingLesson = !fresh.isAudio,
-                         .pending = queued.has_value(),
+                         .pending = pending,
                          .clearError = true}));
   if (fresh.isAudio) co_return;
 
@@ -564,12 +600,20 @@ Task<void> AcademyCubit::flush() {
 
     for (const AcademyPendingProgress& record : records) {
       if (!stillOn()) co_return;
+      const auto settled = std::make_shared<AsyncEvent>();
+      m_sending = Sending{record.uuid, record.version, settled};
+      const auto settle = [self, settled] {
+        if (self && self->m_sending && self->m_sending->settled == settled) self->m_sending.reset();
+        settled->set();
+      };
+      const OnScopeExit settledAtLast(settle);
       const Result<AcademyProgressBo> saved =
           co_await academy->saveProgress(record.uuid, record.version, record.progress);
       if (!self || !self->valid()) co_return;
 
       if (saved.isSuccess()) {
         const AcademyProgressBo& server = saved.value();
+        rememberConfirmed(record.uuid, record.version, server);
         if (isOpen(record.uuid, record.version)) {
           const AcademyProgressBo local = state().progress;
           emit(state().copyWith({.progress = local.copyWith({.revision = std::max(local.revision, server.revision)}),
@@ -630,6 +674,7 @@ Task<void> AcademyCubit::flush() {
         emit(state().copyWith({.playing = false, .pending = false, .error = saveError, .clearMedia = true}));
       } else {
         emit(state().copyWith({.pending = false, .error = saveError}));
+        settle();  // the opening below must not wait for this flush
         co_await select(reread->value());
         if (!self || !self->valid()) co_return;
       }
@@ -716,7 +761,9 @@ void AcademyCubit::close() {
   for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions)) disconnect(subscription);
   m_subscriptions.clear();
 
-  detach(finishClosing(std::move(m_queue), std::move(m_player), m_owner, std::move(last), m_coverage.intervals()));
+  // The quit waits for this before the local store closes.
+  finalWrites().track(
+      finishClosing(std::move(m_queue), std::move(m_player), m_owner, std::move(last), m_coverage.intervals()));
   m_academy.reset();
   m_links.reset();
   Cubit::close();

@@ -14,6 +14,7 @@
 // never completes by listening (the completion button still works).
 #pragma once
 
+#include "core/async_event.h"
 #include "core/cubit.h"
 #include "core/clock.h"
 #include "core/generation.h"
@@ -81,8 +82,9 @@ class AcademyCubit final : public Cubit<AcademyState> {
   Task<void> persist();
 
   // Synchronous: cancels the timers and subscriptions and ends the holder at once. The last
-  // progress write and the player's release run on in a detached task that holds the queue, the
-  // player and the values to write, never the holder; a failure of either is reported there.
+  // progress write and the player's release run on in a task that holds the queue, the player and
+  // the values to write, never the holder; a failure of either is reported there. That task is
+  // one of `finalWrites()`, so a quit waits for it before the local store goes.
   void close() override;
 
   bool valid() const;
@@ -123,6 +125,9 @@ class AcademyCubit final : public Cubit<AcademyState> {
   std::int64_t selectedDurationMs() const;
   // The state after a reset that empties the catalogue and closes the lesson.
   AcademyState::Changes catalogueCleared(AcademyStatus status) const;
+  // Keeps the server's answer to a progress this holder sent, and finds the one of a lesson.
+  void rememberConfirmed(const QString& uuid, const QString& version, const AcademyProgressBo& server);
+  std::optional<AcademyProgressBo> confirmed(const QString& uuid, const QString& version) const;
 
   std::shared_ptr<AcademyService> m_academy;
   std::shared_ptr<AcademyAudioService> m_player;
@@ -143,6 +148,18 @@ class AcademyCubit final : public Cubit<AcademyState> {
   bool m_checkingAccess = false;
   bool m_closing = false;
   QList<AcademyLessonBo> m_navigationList;
+  // The server's answers to the progress this holder sent, one per lesson and file version, the
+  // latest last, at most AcademyProgressQueueService::kMaxRecords. A lesson read the server
+  // answered before such a send can arrive after it: opening compares it with these.
+  QList<AcademyPendingProgress> m_confirmed;
+  // The record a running flush is sending, until the queue holds what the server answered (the
+  // record gone, or on the server's revision): opening that lesson waits for it.
+  struct Sending {
+    QString uuid;
+    QString version;
+    std::shared_ptr<AsyncEvent> settled;
+  };
+  std::optional<Sending> m_sending;
   TimerHandle m_accessTimer;
   TimerHandle m_flushTimer;
   TimerHandle m_searchDebounce;

@@ -126,6 +126,7 @@ TEST_F(JwtInterceptorTest, aBurstOf401sRenewsOnceAndReplaysOnlyTheReads) {
   for (int i = 0; i < 5; ++i) reads.push_back(client.get(kJwtInterceptorPortfolio));
   auto write = client.post(kApps, Json::object());
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 6; }));
+  ASSERT_TRUE(answersAwaited(6));
   clock.advance(1s);  // all six refused together
 
   QSet<QString> replayIds;
@@ -329,6 +330,7 @@ TEST_F(JwtInterceptorTest, a401AfterAnotherCallRenewedIsReplayedWithoutASecondRe
 
   auto slow = client.get(kKeywords);  // goes out with the old token, answered later
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   EXPECT_EQ(test::await(client.get(kJwtInterceptorPortfolio)).statusCode, 200);  // renews
   clock.advance(5s);
   EXPECT_EQ(test::await(std::move(slow)).statusCode, 200);
@@ -346,6 +348,7 @@ TEST_F(JwtInterceptorTest, aReplayRefusedWithTheFreshTokenExpiresTheSessionUntil
   CancelToken own;
   auto ownHandle = client.send({.path = kKeywords, .cancelToken = own});
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 2; }));
+  ASSERT_TRUE(answersAwaited(2));
 
   const HttpFailure refused = failureOf(client.get(kJwtInterceptorPortfolio));
   EXPECT_EQ(refused.response()->statusCode, 401);
@@ -372,6 +375,7 @@ TEST_F(JwtInterceptorTest, aReplayRefusedWithTheFreshTokenExpiresTheSessionUntil
   expiration->notifyRenewed(AuthSessionBo{.accessToken = freshToken, .refreshToken = "ref-2"});
   auto later = client.get(kKeywords);
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sentBefore + 1; }));
+  ASSERT_TRUE(answersAwaited(1));
   clock.advance(30s);
   EXPECT_EQ(test::await(std::move(later)).statusCode, 200);
 }
@@ -430,8 +434,10 @@ TEST_F(JwtInterceptorTest, aSignOutDuringARenewalEndsEveryWaitingCallWithSession
   std::vector<Task<HttpResponse>> calls;
   for (int i = 0; i < 3; ++i) calls.push_back(client.get(kJwtInterceptorPortfolio));
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo("GET", kJwtInterceptorPortfolio).size() == 3; }));
+  ASSERT_TRUE(answersAwaited(3));
   clock.advance(1s);
   ASSERT_TRUE(test::pumpUntil([&] { return refreshes() == 1; }));
+  ASSERT_TRUE(answersAwaited(1));  // only the renewal is out
   calls.push_back(client.get(kJwtInterceptorPortfolio));  // prepared while the renewal runs: waits for it
   EXPECT_TRUE(test::await(service->logout(service->beginOperation())).isSuccess());
   clock.advance(5s);
