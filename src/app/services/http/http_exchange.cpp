@@ -184,6 +184,20 @@ void collect(const std::shared_ptr<Exchange>& exchange) {
   if (!chunk.isEmpty()) httpExchangeReportProgress(*exchange, reply, exchange->body.size());
 }
 
+// A body shorter than its declared length. A compressed body is measured after decoding, so only
+// an uncompressed one can be compared.
+bool endedShort(const Exchange& exchange, const QNetworkReply* reply, const QByteArray& verb) {
+  const int status = httpExchangeStatusOf(reply);
+  if (verb == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200)) return false;
+  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+  if (!encoding.isEmpty() && encoding != "identity") return false;
+  bool known = false;
+  const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+  if (!known) return false;
+  const qint64 received = goesToFile(exchange, reply) ? exchange.written : exchange.body.size();
+  return received < declared;
+}
+
 // Only the partial file goes: the target keeps what it held before the call.
 void discardDownload(const std::shared_ptr<Exchange>& exchange) {
   if (exchange->file) exchange->file->discard();
@@ -326,6 +340,13 @@ Task<Hop> transmit(std::shared_ptr<QNetworkAccessManager> network, Scheduler* sc
     // The error's name, not Qt's text: that may quote the URL with its ids.
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
     throw HttpFailure(kindOf(reply->error()), call, std::nullopt, nullptr, QString::fromLatin1(name));
+  }
+  if (endedShort(*state, reply, verb)) {
+    // The network stack can finish a body whose peer closed before sending all it declared as if
+    // it were whole; a file cut short must never replace the one already there.
+    discardDownload(state);
+    throw HttpFailure(HttpFailureKind::connectionError, call, std::nullopt, nullptr,
+                      QStringLiteral("RemoteHostClosedError"));
   }
 
   Hop hop;
