@@ -64,12 +64,13 @@ inline std::vector<std::string> keysSharingOneStdHash(std::size_t count) {
   return keys;
 }
 
-// `count` distinct 16-byte keys as a program would name its fields.
+// `count` distinct 16-byte keys as a program would name its fields, in no sorted order (sorted
+// keys would flatter a reader that keeps members in a tree).
 inline std::vector<std::string> ordinaryKeys(std::size_t count) {
   std::vector<std::string> keys;
   keys.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string number = std::to_string(i);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::string number = std::to_string(i * 2654435761u % 10000000000u);  // a bijection on 10 digits
     keys.push_back("field_" + std::string(10 - number.size(), '0') + number);
   }
   return keys;
