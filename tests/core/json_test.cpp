@@ -1,8 +1,15 @@
 // Strict JSON reading and writing as wire objects use it.
 #include "core/json.h"
+#include "support/colliding_json_keys.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -153,9 +160,37 @@ TEST(JsonOut, readingWhatWasWrittenGivesTheSameObject) {
 
 TEST(Json, malformedTextIsAFormatError) {
   for (const char* text : {"{\"a\":", "", "[1,]", "{\"a\":1} x", "[1] /* note */", "{\"a\" 1}", "\"\xff\""}) {
-    EXPECT_THROW(parseJson(text), FormatError) << text;
-    EXPECT_THROW(parsePlainJson(text), FormatError) << text;
+    EXPECT_THROW(parseJson(QByteArray(text)), FormatError) << text;
+    EXPECT_THROW(parsePlainJson(QByteArray(text)), FormatError) << text;
   }
+}
+
+// The library's reader stops at a NUL byte as if the text ended there; every byte is read here.
+TEST(Json, aNulByteAnywhereMakesTheTextMalformed) {
+  const QByteArray nul(1, '\0');
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"after a whole value", R"({"a":1})" + nul + "garbage"},
+      {"trailing", R"({"a":1})" + nul},
+      {"alone", nul},
+      {"leading", nul + R"({"a":1})"},
+      {"between members", R"({"a":1,)" + nul + R"("b":2})"},
+      {"inside a key", R"({"a)" + nul + R"(":1})"},
+      {"inside a string value", R"(["x)" + nul + R"(y"])"},
+      {"after a number", "12" + nul + "34"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(parseJson(text), JsonNulByteError);
+    EXPECT_THROW(parsePlainJson(text), JsonNulByteError);
+    try {
+      parseJson(text);
+    } catch (const FormatError& error) {
+      EXPECT_TRUE(error.message().startsWith(QStringLiteral("Malformed JSON"))) << error.message().toStdString();
+    }
+  }
+  // A literal is read to its end, past a NUL in it; an escaped NUL is an ordinary character.
+  EXPECT_THROW(parseJson("{}\0{}"), JsonNulByteError);
+  EXPECT_EQ(parseJson(R"({"a\u0000b":"\u0000"})").begin().key(), std::string("a\0b", 3));
 }
 
 QByteArray jsonNestedIn(const char* open, const char* close, int depth, const QByteArray& inner = "1") {
@@ -204,9 +239,20 @@ TEST(Json, readsWhatTheLibrarysOwnReaderReadsKeyOrderAndRepeatedKeysIncluded) {
   QByteArray wide = "{";
   for (int i = 0; i < 300; ++i) wide += "\"k" + QByteArray::number(i % 200) + "\":" + QByteArray::number(i) + ",";
   wide += R"("k7":"last"})";
+  // Around the size from which repeated keys are found through the index.
+  const auto members = [](int count, const QByteArray& last) {
+    QByteArray text = "{";
+    for (int i = 0; i < count - 1; ++i) text += "\"m" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    return text + last + "}";
+  };
   const QByteArray texts[] = {
       R"({"b":1,"a":2,"b":3})",
       wide,
+      members(15, R"("m0":"again")"),
+      members(16, R"("m0":"again")"),
+      members(16, R"("m14":"again")"),
+      members(17, R"("m15":"again")"),
+      R"({"r":1,"r":2,"r":3,"r":4,"r":5,"r":6,"r":7,"r":8,"r":9,"r":10,"r":11,"r":12,"r":13,"r":14,"r":15,"r":16,"r":17})",
       R"({"z":{"y":[1,2.5,-3,18446744073709551615,"t\u00e9\n",true,false,null]},"a":{},"m":[]})",
       R"([{"a":1,"a":{"b":1}},{"a":[]}])",
       R"("just text")",
@@ -226,6 +272,39 @@ TEST(Json, readsWhatTheLibrarysOwnReaderReadsKeyOrderAndRepeatedKeysIncluded) {
   EXPECT_EQ(object.begin().key(), "k0");
   EXPECT_EQ(object["k7"], "last");
   EXPECT_EQ(object["k199"], 199);
+}
+
+// A key index on a fixed hash goes quadratic on keys made to share one value: tens of thousands of
+// them froze the program for seconds. The work of folding keys, counted in index slots visited,
+// stays a small multiple of the member count for such keys as for ordinary ones (a quadratic index
+// would visit thousands a member here).
+TEST(Json, keysMadeToShareOneLibraryHashCostNoMoreIndexWorkThanOrdinaryKeys) {
+  constexpr std::size_t count = 16000;
+  const std::vector<std::string> colliding = test::keysSharingOneStdHash(count);
+#if defined(__GLIBCXX__) && SIZE_MAX == UINT64_MAX
+  // The fixture really is what a fixed-hash index would choke on.
+  const std::size_t shared = std::hash<std::string>{}(colliding.front());
+  for (const std::string& key : colliding) ASSERT_EQ(std::hash<std::string>{}(key), shared);
+#endif
+  for (const auto& [kind, keys] : {std::pair{"ordinary", test::ordinaryKeys(count)}, std::pair{"colliding", colliding}}) {
+    SCOPED_TRACE(kind);
+    // Every key twice: the second time it takes the place of its first value.
+    const QByteArray text = test::jsonObjectOfKeys(keys, 2);
+
+    const std::uint64_t before = json_detail::foldedKeyProbes();
+    const Json read = parseJson(text);
+    const std::uint64_t probes = json_detail::foldedKeyProbes() - before;
+    EXPECT_LE(probes, 3 * 2 * count);
+    ASSERT_EQ(read.size(), count);
+    EXPECT_EQ(read.begin().key(), keys.front());
+    EXPECT_EQ((--read.end()).key(), keys.back());
+    EXPECT_EQ(read[keys[count / 2]], 2);
+
+    // The plain value sorts its members in a tree: no hash to collide on.
+    const nlohmann::json plain = parsePlainJson(text);
+    ASSERT_EQ(plain.size(), count);
+    EXPECT_EQ(plain[keys[count / 2]], 2);
+  }
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include <QFileDialog>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,45 @@ TEST(FileSelectorPluginFolders, aDialogOpensInTheDocumentsFolderThenWhereTheUser
   second->reject();
   ASSERT_TRUE(test::pumpUntil([&] { return opening->has_value(); }));
   EXPECT_FALSE(opening->value().has_value());
+}
+
+// Qt's dialog writes its recent folders to its own settings file as it goes; that file is the
+// user's alone, whether the dialog makes it or finds it made readable by others.
+TEST(FileSelectorPluginState, theDialogsOwnStateFileIsReadableByTheUserAloneAfterASave) {
+  const QString stateFile = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  const QString chosenFolder = test::scratchPath(QStringLiteral("saved"));
+  ASSERT_TRUE(QDir().mkpath(chosenFolder));
+  QWidget window;
+  window.show();
+  QtFileSelectorPlugin selector;
+  const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  const QFile::Permissions everyone = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "left readable by others" : "not there yet");
+    QFile::remove(stateFile);
+    if (existing) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(stateFile).absolutePath()));
+      test::writeFile(stateFile, "[FileDialog]\nviewMode=Detail\n");
+      ASSERT_TRUE(QFile::setPermissions(stateFile, everyone));
+    }
+    auto saving = std::make_shared<std::optional<std::optional<QString>>>();
+    auto save = [](QtFileSelectorPlugin& plugin, auto outcome) -> Task<void> {
+      auto dialog = plugin.saveFile(FileDialogRequest{.suggestedName = QStringLiteral("backup.json")});
+      outcome->emplace(co_await std::move(dialog));
+    };
+    { auto running = save(selector, saving); }
+    QPointer<QFileDialog> dialog = standingFileDialog();
+    ASSERT_TRUE(dialog);
+    dialog->selectFile(QDir(chosenFolder).filePath(QStringLiteral("backup.json")));
+    static_cast<QDialog*>(dialog.data())->accept();
+    ASSERT_TRUE(test::pumpUntil([&] { return saving->has_value() && !dialog; }));
+
+    // Written by the dialog as it went, not merely made.
+    QSettings written(stateFile, QSettings::NativeFormat);
+    EXPECT_EQ(QUrl(written.value(QStringLiteral("FileDialog/lastVisited")).toString()).toLocalFile(), chosenFolder);
+    EXPECT_EQ(QFile::permissions(stateFile) & everyone, ownerOnly);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "core/json.h"
 
+#include <QHashFunctions>
+#include <QRandomGenerator>
+
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,13 +34,87 @@ const char* jsonDescribe(const Json& value) {
 template <typename Members>
 concept JsonReadMembersInVector = requires { typename Members::Container; };
 
-// From this many members on, an object being read finds repeated keys through a hash index.
+// Objects smaller than this fold repeated keys by comparing each key with those before it.
 constexpr std::size_t kJsonReadIndexFrom = 16;
 
+thread_local std::uint64_t t_jsonFoldedKeyProbes = 0;
+
+// Keyed with a number drawn once per process, so text from outside cannot be written to land
+// every key on one slot: a fixed hash lets anyone make thousands of keys that share a value.
+std::size_t jsonKeyHash(const std::string& key) {
+  static const std::size_t seed = static_cast<std::size_t>(QRandomGenerator::system()->generate64());
+  return qHashBits(key.data(), key.size(), seed);
+}
+
+// Folds the repeated keys of an object read whole: each keeps its first place and takes its last
+// value, as the library's reader does. Members are collected as they are read and folded once, when
+// the object closes, so a large object builds one flat index sized for it (8 bytes a slot, open
+// addressing, at most half full) instead of a node per key grown along the way.
+template <typename Member>
+void foldRepeatedJsonKeys(std::vector<Member>& members) {
+  const std::size_t count = members.size();
+  if (count < 2) return;
+  if (count > std::numeric_limits<std::uint32_t>::max() / 2) {
+    throw FormatError(QStringLiteral("Malformed JSON: an object has too many members."));
+  }
+  // Members whose value went to an earlier member with their key; none in almost every object.
+  std::vector<bool> folded;
+  const auto foldInto = [&](std::size_t first, std::size_t later) {
+    if (folded.empty()) folded.resize(count);
+    folded[later] = true;
+    members[first].second = std::move(members[later].second);
+  };
+  if (count < kJsonReadIndexFrom) {
+    for (std::size_t later = 1; later < count; ++later) {
+      for (std::size_t first = 0; first < later; ++first) {
+        if ((folded.empty() || !folded[first]) && members[first].first == members[later].first) {
+          foldInto(first, later);
+          break;
+        }
+      }
+    }
+  } else {
+    struct Slot {
+      std::uint32_t tag;    // the hash's high half, checked before the key itself
+      std::uint32_t place;  // member + 1; 0 is an empty slot
+    };
+    const std::size_t size = std::bit_ceil(count * 2);
+    const std::size_t mask = size - 1;
+    std::vector<Slot> slots(size);
+    std::uint64_t probes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string& key = members[i].first;
+      const std::uint64_t hash = jsonKeyHash(key);
+      const auto tag = static_cast<std::uint32_t>(hash >> 32);
+      for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        ++probes;
+        Slot& slot = slots[at];
+        if (slot.place == 0) {
+          slot = {tag, static_cast<std::uint32_t>(i + 1)};
+          break;
+        }
+        if (slot.tag == tag && members[slot.place - 1].first == key) {
+          foldInto(slot.place - 1, i);
+          break;
+        }
+      }
+    }
+    t_jsonFoldedKeyProbes += probes;
+  }
+  if (folded.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (folded[i]) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.resize(kept);
+}
+
 // Builds the value from the library's event reader (which keeps its own nesting on the heap):
-// refuses nesting past kMaxJsonDepth as it opens, and adds members to large objects in constant
-// time. Open containers are owned by the frames until they close, so an error half-way leaves
-// nothing behind but values that are destroyed as usual.
+// refuses nesting past kMaxJsonDepth as it opens, and folds the repeated keys of each object in
+// time linear in its size. Open containers are owned by the frames until they close, so an error
+// half-way leaves nothing behind but values that are destroyed as usual.
 template <typename Value>
 class BoundedJsonBuilder {
  public:
@@ -60,7 +139,20 @@ class BoundedJsonBuilder {
     m_frames.back().key = std::move(key);
     return true;
   }
-  bool end_object() { return close(); }
+  bool end_object() {
+    using Members = typename Value::object_t;
+    if constexpr (JsonReadMembersInVector<Members>) {
+      Frame& frame = m_frames.back();
+      foldRepeatedJsonKeys(frame.members);
+      // Its keys are const, so the object's own vector would copy every member (values deeply)
+      // each time it grew: it is filled once, at its final size.
+      auto& list = static_cast<typename Members::Container&>(frame.value.template get_ref<Members&>());
+      list.reserve(frame.members.size());
+      for (auto& [key, value] : frame.members) list.emplace_back(std::move(key), std::move(value));
+      frame.members = {};
+    }
+    return close();
+  }
   bool end_array() { return close(); }
 
   template <typename Exception>
@@ -72,7 +164,8 @@ class BoundedJsonBuilder {
   struct Frame {
     Value value;
     string_t key{};
-    std::unordered_map<string_t, std::size_t> index{};  // key to position, once the object is large
+    // An insertion-ordered object's members until it closes.
+    std::vector<std::pair<string_t, Value>> members{};
   };
 
   bool open(Value container) {
@@ -95,40 +188,13 @@ class BoundedJsonBuilder {
     Frame& frame = m_frames.back();
     if (frame.value.is_array()) {
       frame.value.template get_ref<typename Value::array_t&>().push_back(std::move(value));
+    } else if constexpr (JsonReadMembersInVector<typename Value::object_t>) {
+      frame.members.emplace_back(std::move(frame.key), std::move(value));
     } else {
-      addMember(frame, std::move(value));
+      // A sorted map: a repeated key keeps its one place and takes the last value.
+      frame.value.template get_ref<typename Value::object_t&>()[std::move(frame.key)] = std::move(value);
     }
     return true;
-  }
-
-  // A repeated key keeps its first place and takes the last value, as the library's reader does.
-  static void addMember(Frame& frame, Value value) {
-    using Members = typename Value::object_t;
-    auto& members = frame.value.template get_ref<Members&>();
-    if constexpr (JsonReadMembersInVector<Members>) {
-      // The vector itself: the map's own insert and lookup would search it again.
-      auto& list = static_cast<typename Members::Container&>(members);
-      if (list.size() < kJsonReadIndexFrom) {
-        for (auto& member : list) {
-          if (member.first == frame.key) {
-            member.second = std::move(value);
-            return;
-          }
-        }
-      } else {
-        if (frame.index.empty()) {
-          for (std::size_t i = 0; i < list.size(); ++i) frame.index.emplace(list[i].first, i);
-        }
-        const auto [found, added] = frame.index.try_emplace(frame.key, list.size());
-        if (!added) {
-          list[found->second].second = std::move(value);
-          return;
-        }
-      }
-      list.emplace_back(std::move(frame.key), std::move(value));
-    } else {
-      members[std::move(frame.key)] = std::move(value);
-    }
   }
 
   Value& m_root;
@@ -137,6 +203,7 @@ class BoundedJsonBuilder {
 
 template <typename Value>
 Value parseBoundedJson(const QByteArray& text) {
+  if (std::memchr(text.constData(), 0, static_cast<std::size_t>(text.size())) != nullptr) throw JsonNulByteError();
   Value root;
   BoundedJsonBuilder<Value> builder(root);
   try {
@@ -150,8 +217,12 @@ Value parseBoundedJson(const QByteArray& text) {
 }  // namespace
 
 JsonNestingError::JsonNestingError(std::source_location where)
-    : FormatError(QStringLiteral("Malformed JSON: arrays and objects nest deeper than %1 levels.").arg(kMaxJsonDepth),
-                  std::nullopt, where) {}
+    : JsonUnreadableError(
+          QStringLiteral("Malformed JSON: arrays and objects nest deeper than %1 levels.").arg(kMaxJsonDepth),
+          std::nullopt, where) {}
+
+JsonNulByteError::JsonNulByteError(std::source_location where)
+    : JsonUnreadableError(QStringLiteral("Malformed JSON: the text holds a NUL byte."), std::nullopt, where) {}
 
 Json parseJson(const QByteArray& text) { return parseBoundedJson<Json>(text); }
 
@@ -163,6 +234,8 @@ QByteArray jsonText(const Json& value) {
 }
 
 namespace json_detail {
+
+std::uint64_t foldedKeyProbes() { return t_jsonFoldedKeyProbes; }
 
 void throwMistyped(const char* expected, const Json& found) {
   throw FormatError(QStringLiteral("Expected %1, found %2.")

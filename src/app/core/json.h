@@ -38,19 +38,50 @@ using Json = nlohmann::ordered_json;
 // read from outside within a small, fixed stack.
 inline constexpr int kMaxJsonDepth = 256;
 
-// Text that nests arrays or objects deeper than kMaxJsonDepth. It is a FormatError, so every
-// reader treats it as malformed; a reader that answers it in its own way can tell it apart.
-class JsonNestingError : public FormatError {
+// Text refused as a whole, before any value is read from it. It is a FormatError, so every reader
+// treats it as malformed; a reader that answers it in its own way (as unreadable rather than as a
+// bad request) can tell it apart.
+class JsonUnreadableError : public FormatError {
+ public:
+  using FormatError::FormatError;
+};
+
+// Text that nests arrays or objects deeper than kMaxJsonDepth.
+class JsonNestingError : public JsonUnreadableError {
  public:
   explicit JsonNestingError(std::source_location where = std::source_location::current());
 };
 
-// Parses UTF-8 JSON text in time linear in its length, also for objects of many thousands of
-// members (a repeated key keeps its first place and its last value). Malformed text raises
-// FormatError, nesting deeper than kMaxJsonDepth JsonNestingError, before the value is returned.
+// Text holding a NUL byte anywhere. JSON allows none outside strings and none raw inside them; the
+// library's reader would take the first one as the end and let whatever follows it through.
+class JsonNulByteError : public JsonUnreadableError {
+ public:
+  explicit JsonNulByteError(std::source_location where = std::source_location::current());
+};
+
+// Parses UTF-8 JSON text, every byte of it, in time linear in its length, also for objects of
+// millions of members and whatever their keys (a repeated key keeps its first place and its last
+// value). Malformed text raises FormatError, nesting deeper than kMaxJsonDepth JsonNestingError and
+// a NUL byte JsonNulByteError, before the value is returned.
 Json parseJson(const QByteArray& text);
 // The same reader for the library's plain value (members sorted by key), for records kept in it.
 nlohmann::json parsePlainJson(const QByteArray& text);
+// A C string would end at its first NUL and hide what follows: text is passed with its length. A
+// literal is read whole.
+template <typename Text>
+  requires std::is_pointer_v<Text>
+Json parseJson(Text) = delete;
+template <typename Text>
+  requires std::is_pointer_v<Text>
+nlohmann::json parsePlainJson(Text) = delete;
+template <std::size_t N>
+Json parseJson(const char (&text)[N]) {
+  return parseJson(QByteArray(text, qsizetype(N - 1)));
+}
+template <std::size_t N>
+nlohmann::json parsePlainJson(const char (&text)[N]) {
+  return parsePlainJson(QByteArray(text, qsizetype(N - 1)));
+}
 // Compact UTF-8 text.
 QByteArray jsonText(const Json& value);
 
@@ -80,6 +111,10 @@ QString readString(const Json& value);
 
 template <typename T>
 inline constexpr bool kUnsupported = false;
+
+// Slots visited by this thread's readers while folding repeated keys of large objects, for tests
+// that show the work stays linear whatever the keys.
+std::uint64_t foldedKeyProbes();
 
 }  // namespace json_detail
 

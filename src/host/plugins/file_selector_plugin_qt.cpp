@@ -6,7 +6,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace qv::host {
 namespace {
@@ -40,6 +47,36 @@ QString fileDialogStartFolder(const FileDialogRequest& request, const QString& l
   return QDir::homePath();
 }
 
+// Qt's dialog keeps its own state (the folders the user visited, the sidebar) in the settings file
+// of the organisation "QtProject", which every dialog rewrites as it goes, with the default mode
+// (0644: readable by every user of the machine). Qt replaces that file keeping the mode it finds,
+// so it is made the owner's alone before any dialog writes it: created empty and 0600 when it is
+// not there yet, narrowed to 0600 when it is (the host does not link the application library, whose
+// file helpers do the same for the program's own files). A link or anything but a plain file there
+// is left alone.
+void keepFileDialogStatePrivate() {
+  const QString path = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+  // Missing folders on the way are made the owner's too, outermost first.
+  QStringList missing;
+  for (QString folder = QFileInfo(path).absolutePath(); !QFileInfo::exists(folder) && !QDir(folder).isRoot();
+       folder = QFileInfo(folder).absolutePath()) {
+    missing.prepend(folder);
+  }
+  for (const QString& folder : missing) QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const int state = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+  if (state < 0) {
+    qWarning("The file dialog's state file could not be opened: %s", qPrintable(qt_error_string(errno)));
+    return;
+  }
+  struct stat found {};
+  if (::fstat(state, &found) == 0 && S_ISREG(found.st_mode) && (found.st_mode & 07777) != (S_IRUSR | S_IWUSR) &&
+      ::fchmod(state, S_IRUSR | S_IWUSR) != 0) {
+    qWarning("The file dialog's state file stays readable by others: %s", qPrintable(qt_error_string(errno)));
+  }
+  ::close(state);
+}
+
 struct FileDialogOutcome {
   AsyncEvent done;
   std::optional<QString> path;
@@ -55,6 +92,7 @@ void resumeFileDialogWaiter(const std::shared_ptr<FileDialogOutcome>& outcome) {
 // Runs the dialog window-modally without a nested event loop.
 QCoro::Task<std::optional<QString>> runDialog(FileDialogRequest request, QFileDialog::AcceptMode mode,
                                               QFileDialog::FileMode fileMode, std::shared_ptr<QString> lastDirectory) {
+  keepFileDialogStatePrivate();
   auto* dialog = new QFileDialog(fileDialogParent(), request.title);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(fileMode);

@@ -1,6 +1,7 @@
 // Open and save dialogs through QFileDialog. Every outcome of a dialog (accepted, cancelled,
 // closed, Escape, or the dialog going with its window) resumes the caller exactly once, from the
-// event loop. A dialog opens where the user last chose a file, else in the documents folder.
+// event loop. A dialog opens where the user last chose a file, else in the documents folder. The
+// state Qt's dialog writes for itself (its recent folders) is kept readable by the user alone.
 #pragma once
 
 #include "platform/file_selector_plugin.h"

@@ -15,7 +15,7 @@
 namespace qv {
 namespace {
 
-AuthResultBo signInAnswer(const char* body) { return AuthResponseDtoMapper::toBo(AuthResponseDto::fromJson(parseJson(body))); }
+AuthResultBo signInAnswer(const char* body) { return AuthResponseDtoMapper::toBo(AuthResponseDto::fromJson(parseJson(QByteArray(body)))); }
 
 // The message and field of the FormatError `read` raises, or "no error".
 template <typename Read>
@@ -108,7 +108,7 @@ TEST(AuthWireObjects, answersAreReadStrictlyWhereTheBackendMustAnswer) {
             QStringLiteral("access: Required key is missing."));
 
   const char* profile = R"({"email":"ana@example.com","groups":["beta"],"permissions":[],"authorization_version":"3"})";
-  EXPECT_EQ(SessionProfileDtoMapper::toBo(SessionProfileDto::fromJson(parseJson(profile))),
+  EXPECT_EQ(SessionProfileDtoMapper::toBo(SessionProfileDto::fromJson(parseJson(QByteArray(profile)))),
             SessionProfileBo{QStringLiteral("ana@example.com")});
   // The groups are never used, yet an answer without them is not a profile.
   EXPECT_EQ(formatErrorOf([] {

@@ -3,10 +3,15 @@
 #include "core/clock.h"
 #include "services/http/server/loopback_http_server.h"
 #include "support/async_wait.h"
+#include "support/blocking_http_client.h"
 
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -230,6 +235,89 @@ TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSched
   untimed.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(untimed.waitForAnswers(1));
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+// A client that reads the answer and the server's end of sending, and may go on sending after it.
+class HalfClosedClient {
+ public:
+  explicit HalfClosedClient(quint16 port) : m_fd(test::connectLoopback(port)) {
+    EXPECT_GE(m_fd, 0);
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+  }
+  ~HalfClosedClient() { ::close(m_fd); }
+
+  void send(const QByteArray& bytes) {
+    EXPECT_EQ(::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL), bytes.size());
+  }
+  // Everything up to the server's end of sending.
+  bool readToEnd() {
+    return test::pumpUntil([&] {
+      char buffer[4096];
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (n > 0) m_received.append(buffer, n);
+      return n == 0;
+    });
+  }
+  const QByteArray& received() const { return m_received; }
+
+ private:
+  int m_fd;
+  QByteArray m_received;
+};
+
+// After a refusal the connection reads and drops what the client still sends, so that the client
+// gets to read the refusal; but only so much and so long. Lingering, it holds a place only until a
+// new client needs it.
+TEST_F(LoopbackHttpServerTest, aRefusedClientThatGoesOnSendingIsClosedPastTheLingerBounds) {
+  limits.scheduler = &clock;
+  limits.lingerBytes = 4096;
+  limits.lingerTimeout = 2s;
+  limits.maxConnections = 2;
+  const auto serverSockets = [&] { return server->findChildren<QTcpSocket*>().size(); };
+
+  struct Case {
+    const char* name;
+    qint64 sentAfter;  // body bytes sent after the refusal arrived
+    Duration waited;   // on the clock, after that
+    bool lingers;      // the bounds are not reached
+  };
+  const Case cases[] = {
+      {"past the bytes", 4097, 0s, false},
+      {"past the time", 0, 2s, false},
+      {"within both bounds", 4096, 1999ms, true},  // last: its "/slow" answer leaves a timer behind
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = start();
+    HalfClosedClient client(server->port());
+    client.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n");
+    ASSERT_TRUE(client.readToEnd());
+    EXPECT_TRUE(client.received().startsWith("HTTP/1.1 413 "));
+    EXPECT_TRUE(client.received().contains("Connection: close\r\n"));
+    ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));  // the linger clock alone
+    ASSERT_EQ(serverSockets(), 1);
+    if (c.sentAfter > 0) client.send(QByteArray(c.sentAfter, 'x'));
+    if (!c.lingers && c.waited == 0s) {
+      EXPECT_TRUE(test::pumpUntil([&] { return serverSockets() == 0; }));
+      continue;
+    }
+    test::settleEvents(10);
+    clock.advance(c.waited);
+    if (!c.lingers) {
+      EXPECT_TRUE(test::pumpUntil([&] { return serverSockets() == 0; }));
+      continue;
+    }
+    EXPECT_EQ(serverSockets(), 1);
+    // One place taken by a request at work, the other by the lingering connection: a new client
+    // takes the lingering one's place.
+    RawClient busy(server->port());
+    busy.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(test::pumpUntil([&] { return handled->contains(QStringLiteral("GET /slow")); }));
+    RawClient next(server->port());
+    next.send("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(next.waitForAnswers(1));
+    EXPECT_TRUE(test::pumpUntil([&] { return serverSockets() == 2; }));
+  }
 }
 
 TEST_F(LoopbackHttpServerTest, listensOnLoopbackAddressesOnly) {

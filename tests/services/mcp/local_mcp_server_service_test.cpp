@@ -10,6 +10,7 @@
 #include "services/portfolio/django_portfolio_service.h"
 #include "services/research/django_portfolio_research_service.h"
 #include "support/async_wait.h"
+#include "support/blocking_http_client.h"
 #include "support/fake_backend.h"
 #include "support/null_local_cache_service.h"
 #include "support/portfolio_wire_json.h"
@@ -155,6 +156,8 @@ TEST_F(LocalMcpServerHandlerTest, answersRawRequestsWithStatusHeadersBodyAndCoun
       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"quorvanta","version":"1.0.0"}}})";
   const QByteArray invalid = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32602,"message":"Invalid parameters"}})";
   const QByteArray internal = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})";
+  const QByteArray parseError = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
+  const QByteArray nul(1, '\0');
   const QByteArray json = "Content-Type: application/json\r\n";
   const std::vector<HandlerCase> cases = {
       {"initialize", body(initialize), 200, initialized, 1, 0},
@@ -174,6 +177,9 @@ TEST_F(LocalMcpServerHandlerTest, answersRawRequestsWithStatusHeadersBodyAndCoun
       {"an unfinished object", body("{"), 200, invalid, 1, 0, "invalid_parameters"},
       {"malformed UTF-8", body("{\"id\":\"\xff\",\"method\":\"initialize\"}"), 200, invalid, 1, 0, "invalid_parameters"},
       {"an array", body("[]"), 200, internal, 1, 0, "internal"},
+      {"a NUL after a whole message", body(initialize + nul + "garbage"), 200, parseError, 1, 0, "parse_error"},
+      {"a NUL ending the body", body(initialize + nul), 200, parseError, 1, 0, "parse_error"},
+      {"a NUL inside the message", body(R"({"jsonrpc":"2.0","id":1,"method":"init)" + nul + R"(ialize"})"), 200, parseError, 1, 0, "parse_error"},
       {"a notification", body(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"), 200, "", 1, 0},
       {"ping", body(R"({"jsonrpc":"2.0","id":"p-1","method":"ping"})"), 200, R"({"jsonrpc":"2.0","id":"p-1","result":{}})", 1, 0},
       {"initialized with an id", body(R"({"jsonrpc":"2.0","id":2,"method":"notifications/initialized"})"), 200, R"({"jsonrpc":"2.0","id":2,"result":null})", 1, 0},
@@ -252,21 +258,59 @@ TEST_F(LocalMcpServerTest, deeplyNestedBodiesAreParseErrorsAndTheServerGoesOnSer
   EXPECT_EQ(server.diagnostics().activeRequests, 0);
 }
 
-TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleConnectionsAreHeld) {
-  std::vector<std::unique_ptr<RawClient>> idle;
+// Held connections take turns: idle ones, and ones that stopped part-way through the request line,
+// the header or the body. The cap of open connections is far below three hundred; a place held by
+// no whole request gives way, so a new client is served without waiting for the arrival limit.
+TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleOrHalfSentConnectionsAreHeld) {
+  const QByteArray ping = post(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  const qsizetype cuts[] = {0, 10, ping.indexOf("\r\n\r\n"), ping.size() - 10};
+  std::vector<std::unique_ptr<RawClient>> held;
+  std::vector<qsizetype> sent;
   for (int i = 0; i < 300; ++i) {
-    idle.push_back(std::make_unique<RawClient>(port));
-    ASSERT_TRUE(idle.back()->connected) << i;
+    held.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(held.back()->connected) << i;
+    sent.push_back(cuts[i % std::size(cuts)]);
+    if (sent.back() > 0) held.back()->send(ping.left(sent.back()));
   }
   const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
   EXPECT_EQ(listed.status, 200);
   EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
-  // The oldest idle ones gave way; the newest are still held open.
-  EXPECT_TRUE(idle.front()->closed());
-  idle.back()->send(post(R"({"jsonrpc":"2.0","id":3,"method":"ping"})"));
-  const std::optional<Exchange> newest = idle.back()->next();
-  ASSERT_TRUE(newest);
-  EXPECT_EQ(newest->body.toStdString(), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+  // The oldest gave way; the newest are still held open and finish their requests.
+  EXPECT_TRUE(held.front()->closed());
+  for (std::size_t i = held.size() - 4; i < held.size(); ++i) {
+    SCOPED_TRACE(i);
+    held[i]->send(ping.mid(sent[i]));
+    const std::optional<Exchange> newest = held[i]->next();
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->body.toStdString(), R"({"jsonrpc":"2.0","id":3,"result":{}})");
+  }
+}
+
+// A client that sends its whole body before it reads (as simple clients do) must read the refusal:
+// closing at once while it still sends would reset it first.
+TEST_F(LocalMcpServerTest, aBodyOverTheLimitIsRefusedWith413EveryTimeToAClientStillSendingIt) {
+  const QByteArray over(LocalMcpServerService::kMaxBodyBytes + 1, ' ');
+  const QByteArray head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                          "\r\nContent-Type: application/json\r\n";
+  const std::pair<const char*, QByteArray> requests[] = {
+      {"declared", head + "Content-Length: " + QByteArray::number(over.size()) + "\r\n\r\n" + over},
+      {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(over.size(), 16) + "\r\n" + over +
+                      "\r\n0\r\n\r\n"},
+  };
+  const QByteArray refusal = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32013,"message":"Payload too large"}})";
+  for (const auto& [name, request] : requests) {
+    for (int run = 0; run < 20; ++run) {
+      SCOPED_TRACE(std::string(name) + " run " + std::to_string(run));
+      const test::BlockingExchange exchange = test::sendWholeThenRead(port, request);
+      ASSERT_TRUE(exchange.connected);
+      EXPECT_TRUE(exchange.sentWhole) << "send failed: errno " << exchange.sendError;
+      EXPECT_EQ(exchange.receiveError, 0);
+      EXPECT_TRUE(exchange.received.startsWith("HTTP/1.1 413 ")) << exchange.received.left(40).toStdString();
+      EXPECT_TRUE(exchange.received.endsWith(refusal)) << exchange.received.right(120).toStdString();
+    }
+  }
+  EXPECT_EQ(server.diagnostics().rejectedRequests, 40);
+  EXPECT_EQ(server.diagnostics().activeRequests, 0);
 }
 
 TEST_F(LocalMcpServerTest, settingTheClockBackDoesNotBlockTheRateWindow) {

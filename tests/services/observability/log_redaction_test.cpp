@@ -18,8 +18,8 @@ struct RedactionCase {
 class Redaction : public ::testing::TestWithParam<RedactionCase> {};
 
 TEST_P(Redaction, writesTheSafeForm) {
-  const Json redacted = LogRedaction::sanitizeMap(parseJson(GetParam().input));
-  EXPECT_EQ(redacted.dump(), parseJson(GetParam().expected).dump());
+  const Json redacted = LogRedaction::sanitizeMap(parseJson(QByteArray(GetParam().input)));
+  EXPECT_EQ(redacted.dump(), parseJson(QByteArray(GetParam().expected)).dump());
 }
 
 INSTANTIATE_TEST_SUITE_P(

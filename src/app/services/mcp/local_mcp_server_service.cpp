@@ -234,7 +234,7 @@ Task<HttpServerResponse> mcpServerAnswerAdmitted(std::shared_ptr<McpServerState>
     body["id"] = id;
     body["result"] = result;
     co_return localMcpServerServiceAnswer(200, jsonText(body));
-  } catch (const JsonNestingError&) {
+  } catch (const JsonUnreadableError&) {
     // Answered as unreadable, not as a request: the id inside such a body is never looked at.
     id = nullptr;
     code = mcp_codes::kParseError;

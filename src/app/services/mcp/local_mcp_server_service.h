@@ -2,7 +2,8 @@
 // (127.0.0.1 and ::1 on one port), answered with one JSON body each, over the workspace's tools.
 // It keeps the request counters, a per-minute request window, the audit ring of write tools and
 // announces every successful write. Besides the tools it answers "ping" with an empty result, and a
-// body nested deeper than the JSON reader allows with the JSON-RPC parse error (−32700, id null).
+// body the JSON reader refuses as a whole (nested deeper than it allows, or holding a NUL byte
+// anywhere) with the JSON-RPC parse error (−32700, id null).
 //
 // Only this machine's clients are served: the peer must be a loopback address, the Host header
 // must name a loopback host with the server's port and a browser's Origin must be a loopback one,

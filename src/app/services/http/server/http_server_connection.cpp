@@ -1,6 +1,12 @@
 #include "services/http/server/http_server_connection.h"
 
+#include <QtGlobal>
+
 #include <climits>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 namespace qv {
 namespace {
@@ -29,17 +35,22 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
 void HttpServerConnection::drop() {
   m_requestTimer.cancel();
   m_idleTimer.cancel();
-  m_closing = true;
+  m_lingerTimer.cancel();
+  m_phase = Phase::gone;
   m_socket->abort();
   deleteLater();
 }
 
-bool HttpServerConnection::isIdle() const {
-  return !m_closing && !m_busy && !m_inMessage && m_pending.isEmpty() && m_socket->bytesAvailable() == 0;
+bool HttpServerConnection::mayGiveWay() const {
+  return m_phase == Phase::lingering || (m_phase == Phase::serving && !m_busy);
 }
 
 void HttpServerConnection::readIncoming() {
-  if (m_busy || m_closing) return;
+  if (m_phase == Phase::sending || m_phase == Phase::lingering) {
+    discardIncoming();
+    return;
+  }
+  if (m_busy || m_phase != Phase::serving) return;
   m_pending += m_socket->readAll();
   parse();
   armTimers();
@@ -49,7 +60,7 @@ void HttpServerConnection::readIncoming() {
 // whenever nothing is received, answered or being answered.
 void HttpServerConnection::armTimers() {
   const HttpServerLimits& limits = m_setup->limits;
-  if (!limits.scheduler || m_closing) return;
+  if (!limits.scheduler || m_phase != Phase::serving) return;
   if (m_busy) {
     m_requestTimer.cancel();
     m_idleTimer.cancel();
@@ -69,12 +80,12 @@ void HttpServerConnection::armTimers() {
 TimerHandle HttpServerConnection::dropAfter(Duration delay) {
   QPointer<HttpServerConnection> guard(this);
   return m_setup->limits.scheduler->singleShot(delay, [guard] {
-    if (guard && !guard->m_closing) guard->drop();
+    if (guard && !guard->isGone()) guard->drop();
   });
 }
 
 void HttpServerConnection::parse() {
-  while (!m_busy && !m_closing && !m_pending.isEmpty()) {
+  while (!m_busy && m_phase == Phase::serving && !m_pending.isEmpty()) {
     m_stop = Stop::none;
     const size_t used = http_parser_execute(&m_parser, &parserSettings(), m_pending.constData(),
                                             static_cast<size_t>(m_pending.size()));
@@ -110,27 +121,56 @@ Task<void> HttpServerConnection::respond(QPointer<HttpServerConnection> connecti
   } catch (...) {
     response = HttpServerResponse{.status = 500};
   }
-  if (!connection || connection->m_closing) co_return;
+  if (!connection || connection->m_phase != Phase::serving) co_return;
   if (response.dropConnection) {
     connection->drop();
     co_return;
   }
   const bool close = !connection->m_keepAlive;
-  connection->m_socket->write(response.serialized(headRequest, close));
   if (close) {
-    connection->m_closing = true;
-    connection->m_socket->disconnectFromHost();
+    connection->closeAfterLastAnswer(response.serialized(headRequest, true));
     co_return;
   }
+  connection->m_socket->write(response.serialized(headRequest, false));
   connection->m_busy = false;
   // Not from here: the handler may have answered inside dispatch(), within the parse loop.
   QMetaObject::invokeMethod(connection, &HttpServerConnection::readIncoming, Qt::QueuedConnection);
 }
 
 void HttpServerConnection::answerAndClose(const HttpServerResponse& response) {
-  m_socket->write(response.serialized(false, true));
-  m_closing = true;
-  m_socket->disconnectFromHost();
+  closeAfterLastAnswer(response.serialized(false, true));
+}
+
+// Closing at once with unread bytes from the client makes the system reset the connection, and a
+// client still sending its body then sees the reset, not the answer (a refused body is the common
+// case). So the answer goes out first, then the sending half is shut so the client reads to its
+// end, and the rest of what the client sends is read and dropped, within the linger bounds.
+void HttpServerConnection::closeAfterLastAnswer(const QByteArray& answer) {
+  m_requestTimer.cancel();
+  m_idleTimer.cancel();
+  m_phase = Phase::sending;
+  m_pending.clear();
+  const HttpServerLimits& limits = m_setup->limits;
+  if (limits.scheduler && limits.lingerTimeout > Duration::zero()) m_lingerTimer = dropAfter(limits.lingerTimeout);
+  connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpServerConnection::lingerOnceSent);
+  m_socket->write(answer);
+  m_socket->flush();
+  lingerOnceSent();
+  discardIncoming();
+}
+
+void HttpServerConnection::lingerOnceSent() {
+  if (m_phase != Phase::sending || m_socket->bytesToWrite() > 0) return;
+  m_phase = Phase::lingering;
+#ifdef Q_OS_UNIX
+  if (m_socket->socketDescriptor() >= 0) ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+#endif
+}
+
+void HttpServerConnection::discardIncoming() {
+  if (m_phase != Phase::sending && m_phase != Phase::lingering) return;
+  if (m_socket->bytesAvailable() > 0) m_discarded += m_socket->readAll().size();
+  if (m_discarded > m_setup->limits.lingerBytes) drop();
 }
 
 void HttpServerConnection::refuse(int status) { answerAndClose(HttpServerResponse{.status = status}); }

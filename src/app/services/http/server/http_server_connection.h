@@ -35,19 +35,26 @@ class HttpServerConnection : public QObject {
 
   // Closes the socket at once; an answer still being prepared is discarded.
   void drop();
-  // Going away: dropped, or its last answer is being sent.
-  bool isClosing() const { return m_closing; }
-  // Open with nothing to do: no request being received, answered or waiting to be read.
-  bool isIdle() const;
+  // Dropped, or closed by the client: going away.
+  bool isGone() const { return m_phase == Phase::gone; }
+  // Holds no whole request: idle, receiving one, or lingering after its last answer. A request
+  // being answered, or a last answer still going out, does not give way.
+  bool mayGiveWay() const;
 
  private:
   enum class Stop { none, headerTooLarge, bodyTooLarge, messageDone };
+  // serving → (last answer written) sending → (on the wire) lingering → gone; drop() from any.
+  enum class Phase { serving, sending, lingering, gone };
 
   void readIncoming();
   void parse();
   void dispatch();
   void answerAndClose(const HttpServerResponse& response);
   void refuse(int status);
+  // The last answer is written: what the client still sends is read and dropped until it closes.
+  void closeAfterLastAnswer(const QByteArray& answer);
+  void lingerOnceSent();
+  void discardIncoming();
   void commitHeader();
   bool countHeaderBytes(size_t length);
   void armTimers();
@@ -79,11 +86,13 @@ class HttpServerConnection : public QObject {
   bool m_keepAlive = true;
   Stop m_stop = Stop::none;
 
-  bool m_busy = false;     // a handler is answering; parsing waits
-  bool m_closing = false;  // the last answer is going out
+  bool m_busy = false;       // a handler is answering; parsing waits
+  Phase m_phase = Phase::serving;
   bool m_inMessage = false;  // a request has begun and is not fully received
+  qint64 m_discarded = 0;    // bytes read and dropped after the last answer
   TimerHandle m_requestTimer;
   TimerHandle m_idleTimer;
+  TimerHandle m_lingerTimer;
 };
 
 }  // namespace qv

@@ -34,9 +34,17 @@ struct HttpServerLimits {
   Scheduler* scheduler = nullptr;
   Duration requestTimeout{};
   Duration idleTimeout{};
-  // Connections open at once. A new one past it closes the oldest idle connection (connected,
-  // nothing received, answered or being answered); when none is idle, the new one is refused.
+  // Connections open at once. A new one past it closes the oldest connection that holds no whole
+  // request: idle, still receiving one, or lingering after its last answer. When every place is
+  // taken by a request being answered, the new one is refused.
   int maxConnections = 64;
+  // After its last answer (a refusal sent before the request was read to its end, or a close the
+  // client asked for), a connection goes on reading and discarding what the client still sends,
+  // so that a client busy sending its body gets to read the answer instead of a reset. It closes
+  // when the client does, after `lingerBytes` more bytes, or `lingerTimeout` after the answer on
+  // the scheduler (zero or no scheduler: no time bound).
+  qint64 lingerBytes = 4 * 1024 * 1024;
+  Duration lingerTimeout = std::chrono::seconds(2);
 };
 
 }  // namespace qv

@@ -62,15 +62,18 @@ void LoopbackHttpServer::acceptPending() {
   }
 }
 
+// A client that opens connections and sends their requests slowly, or never finishes them, must not
+// lock out the others until the arrival limit drops them: a place held by no whole request is
+// taken back, oldest first.
 bool LoopbackHttpServer::makeRoom() {
-  std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isClosing(); });
+  std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isGone(); });
   const auto limit = static_cast<std::size_t>(std::max(1, m_setup->limits.maxConnections));
   if (m_open.size() < limit) return true;
-  const auto idle = std::find_if(m_open.begin(), m_open.end(),
-                                 [](const QPointer<HttpServerConnection>& open) { return open->isIdle(); });
-  if (idle == m_open.end()) return false;
-  (*idle)->drop();
-  m_open.erase(idle);
+  const auto oldest = std::find_if(m_open.begin(), m_open.end(),
+                                   [](const QPointer<HttpServerConnection>& open) { return open->mayGiveWay(); });
+  if (oldest == m_open.end()) return false;
+  (*oldest)->drop();
+  m_open.erase(oldest);
   return true;
 }
 

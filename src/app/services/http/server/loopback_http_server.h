@@ -2,8 +2,10 @@
 // MCP server and the tests' fake backend are built on it. Requests are parsed by http_parser;
 // the header and body limits are enforced before a handler sees anything, and each connection
 // has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections):
-// clients holding idle connections give way to a new one, oldest first, so they can neither stop
-// new requests from being taken nor use up the process's file descriptors.
+// connections holding no whole request (idle, half-sent, lingering after their last answer) give
+// way to a new one, oldest first, so clients can neither stop new requests from being taken nor use
+// up the process's file descriptors. A connection closed after its answer first reads and drops
+// what the client still sends (bounded), so a refused client reads its refusal, not a reset.
 //
 //   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
 //     co_return HttpServerResponse{.status = 200, .body = "ok"};
@@ -61,8 +63,8 @@ class LoopbackHttpServer : public QObject {
 
  private:
   void acceptPending();
-  // Forgets connections that are gone; at the cap, closes the oldest idle one. False when every
-  // place is taken by a connection at work.
+  // Forgets connections that are gone; at the cap, closes the oldest one holding no whole request.
+  // False when every place is taken by a request being answered.
   bool makeRoom();
 
   std::shared_ptr<HttpServerSetup> m_setup;
