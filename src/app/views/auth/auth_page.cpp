@@ -30,11 +30,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -554,6 +556,39 @@ void AuthPage::render() {
     if (section != current) section->hide();
   }
   current->show();
+  if (std::exchange(m_shownSection, current) != current && current == m_credentials) focusFirstEmptyFieldSoon();
+}
+
+void AuthPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window brought back keeps the focus it had; a page put on screen starts in the form.
+  if (!event->spontaneous() && m_shownSection == m_credentials) focusFirstEmptyFieldSoon();
+}
+
+void AuthPage::focusFirstEmptyFieldSoon() {
+  if (m_focusScheduled) return;
+  m_focusScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_focusScheduled = false;
+        focusFirstEmptyField();
+      },
+      Qt::QueuedConnection);
+}
+
+void AuthPage::focusFirstEmptyField() {
+  // A page not on screen yet is focused by its show; a busy form has its fields disabled.
+  if (!isVisible() || m_shownSection != m_credentials) return;
+  AuthTextField* target = m_password;
+  if (m_email->text().isEmpty()) {
+    target = m_email;
+  } else if (m_password->text().isEmpty()) {
+    target = m_password;
+  } else if (m_mode == AuthMode::register_ && m_confirmation->text().isEmpty()) {
+    target = m_confirmation;
+  }
+  if (target->isEnabled() && target->isVisible()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthPage::placeEmailField(bool inTwitchStep) {
@@ -566,6 +601,9 @@ void AuthPage::placeEmailField(bool inTwitchStep) {
   } else if (m_emailLabel->field() != m_email) {
     m_twitchEmailColumn->removeWidget(m_email);
     m_emailLabel->setField(m_email);
+    // Moving it put it last in the Tab order: Tab from the e-mail goes to the password again.
+    QWidget::setTabOrder(m_modeSelector, m_email);
+    QWidget::setTabOrder(m_email, m_password);
   }
 }
 
@@ -725,6 +763,7 @@ void AuthPage::chooseMode(AuthMode mode) {
   m_cubit.clearMessage();
   m_mode = mode;
   render();
+  focusFirstEmptyFieldSoon();
 }
 
 void AuthPage::submitCredentials() {
