@@ -4,7 +4,8 @@
 // menu open over a new user's demo workspace. An edited note stays that user's local copy and
 // opens again for them. After an expiry and a restart, another user's sign-in leaves nothing
 // cached of the first. A session whose renewal the backend refuses before a note's save goes out
-// ends at once, and the note waits for its owner. Screenshots go to /tmp/qv_session_end.
+// ends at once, and the note waits for its owner. The sign-in form that follows a first start, a
+// sign-out or an expiry takes the typing at once. Screenshots go to /tmp/qv_session_end.
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/quorvanta.h"
 #include "services/auth/authentication_service.h"
@@ -19,6 +20,7 @@
 #include "state/onboarding/onboarding_cubit.h"
 #include "state/update/update_cubit.h"
 #include "views/auth/auth_page.h"
+#include "views/auth/auth_text_field.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_context_menu.h"
 #include "views/components/qv_modal_presenter.h"
@@ -43,12 +45,14 @@
 #include "support/component_environment.h"
 #include "support/fake_backend.h"
 #include "support/fake_platform.h"
+#include "support/keyboard_input.h"
 #include "support/portfolio_wire_json.h"
 #include "support/qt_printers.h"
 #include "support/valid_app_config.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -430,6 +434,49 @@ INSTANTIATE_TEST_SUITE_P(WhoSignsInNext, RenewalRefusedNoteTest,
                          [](const ::testing::TestParamInfo<ReturningUser>& info) {
                            return info.param == ReturningUser::same ? "theSameUser" : "anotherUser";
                          });
+
+// Wherever the program shows the sign-in form to a signed-out user — the guide's last slide at
+// the first start, the page after a sign-out, the page after an expiry — the e-mail field has the
+// keyboard as it appears, and "a@b.c", Tab, "secret" fill the e-mail and the hidden password.
+TEST_F(WorkspaceSessionEndTest, theSignInFormThatFollowsTakesTheTypingInItsEmailField) {
+  enum class Arrival { firstStart, signOut, expiry };
+  const auto shownForm = [this]() -> AuthPage* {
+    for (auto* page : root->findChildren<AuthPage*>())
+      if (page->isVisible() && page->findChild<QWidget*>(QStringLiteral("authCredentials"))->isVisible()) return page;
+    return nullptr;
+  };
+  start();
+  for (const Arrival arrival : {Arrival::firstStart, Arrival::signOut, Arrival::expiry}) {
+    SCOPED_TRACE(int(arrival));
+    switch (arrival) {
+      case Arrival::firstStart: {
+        auto* onboarding = lookup<OnboardingCubit>(root.get());
+        ASSERT_TRUE(test::pumpUntil([&] { return !root->findChildren<OnboardingPage*>().isEmpty(); }));
+        for (int slide = 0; slide < 3; ++slide) test::await(onboarding->next());
+        break;
+      }
+      case Arrival::signOut:
+        test::await(global->logout());
+        break;
+      case Arrival::expiry:
+        locator->get<SessionExpirationService>()->notifyExpired();
+        break;
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return shownForm() != nullptr; }));
+    settle();
+    AuthPage* form = shownForm();
+    QLineEdit* email = form->findChild<AuthTextField*>(QStringLiteral("authEmail"))->lineEdit();
+    QLineEdit* password = form->findChild<AuthTextField*>(QStringLiteral("authPassword"))->lineEdit();
+    EXPECT_EQ(QApplication::focusWidget(), email)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    test::typeAtFocus(*root, QStringLiteral("a@b.c\tsecret"));
+    EXPECT_EQ(email->text(), QStringLiteral("a@b.c"));
+    EXPECT_EQ(password->text(), QStringLiteral("secret"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    shoot(QStringLiteral("sign_in_focus_%1").arg(int(arrival)));
+    if (arrival != Arrival::expiry) signIn(kNora);
+  }
+}
 
 // The expired user is remembered only in memory: after a restart, the next user's sign-in must
 // still find and drop what the first one left cached, their unsaved note included, while the first

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,26 @@ inline bool containsColour(const QImage& image, const QColor& colour) {
     }
   }
   return false;
+}
+
+// What the screen shows of `window`: the backing store the platform was last given, after the
+// paints already asked for have run (QWidget::grab would paint anew, and hide a stale screen).
+inline QImage screenImage(QWidget& window) {
+  QWidget* top = window.window();
+  for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+  return top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Pixels that differ between two images of the same size, counted inside `area` only.
+inline int changedPixels(const QImage& before, const QImage& after, const QRect& area) {
+  int changed = 0;
+  const QRect inside = area.intersected(before.rect()).intersected(after.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
+    }
+  }
+  return changed;
 }
 
 }  // namespace qv::test

@@ -1,12 +1,14 @@
 // The MCP state holder: the owner's stored settings and their defaults, starting with the
 // application, the setters and their limits, demo mode, start and stop failures, answers that
 // arrive after a newer start or stop or after close, and the count of the server's writes. Most
-// cases drive a scripted server; the port conflict and the gate run a real loopback one.
+// cases drive a scripted server; the port conflict, the gate and launches one after another over
+// the preference file run a real loopback one.
 #include "state/mcp/mcp_cubit.h"
 
 #include "core/clock.h"
 #include "services/mcp/local_mcp_server_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/json_file_preference_store.h"
 
 #include "support/async_wait.h"
 #include "mcp_fakes.h"
@@ -15,10 +17,11 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace qv {
@@ -89,8 +92,9 @@ TEST_F(McpCubitTest, startsWithTheApplicationOnlyWhenEnabledAndAskedForInNormalM
     store("mcp-port", 5000);
     store("mcp-requests-per-minute", 120);
     auto cubit = make(c.available);
-    // Demo mode shows the server switched off whatever is stored.
-    EXPECT_EQ(cubit->state().configuration.enabled, c.enabled && c.available);
+    // Demo mode shows the server switched off whatever is stored, and so does a workspace that
+    // is not asked to start it.
+    EXPECT_EQ(cubit->state().configuration.enabled, c.started);
     EXPECT_EQ(cubit->state().configuration.port, 5000);
     EXPECT_EQ(server->limits, std::vector<int>{120});
 
@@ -103,6 +107,8 @@ TEST_F(McpCubitTest, startsWithTheApplicationOnlyWhenEnabledAndAskedForInNormalM
       EXPECT_TRUE(server->calls.isEmpty());
       EXPECT_EQ(cubit->state().status, McpServerStatusBo::stopped);
     }
+    // Only a workspace that could have started the server clears a stored "enabled" it left off.
+    EXPECT_EQ(preferences->readMcpEnabled(kMcpOwner), c.started || (c.enabled && !c.available));
   }
 }
 
@@ -311,34 +317,6 @@ TEST_F(McpCubitTest, aStoredLimitOutOfRangeReachesTheServerAsTheNearestEnd) {
   }
 }
 
-TEST_F(McpCubitTest, theServerSwitchIsOnOnlyWhileTheServerStartsOrListens) {
-  store("mcp-enabled", true);
-  auto cubit = make();
-  await(cubit->initialize());  // enabled, but not asked to start with the application
-  EXPECT_TRUE(cubit->state().configuration.enabled);
-  EXPECT_FALSE(cubit->state().switchedOn());
-
-  server->gate.hold(true);
-  auto enabling = cubit->setEnabled(true);
-  EXPECT_EQ(cubit->state().status, McpServerStatusBo::starting);
-  EXPECT_TRUE(cubit->state().switchedOn());
-  server->gate.hold(false);
-  await(std::move(enabling));
-  EXPECT_TRUE(cubit->state().switchedOn());
-  // Every state on the way showed the switch where the user put it.
-  for (const McpState& state : emitted) {
-    if (state.configuration.enabled && state.status != McpServerStatusBo::stopped) EXPECT_TRUE(state.switchedOn());
-  }
-
-  server->startAnswer = Result<QString>(Failure{AppError(AppErrorCode::conflict, QStringLiteral("El puerto MCP ya está en uso."))});
-  await(cubit->stop());
-  await(cubit->start());
-  EXPECT_EQ(cubit->state().status, McpServerStatusBo::error);
-  EXPECT_FALSE(cubit->state().switchedOn());
-  await(cubit->setEnabled(false));
-  EXPECT_FALSE(cubit->state().switchedOn());
-}
-
 quint16 mcpCubitFreePort() {
   QTcpServer probe;
   EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -380,26 +358,89 @@ TEST(McpCubitRealServerTest, aPortInUseAndTheUpdateGateFailTheStartOfARealServer
   EXPECT_FALSE(server->isListening());
 }
 
-TEST(McpCubitRealServerTest, afterARestartWithoutStartingWithTheAppNothingListensUntilSwitchedOnOnce) {
-  VirtualClock clock;
-  auto store = test::FakePreferenceStore::create();
-  auto preferences = std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
-  const quint16 port = mcpCubitFreePort();
-  ASSERT_TRUE(await(preferences->saveMcpEnabled(kMcpOwner, true)));
-  ASSERT_TRUE(await(preferences->saveMcpPort(kMcpOwner, port)));
-  auto server = std::make_shared<LocalMcpServerService>(nullptr, [] { return true; }, nullptr, kMcpOwner, nullptr, 60,
-                                                        nullptr, clock, clock);
-  McpCubit cubit(server, preferences, true, kMcpOwner);
-  await(cubit.initialize());
-  EXPECT_FALSE(server->isListening());
-  EXPECT_FALSE(cubit.state().switchedOn());
-  QTcpSocket probe;
-  probe.connectToHost(QHostAddress::LocalHost, port);
-  EXPECT_FALSE(probe.waitForConnected(2000));
+// Each launch opens the preference file again and builds a new server and holder, as a restart
+// of the program does; the switch (the stored "enabled") and what the launch started must agree.
+TEST(McpCubitRealServerTest, theSwitchAndTheNextLaunchNeverDisagree) {
+  struct Launch {
+    bool portTaken;  // by another program, for this launch
+    // After the launch has started what it starts.
+    bool listening;
+    bool switchOn;
+    bool storedEnabled;
+    bool errorShown;
+    std::function<Task<void>(McpCubit&)> then = {};  // what the user does before quitting
+  };
+  struct Scenario {
+    const char* name;
+    bool enabled;
+    bool startWithApp;
+    std::vector<Launch> launches;
+  };
+  const auto turnOnStartWithApp = [](McpCubit& cubit) { return cubit.setStartWithApp(true); };
+  const auto switchOff = [](McpCubit& cubit) { return cubit.setEnabled(false); };
+  const auto switchOn = [](McpCubit& cubit) { return cubit.setEnabled(true); };
+  const std::vector<Scenario> scenarios = {
+      {"enabled and started with the application", true, true, {{false, true, true, true, false}}},
+      {"enabled only, then only start with the application turned on",
+       true,
+       false,
+       {{false, false, false, false, false, turnOnStartWithApp}, {false, false, false, false, false}}},
+      {"a failed start is retried by the next launch",
+       true,
+       true,
+       {{true, false, true, true, true}, {false, true, true, true, false}}},
+      {"switched off after a failed start, nothing retries",
+       true,
+       true,
+       {{true, false, true, true, true, switchOff}, {false, false, false, false, false}}},
+      {"switched on without starting with the application lasts one launch",
+       false,
+       false,
+       {{false, false, false, false, false, switchOn}, {false, false, false, false, false}}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    VirtualClock clock;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = other.serverPort();
+    other.close();
+    {
+      auto preferences = std::make_shared<SharedPreferencesDesktopPreferencesService>(
+          await(JsonFilePreferenceStore::open(path)));
+      ASSERT_TRUE(await(preferences->saveMcpEnabled(kMcpOwner, scenario.enabled)));
+      ASSERT_TRUE(await(preferences->saveMcpStartWithApp(kMcpOwner, scenario.startWithApp)));
+      ASSERT_TRUE(await(preferences->saveMcpPort(kMcpOwner, port)));
+    }
+    for (std::size_t index = 0; index < scenario.launches.size(); ++index) {
+      const Launch& launch = scenario.launches[index];
+      SCOPED_TRACE(testing::Message() << "launch " << index + 1);
+      if (launch.portTaken) ASSERT_TRUE(other.listen(QHostAddress::LocalHost, port));
+      auto preferences =
+          std::make_shared<SharedPreferencesDesktopPreferencesService>(await(JsonFilePreferenceStore::open(path)));
+      auto server = std::make_shared<LocalMcpServerService>(nullptr, [] { return true; }, nullptr, kMcpOwner, nullptr,
+                                                            60, nullptr, clock, clock);
+      McpCubit cubit(server, preferences, true, kMcpOwner);
+      await(cubit.initialize());
 
-  await(cubit.setEnabled(true));
-  EXPECT_TRUE(server->isListening());
-  EXPECT_TRUE(cubit.state().switchedOn());
+      EXPECT_EQ(server->isListening(), launch.listening);
+      EXPECT_EQ(cubit.state().status, launch.listening      ? McpServerStatusBo::running
+                                      : launch.errorShown ? McpServerStatusBo::error
+                                                          : McpServerStatusBo::stopped);
+      EXPECT_EQ(cubit.state().configuration.enabled, launch.switchOn);
+      EXPECT_EQ(cubit.state().error.has_value(), launch.errorShown);
+      auto reread = await(JsonFilePreferenceStore::open(path));
+      EXPECT_EQ(SharedPreferencesDesktopPreferencesService(reread).readMcpEnabled(kMcpOwner), launch.storedEnabled);
+
+      if (launch.then) await(launch.then(cubit));
+      cubit.close();
+      ASSERT_TRUE(test::pumpUntil([&] { return !server->isListening(); }));
+      other.close();
+    }
+  }
 }
 
 }  // namespace

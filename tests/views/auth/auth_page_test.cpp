@@ -10,6 +10,7 @@
 #include "views/components/qv_modal_presenter.h"
 
 #include "auth_view_fixture.h"
+#include "support/keyboard_input.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -471,6 +472,73 @@ TEST_F(AuthViewTest, embeddedThePageOpensInRegistrationWithoutItsFrame) {
   EXPECT_FALSE(find("authStory"));
   EXPECT_FALSE(find("authCard"));
   EXPECT_TRUE(shown("authCredentials"));
+}
+
+// However the form comes on screen, what the user types next lands in its first empty field and
+// Tab goes on to the password: never into the mode selector, never a password in clear text.
+TEST_F(AuthViewTest, theFormTakesTheTypingInItsFirstEmptyFieldWheneverItAppears) {
+  struct Case {
+    const char* name;
+    std::function<void(AuthViewTest&)> appear;
+    const char* focused;
+    QString typed;  // at the focus, "\t" being Tab
+    QString email;
+    QString password;
+  };
+  const auto chooseRegistration = [](AuthViewTest& t) {
+    QTest::mouseClick(t.find<AuthModeSelector>("authModeSelector")->registerOption(), Qt::LeftButton);
+    settle();
+  };
+  const Case cases[] = {
+      {"page shown signed out", [](AuthViewTest& t) { t.openSignedOutPage(); }, "authEmail",
+       QStringLiteral("a@b.c\tsecret"), QStringLiteral("a@b.c"), QStringLiteral("secret")},
+      {"session check gives way to the form",
+       [](AuthViewTest& t) {
+         t.openPage();
+         await(t.cubit->initializeSession());
+         settle();
+       },
+       "authEmail", QStringLiteral("a@b.c\tsecret"), QStringLiteral("a@b.c"), QStringLiteral("secret")},
+      {"embedded on the guide's last slide",
+       [](AuthViewTest& t) {
+         await(t.cubit->initializeSession());
+         t.openPage(/*embedded=*/true, /*startInRegistration=*/true);
+       },
+       "authEmail", QStringLiteral("a@b.c\tsecret"), QStringLiteral("a@b.c"), QStringLiteral("secret")},
+      {"mode changed with the e-mail kept",
+       [chooseRegistration](AuthViewTest& t) {
+         t.openSignedOutPage();
+         t.type("authEmail", QStringLiteral("ana@x.com"));
+         chooseRegistration(t);
+       },
+       "authPassword", QStringLiteral("secret"), QStringLiteral("ana@x.com"), QStringLiteral("secret")},
+      {"back from the two-factor step",
+       [](AuthViewTest& t) {
+         t.openSignedOutPage();
+         t.signInToTwoFactor();
+         t.click("authBackToLogin");
+       },
+       "authPassword", QStringLiteral("!"), QStringLiteral("ana@x.com"), QStringLiteral("secreto-1!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete page;
+    page = nullptr;
+    cubit->close();
+    cubit = std::make_shared<GlobalCubit>(auth, expiration, test::RecordingObservabilityService::create(), recovery,
+                                          twitch, sessionClock);
+    provideBorrowed<GlobalCubit>(&root, cubit.get());
+    c.appear(*this);
+    settle();
+    ASSERT_TRUE(shown("authCredentials"));
+    EXPECT_EQ(QApplication::focusWidget(), field(c.focused)->lineEdit())
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    test::typeAtFocus(root, c.typed);
+    settle();
+    EXPECT_EQ(field("authEmail")->text(), c.email);
+    EXPECT_EQ(field("authPassword")->text(), c.password);
+    EXPECT_EQ(field("authPassword")->lineEdit()->echoMode(), QLineEdit::Password);
+  }
 }
 
 }  // namespace

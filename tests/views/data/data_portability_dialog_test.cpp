@@ -18,6 +18,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/fake_process_runner.h"
+#include "support/keyboard_input.h"
 
 #include <QApplication>
 #include <QDir>
@@ -315,6 +316,42 @@ TEST_F(DataPortabilityDialogTest, onlyTheTypedWordRestoresAndARestoreShowsItsSaf
   EXPECT_EQ(text(QStringLiteral("dataRestoreResult")), QStringLiteral("12 restaurados · 3 omitidos"));
   EXPECT_EQ(text(QStringLiteral("dataRestoreReload")), QStringLiteral("Los datos locales se recargarán al cerrar este diálogo."));
   shoot(QStringLiteral("restore_result"));
+}
+
+// The confirmation's field has the keyboard however the window stands when it opens: active, not
+// active yet and activated a moment later (a window manager catching up), or with another window
+// active (none at all without a window manager). Opened twenty times, what the user types lands
+// in the field each time.
+TEST_F(DataPortabilityDialogTest, theConfirmationFieldTakesTheTypingHoweverTheWindowIsActivated) {
+  enum class Activation { activeAtOpening, activatedAfterOpening, anotherWindowActive };
+  open();
+  press(dialog->pickBackupButton());
+  settle();
+  QWidget elsewhere;
+  elsewhere.resize(240, 120);
+  elsewhere.show();
+  for (int opening = 0; opening < 20; ++opening) {
+    const auto activation = static_cast<Activation>(opening % 3);
+    SCOPED_TRACE(testing::Message() << "opening " << opening << " activation " << int(activation));
+    (activation == Activation::activeAtOpening ? static_cast<QWidget&>(window) : elsewhere).activateWindow();
+    settle();
+    ASSERT_EQ(window.isActiveWindow(), activation == Activation::activeAtOpening);
+
+    press(part<QvButton>(QStringLiteral("dataConfirmRestore")));
+    if (activation == Activation::activatedAfterOpening) window.activateWindow();
+    settle();
+    QvModalPresenter* confirmation = dialog->restoreConfirmation();
+    ASSERT_TRUE(confirmation);
+    auto* form = confirmation->findChild<RestoreConfirmationForm*>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(window.focusWidget(), form->field());
+    test::typeAtFocus(window, QStringLiteral("RESTORE"));
+    EXPECT_EQ(form->field()->text(), QStringLiteral("RESTORE"));
+    press(form->cancelButton());
+    settle();
+    ASSERT_FALSE(dialog->restoreConfirmation());
+  }
+  EXPECT_EQ(service->calls.filter(QStringLiteral("restore ")).size(), 0);
 }
 
 TEST_F(DataPortabilityDialogTest, aSafetyBackupThatCouldNotBeSavedIsOfferedAgain) {

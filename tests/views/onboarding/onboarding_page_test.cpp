@@ -9,8 +9,12 @@
 #include "views/onboarding/onboarding_visual.h"
 
 #include "onboarding_view_fixture.h"
+#include "support/pixel_checks.h"
 
 #include <QAccessible>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qv {
@@ -32,6 +36,11 @@ class OnboardingPageTest : public test::OnboardingViewTest {
   }
   static OnboardingState at(int step, bool saving = false) {
     return {.status = OnboardingStatus::visible, .currentStep = step, .saving = saving};
+  }
+  // Brings `widget` into the guide's scrolled view.
+  void reveal(QWidget* widget) {
+    find<QScrollArea>("onboardingScroll")->ensureWidgetVisible(widget, 0, 0);
+    settle();
   }
   QString accessibleName(QWidget* widget) const {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -193,6 +202,112 @@ TEST_F(OnboardingPageTest, theCardStacksBelow760AndTheHeaderStacksBelow620) {
   shoot(QStringLiteral("slide_4_narrow"));
   root.resize(1200, 600);
   shoot(QStringLiteral("slide_4_short_window"));
+}
+
+// Tab reaches every control of each slide and each one shows on screen that it has the focus;
+// from any of them the arrows still move the slides, except in a text field, whose arrows edit.
+TEST_F(OnboardingPageTest, everyControlTabReachesShowsItsFocusAndTheArrowsMoveTheSlidesFromIt) {
+  restoreSignedOut();
+  struct SlideStops {
+    int step;
+    std::vector<const char*> mustReach;
+  };
+  const SlideStops slides[] = {
+      {0, {"onboardingNext"}},
+      {1, {"onboardingBack", "onboardingNext"}},
+      {2, {"onboardingBack", "onboardingNext"}},
+      {3, {"onboardingBack", "authEmail", "authPassword", "authConfirmation", "authTermsConsent", "authSubmit",
+           "authTwitch"}},
+  };
+  open(at(0), QSize(1280, 820));
+  for (const SlideStops& slide : slides) {
+    SCOPED_TRACE(slide.step);
+    guide->setState(at(slide.step));
+    settle();
+    if (slide.step == OnboardingState::kLastStep) {
+      // Both acceptances, so that the filled "Crear mi cuenta" takes the focus too.
+      for (const char* consent : {"authTermsConsent", "authContactConsent"}) {
+        reveal(find(consent));
+        QTest::mouseClick(find(consent), Qt::LeftButton);
+      }
+      settle();
+    }
+    guide->setFocus(Qt::OtherFocusReason);
+    settle();
+
+    std::vector<QWidget*> stops;
+    for (int press = 0; press < 40; ++press) {
+      QTest::keyClick(root.windowHandle(), Qt::Key_Tab);
+      settle();
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_TRUE(focused);
+      if (std::find(stops.begin(), stops.end(), focused) != stops.end()) break;
+      stops.push_back(focused);
+      presses.clear();
+      QTest::keyClick(root.windowHandle(), Qt::Key_Right);
+      QTest::keyClick(root.windowHandle(), Qt::Key_Left);
+      settle();
+      QStringList moved;
+      if (!qobject_cast<QLineEdit*>(focused)) {
+        if (slide.step < OnboardingState::kLastStep) moved << QStringLiteral("next");
+        if (slide.step > 0) moved << QStringLiteral("previous");
+      }
+      EXPECT_EQ(presses, moved) << focused->objectName().toStdString() << " "
+                                << focused->metaObject()->className();
+    }
+    for (const char* name : slide.mustReach) {
+      QWidget* control = find(name);
+      ASSERT_TRUE(control) << name;
+      const bool reached = std::any_of(stops.begin(), stops.end(), [control](QWidget* stop) {
+        return stop == control || control->isAncestorOf(stop);
+      });
+      EXPECT_TRUE(reached) << name;
+    }
+
+    // Each stop's surroundings on screen, with the focus there and with it on the page.
+    for (QWidget* stop : stops) {
+      SCOPED_TRACE(stop->objectName().toStdString() + " " + stop->metaObject()->className());
+      // The control the stop belongs to: a field's edit draws its focus on the field's frame.
+      QWidget* control = stop;
+      if (qobject_cast<QLineEdit*>(stop)) control = stop->parentWidget();
+      reveal(control);
+      stop->setFocus(Qt::TabFocusReason);
+      const QImage focused = test::screenImage(root);
+      guide->setFocus(Qt::OtherFocusReason);
+      const QImage unfocused = test::screenImage(root);
+      const QRect area(control->mapTo(&root, QPoint(0, 0)) - QPoint(3, 3), control->size() + QSize(6, 6));
+      // A ring all round the control, at the least.
+      EXPECT_GE(test::changedPixels(unfocused, focused, area), 2 * (control->width() + control->height()))
+          << "area " << area.width() << "x" << area.height();
+    }
+  }
+}
+
+// A laptop window of 1280 by 820 shows the last slide whole as it opens: "Atrás" keeps a margin
+// below it, and nothing is left to scroll to. A tall window keeps the roomier spacing.
+TEST_F(OnboardingPageTest, theLastSlideFitsALaptopWindowWithItsButtonsMargin) {
+  restoreSignedOut();
+  struct Case {
+    QSize window;
+    bool compact;
+    int margin;
+  };
+  const Case cases[] = {{QSize(1280, 820), true, OnboardingPage::kCompactPageMargin},
+                        {QSize(1280, 1000), false, OnboardingPage::kPageMargin}};
+  open(at(3), cases[0].window);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window.height());
+    root.resize(c.window);
+    settle();
+    EXPECT_EQ(guide->isCompact(), c.compact);
+    auto* scroll = find<QScrollArea>("onboardingScroll");
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    QvButton* back = button("onboardingBack");
+    EXPECT_LE(back->mapTo(&root, QPoint(0, back->height())).y(), root.height() - c.margin);
+    const QWidget* card = find("onboardingCard");
+    EXPECT_LE(card->mapTo(&root, QPoint(0, card->height())).y(), back->mapTo(&root, QPoint()).y());
+    test::screenImage(root).save(QStringLiteral("/tmp/h47/slide_4_%1x%2.png").arg(c.window.width()).arg(c.window.height()));
+  }
 }
 
 }  // namespace

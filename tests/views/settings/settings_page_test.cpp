@@ -363,39 +363,64 @@ TEST_F(SettingsPageTest, theMcpControlsDriveTheServerAndShowItsStateAndErrors) {
   EXPECT_TRUE(find<QLabel>("settingsMcpError")->isVisible());
   EXPECT_EQ(find<QLabel>("settingsMcpError")->text(), QStringLiteral("El puerto MCP ya está en uso."));
   EXPECT_FALSE(find("settingsMcpDiagnostics")->isVisible());
-  // Nothing listens, so the switch reads off although the server stays enabled; one switch-on
-  // tries again.
+  // The server stays enabled, so the switch reads on beside the error and the next launch tries
+  // again; off and on tries at once.
   EXPECT_TRUE(mcp->state().configuration.enabled);
-  EXPECT_FALSE(find<QvSwitch>("settingsMcpEnabled")->params().value);
+  EXPECT_TRUE(find<QvSwitch>("settingsMcpEnabled")->params().value);
   snapshot(QStringLiteral("mcp_error"));
   mcpServer->startAnswer.reset();
+  toggle("settingsMcpEnabled");
+  EXPECT_FALSE(find<QvSwitch>("settingsMcpEnabled")->params().value);
+  EXPECT_FALSE(preferences->readMcpEnabled(kSettingsOwner));
   toggle("settingsMcpEnabled");
   EXPECT_EQ(mcp->state().status, McpServerStatusBo::running);
   EXPECT_TRUE(find<QvSwitch>("settingsMcpEnabled")->params().value);
 }
 
-TEST_F(SettingsPageTest, afterARestartWithoutStartingWithTheAppTheSwitchReadsOffAndNothingListens) {
+TEST_F(SettingsPageTest, afterARestartWithoutStartingWithTheAppTheSwitchReadsOffAndTheNextLaunchStartsNothing) {
   ASSERT_TRUE(test::await(preferences->saveMcpEnabled(kSettingsOwner, true)));
   ASSERT_TRUE(test::await(preferences->saveMcpStartWithApp(kSettingsOwner, false)));
   QWidget holder;
   provideNow<ExperienceCubit>(&holder, new ExperienceCubit(std::make_shared<SharedPreferencesExperiencePreferencesService>(store),
                                                            test::RecordingObservabilityService::create(), kSettingsOwner));
   lookup<ExperienceCubit>(&holder)->initializeFromCache();
-  McpCubit* restarted = provideNow<McpCubit>(&holder, new McpCubit(mcpServer, preferences, true, kSettingsOwner));
-  test::await(restarted->initialize());
-  auto* restartedPage = new SettingsPage({.section = SettingsSectionBo::mcp}, &holder);
-  settle();
-  QvSwitch* enabled = restartedPage->findChild<QvSwitch*>(QStringLiteral("settingsMcpEnabled"));
+  // Each launch is a new workspace under the window: its own holder and page.
+  const auto launch = [&](std::unique_ptr<QWidget>& workspace) {
+    workspace = std::make_unique<QWidget>(&holder);
+    auto* cubit = provideNow<McpCubit>(workspace.get(), new McpCubit(mcpServer, preferences, true, kSettingsOwner));
+    test::await(cubit->initialize());
+    new SettingsPage({.section = SettingsSectionBo::mcp}, workspace.get());
+    settle();
+    return cubit;
+  };
+  const auto control = [](const std::unique_ptr<QWidget>& workspace, const char* name) {
+    return workspace->findChild<QvSwitch*>(QString::fromLatin1(name));
+  };
+  std::unique_ptr<QWidget> first;
+  McpCubit* restarted = launch(first);
+  QvSwitch* enabled = control(first, "settingsMcpEnabled");
   ASSERT_TRUE(enabled);
-  EXPECT_TRUE(restarted->state().configuration.enabled);
+  EXPECT_FALSE(restarted->state().configuration.enabled);
+  EXPECT_FALSE(preferences->readMcpEnabled(kSettingsOwner));
   EXPECT_FALSE(enabled->params().value);
   EXPECT_TRUE(mcpServer->calls.isEmpty());
 
+  // Asking only to start with the application starts nothing now nor at the next launch: the
+  // switch read off.
+  choose(control(first, "settingsMcpStartWithApp"), true);
+  settle();
+  EXPECT_TRUE(restarted->state().configuration.startWithApp);
+  first.reset();
+  std::unique_ptr<QWidget> second;
+  McpCubit* next = launch(second);
+  EXPECT_TRUE(mcpServer->calls.filter(QStringLiteral("start")).isEmpty());
+  EXPECT_FALSE(next->state().configuration.enabled);
+  enabled = control(second, "settingsMcpEnabled");
+  EXPECT_FALSE(enabled->params().value);
   choose(enabled, true);
   settle();
-  EXPECT_EQ(mcpServer->calls, QStringList{QStringLiteral("start 47831")});
+  EXPECT_EQ(mcpServer->calls.filter(QStringLiteral("start")), QStringList{QStringLiteral("start 47831")});
   EXPECT_TRUE(enabled->params().value);
-  delete restartedPage;
 }
 
 quint16 settingsPageFreePort() {

@@ -9,11 +9,15 @@
 namespace qv {
 namespace {
 
+// A stored "enabled" without starting with the application would leave nothing running while the
+// switch reads on, and turning on only the start with the application would then start the server
+// at the next launch unasked: such a workspace reads (and `initialize` stores) the server off.
 McpConfigurationBo storedMcpConfiguration(const DesktopPreferencesService& preferences, const QString& owner,
                                           bool available) {
-  return McpConfigurationBo{.enabled = available && preferences.readMcpEnabled(owner),
+  const bool startWithApp = preferences.readMcpStartWithApp(owner);
+  return McpConfigurationBo{.enabled = available && startWithApp && preferences.readMcpEnabled(owner),
                             .port = preferences.readMcpPort(owner),
-                            .startWithApp = preferences.readMcpStartWithApp(owner),
+                            .startWithApp = startWithApp,
                             .requestsPerMinute = preferences.readMcpRequestsPerMinute(owner)};
 }
 
@@ -80,8 +84,12 @@ void McpCubit::close() {
 }
 
 Task<void> McpCubit::initialize() {
-  if (isClosed() || !state().configuration.enabled || !state().configuration.startWithApp) co_return;
-  co_await start();
+  if (isClosed()) co_return;
+  if (state().configuration.enabled) {
+    co_await start();
+  } else if (m_available && m_preferences->readMcpEnabled(m_owner)) {
+    co_await m_preferences->saveMcpEnabled(m_owner, false);
+  }
 }
 
 Task<void> McpCubit::start() {

@@ -29,8 +29,9 @@ class McpCubit final : public Cubit<McpState> {
   static constexpr int kMinRequestsPerMinute = LocalMcpServerService::kMinRequestsPerMinute;
   static constexpr int kMaxRequestsPerMinute = LocalMcpServerService::kMaxRequestsPerMinute;
 
-  // Reads the owner's four settings (enabled only when `available`), hands the server the
-  // owner's request limit and listens for its writes.
+  // Reads the owner's four settings (enabled only when `available` and starting with the
+  // application: "enabled" means the server runs or is meant to), hands the server the owner's
+  // request limit and listens for its writes.
   McpCubit(std::shared_ptr<LocalMcpServerService> server, std::shared_ptr<DesktopPreferencesService> preferences,
            bool available, QString owner, QObject* parent = nullptr);
   ~McpCubit() override;
@@ -38,7 +39,9 @@ class McpCubit final : public Cubit<McpState> {
   bool available() const { return m_available; }
 
   // Every operation completes once it has emitted its last state, and none fails.
-  // Starts the server when the owner enabled it and asked for it to start with the application.
+  // Starts the server when the owner enabled it and asked for it to start with the application
+  // (again after a failed start); a stored "enabled" without that is stored off, so the switch
+  // and the next launch agree.
   Task<void> initialize();
   // Only when available. The latest of start and stop decides what is shown: an earlier one's
   // answer is dropped.

@@ -23,10 +23,6 @@ struct McpState {
   std::int64_t mutationSequence = 0;  // successful write tools since the holder was created
 
   bool running() const { return status == McpServerStatusBo::running; }
-  // What the server switch shows: on only while the server listens or is on its way to it, so a
-  // stored "enabled" with nothing listening (not started with the application, a failed start)
-  // reads off, and one switch-on starts it.
-  bool switchedOn() const { return status == McpServerStatusBo::running || status == McpServerStatusBo::starting; }
 
   bool operator==(const McpState&) const = default;
 };

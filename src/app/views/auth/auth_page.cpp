@@ -17,6 +17,7 @@
 #include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_brand.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_filled_button_focus_ring.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
@@ -30,11 +31,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -74,9 +77,10 @@ W* authPageNamed(W* widget, const char* name) {
   return widget;
 }
 
-// The commands of a step span the card.
+// The commands of a step span the card; a filled one shows its keyboard focus over its fill.
 QvButton* wide(QvButton* button) {
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QvFilledButtonFocusRing::attach(button);
   return button;
 }
 
@@ -554,6 +558,39 @@ void AuthPage::render() {
     if (section != current) section->hide();
   }
   current->show();
+  if (std::exchange(m_shownSection, current) != current && current == m_credentials) focusFirstEmptyFieldSoon();
+}
+
+void AuthPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window brought back keeps the focus it had; a page put on screen starts in the form.
+  if (!event->spontaneous() && m_shownSection == m_credentials) focusFirstEmptyFieldSoon();
+}
+
+void AuthPage::focusFirstEmptyFieldSoon() {
+  if (m_focusScheduled) return;
+  m_focusScheduled = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_focusScheduled = false;
+        focusFirstEmptyField();
+      },
+      Qt::QueuedConnection);
+}
+
+void AuthPage::focusFirstEmptyField() {
+  // A page not on screen yet is focused by its show; a busy form has its fields disabled.
+  if (!isVisible() || m_shownSection != m_credentials) return;
+  AuthTextField* target = m_password;
+  if (m_email->text().isEmpty()) {
+    target = m_email;
+  } else if (m_password->text().isEmpty()) {
+    target = m_password;
+  } else if (m_mode == AuthMode::register_ && m_confirmation->text().isEmpty()) {
+    target = m_confirmation;
+  }
+  if (target->isEnabled() && target->isVisible()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void AuthPage::placeEmailField(bool inTwitchStep) {
@@ -566,6 +603,9 @@ void AuthPage::placeEmailField(bool inTwitchStep) {
   } else if (m_emailLabel->field() != m_email) {
     m_twitchEmailColumn->removeWidget(m_email);
     m_emailLabel->setField(m_email);
+    // Moving it put it last in the Tab order: Tab from the e-mail goes to the password again.
+    QWidget::setTabOrder(m_modeSelector, m_email);
+    QWidget::setTabOrder(m_email, m_password);
   }
 }
 
@@ -725,6 +765,7 @@ void AuthPage::chooseMode(AuthMode mode) {
   m_cubit.clearMessage();
   m_mode = mode;
   render();
+  focusFirstEmptyFieldSoon();
 }
 
 void AuthPage::submitCredentials() {

@@ -1,7 +1,9 @@
 // The page of the route "/auth": restore progress at start-up, the sign-in and registration
 // form, the two-factor step, the Twitch steps and the expired-session prompt, each chosen by the
 // session state. The page keeps only what the user types; every session decision is the
-// session state holder's.
+// session state holder's. Whenever the credentials form appears (the page shows, another step
+// gives way to it, the mode changes) the keyboard goes to its first empty field, so what the user
+// types lands where they mean it: the e-mail, or the password when the e-mail is kept.
 #pragma once
 
 #include "core/task.h"
@@ -52,6 +54,7 @@ class AuthPage : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void buildFrame(QWidget* content);
@@ -70,6 +73,9 @@ class AuthPage : public QWidget {
   void renderTwoFactor(const GlobalState& state);
   void renderTwitchEmail(const GlobalState& state);
   void placeEmailField(bool inTwitchStep);
+  // From the event loop, once the form is laid out and shown.
+  void focusFirstEmptyFieldSoon();
+  void focusFirstEmptyField();
   void applyWidth();
   void placeGlows();
 
@@ -93,6 +99,9 @@ class AuthPage : public QWidget {
   bool m_acceptedTerms = false;
   bool m_acceptedEmailContact = false;
   std::optional<QString> m_submittedRegistrationFingerprint;
+  // The step shown at the last render: a change of step is the form appearing.
+  QWidget* m_shownSection = nullptr;
+  bool m_focusScheduled = false;
   // Whether the two-factor step was busy when it was last drawn; a code completed by an edit is
   // verified only when it was not.
   bool m_twoFactorBusy = false;

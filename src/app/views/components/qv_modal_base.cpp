@@ -43,7 +43,11 @@ void QvModalBase::setParams(Params params) {
 
 void QvModalBase::showEvent(QShowEvent* event) {
   QvOverlayCard::showEvent(event);
-  const QWidget* focused = QApplication::focusWidget();
+  // The window's focus, not the application's: in a window that is not active (none has been
+  // activated without a window manager, or another one is) a control of the content that took
+  // the focus as it showed is known only to its window, and taking the focus from it here would
+  // leave everything typed with the frame.
+  const QWidget* focused = window()->focusWidget();
   if (focused != this && !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QFrame>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -616,6 +617,27 @@ bool RestoreConfirmationForm::confirms(const QString& typed) { return typed.trim
 void RestoreConfirmationForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   m_field->setFocus(Qt::OtherFocusReason);
+  // Again once the dialog stands, whatever else showed after it; a window nobody activated yet
+  // (no window manager) is activated, so the typing reaches it.
+  const QPointer<RestoreConfirmationForm> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self || !self->isVisible()) return;
+        if (!self->window()->isActiveWindow()) self->window()->activateWindow();
+        self->takeFocus();
+      },
+      Qt::QueuedConnection);
+}
+
+void RestoreConfirmationForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow()) takeFocus();
+}
+
+void RestoreConfirmationForm::takeFocus() {
+  const QWidget* focused = window()->focusWidget();
+  if (!focused || !isAncestorOf(focused)) m_field->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- opener

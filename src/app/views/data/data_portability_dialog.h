@@ -127,7 +127,8 @@ class DataPortabilityDialog final : public QWidget {
 
 // "Confirmación fuerte": RESTORE typed in the field (surrounding white space ignored) and
 // "Restaurar" confirm; any other text, "Cancelar", Escape or a click outside close it without
-// effect.
+// effect. The field has the keyboard once it shows, also in a window that was not active then
+// (it is activated) or that is activated later.
 class RestoreConfirmationForm final : public QWidget {
   Q_OBJECT
 
@@ -146,9 +147,13 @@ class RestoreConfirmationForm final : public QWidget {
   QvButton* restoreButton() const { return m_restore; }
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The field takes the focus unless a control of the form has it.
+  void takeFocus();
+
   Params m_params;
   QLineEdit* m_field;
   QvButton* m_cancel;

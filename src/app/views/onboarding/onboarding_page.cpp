@@ -3,6 +3,7 @@
 
 #include "views/auth/auth_page.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_filled_button_focus_ring.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_rounded_box.h"
 #include "views/components/qv_scroll_list.h"
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 
 #include <array>
@@ -31,6 +33,9 @@ namespace {
 constexpr int kCardPadding = 32;
 constexpr int kCardGap = 32;
 constexpr int kSectionGap = 24;
+// In a short window: the last slide's form with its buttons fits 820 high without scrolling.
+constexpr int kCompactCardPadding = 20;
+constexpr int kCompactSectionGap = 16;
 constexpr tokens::Shadow kCardShadow = tokens::shadowMedium;
 
 template <typename W>
@@ -68,8 +73,12 @@ QMargins shadowMargins() {
 class OnboardingPage::Card final : public QWidget {
  public:
   explicit Card(QWidget* parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
-    m_layout->setContentsMargins(shadowMargins() + QMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding));
+    setPadding(kCardPadding);
     m_layout->setSpacing(kCardGap);
+  }
+
+  void setPadding(int padding) {
+    m_layout->setContentsMargins(shadowMargins() + QMargins(padding, padding, padding, padding));
   }
 
   QBoxLayout* boxLayout() const { return m_layout; }
@@ -121,7 +130,8 @@ OnboardingPage::OnboardingPage(OnboardingState state, std::function<void()> onPr
                                QWidget* parent)
     : QWidget(parent), m_state(std::move(state)), m_onPrevious(std::move(onPrevious)), m_onNext(std::move(onNext)) {
   setObjectName(QStringLiteral("onboardingPage"));
-  setFocusPolicy(Qt::StrongFocus);
+  // It holds the keys when shown and when clicked; Tab stops only at controls that show focus.
+  setFocusPolicy(Qt::ClickFocus);
   setAutoFillBackground(true);
   QPalette ground = palette();
   ground.setColor(QPalette::Window, tokens::pageBackground);
@@ -129,8 +139,12 @@ OnboardingPage::OnboardingPage(OnboardingState state, std::function<void()> onPr
 
   const QvScrollList list = createQvScrollList(Qt::Vertical, 6, this);
   named(list.area, "onboardingScroll");
+  // A key left unused by the focused control rises through the scroll area, which would scroll
+  // with the arrows instead of moving the slides.
+  list.area->installEventFilter(this);
   QWidget* canvas = list.content;
   QBoxLayout* canvasColumn = list.layout;
+  m_canvasColumn = canvasColumn;
   canvasColumn->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
   // A stretch above and the list's own below centre the guide in a tall window.
   canvasColumn->insertStretch(0, 1);
@@ -150,6 +164,7 @@ OnboardingPage::OnboardingPage(OnboardingState state, std::function<void()> onPr
   canvasColumn->insertLayout(1, row);
 
   auto* layout = new QVBoxLayout(column);
+  m_sections = layout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(kSectionGap);
   // The card's shadow reaches past its white box: the header and the banner line up with the box.
@@ -224,6 +239,7 @@ OnboardingPage::OnboardingPage(OnboardingState state, std::function<void()> onPr
                                .variant = QvButtonVariant::text},
                               footer),
                  "onboardingNext");
+  QvFilledButtonFocusRing::attach(m_next);
   buttons->addWidget(m_next);
   buttons->addStretch(1);
   layout->addWidget(footer);
@@ -241,6 +257,19 @@ void OnboardingPage::setState(OnboardingState state) {
 }
 
 bool OnboardingPage::isSideBySide() const { return m_card->isSideBySide(); }
+
+void OnboardingPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // By the page's own height only, so the spacing never feeds back into it, and the same on
+  // every slide, so moving between them does not shift the layout.
+  const bool compact = height() < kCompactBelowHeight;
+  if (compact == m_compact) return;
+  m_compact = compact;
+  const int margin = compact ? kCompactPageMargin : kPageMargin;
+  m_canvasColumn->setContentsMargins(margin, margin, margin, margin);
+  m_sections->setSpacing(compact ? kCompactSectionGap : kSectionGap);
+  m_card->setPadding(compact ? kCompactCardPadding : kCardPadding);
+}
 
 void OnboardingPage::render() {
   const int step = std::clamp(m_state.currentStep, 0, OnboardingState::kLastStep);
@@ -296,27 +325,40 @@ void OnboardingPage::runCommand(const std::function<void()>& command) {
   if (run) run();
 }
 
-void OnboardingPage::keyPressEvent(QKeyEvent* event) {
+bool OnboardingPage::moveByKey(const QKeyEvent& event) {
   const int step = m_state.currentStep;
-  switch (event->key()) {
+  switch (event.key()) {
     case Qt::Key_Left:
       if (step > 0) {
         runCommand(m_onPrevious);
-        return;
+        return true;
       }
-      break;
+      return false;
     case Qt::Key_Right:
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (step < OnboardingState::kLastStep) {
         runCommand(m_onNext);
-        return;
+        return true;
       }
-      break;
+      return false;
     default:
-      break;
+      return false;
   }
+}
+
+void OnboardingPage::keyPressEvent(QKeyEvent* event) {
+  if (moveByKey(*event)) return;
   QWidget::keyPressEvent(event);
+}
+
+bool OnboardingPage::eventFilter(QObject* watched, QEvent* event) {
+  // Only keys that no control inside used get here: a text field keeps its arrows.
+  if (event->type() == QEvent::KeyPress && moveByKey(static_cast<const QKeyEvent&>(*event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingPage::showEvent(QShowEvent* event) {

@@ -703,7 +703,7 @@ void SettingsPage::refreshMcp() {
   c.mcpServerRow->setSubtitle(running ? QStringLiteral("Activo en ") + state.endpoint.value_or(state.configuration.endpoint())
                                       : QStringLiteral("Deshabilitado por defecto y limitado a localhost."));
   c.mcpEnabled->setParams(
-      {.value = state.switchedOn(),
+      {.value = state.configuration.enabled,
        .enabled = bool(mcp),
        .onChanged = [self, mcp](bool value) {
          if (self) detach(self->guardMcp([mcp, value] { if (mcp) detach(mcp->setEnabled(value)); }));
