@@ -17,11 +17,14 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -70,10 +73,23 @@ qv::KeywordsState benchState() {
   return state;
 }
 
+// The rows a 1240 × 800 table builds once on screen: those in view and 480 px beyond.
+int rowsTheViewNeeds(const qv::KeywordTable& table) {
+  const int height = table.body()->viewport()->height() + qv::KeywordTable::kBuildAhead;
+  return std::min(kRows, height / qv::KeywordTable::kRowHeight + 1);
+}
+
+// Sized before it is shown, as the tab lays out a page that arrives while it is hidden: the build
+// counts only once the rows the shown view needs are there.
 std::unique_ptr<qv::KeywordTable> benchTable(const qv::KeywordsState& state) {
   auto table = std::make_unique<qv::KeywordTable>(qv::KeywordTable::Params{.state = state});
   table->resize(1240, 800);
   table->show();
+  if (table->builtRowCount() < rowsTheViewNeeds(*table)) {
+    std::fprintf(stderr, "keyword table: %d rows built, the view needs %d\n", table->builtRowCount(),
+                 rowsTheViewNeeds(*table));
+    std::abort();
+  }
   return table;
 }
 
@@ -131,8 +147,8 @@ void reportKeywordTableRatios() {
   const double tick = change(ticked);
   const double star = change(favourite);
   const double note = change(noted);
-  std::printf("keyword table, %d rows at 1240x800 (%d built): page build %.2f ms (goal <= 16 ms)\n", kRows,
-              table->builtRowCount(), build / 1e6);
+  std::printf("keyword table, %d rows at 1240x800 (%d built, %d needed by the view): page build %.2f ms (goal <= 16 ms)\n",
+              kRows, table->builtRowCount(), rowsTheViewNeeds(*table), build / 1e6);
   std::printf("  one row ticked:     %8.1f us = %5.2f %% of the build (goal <= 5 %%)\n", tick / 1e3, 100 * tick / build);
   std::printf("  one row favourite:  %8.1f us = %5.2f %% of the build\n", star / 1e3, 100 * star / build);
   std::printf("  one row note saved: %8.1f us = %5.2f %% of the build\n", note / 1e3, 100 * note / build);

@@ -1,15 +1,19 @@
-// Colour assertions for component snapshots.
+// Colour assertions for component snapshots, and what the screen shows.
 #pragma once
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv::test {
@@ -41,24 +45,91 @@ inline bool containsColour(const QImage& image, const QColor& colour) {
   return false;
 }
 
-// What the screen shows of `window`: the backing store the platform was last given, after the
-// paints already asked for have run (QWidget::grab would paint anew, and hide a stale screen).
-inline QImage screenImage(QWidget& window) {
-  QWidget* top = window.window();
+// What the screen shows, read back from the window's backing store (the offscreen platform's
+// screen). Unlike QWidget::grab, which paints the widgets afresh, this sees a change that never
+// asked for a repaint as no change at all, and a frame painted before the layout settled as the
+// user saw it.
+
+// Runs the paints already asked for: update() posts its request to the window, which paints and
+// flushes.
+inline void flushQueuedPaints() {
   for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
-  return top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// Pixels that differ between two images of the same size, counted inside `area` only.
-inline int changedPixels(const QImage& before, const QImage& after, const QRect& area) {
+// The screen's copy of `rect` of `widget` (its whole window by default) as it is now, without
+// running anything queued; null before the window is on screen.
+inline QImage screenImageNow(const QWidget& widget, QRect rect = {}) {
+  const QWidget* window = widget.window();
+  QScreen* screen = window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+  if (!screen) return {};
+  if (rect.isNull()) rect = widget.rect();
+  const QPoint at = widget.mapTo(window, rect.topLeft());
+  return screen->grabWindow(window->winId(), at.x(), at.y(), rect.width(), rect.height())
+      .toImage()
+      .convertToFormat(QImage::Format_ARGB32);
+}
+
+// What the screen shows of `widget`'s whole window once the paints already asked for have run.
+inline QImage screenImage(const QWidget& widget) {
+  flushQueuedPaints();
+  return screenImageNow(*widget.window());
+}
+
+// What the screen shows of `rect` of `widget` (all of it by default) once the queued paints ran.
+inline QImage paintedOnScreen(const QWidget& widget, QRect rect = {}) {
+  flushQueuedPaints();
+  return screenImageNow(widget, rect);
+}
+
+// Shows `widget` (a window, or a widget in a window already on screen) and returns the first frame
+// the screen got of its window: one turn of the event loop handles what was queued until then and
+// paints; layout passes queued by that turn come later.
+inline QImage showFirstFrame(QWidget& widget) {
+  widget.show();
+  QCoreApplication::processEvents();
+  return screenImageNow(*widget.window());
+}
+
+// `image` of a window cut to `widget`'s rectangle in it.
+inline QImage screenImageOf(const QImage& image, const QWidget& widget) {
+  return image.copy(QRect(widget.mapTo(widget.window(), QPoint(0, 0)), widget.size()));
+}
+
+// Pixels that differ between two images, counted inside `area` (everywhere by default); images of
+// different sizes differ everywhere.
+inline int changedPixels(const QImage& before, const QImage& after, const QRect& area = {}) {
+  if (area.isNull() && before.size() != after.size()) {
+    return std::max(before.width() * before.height(), after.width() * after.height());
+  }
   int changed = 0;
-  const QRect inside = area.intersected(before.rect()).intersected(after.rect());
+  const QRect inside = (area.isNull() ? before.rect() : area).intersected(before.rect()).intersected(after.rect());
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
       if (before.pixel(x, y) != after.pixel(x, y)) ++changed;
     }
   }
   return changed;
+}
+
+// Whether the pixel at `at` is nearer in colour to `ink` than to `ground`: a glyph's stroke or
+// fill covers that spot.
+inline bool showsInk(const QImage& image, QPoint at, const QColor& ink, const QColor& ground) {
+  const QColor pixel = image.pixelColor(at);
+  const auto distance = [&pixel](const QColor& to) {
+    const int r = pixel.red() - to.red(), g = pixel.green() - to.green(), b = pixel.blue() - to.blue();
+    return r * r + g * g + b * b;
+  };
+  return distance(ink) < distance(ground);
+}
+
+// Keeps `image` as a PNG under the folder of QV_SCREENSHOT_DIR, else the system's temporary folder;
+// the path written, empty when it could not be written.
+inline QString saveScreenShot(const QImage& image, const QString& name) {
+  QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+  if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("quorvanta-shots"));
+  if (!QDir().mkpath(folder)) return {};
+  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  return image.save(path) ? path : QString();
 }
 
 }  // namespace qv::test

@@ -22,7 +22,7 @@
 #include "state/academy/academy_cubit_fixture.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
-#include "support/painted_screen.h"
+#include "support/pixel_checks.h"
 #include "support/pdf_fixtures.h"
 #include "support/qt_printers.h"
 

@@ -9,7 +9,7 @@
 #include "views/experience/mode_option.h"
 
 #include "support/component_environment.h"
-#include "support/painted_screen.h"
+#include "support/pixel_checks.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_tokens.h"
 
-#include "support/painted_screen.h"
+#include "support/pixel_checks.h"
 
 #include <QDir>
 #include <QScrollArea>

@@ -53,6 +53,12 @@ class KeywordDashboardFixture : public ::testing::Test {
   }
 
   void showDashboard(const PortfolioItemBo& item = publishedApp(), bool paused = false) {
+    buildDashboard(item, paused);
+    window.show();
+    settle();
+  }
+  // The tab in the window, not shown yet.
+  void buildDashboard(const PortfolioItemBo& item = publishedApp(), bool paused = false) {
     dashboard = new KeywordDashboard({.onAddKeywords = [this] { ++addRequests; },
                                       .onOpenKeyword = [this](const TrackedKeywordBo& k) { opened << k.uuid; },
                                       .onKeywordMenu = [this](const TrackedKeywordBo& k) { menus << k.uuid; },
@@ -60,8 +66,6 @@ class KeywordDashboardFixture : public ::testing::Test {
                                       .paused = paused},
                                      &window);
     layout->addWidget(dashboard);
-    window.show();
-    settle();
   }
   void answerRows(QList<TrackedKeywordBo> rows, int count = -1) {
     research->keywordsAnswer = [rows, count](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {

@@ -18,6 +18,7 @@
 #include "views/keyword_dashboard/keyword_bulk_bar.h"
 
 #include "keyword_dashboard_fixture.h"
+#include "support/pixel_checks.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -63,6 +64,21 @@ class KeywordTableTest : public KeywordDashboardFixture {
   }
   QStringList selected() const { return cubit->state().selectedIds; }
 };
+
+// The first and last columns of `area` where something darker than the card's white is painted,
+// none when nothing is.
+std::optional<std::pair<int, int>> inkColumns(const QImage& image, const QRect& area) {
+  std::optional<std::pair<int, int>> ink;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::min({c.red(), c.green(), c.blue()}) >= 200) continue;
+      ink = ink ? std::pair{ink->first, x} : std::pair{x, x};
+      break;
+    }
+  }
+  return ink;
+}
 
 TEST_F(KeywordTableTest, theHeaderBoxIsOffOnOrMixedAndSelectsThePage) {
   KeywordsState state;
@@ -405,6 +421,68 @@ TEST_F(KeywordTableTest, onlyRowsNearTheViewAreBuilt) {
   shoot("table_scrolled");
 }
 
+TEST_F(KeywordTableTest, aTableLaidOutWhileHiddenShowsEveryRowInViewInItsFirstFrame) {
+  KeywordsState state;
+  state.contextUuid = QStringLiteral("c1");
+  state.page = keywordPage(tableRows(100), 100, 1, 100);
+  auto* table = new KeywordTable({.state = state, .clock = &env.clock}, &window);
+  layout->addWidget(table);
+  window.resize(1240, 800);
+  // Sized and laid out before anything is on screen, as a page that arrives behind the loading
+  // panel is.
+  table->resize(1240, 800);
+  const QImage frame = showFirstFrame(window);
+  ASSERT_FALSE(frame.isNull());
+
+  const int viewHeight = table->body()->viewport()->height();
+  ASSERT_GT(viewHeight, 700);
+  const int inView = (viewHeight + KeywordTable::kRowHeight - 1) / KeywordTable::kRowHeight;
+  for (int index = 0; index < inView; ++index) {
+    KeywordTable::Row* shown = table->row(index);
+    ASSERT_NE(shown, nullptr) << index;
+    ASSERT_TRUE(shown->isVisible()) << index;
+    QWidget* keyword = shown->cell(C::keyword);
+    const QRect cell(keyword->mapTo(&window, QPoint(0, 0)), keyword->size());
+    if (cell.bottom() < window.height()) EXPECT_TRUE(inkColumns(frame, cell)) << "row " << index << " painted blank";
+  }
+  // And the rows ahead of the view, to scroll into without a blank.
+  EXPECT_GE(table->builtRowCount(), (viewHeight + KeywordTable::kBuildAhead) / KeywordTable::kRowHeight);
+  saveScreenShot(frame, QStringLiteral("keyword_table_first_frame"));
+  delete table;
+}
+
+TEST_F(KeywordTableTest, theEmptyTextIsWholeInTheFirstFrameAt1280By820) {
+  window.resize(1280, 820);
+  answerRows({});
+  // The tab is made and gets its page while it is not shown (a workspace pane behind another),
+  // in a window already on screen; then it appears.
+  buildDashboard();
+  dashboard->hide();
+  window.show();
+  settle();
+  dashboard->setGeometry(window.rect());
+  load();
+  // Placed for the room it has as it appears, before the event loop turns again.
+  dashboard->show();
+  QLabel* empty = table()->emptyLabel();
+  ASSERT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->width(), table()->body()->viewport()->width());
+  const QImage frame = showFirstFrame(*dashboard);
+  ASSERT_FALSE(frame.isNull());
+  saveScreenShot(frame, QStringLiteral("keyword_table_empty_first_frame"));
+
+  const int room = table()->body()->viewport()->width();
+  EXPECT_EQ(empty->width(), room);
+  const QRect band(empty->mapTo(&window, QPoint(0, 0)), empty->size());
+  ASSERT_LT(band.bottom(), window.height()) << "the text is on screen at this size";
+  const auto ink = inkColumns(frame, band);
+  ASSERT_TRUE(ink);
+  const int advance = empty->fontMetrics().horizontalAdvance(empty->text());
+  const int left = band.left() + (room - advance) / 2;
+  EXPECT_NEAR(ink->first, left, 4);
+  EXPECT_NEAR(ink->second, left + advance, 4);
+}
+
 
 // ---- changes in place
 
@@ -593,6 +671,52 @@ TEST_F(KeywordTableTest, taggingAtTheRightEndKeepsTheSidewaysScroll) {
   // The header follows the rows sideways.
   EXPECT_EQ(table()->header(C::tags)->mapTo(table(), QPoint(0, 0)).x(),
             row(1)->cell(C::tags)->parentWidget()->mapTo(table(), QPoint(0, 0)).x());
+}
+
+TEST_F(KeywordTableTest, anotherAppOrMarketStartsAtTheTopLeftAndAReloadKeepsThePlace) {
+  // Narrower than the default columns and taller than the room: both ways to scroll.
+  window.resize(900, 900);
+  answerRows(tableRows(30));
+  showDashboard();
+  load();
+  const auto openContext = [this](const char* context, const PortfolioItemBo& app) {
+    return [this, context, app] {
+      KeywordDashboard::Params params = dashboard->params();
+      params.item = app;
+      dashboard->setParams(params);
+      await(cubit->loadFor(marketContext(context), kKeywordsNoon - std::chrono::hours(24 * 29), app, kKeywordsNoon));
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool keepsPlace;
+  } cases[] = {
+      {"reload of the same market", [this] { await(cubit->refresh()); }, true},
+      {"another market of the app", openContext("c2", publishedApp()), false},
+      {"another app", openContext("c3", publishedApp("app-2", "456")), false},
+      {"reload of that app", [this] { await(cubit->refresh()); }, true},
+  };
+  QScrollBar* sideways = table()->body()->horizontalScrollBar();
+  QScrollBar* down = table()->body()->verticalScrollBar();
+  for (const auto& c : cases) {
+    ASSERT_GT(sideways->maximum(), 0) << c.name;
+    ASSERT_GT(down->maximum(), 0) << c.name;
+    sideways->setValue(sideways->maximum());
+    down->setValue(down->maximum() / 2);
+    settle();
+    const int across = sideways->value();
+    const int along = down->value();
+    c.change();
+    settle();
+    ASSERT_EQ(dashboard->view(), KeywordDashboard::View::page) << c.name;
+    EXPECT_EQ(sideways->value(), c.keepsPlace ? across : 0) << c.name;
+    EXPECT_EQ(down->value(), c.keepsPlace ? along : 0) << c.name;
+    // The header stands over the cells it names.
+    EXPECT_EQ(table()->header(C::rank)->mapTo(table(), QPoint(0, 0)).x(),
+              table()->row(down->value() / KeywordTable::kRowHeight)->cell(C::rank)->parentWidget()->mapTo(table(), QPoint(0, 0)).x())
+        << c.name;
+  }
 }
 
 TEST_F(KeywordTableTest, showingTheBulkBarMovesNoRowOnScreen) {

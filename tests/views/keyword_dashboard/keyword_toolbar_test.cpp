@@ -13,11 +13,18 @@
 #include "views/keyword_dashboard/keyword_filter_dialog.h"
 #include "views/keyword_dashboard/keyword_tag_manager.h"
 
+#include "views/keyword_dashboard/keyword_dashboard.h"
+#include "views/keyword_dashboard/keyword_table.h"
+
 #include "keyword_tools_fixture.h"
 #include "state/data/data_portability_fakes.h"
+#include "support/pixel_checks.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace qv {
 namespace {
@@ -307,6 +314,157 @@ TEST_F(KeywordToolbarTest, dataOpensThePortabilityDialogForTheMarketAndSelection
   EXPECT_EQ(openModals(), 1) << "a press outside does not close it";
   closeModals();
   data->close();
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Whether all of `control` is inside the row's visible area.
+bool wholeInView(const KeywordToolbar& toolbar, const QWidget& control) {
+  const QWidget* viewport = toolbar.controlRow()->viewport();
+  const int left = control.mapTo(viewport, QPoint(0, 0)).x();
+  return left >= 0 && left + control.width() <= viewport->width();
+}
+
+// A turn of the mouse wheel over `target` by `angle` (120 a notch), as the window system sends it.
+void turnWheel(QWidget* target, QPoint angle) {
+  const QPointF local = QRectF(target->rect()).center();
+  QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(KeywordToolbarTest, aRowWiderThanTheCardScrollsByArrowWheelThumbAndTab) {
+  window.resize(1240 + 32, 720);
+  load();
+  ASSERT_EQ(toolbar->width(), 1240);
+  QScrollBar* sideways = toolbar->controlRow()->horizontalScrollBar();
+  QvButton* add = toolbar->addButton();
+  const struct {
+    const char* name;
+    std::function<void()> gesture;
+  } gestures[] = {
+      {"arrow", [&] { press(toolbar->scrollOnButton()); }},
+      {"vertical_wheel",
+       [&] {
+         for (int notch = 0; notch < 5 && !wholeInView(*toolbar, *add); ++notch) turnWheel(toolbar->dataButton(), {0, -120});
+       }},
+      {"sideways_wheel", [&] { turnWheel(toolbar->filtersButton(), {-120 * 5, 0}); }},
+      {"thumb_drag",
+       [&] {
+         // The thumb stands at the left while the row's start is shown; dragged right, the row follows.
+         QTest::mousePress(sideways, Qt::LeftButton, {}, QPoint(20, sideways->height() / 2));
+         QTest::mouseMove(sideways, QPoint(sideways->width() / 2, sideways->height() / 2));
+         QTest::mouseMove(sideways, QPoint(sideways->width() - 2, sideways->height() / 2));
+         QTest::mouseRelease(sideways, Qt::LeftButton, {}, QPoint(sideways->width() - 2, sideways->height() / 2));
+       }},
+      {"tab",
+       [&] {
+         toolbar->search()->lineEdit()->setFocus(Qt::TabFocusReason);
+         for (int presses = 0; presses < 20 && QApplication::focusWidget() != add; ++presses)
+           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), add);
+       }},
+  };
+  for (const auto& g : gestures) {
+    sideways->setValue(0);
+    settle();
+    ASSERT_GT(sideways->maximum(), 0) << g.name;
+    ASSERT_TRUE(toolbar->scrollOnButton()->isVisible()) << g.name;
+    EXPECT_FALSE(toolbar->scrollBackButton()->isActive()) << g.name << ": nothing to the left";
+    ASSERT_FALSE(wholeInView(*toolbar, *add)) << g.name;
+    g.gesture();
+    settle();
+    EXPECT_TRUE(wholeInView(*toolbar, *add)) << g.name;
+    EXPECT_GT(sideways->value(), 0) << g.name;
+    // The thumb covers what is shown: at the right end of its track now.
+    EXPECT_EQ(sideways->value(), sideways->maximum()) << g.name;
+    EXPECT_TRUE(toolbar->scrollBackButton()->isActive()) << g.name;
+    test::saveScreenShot(test::screenImageOf(test::screenImage(window), *toolbar), QStringLiteral("keyword_toolbar_scrolled_") + g.name);
+  }
+  // Back by the other arrow; at the start the vertical wheel goes on to the page.
+  press(toolbar->scrollBackButton());
+  EXPECT_EQ(sideways->value(), 0);
+  QWheelEvent up(QPointF(4, 4), toolbar->dataButton()->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(toolbar->controlRow()->viewport(), &up);
+  EXPECT_FALSE(up.isAccepted());
+  EXPECT_EQ(sideways->value(), 0);
+}
+
+TEST_F(KeywordToolbarTest, aRowThatFitsHasNoArrowsNoBarAndLeavesTheWheelToThePage) {
+  window.resize(1600, 720);
+  load();
+  settle();
+  EXPECT_EQ(toolbar->controlRow()->horizontalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(toolbar->scrollBackButton()->isVisible());
+  EXPECT_FALSE(toolbar->scrollOnButton()->isVisible());
+  EXPECT_EQ(toolbar->controlRow()->height(), toolbar->controlRow()->widget()->height());
+  QWheelEvent down(QPointF(4, 4), toolbar->dataButton()->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(toolbar->controlRow()->viewport(), &down);
+  EXPECT_FALSE(down.isAccepted());
+}
+
+// The Keywords tab over the holder of these tests, whose data-update polls run on the virtual clock.
+class KeywordUpdatePlaceTest : public test::KeywordToolsTest {
+ protected:
+  KeywordUpdatePlaceTest() { layout->setContentsMargins(0, 0, 0, 0); }
+};
+
+TEST_F(KeywordUpdatePlaceTest, aDataUpdateMovesNoRowAndCutsNoControl) {
+  QList<TrackedKeywordBo> rows;
+  for (int i = 0; i < 30; ++i) rows << test::keywordRow(QStringLiteral("k%1").arg(i), test::kKeywordsNoon);
+  research->keywordsAnswer = [rows](const test::KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+    return Success{test::keywordPage(rows, -1, q.page, q.pageSize)};
+  };
+  for (const QSize size : {QSize(1280, 820), QSize(1440, 900), QSize(1400, 900)}) {
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    analytics->updateAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "queued"}}};
+    analytics->jobAnswers = {Success{UpdateJobBo{.uuid = "job", .status = "running", .totalCount = 4, .progress = 25}},
+                             Success{UpdateJobBo{.uuid = "job", .status = "completed", .completedCount = 4,
+                                                 .totalCount = 4, .progress = 100}}};
+    window.resize(size);
+    auto* dashboard = new KeywordDashboard({.item = test::publishedApp()}, &window);
+    layout->addWidget(dashboard);
+    window.show();
+    load();
+    auto* bar = static_cast<KeywordToolbar*>(dashboard->toolbar());
+    const auto places = [&] {
+      QList<QPoint> shown;
+      for (int index = 0; index < 8; ++index) shown << dashboard->table()->row(index)->mapTo(&window, QPoint(0, 0));
+      shown << bar->addButton()->mapTo(&window, QPoint(0, 0));
+      return shown;
+    };
+    const auto selectWhole = [&](const char* when) {
+      EXPECT_EQ(bar->orderingSelect()->shownText(), "Más recientes") << at << " " << when;
+      EXPECT_GE(bar->orderingSelect()->width(), bar->orderingSelect()->sizeHint().width()) << at << " " << when;
+    };
+    const QList<QPoint> before = places();
+    selectWhole("before");
+
+    detach(cubit->requestDataUpdate(UpdateScopeBo::context, false));
+    test::pumpUntil([&] { return cubit->state().updateJob && cubit->state().updateJob->status == "running"; });
+    settle();
+    ASSERT_TRUE(bar->progressBand()->isVisible()) << at;
+    EXPECT_EQ(bar->updateButton()->params().label, "Actualización en cola") << at;
+    EXPECT_EQ(places(), before) << at << " during the update";
+    selectWhole("during");
+    test::saveScreenShot(test::screenImage(window), QStringLiteral("keyword_update_running_") + QString::fromStdString(at));
+
+    clock.advance(10s);
+    test::pumpUntil([&] { return cubit->state().updateJob && !cubit->state().updateJob->active(); });
+    settle();
+    EXPECT_FALSE(bar->progressBand()->isVisible()) << at;
+    EXPECT_EQ(places(), before) << at << " after the update";
+    selectWhole("after");
+    delete dashboard;
+    settle();
+  }
 }
 
 }  // namespace

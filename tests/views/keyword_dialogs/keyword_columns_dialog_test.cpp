@@ -4,11 +4,15 @@
 #include "views/keyword_dashboard/keyword_columns_dialog.h"
 
 #include "keyword_dialogs_fixture.h"
+#include "support/pixel_checks.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace qv::test {
 namespace {
@@ -110,6 +114,57 @@ TEST_F(KeywordColumnsDialogTest, slidersStartAtTheStoredWidthOrTheDialogsOwnStar
   // The stored keyword width goes back clamped; popularity was moved; nothing else is stored.
   EXPECT_EQ(cubit->state().columnWidths, (QMap<Column, double>{{Column::keyword, 160.0}, {Column::popularity, 230.0}}));
   EXPECT_EQ(cubit->state().visibleColumns, defaultVisibleKeywordColumns());
+}
+
+// `notches` of the wheel (down when positive) over `target`, handed on to its parents while none takes it, as Qt hands on
+// the wheel the system sends.
+bool wheelOver(QWidget* target, int notches) {
+  const QPointF local = QRectF(target->rect()).center();
+  QPointF at = local;
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    QWheelEvent wheel(at, target->mapToGlobal(local), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+    if (wheel.isAccepted()) return true;
+    if (w->isWindow()) break;
+    at += w->pos();
+  }
+  return false;
+}
+
+TEST_F(KeywordColumnsDialogTest, theWheelScrollsTheListAndMovesOnlyASliderTheUserTook) {
+  showContext();
+  KeywordsState start = cubit->state();
+  start.visibleColumns = QList<Column>(kKeywordColumns.begin(), kKeywordColumns.end());
+  ASSERT_TRUE(open(start));
+  settle();
+  auto* list = dialog->findChild<QScrollArea*>(QStringLiteral("keywordColumnsList"));
+  ASSERT_NE(list, nullptr);
+  QScrollBar* down = list->verticalScrollBar();
+  ASSERT_GT(down->maximum(), 0) << "nine rows do not fit: the list scrolls";
+  QSlider* popularity = dialog->slider(Column::popularity);
+  ASSERT_FALSE(popularity->hasFocus());
+
+  EXPECT_TRUE(wheelOver(popularity, 1));
+  settle();
+  EXPECT_GT(down->value(), 0) << "the list scrolled";
+  EXPECT_EQ(popularity->value(), 105) << "the slider under the pointer stayed";
+  saveScreenShot(screenImage(window), QStringLiteral("keyword_columns_dialog_wheel"));
+
+  // Taken by a click (on its handle, which stays where it is), the slider follows the wheel.
+  const int scrolled = down->value();
+  popularity->setFocus(Qt::MouseFocusReason);
+  EXPECT_TRUE(wheelOver(popularity, 1));
+  EXPECT_NE(popularity->value(), 105);
+  EXPECT_EQ(down->value(), scrolled);
+
+  // "Guardar" stores only what the user meant to move.
+  QSlider* rank = dialog->slider(Column::rank);
+  wheelOver(rank, -1);
+  EXPECT_EQ(rank->value(), 105);
+  const int moved = popularity->value();
+  press(dialog->saveButton());
+  EXPECT_EQ(cubit->state().columnWidths, (QMap<Column, double>{{Column::popularity, double(moved)}}));
 }
 
 TEST_F(KeywordColumnsDialogTest, guardarIsOneChangeOfTheTableAndOneWrite) {

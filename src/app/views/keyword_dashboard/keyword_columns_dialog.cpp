@@ -9,6 +9,7 @@
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_scroll_list.h"
+#include "views/components/qv_slider.h"
 #include "views/components/qv_style_sheet.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
@@ -228,7 +229,8 @@ void KeywordColumnsDialog::rebuildRows() {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
     texts->addWidget(createQvTextLabel(tokens::labelLarge, keywordColumnLabel(column), row));
-    auto* slider = new QSlider(Qt::Horizontal, row);
+    // A wheel turn over the list scrolls it; only a slider the user took moves with the wheel.
+    auto* slider = new QvSlider(Qt::Horizontal, row);
     slider->setObjectName(columnsDialogName("keywordColumnSlider_", column));
     slider->setRange(static_cast<int>(columnsDialogMinimum(column)), static_cast<int>(kMaxKeywordColumnWidth));
     slider->setValue(static_cast<int>(std::lround(m_draft.sliderWidth(column))));

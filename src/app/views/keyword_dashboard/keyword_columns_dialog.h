@@ -2,7 +2,8 @@
 // how wide. The dialog works on copies of the layout it was opened with and hands them to
 // KeywordsCubit only on "Guardar", as one change of the table and one write of its settings
 // ("Restablecer" asks for the default layout); a click outside or Escape closes it without
-// changes. The keyword column always stays.
+// changes. The keyword column always stays. The mouse wheel over the list scrolls it; a width
+// slider takes the wheel only once clicked or reached by Tab.
 #pragma once
 
 #include "entities/research/keyword_column_bo.h"

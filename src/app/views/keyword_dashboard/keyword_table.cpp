@@ -256,6 +256,8 @@ KeywordTable::KeywordTable(Params params, QWidget* parent) : QWidget(parent), m_
   m_busyBar = new QvProgressBar({}, this);
   m_busyBar->setObjectName(QStringLiteral("keyword-table-busy"));
 
+  // The list's room is known only once it is shown; a table laid out while hidden saw another.
+  m_body->viewport()->installEventFilter(this);
   connect(m_body->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { m_header->move(-value, 0); });
   connect(m_body->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildVisibleRows(); });
   apply(true);
@@ -370,9 +372,15 @@ void KeywordTable::apply(bool rebuild) {
       }
     }
   }
+  // Another app or market: its page starts at the top left corner, not where the last one was left.
+  const bool otherContext = m_built0 && m_shownContext != context;
   m_built0 = true;
   m_shownContext = context;
   syncRows(keys);
+  if (otherContext) {
+    m_body->horizontalScrollBar()->setValue(0);
+    m_body->verticalScrollBar()->setValue(0);
+  }
   layoutContent();
   if (arrived) reveal(*arrived);
 }
@@ -413,7 +421,28 @@ void KeywordTable::resizeEvent(QResizeEvent* event) {
   layoutContent();
 }
 
+bool KeywordTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_body->viewport() && event->type() == QEvent::Resize) layoutContent();
+  return QWidget::eventFilter(watched, event);
+}
+
 void KeywordTable::layoutContent() {
+  // Placing the rows may show or hide a scroll bar, which resizes the list's room again: that
+  // resize lays out once more after this pass, not inside it.
+  if (m_layingOut) {
+    m_layoutAgain = true;
+    return;
+  }
+  m_layingOut = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    m_layoutAgain = false;
+    layoutOnce();
+    if (!m_layoutAgain) break;
+  }
+  m_layingOut = false;
+}
+
+void KeywordTable::layoutOnce() {
   const int room = QWidget::width();
   m_headerClip->setGeometry(0, 0, room, kHeaderHeight);
   m_body->setGeometry(0, kHeaderHeight, room, std::max(0, height() - kHeaderHeight));

@@ -15,7 +15,11 @@
 // survive every change that does not remove their row. Only another set or order of columns, or
 // other stored widths, builds the header and the rows again. When rows that were not on the page
 // before arrive for the same market context (keywords just added, another page), the first of
-// them is scrolled into view and `rowsArrived` names it.
+// them is scrolled into view and `rowsArrived` names it. A page of another market context (another
+// app or market) starts at the top left corner; a reload of the same one keeps the user's place.
+//
+// The rows follow the room the list really has: a table laid out while hidden builds and places
+// them again when its list is first shown at its size, so its first frame shows them whole.
 #pragma once
 
 #include "core/clock.h"
@@ -155,6 +159,7 @@ class KeywordTable final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void apply(bool rebuild);
@@ -164,6 +169,7 @@ class KeywordTable final : public QWidget {
   void syncRows(const QStringList& keys);
   void dropRow(const QString& key);
   void layoutContent();
+  void layoutOnce();
   // Builds the rows in and near view, and drops those far from it.
   void buildVisibleRows();
   void reveal(int index);
@@ -173,6 +179,8 @@ class KeywordTable final : public QWidget {
   bool m_built0 = false;
   std::optional<QString> m_shownContext;  // the market context of the page shown
   int m_rebuilds = 0;
+  bool m_layingOut = false;
+  bool m_layoutAgain = false;
   QWidget* m_headerClip = nullptr;
   QWidget* m_header = nullptr;
   QvCheckbox* m_headerCheck = nullptr;

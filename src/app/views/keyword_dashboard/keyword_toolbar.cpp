@@ -26,6 +26,8 @@
 #include "views/keyword_dashboard/keyword_tag_manager.h"
 #include "views/navigation/view_scope.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <charconv>
 #include <cmath>
@@ -47,6 +50,9 @@ constexpr int kToolbarSearchWidth = 270;
 constexpr int kToolbarProgressHeight = 5;
 constexpr int kToolbarChipGap = 6;
 constexpr int kToolbarControlGap = 8;
+constexpr int kToolbarScrollBar = 8;
+// Room kept beside a control brought into view, so its neighbour shows it is not the last.
+constexpr int kToolbarRevealMargin = 24;
 
 // A decimal in its shortest exact form, with at least one decimal digit: 30.0, 0.5, 0.35.
 QString toolbarDecimalText(double value) {
@@ -88,6 +94,29 @@ QvButton* toolbarButton(const QString& label, const QString& name, QWidget* pare
 void setToolbarButton(QvButton* button, const QString& label, QvButtonTone tone, bool enabled,
                       std::function<void()> onPressed) {
   button->setParams(toolbarButtonParams(label, tone, enabled, std::move(onPressed)));
+}
+
+// The width of the widest of these labels on a toolbar button.
+int toolbarWidestButton(const QStringList& labels) {
+  int widest = 0;
+  for (const QString& label : labels) {
+    QvButton probe(toolbarButtonParams(label, QvButtonTone::secondary, true, {}));
+    widest = std::max(widest, probe.sizeHint().width());
+  }
+  return widest;
+}
+
+QvIconButton* toolbarScrollArrow(QvIcon icon, const QString& tooltip, const QString& name,
+                                 std::function<void()> onPressed, QWidget* parent) {
+  auto* arrow = new QvIconButton({.icon = icon,
+                                  .tooltip = tooltip,
+                                  .onPressed = std::move(onPressed),
+                                  .tone = QvButtonTone::ghost,
+                                  .size = QvButtonSize::small},
+                                 parent);
+  arrow->setObjectName(name);
+  arrow->hide();
+  return arrow;
 }
 
 // A removable filter chip: its text and a small close glyph.
@@ -168,14 +197,35 @@ KeywordToolbar::KeywordToolbar(Params params, QWidget* parent) : QWidget(parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  // The control row scrolls sideways when the card is narrower than its controls.
+  // The control row scrolls sideways when the card is narrower than its controls, between two
+  // arrows that show then.
+  auto* scrolling = new QHBoxLayout();
+  scrolling->setContentsMargins(0, 0, 0, 0);
+  scrolling->setSpacing(4);
+  const QPointer<KeywordToolbar> toolbar(this);
+  const auto page = [toolbar](int direction) {
+    return [toolbar, direction] {
+      // Most of what is shown, so the next controls come in beside the last ones seen.
+      if (toolbar) toolbar->scrollRowBy(direction * toolbar->m_scroll->viewport()->width() * 3 / 4);
+    };
+  };
+  m_scrollBack = toolbarScrollArrow(QvIcon::chevronLeft, QStringLiteral("Desplazar a la izquierda"),
+                                    QStringLiteral("keywordToolbarScrollBack"), page(-1), this);
   m_scroll = new QScrollArea(this);
   m_scroll->setObjectName(QStringLiteral("keywordToolbarScroll"));
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A thin thumb on a clear track: what it covers is the part of the row shown.
+  m_scroll->setStyleSheet(qvThinScrollBarStyle(Qt::Horizontal, kToolbarScrollBar));
   m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll->viewport()->installEventFilter(this);
+  m_scrollOn = toolbarScrollArrow(QvIcon::chevronRight, QStringLiteral("Desplazar a la derecha"),
+                                  QStringLiteral("keywordToolbarScrollOn"), page(1), this);
+  QScrollBar* sideways = m_scroll->horizontalScrollBar();
+  connect(sideways, &QScrollBar::valueChanged, this, [this] { updateScrollArrows(); });
+  connect(sideways, &QScrollBar::rangeChanged, this, [this] { updateScrollArrows(); });
   auto* row = new QWidget(m_scroll);
   row->setObjectName(QStringLiteral("keywordToolbarRow"));
   row->setAutoFillBackground(false);
@@ -237,11 +287,24 @@ KeywordToolbar::KeywordToolbar(Params params, QWidget* parent) : QWidget(parent)
   line->addWidget(m_add);
   line->addStretch(1);
   m_scroll->setWidget(row);
-  column->addWidget(m_scroll);
+  scrolling->addWidget(m_scrollBack, 0, Qt::AlignTop);
+  scrolling->addWidget(m_scroll, 1);
+  scrolling->addWidget(m_scrollOn, 0, Qt::AlignTop);
+  column->addLayout(scrolling);
+  // The update button keeps one width through its three labels, so the controls after it stay put.
+  m_update->setMinimumWidth(toolbarWidestButton(
+      {QStringLiteral("Actualizar datos"), QStringLiteral("Solicitando…"), QStringLiteral("Actualización en cola")}));
+  // A control reached by Tab is brought into view; the wheel over any of them moves the row.
+  row->installEventFilter(this);
+  for (QWidget* control : row->findChildren<QWidget*>()) control->installEventFilter(this);
   fitControlRow();
 
   m_progressBand = new QWidget(this);
   m_progressBand->setObjectName(QStringLiteral("keywordToolbarProgress"));
+  // Its room stays while no update runs: the table under it does not move when one starts or ends.
+  QSizePolicy bandPolicy = m_progressBand->sizePolicy();
+  bandPolicy.setRetainSizeWhenHidden(true);
+  m_progressBand->setSizePolicy(bandPolicy);
   auto* progressColumn = new QVBoxLayout(m_progressBand);
   progressColumn->setContentsMargins(0, 0, 0, 0);
   progressColumn->setSpacing(4);
@@ -277,11 +340,62 @@ void KeywordToolbar::fitControlRow() {
   QWidget* row = m_scroll->widget();
   // Controls keep their natural width (the select would otherwise give way first): the row
   // scrolls instead.
+  m_ordering->setMinimumWidth(m_ordering->sizeHint().width());
   const QSize natural = row->layout()->sizeHint();
   row->setMinimumWidth(natural.width());
   const int height = natural.height();
-  const bool overflows = natural.width() > m_scroll->width();
-  m_scroll->setFixedHeight(height + (overflows ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0));
+  const bool overflows = natural.width() > width();
+  m_scrollBack->setVisible(overflows);
+  m_scrollOn->setVisible(overflows);
+  m_scroll->setFixedHeight(height + (overflows ? kToolbarScrollBar : 0));
+  updateScrollArrows();
+}
+
+void KeywordToolbar::updateScrollArrows() {
+  const QScrollBar* sideways = m_scroll->horizontalScrollBar();
+  const auto enable = [](QvIconButton* arrow, bool enabled) {
+    QvButton::Params params = arrow->params();
+    if (params.enabled == enabled) return;
+    params.enabled = enabled;
+    arrow->QvButton::setParams(std::move(params));
+  };
+  enable(m_scrollBack, sideways->value() > sideways->minimum());
+  enable(m_scrollOn, sideways->value() < sideways->maximum());
+}
+
+bool KeywordToolbar::scrollRowBy(int delta) {
+  QScrollBar* sideways = m_scroll->horizontalScrollBar();
+  const int before = sideways->value();
+  sideways->setValue(before + delta);
+  return sideways->value() != before;
+}
+
+bool KeywordToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // The row's controls take no wheel of their own: over any of them it moves the row.
+  if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_scroll->widget() ||
+                                         m_scroll->widget()->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+    // Either wheel moves the row sideways; at an end the wheel goes on to the page around it.
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint pixels = wheel->pixelDelta();
+    const QPoint angle = wheel->angleDelta();
+    int delta = 0;
+    if (!pixels.isNull()) {
+      delta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+    } else {
+      const int degrees = std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y();
+      delta = degrees * QApplication::wheelScrollLines() * m_scroll->horizontalScrollBar()->singleStep() / 120;
+    }
+    if (wheel->inverted()) delta = -delta;
+    if (delta != 0 && scrollRowBy(-delta)) return true;
+    return false;
+  }
+  if (event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (control && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason))
+      m_scroll->ensureWidgetVisible(control, kToolbarRevealMargin, 0);
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void KeywordToolbar::setState(const KeywordsState& state) {

@@ -5,6 +5,12 @@
 // given, and every gesture becomes an operation of the `KeywordsCubit` it finds in the view tree or
 // a dialog that collects that operation's arguments. The writes (tag manager, data, data update,
 // migration) pass the demo write guard first.
+//
+// Nothing under the toolbar moves while a data update runs: the progress band's room is kept when
+// no update runs, and the update button is as wide as its widest label. Controls keep their whole
+// width; when the row is wider than the card it scrolls sideways: by its arrows (a page at a time),
+// the mouse wheel (the vertical wheel scrolls it sideways until an end, then the page scrolls), its
+// thumb, and to the control that Tab reaches.
 #pragma once
 
 #include "entities/experience/premium_feature.h"
@@ -81,6 +87,10 @@ class KeywordToolbar : public QWidget {
   // Only for a temporary app; hidden otherwise.
   QvButton* migrationButton() const { return m_migration; }
   QvButton* addButton() const { return m_add; }
+  // The control row's scroll area and its two arrows (shown while the row does not fit).
+  QScrollArea* controlRow() const { return m_scroll; }
+  QvIconButton* scrollBackButton() const { return m_scrollBack; }
+  QvIconButton* scrollOnButton() const { return m_scrollOn; }
   QWidget* progressBand() const { return m_progressBand; }
   QvProgressBar* progressBar() const { return m_progress; }
   QLabel* progressCaption() const { return m_progressCaption; }
@@ -94,6 +104,7 @@ class KeywordToolbar : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Chip {
@@ -104,6 +115,9 @@ class KeywordToolbar : public QWidget {
   void render();
   void renderChips();
   void fitControlRow();
+  void updateScrollArrows();
+  // Moves the control row by `delta` pixels; false when it is at that end already.
+  bool scrollRowBy(int delta);
   std::vector<Chip> chips() const;
   QPointer<KeywordsCubit> cubit() const;
   // The demo write guard, then `action` while the toolbar is still there.
@@ -120,6 +134,8 @@ class KeywordToolbar : public QWidget {
   KeywordsState m_state;
 
   QScrollArea* m_scroll;
+  QvIconButton* m_scrollBack;
+  QvIconButton* m_scrollOn;
   QWidget* m_busy;
   QvActivityIndicator* m_spinner;
   QvSearchField* m_search;
