@@ -22,6 +22,7 @@
 #include "views/auth/auth_page.h"
 #include "views/auth/auth_text_field.h"
 #include "views/components/qv_button.h"
+#include "views/components/qv_icon_button.h"
 #include "views/components/qv_context_menu.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_overlay_layer.h"
@@ -53,6 +54,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -293,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWayAWorkspaceGoes, WorkspaceOverlaysTest,
 
 enum class ReturningUser { same, other };
 
-class RenewalRefusedNoteTest : public WorkspaceSessionEndTest, public ::testing::WithParamInterface<ReturningUser> {
+// A user with one tracked app in one folder, one market and one tracked keyword, whose token is
+// then made to fail its renewal.
+class OneKeywordWorkspaceTest : public WorkspaceSessionEndTest {
  protected:
   // The backend of a user with one tracked app in one folder, one market and one tracked keyword,
   // which stores the note it is sent.
@@ -341,6 +345,27 @@ class RenewalRefusedNoteTest : public WorkspaceSessionEndTest, public ::testing:
     ASSERT_TRUE(keywords);
     ASSERT_TRUE(test::pumpUntil([&] { return keywords->state().page && !keywords->state().page->items.isEmpty(); }));
   }
+  // From now on tokens live under a minute, and once this one is handed out nothing renews it.
+  void refuseRenewalFromNow() {
+    const auto auth = locator->get<AuthenticationService>();
+    const auto inFifty = std::chrono::duration_cast<std::chrono::seconds>(
+        (std::chrono::system_clock::now() + std::chrono::seconds(50)).time_since_epoch());
+    backend.on("POST", test::authPath("token/refresh/"),
+               test::FakeAnswer::json({{"access", test::str(test::jwtExpiringAt(inFifty.count()))}, {"refresh", "r-2"}}));
+    ASSERT_TRUE(test::await(auth->renewSession()).isSuccess());
+    backend.on("POST", test::authPath("token/refresh/"), test::FakeAnswer::empty(401));
+    backend.on("POST", test::authPath("relogin/"), test::FakeAnswer::empty(401));
+  }
+  // The session has ended at the save: the workspace with its dialogs went, the sign-in page shows.
+  void expectSessionEnded() {
+    ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::reauthenticationRequired; }));
+    settle();
+    auto* signInPage = root->findChild<AuthPage*>();
+    ASSERT_TRUE(signInPage);
+    EXPECT_TRUE(signInPage->isVisible());
+    EXPECT_TRUE(openModals().isEmpty());
+    EXPECT_EQ(backend.requestsTo("POST", test::authPath("relogin/")).size(), 1);
+  }
   void pressSave(QvModalPresenter* note) {
     auto* save = note->findChild<QvButton*>(QStringLiteral("keyword-note-save"));
     ASSERT_TRUE(save);
@@ -364,6 +389,8 @@ class RenewalRefusedNoteTest : public WorkspaceSessionEndTest, public ::testing:
   QString serverNote;
 };
 
+class RenewalRefusedNoteTest : public OneKeywordWorkspaceTest, public ::testing::WithParamInterface<ReturningUser> {};
+
 // The token has under a minute left when the note is saved, and the backend refuses both the
 // refresh and the silent sign-in: the session ends there, the workspace with its dialog goes,
 // and the note waits in the draft store for the same user only.
@@ -377,30 +404,17 @@ TEST_P(RenewalRefusedNoteTest, aNoteSavedAsTheSessionDiesWaitsForItsOwner) {
   const TrackedKeywordBo keyword = firstKeyword();
   ASSERT_EQ(keyword.uuid, QStringLiteral("tk-1"));
 
-  // From now on tokens live under a minute, and once this one is handed out nothing renews it.
-  const auto auth = locator->get<AuthenticationService>();
-  const auto inFifty = std::chrono::duration_cast<std::chrono::seconds>(
-      (std::chrono::system_clock::now() + std::chrono::seconds(50)).time_since_epoch());
-  backend.on("POST", test::authPath("token/refresh/"),
-             test::FakeAnswer::json({{"access", test::str(test::jwtExpiringAt(inFifty.count()))}, {"refresh", "r-2"}}));
-  ASSERT_TRUE(test::await(auth->renewSession()).isSuccess());
-  backend.on("POST", test::authPath("token/refresh/"), test::FakeAnswer::empty(401));
-  backend.on("POST", test::authPath("relogin/"), test::FakeAnswer::empty(401));
+  refuseRenewalFromNow();
+  if (HasFatalFailure()) return;
   const qsizetype sentBefore = backend.requests().size();
 
   QvModalPresenter* note = openNote();
   ASSERT_TRUE(noteField(note));
   noteField(note)->setPlainText(typed);
   pressSave(note);
-  ASSERT_TRUE(test::pumpUntil([&] { return global->state().status == GlobalStatus::reauthenticationRequired; }));
-  settle();
+  expectSessionEnded();
+  if (HasFatalFailure()) return;
   shoot(QStringLiteral("renewal_refused"));
-
-  auto* signInPage = root->findChild<AuthPage*>();
-  ASSERT_TRUE(signInPage);
-  EXPECT_TRUE(signInPage->isVisible());
-  EXPECT_TRUE(openModals().isEmpty());
-  EXPECT_EQ(backend.requestsTo("POST", test::authPath("relogin/")).size(), 1);
   EXPECT_TRUE(backend.requestsTo("PATCH", QStringLiteral("/api/v1/desktop/portfolio/keywords/tk-1/")).isEmpty())
       << "refused unsent";
   EXPECT_EQ(bareDataCalls(sentBefore), QStringList());
@@ -477,6 +491,203 @@ TEST_F(WorkspaceSessionEndTest, theSignInFormThatFollowsTakesTheTypingInItsEmail
     if (arrival != Arrival::expiry) signIn(kNora);
   }
 }
+
+// The forms whose typed text is saved to the server, each as the user reaches it.
+struct TypedFormCase {
+  const char* name;
+  const char* draftKey;      // where the holder keeps the text for its owner
+  const char* field;         // the form's line edit
+  const char* save;          // its saving button
+  const char* shownWithout;  // what the field starts with when nothing is kept
+  const char* method;        // the save's call
+  const char* path;
+};
+
+void PrintTo(const TypedFormCase& c, std::ostream* os) { *os << c.name; }
+
+const TypedFormCase kTypedForms[] = {
+    {"newFolder", "folder-new", "nameField", "nameSubmit", "", "POST", "/api/v1/desktop/portfolio/folders/"},
+    {"folderRename", "folder-name/folder-1", "nameField", "nameSubmit", "Folder folder-1", "PUT",
+     "/api/v1/desktop/portfolio/folders/folder-1/"},
+    {"appAlias", "app-alias/app-1", "nameField", "nameSubmit", "", "PUT", "/api/v1/desktop/portfolio/apps/app-1/"},
+    {"ideaRename", "app-alias/tmp-1", "nameField", "nameSubmit", "Idea tmp-1", "PATCH",
+     "/api/v1/desktop/portfolio/temporary-apps/tmp-1/"},
+    {"newIdea", "temporary-app-new", "temporaryAppName", "temporaryAppSubmit", "", "POST",
+     "/api/v1/desktop/portfolio/temporary-apps/"},
+    {"newTag", "tag-new", "tagManagerName", "tagManagerAdd", "", "POST", "/api/v1/desktop/portfolio/tags/"},
+    {"tagRename", "tag-name/tag-1", "editTagName", "editTagSave", "Marca", "PUT", "/api/v1/desktop/portfolio/tags/tag-1/"},
+};
+
+class RenewalRefusedFormTest : public OneKeywordWorkspaceTest,
+                               public ::testing::WithParamInterface<std::tuple<TypedFormCase, ReturningUser>> {
+ protected:
+  const TypedFormCase& form() const { return std::get<0>(GetParam()); }
+
+  // Besides the keyword: an idea at the top level and one tag; every form's save stores the text
+  // it was sent.
+  void serveFormTargets() {
+    const QString portfolio = QStringLiteral("/api/v1/desktop/portfolio/");
+    backend.on("GET", portfolio,
+               test::FakeAnswer::json(test::overviewJson(
+                   Json::array({test::folderJson("folder-1", 0)}),
+                   Json::array({test::with(test::trackedAppJson("app-1", 0), {{"folder_uuid", "folder-1"}})}),
+                   Json::array({test::with(test::temporaryAppJson("tmp-1", 0), {{"folder_uuid", nullptr}})}))));
+    backend.on("GET", portfolio + "tags/", test::FakeAnswer::json(Json::array({test::userTagJson("tag-1")})));
+    const auto storing = [this](Json answer, const char* field) {
+      return [this, answer, field](const test::FakeRequest& request) {
+        const Json body = request.json();
+        serverText = QString::fromStdString(body.value(field, std::string()));
+        Json stored = answer;
+        stored[field] = serverText.toStdString();
+        return test::FakeAnswer::json(stored);
+      };
+    };
+    backend.on("POST", portfolio + "folders/", storing(test::folderJson("folder-2", 1), "name"));
+    backend.on("PUT", portfolio + "folders/folder-1/", storing(test::folderJson("folder-1", 0), "name"));
+    backend.on("PUT", portfolio + "apps/app-1/",
+               storing(test::with(test::trackedAppJson("app-1", 0), {{"folder_uuid", "folder-1"}}), "alias"));
+    backend.on("PATCH", portfolio + "temporary-apps/tmp-1/",
+               storing(test::with(test::temporaryAppJson("tmp-1", 0), {{"folder_uuid", nullptr}}), "name"));
+    backend.on("POST", portfolio + "temporary-apps/",
+               storing(test::with(test::temporaryAppJson("tmp-2", 1), {{"folder_uuid", nullptr}}), "name"));
+    backend.on("POST", portfolio + "tags/", storing(test::userTagJson("tag-2"), "name"));
+    backend.on("PUT", portfolio + "tags/tag-1/", storing(test::userTagJson("tag-1"), "name"));
+    // The reports of the routes left unserved are taken, so none waits to be sent again.
+    backend.on("POST", QStringLiteral("/api/v1/desktop/reports/errors/"),
+               [n = 0](const test::FakeRequest&) mutable { return test::FakeAnswer::json({{"report_id", ++n}}, 201); });
+  }
+
+  // Opens the form as the user would: from the sidebar, its menus or the keyword table.
+  void openForm() {
+    AppSidebar* sidebar = home()->sidebarView();
+    const auto choose = [this](const QString& entry) {
+      QvContextMenu* menu = home()->overlayHost()->contextMenu();
+      ASSERT_TRUE(menu);
+      const auto onSelected = menu->params().onSelected;
+      onSelected(entry);
+    };
+    const QString name = QString::fromLatin1(form().name);
+    if (name == QLatin1String("newFolder")) {
+      const auto onNewFolder = sidebar->params().onNewFolder;
+      onNewFolder();
+    } else if (name == QLatin1String("folderRename")) {
+      const auto onFolderMenu = sidebar->params().onFolderMenu;
+      onFolderMenu(QStringLiteral("folder-1"));
+      choose(QStringLiteral("rename"));
+    } else if (name == QLatin1String("appAlias") || name == QLatin1String("ideaRename")) {
+      const auto onAppMenu = sidebar->params().onAppMenu;
+      onAppMenu(name == QLatin1String("appAlias") ? QStringLiteral("app-1") : QStringLiteral("tmp-1"));
+      choose(QStringLiteral("alias"));
+    } else if (name == QLatin1String("newIdea")) {
+      const auto onAddMenu = sidebar->params().onAddMenu;
+      onAddMenu(QPoint(40, 90));
+      choose(QStringLiteral("temporary"));
+    } else if (name == QLatin1String("newTag")) {
+      detach(showTagManager(home()->workspaceContent()));
+    } else {
+      auto* keywords = lookup<KeywordsCubit>(home());
+      ASSERT_TRUE(test::pumpUntil([&] { return !keywords->state().tags.isEmpty(); }));
+      detach(showEditTagDialog(home()->workspaceContent(), keywords, keywords->state().tags.first()));
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return field() != nullptr; }));
+    settle();
+  }
+  QLineEdit* field() const {
+    for (QvModalPresenter* modal : openModals())
+      if (auto* found = modal->findChild<QLineEdit*>(QString::fromLatin1(form().field))) return found;
+    return nullptr;
+  }
+  void pressFormSave() {
+    const QString name = QString::fromLatin1(form().save);
+    for (QvModalPresenter* modal : openModals()) {
+      std::function<void()> onPressed;
+      if (auto* button = modal->findChild<QvButton*>(name)) onPressed = button->params().onPressed;
+      if (auto* icon = modal->findChild<QvIconButton*>(name)) onPressed = icon->params().onPressed;
+      if (!onPressed) continue;
+      onPressed();
+      settle();
+      return;
+    }
+    FAIL() << "no " << form().save;
+  }
+  // The workspace's unserved routes each raise an error toast and a report. The report queue's
+  // first pass takes the two that come first (the third waits for its next pass, 30 s on); once
+  // that pass was answered nothing of this program is left to answer after its services go.
+  void letReportsGo() {
+    const QString reports = QStringLiteral("/api/v1/desktop/reports/errors/");
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return home()->overlayHost()->toastIds().filter(QRegularExpression(QStringLiteral("^error-"))).size() >= 3 &&
+             backend.requestsTo("POST", reports).size() >= 2;
+    })) << home()->overlayHost()->toastIds().join(' ').toStdString() << " / " << backend.requestsTo("POST", reports).size();
+    settle();
+  }
+  std::optional<QString> kept(const QString& owner) const {
+    return test::await(locator->get<DraftStore>()->take(owner, QString::fromLatin1(form().draftKey)));
+  }
+
+  QString serverText;
+};
+
+// Whatever form the text was typed in, a save that the session's end refuses keeps it for its
+// owner only; the owner's next opening of that form starts from it, and the save that goes
+// through lets the copy go.
+TEST_P(RenewalRefusedFormTest, aTextSavedAsTheSessionDiesWaitsForItsOwnerInItsForm) {
+  const QString typed = QStringLiteral("Texto de Nora al caducar 3d9a");
+  serveOneKeyword();
+  serveFormTargets();
+  start();
+  signIn(kNora);
+  useNormalMode();
+  if (HasFatalFailure()) return;
+  refuseRenewalFromNow();
+  if (HasFatalFailure()) return;
+
+  openForm();
+  if (HasFatalFailure()) return;
+  field()->setText(typed);
+  pressFormSave();
+  expectSessionEnded();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(backend.requestsTo(form().method, form().path).isEmpty()) << "refused unsent";
+  EXPECT_EQ(kept(kNora), typed);
+
+  const bool same = std::get<1>(GetParam()) == ReturningUser::same;
+  signInOnly(same ? kNora : kOtto);
+  useNormalMode();
+  if (HasFatalFailure()) return;
+  openForm();
+  if (HasFatalFailure()) return;
+  if (!same) {
+    EXPECT_EQ(field()->text(), QString::fromUtf8(form().shownWithout));
+    EXPECT_EQ(kept(kOtto), std::nullopt);
+    letReportsGo();
+    return;
+  }
+  shoot(QStringLiteral("form_back_for_owner_") + QString::fromLatin1(form().name));
+  EXPECT_EQ(field()->text(), typed);
+  pressFormSave();
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requestsTo(form().method, form().path).size() == 1; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return serverText == typed; }));
+  // Confirmed once the holder has the answer: the dialog closes on it, a new tag's field empties,
+  // a renamed tag shows its new name.
+  auto* keywords = lookup<KeywordsCubit>(home());
+  ASSERT_TRUE(test::pumpUntil([&] {
+    if (QString::fromLatin1(form().name) == QLatin1String("tagRename"))
+      return !keywords->state().tags.isEmpty() && keywords->state().tags.first().name == typed;
+    return !field() || field()->text().isEmpty();
+  }));
+  settle();
+  EXPECT_EQ(kept(kNora), std::nullopt);
+  letReportsGo();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTypedForm, RenewalRefusedFormTest,
+                         ::testing::Combine(::testing::ValuesIn(kTypedForms),
+                                            ::testing::Values(ReturningUser::same, ReturningUser::other)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == ReturningUser::same ? "_theSameUser" : "_anotherUser");
+                         });
 
 // The expired user is remembered only in memory: after a restart, the next user's sign-in must
 // still find and drop what the first one left cached, their unsaved note included, while the first

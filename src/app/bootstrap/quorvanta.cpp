@@ -280,8 +280,10 @@ PortfolioCubit* Quorvanta::createPortfolioCubit(ExperienceMode mode, std::shared
   std::shared_ptr<ConnectivityService> connectivity;
   if (mode == ExperienceMode::normal && m_locator.isRegistered<ConnectivityService>())
     connectivity = m_locator.get<ConnectivityService>();
-  return new PortfolioCubit(std::move(service), m_locator.get<DesktopPreferencesService>(), std::move(connectivity),
-                            scope, m_locator.get<AppSearchHistoryService>());
+  auto* portfolio = new PortfolioCubit(std::move(service), m_locator.get<DesktopPreferencesService>(),
+                                       std::move(connectivity), scope, m_locator.get<AppSearchHistoryService>());
+  if (m_locator.isRegistered<DraftStore>()) portfolio->setDraftStore(m_locator.get<DraftStore>());
+  return portfolio;
 }
 
 QWidget* Quorvanta::workspace(DesktopShellCubit* given, QWidget* parent) {
@@ -399,8 +401,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     });
   }
   // 8: KeywordsCubit (research, analytics, DesktopPreferencesService, scope), at first use, when
-  //    the mode's research and analytics services are registered; it keeps a note left unsaved
-  //    when the workspace goes in the draft store, when one is registered.
+  //    the mode's research and analytics services are registered; it keeps the notes and tag
+  //    names the server has not confirmed in the draft store, when one is registered.
   if (research && analytics) {
     provideLazy<KeywordsCubit>(root, [services, research, analytics, scope] {
       auto* keywords = new KeywordsCubit(research(), analytics(), services->get<DesktopPreferencesService>(), scope);
@@ -410,7 +412,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   }
   // 9: PortfolioCubit (portfolio, DesktopPreferencesService, ConnectivityService in normal mode
   //    and none in demo mode, scope, AppSearchHistoryService), at first use, when the mode's
-  //    portfolio service is registered.
+  //    portfolio service is registered; it keeps the names the server has not confirmed in the
+  //    draft store, when one is registered.
   if (portfolio) {
     provideLazy<PortfolioCubit>(root, [this, portfolio, mode, scope] {
       return createPortfolioCubit(mode, portfolio(), scope);

@@ -4,7 +4,7 @@
 
 #include "entities/auth/normalized_email.h"
 #include "services/http/write_after_renewal.h"
-#include "services/storage/draft_store.h"
+#include "services/storage/draft_keeper.h"
 #include "services/storage/preference_store.h"
 #include "state/keywords/keyword_table_settings.h"
 #include "state/keywords/keywords_transitions.h"
@@ -62,6 +62,7 @@ KeywordsCubit::KeywordsCubit(std::shared_ptr<PortfolioResearchService> research,
       m_analytics(std::move(analytics)),
       m_preferences(std::move(preferences)),
       m_owner(normalizedEmail(owner)),
+      m_texts(std::make_shared<DraftKeeper>(nullptr, m_owner)),
       m_clock(clock),
       m_scheduler(scheduler) {}
 
@@ -363,8 +364,7 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
 
 Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note) {
   // Kept before anything else: until the server has it, this text exists only here.
-  m_notesAsked->insert(keywordUuid, note);
-  detach(keepUnsavedNote(keywordUuid, note));
+  m_texts->asked(keywordNoteDraftKey(keywordUuid), note);
   if (isClosed()) co_return;
   const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
   if (!row) co_return;
@@ -390,18 +390,13 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   const QString note = pending.note.value_or(QString());
-  const std::shared_ptr<DraftStore> drafts = m_drafts;
-  const QString owner = m_owner;
-  const std::shared_ptr<QHash<QString, QString>> asked = m_notesAsked;
-  Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
-      [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); });
+  // Confirmed, the local copy has served, unless a newer text was asked for meanwhile (the holder
+  // may be gone by then).
+  Task<Result<TrackedKeywordBo>> storing = DraftKeeper::confirming<TrackedKeywordBo>(
+      m_texts, keywordNoteDraftKey(keywordUuid), pending.typed,
+      repeatedOnceAfterRenewal<TrackedKeywordBo>(
+          [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }));
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
-  // Confirmed: the local copy has served, unless a newer text was asked for meanwhile (the holder
-  // may be gone by now, the copy is still this owner's).
-  if (stored.isSuccess() && asked->contains(keywordUuid) && asked->value(keywordUuid) == pending.typed) {
-    asked->remove(keywordUuid);
-    if (drafts) detach(drafts->remove(owner, keywordNoteDraftKey(keywordUuid)));
-  }
   if (!self || isClosed()) co_return;
   const std::optional<PendingNote> newer = m_pendingNotes.contains(keywordUuid)
                                                ? std::optional<PendingNote>(m_pendingNotes.value(keywordUuid))
@@ -422,25 +417,21 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   }
 }
 
-void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) { m_drafts = std::move(drafts); }
+void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) {
+  m_texts = std::make_shared<DraftKeeper>(std::move(drafts), m_owner);
+}
 
 // The draft store never fails its caller: a copy it cannot write is only missing.
 Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, QString text) {
-  if (!m_drafts) co_return;
-  const std::shared_ptr<DraftStore> drafts = m_drafts;
-  co_await drafts->put(m_owner, keywordNoteDraftKey(keywordUuid), std::move(text));
+  return m_texts->keep(keywordNoteDraftKey(keywordUuid), std::move(text));
 }
 
 Task<std::optional<QString>> KeywordsCubit::unsavedNote(QString keywordUuid) {
-  if (!m_drafts) co_return std::nullopt;
-  const std::shared_ptr<DraftStore> drafts = m_drafts;
-  co_return co_await drafts->take(m_owner, keywordNoteDraftKey(keywordUuid));
+  return m_texts->kept(keywordNoteDraftKey(keywordUuid));
 }
 
 Task<void> KeywordsCubit::forgetUnsavedNote(QString keywordUuid) {
-  if (!m_drafts) co_return;
-  const std::shared_ptr<DraftStore> drafts = m_drafts;
-  co_await drafts->remove(m_owner, keywordNoteDraftKey(keywordUuid));
+  return m_texts->forget(keywordNoteDraftKey(keywordUuid));
 }
 
 // ---- tags on rows and the user's tags ----
@@ -475,18 +466,26 @@ Task<void> KeywordsCubit::setTagOnSelection(QString tagUuid, bool assign) {
   co_await std::move(running);
 }
 
+QString KeywordsCubit::tagNameDraftKey(const std::optional<QString>& tagUuid) {
+  return tagUuid ? QStringLiteral("tag-name/") + *tagUuid : QStringLiteral("tag-new");
+}
+
 Task<void> KeywordsCubit::createTag(QString name, QString color) {
+  const QString key = tagNameDraftKey(std::nullopt);
+  m_texts->asked(key, name);
   if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
   Task<void> editing = editTags<UserTagBo>(
-      m_research->createTag(name, color), [](const KeywordsState& s, const UserTagBo& tag) { return tagCreated(s, tag); },
+      DraftKeeper::confirming<UserTagBo>(m_texts, key, name, m_research->createTag(name, color)), [](const KeywordsState& s, const UserTagBo& tag) { return tagCreated(s, tag); },
       "Etiqueta creada", false, false);
   co_await std::move(editing);
 }
 
 Task<void> KeywordsCubit::updateTag(QString tagUuid, QString name, QString color) {
+  const QString key = tagNameDraftKey(tagUuid);
+  m_texts->asked(key, name);
   if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
   Task<void> editing = editTags<UserTagBo>(
-      m_research->updateTag(tagUuid, name, color),
+      DraftKeeper::confirming<UserTagBo>(m_texts, key, name, m_research->updateTag(tagUuid, name, color)),
       [tagUuid](const KeywordsState& s, const UserTagBo& tag) { return tagUpdated(s, tagUuid, tag); },
       "Etiqueta actualizada", false, true);
   co_await std::move(editing);

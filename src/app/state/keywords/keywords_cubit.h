@@ -48,6 +48,7 @@
 
 namespace qv {
 
+class DraftKeeper;
 class DraftStore;
 
 class KeywordsCubit final : public Cubit<KeywordsState> {
@@ -113,9 +114,14 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign);
   Task<void> setTagOnSelection(QString tagUuid, bool assign);
 
-  // The user's tags; ignored while another edit is loading.
+  // The user's tags; ignored while another edit is loading. A name asked to be saved is kept for
+  // this owner under `tagNameDraftKey` (the new tag's or the renamed tag's) until a save of it
+  // succeeds, as a note is; the forms reach the copy through `draftKeeper`.
   Task<void> createTag(QString name, QString color);
   Task<void> updateTag(QString tagUuid, QString name, QString color);
+  // "tag-name/<uuid>" for a tag's rename, "tag-new" for the creation.
+  static QString tagNameDraftKey(const std::optional<QString>& tagUuid);
+  const std::shared_ptr<DraftKeeper>& draftKeeper() const { return m_texts; }
   Task<void> deleteTag(QString tagUuid);
 
   // The selection of rows of the page shown.
@@ -194,8 +200,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   std::shared_ptr<PortfolioResearchService> m_research;
   std::shared_ptr<ProductAnalyticsService> m_analytics;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
-  std::shared_ptr<DraftStore> m_drafts;
   QString m_owner;
+  // Notes and tag names asked to be saved, until a save confirms them.
+  std::shared_ptr<DraftKeeper> m_texts;
 
   // The home page's selection, none until the first loadFor.
   std::optional<PortfolioItemBo> m_item;
@@ -223,9 +230,6 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
     Instant serverVersion;
     QString typed;  // as the user typed it: the local copy
   };
-  // The text last asked to be saved per keyword uuid, shared with the saves still running after
-  // the holder went: a save drops the local copy only when nothing newer was asked for since.
-  std::shared_ptr<QHash<QString, QString>> m_notesAsked = std::make_shared<QHash<QString, QString>>();
   QHash<QString, PendingNote> m_pendingNotes;  // by keyword uuid
   SerialChain m_rowWrites;                     // favourite and note writes, one at a time
   // One turn of the row writes: sends the write and applies its answer.

@@ -3,6 +3,7 @@
 #include "state/portfolio/portfolio_cubit.h"
 
 #include "entities/auth/normalized_email.h"
+#include "services/storage/draft_keeper.h"
 
 #include <algorithm>
 
@@ -47,6 +48,7 @@ PortfolioCubit::PortfolioCubit(std::shared_ptr<PortfolioService> service,
       m_connectivity(std::move(connectivity)),
       m_searchHistory(std::move(searchHistory)),
       m_owner(normalizedEmail(ownerId)),
+      m_texts(std::make_shared<DraftKeeper>(nullptr, m_owner)),
       m_clock(clock),
       m_scheduler(scheduler) {
   if (!m_connectivity) return;

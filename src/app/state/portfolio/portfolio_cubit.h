@@ -29,6 +29,9 @@
 
 namespace qv {
 
+class DraftKeeper;
+class DraftStore;
+
 // A failed, retryable refresh is tried again at most this many times between two successes.
 inline constexpr int kPortfolioMaxRetries = 5;
 inline constexpr std::chrono::seconds kPortfolioProbeInterval{15};
@@ -57,6 +60,19 @@ class PortfolioCubit : public Cubit<PortfolioState> {
                  Scheduler& scheduler = systemScheduler(), QObject* parent = nullptr);
 
   const QString& ownerKey() const { return m_owner; }
+
+  // A folder name, an alias or a temporary app's name the user asked to save is kept for this
+  // owner in the draft store, under the key of its form and target, from the moment it is asked
+  // until a save of that text succeeds (also when the holder went before the answer); the forms
+  // start from it and let it go through `draftKeeper`. Without a draft store nothing is kept.
+  void setDraftStore(std::shared_ptr<DraftStore> drafts);
+  const std::shared_ptr<DraftKeeper>& draftKeeper() const { return m_texts; }
+  // "folder-name/<uuid>" for a folder's rename, "folder-new" for the creation.
+  static QString folderNameDraftKey(const std::optional<QString>& folderUuid);
+  // "app-alias/<uuid>": a tracked app's alias or a temporary app's name.
+  static QString aliasDraftKey(const QString& itemUuid);
+  // "temporary-app-new": the name of the temporary app being created.
+  static QString temporaryAppDraftKey();
 
   // The first load: the cached overview at once (marked stale when expired), then a refresh.
   // Does nothing unless nothing was loaded yet. A refresh that overtakes it wins: its overview is
@@ -202,8 +218,10 @@ class PortfolioCubit : public Cubit<PortfolioState> {
                                          bool rollsBack);
   // Shows `next` and stores its whole layout; the answered overview replaces it.
   Task<void> saveLayout(PortfolioOverviewBo next);
-  // Optimistic update of one entry through `change`; an unknown uuid does nothing.
-  Task<void> updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change);
+  // Optimistic update of one entry through `change`; an unknown uuid does nothing. With a draft
+  // key, `typed` is kept under it until the update succeeds.
+  Task<void> updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change,
+                         QString draftKey = {}, QString typed = {});
   Task<void> runRefresh();
   void scheduleRetry(const AppError& error);
   // The current selection when the overview has it, else the owner's stored last entry when the
@@ -232,6 +250,7 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   std::shared_ptr<ConnectivityService> m_connectivity;
   std::shared_ptr<AppSearchHistoryService> m_searchHistory;
   QString m_owner;
+  std::shared_ptr<DraftKeeper> m_texts;
   Clock& m_clock;
   Scheduler& m_scheduler;
 

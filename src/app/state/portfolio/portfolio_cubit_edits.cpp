@@ -3,6 +3,8 @@
 #include "state/portfolio/portfolio_cubit.h"
 #include "state/portfolio/portfolio_notice.h"
 
+#include "services/storage/draft_keeper.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -39,6 +41,18 @@ int dropIndex(int from, int target, bool beforeTarget) {
 }
 
 }  // namespace
+
+void PortfolioCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) {
+  m_texts = std::make_shared<DraftKeeper>(std::move(drafts), m_owner);
+}
+
+QString PortfolioCubit::folderNameDraftKey(const std::optional<QString>& folderUuid) {
+  return folderUuid ? QStringLiteral("folder-name/") + *folderUuid : QStringLiteral("folder-new");
+}
+
+QString PortfolioCubit::aliasDraftKey(const QString& itemUuid) { return QStringLiteral("app-alias/") + itemUuid; }
+
+QString PortfolioCubit::temporaryAppDraftKey() { return QStringLiteral("temporary-app-new"); }
 
 Task<void> PortfolioCubit::saveLayout(PortfolioOverviewBo next) {
   auto saving = optimisticEdit<PortfolioOverviewBo>(
@@ -96,10 +110,16 @@ Task<void> PortfolioCubit::reorderFolderRelative(QString uuid, QString targetUui
 }
 
 Task<void> PortfolioCubit::createFolder(QString name) {
+  const QString typed = name;
   name = name.trimmed();
   if (name.isEmpty()) co_return;
+  const QString key = folderNameDraftKey(std::nullopt);
+  m_texts->asked(key, typed);
   auto creating = waitingEdit<PortfolioFolderBo>(
-      {}, [service = m_service, name] { return service->createFolder(name); },
+      {},
+      [service = m_service, name, texts = m_texts, key, typed] {
+        return DraftKeeper::confirming<PortfolioFolderBo>(texts, key, typed, service->createFolder(name));
+      },
       [](const PortfolioState& current, const Result<PortfolioFolderBo>& answer) {
         const PortfolioFolderBo& created = answer.value();
         QSet<QString> expanded = current.expandedFolderUuids;
@@ -113,14 +133,19 @@ Task<void> PortfolioCubit::createFolder(QString name) {
 }
 
 Task<void> PortfolioCubit::renameFolder(QString uuid, QString name) {
+  const QString typed = name;
   name = name.trimmed();
   QList<PortfolioFolderBo> folders = state().overview.folders;
   const int at = positionOf(folders, uuid);
   if (name.isEmpty() || at < 0) co_return;
+  const QString key = folderNameDraftKey(uuid);
+  m_texts->asked(key, typed);
   folders[at] = folders[at].copyWith({.name = name});
   auto renaming = optimisticEdit<PortfolioFolderBo>(
       {.overview = state().overview.copyWith({.folders = folders})},
-      [service = m_service, uuid, name] { return service->renameFolder(uuid, name); },
+      [service = m_service, uuid, name, texts = m_texts, key, typed] {
+        return DraftKeeper::confirming<PortfolioFolderBo>(texts, key, typed, service->renameFolder(uuid, name));
+      },
       [](const PortfolioState&, const Result<PortfolioFolderBo>&) {
         return PortfolioState::Changes{.notice = QString(portfolio_notice::kFolderRenamed)};
       });
@@ -144,14 +169,19 @@ Task<void> PortfolioCubit::deleteFolder(QString uuid) {
   co_await std::move(deleting);
 }
 
-Task<void> PortfolioCubit::updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change) {
+Task<void> PortfolioCubit::updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change,
+                                       QString draftKey, QString typed) {
   QList<PortfolioItemBo> items = state().overview.items;
   const int at = positionOf(items, uuid);
   if (at < 0) co_return;
+  if (!draftKey.isEmpty()) m_texts->asked(draftKey, typed);
   items[at] = change(items[at]);
   auto updating = optimisticEdit<PortfolioItemBo>(
       {.overview = state().overview.copyWith({.items = items})},
-      [service = m_service, changed = items[at]] { return service->updateItem(changed); });
+      [service = m_service, changed = items[at], texts = m_texts, draftKey, typed] {
+        if (draftKey.isEmpty()) return service->updateItem(changed);
+        return DraftKeeper::confirming<PortfolioItemBo>(texts, draftKey, typed, service->updateItem(changed));
+      });
   co_await std::move(updating);
 }
 
@@ -172,7 +202,7 @@ Task<void> PortfolioCubit::setAlias(QString uuid, QString text) {
     if (item.type == PortfolioItemType::temporary)
       return alias.isEmpty() ? item : item.copyWith({.name = alias});
     return alias.isEmpty() ? item.copyWith({.clearAlias = true}) : item.copyWith({.alias = alias});
-  });
+  }, aliasDraftKey(uuid), text);
   co_await std::move(updating);
 }
 
@@ -235,13 +265,17 @@ void PortfolioCubit::clearDeleteImpact() {
 
 Task<void> PortfolioCubit::createTemporaryApp(std::optional<QString> folderUuid, std::optional<QString> name,
                                               QString storefront) {
+  const QString typed = name.value_or(QString());
+  const QString key = temporaryAppDraftKey();
+  m_texts->asked(key, typed);
   if (name) name = name->trimmed();
   if (name && name->isEmpty()) name.reset();
   QPointer<PortfolioCubit> self(this);
   auto creating = waitingEdit<PortfolioItemBo>(
       {.clearNotice = true},
-      [service = m_service, folderUuid, name, storefront] {
-        return service->createTemporaryApp(folderUuid, name, storefront);
+      [service = m_service, folderUuid, name, storefront, texts = m_texts, key, typed] {
+        return DraftKeeper::confirming<PortfolioItemBo>(texts, key, typed,
+                                                        service->createTemporaryApp(folderUuid, name, storefront));
       },
       [](const PortfolioState& current, const Result<PortfolioItemBo>& answer) {
         const PortfolioItemBo& created = answer.value();

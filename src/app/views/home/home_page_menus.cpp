@@ -11,10 +11,14 @@
 #include "state/research/app_context_cubit.h"
 #include "state/settings/settings_cubit.h"
 #include "state/shell/desktop_shell_cubit.h"
+#include "services/storage/draft_keeper.h"
+#include "views/components/form_draft.h"
 #include "views/components/qv_menu_item.h"
 #include "views/home/keyword_details_dialog.h"
 #include "views/home/portfolio_item_dialogs.h"
 #include "views/shell/global_overlay_host.h"
+
+#include <QLineEdit>
 
 #include <memory>
 
@@ -149,6 +153,22 @@ Task<void> deletePortfolioFolder(QPointer<PortfolioCubit> portfolio, QString uui
   if (!portfolio) co_return;
   auto deleting = portfolio->deleteFolder(std::move(uuid));
   co_await std::move(deleting);
+}
+
+// A name form's dialog over the copy its holder kept under `key`: read first, then shown. `build`
+// makes the form and hands its field to the draft; a close with true is a save.
+using DraftedDialogBuilder = std::function<QWidget*(PortfolioDialogClose, std::shared_ptr<FormDraft>)>;
+
+Task<void> showDraftedDialog(QPointer<GlobalOverlayHost> host, QString id, std::shared_ptr<DraftKeeper> keeper,
+                             QString key, DraftedDialogBuilder build) {
+  Task<std::shared_ptr<FormDraft>> reading = FormDraft::open(std::move(keeper), std::move(key));
+  const std::shared_ptr<FormDraft> draft = co_await std::move(reading);
+  if (!host) co_return;
+  Task<std::optional<bool>> shown = host->showModal<bool>(
+      std::move(id), [build, draft](PortfolioDialogClose close) { return build(std::move(close), draft); },
+      GlobalOverlayHost::kModalWidth, [draft] { draft->scopeGone(); });
+  const std::optional<bool> result = co_await std::move(shown);
+  draft->closed(result.value_or(false));
 }
 
 // The remove dialog is up until it closes; unless the item went, its impact is let go then.
@@ -287,24 +307,30 @@ void HomePage::showFolderEditor(std::optional<PortfolioFolderBo> folder) {
   QPointer<HomePage> self(this);
   QPointer<PortfolioCubit> portfolio = m_portfolio;
   const QString id = folder ? QStringLiteral("rename-folder-") + folder->uuid : QStringLiteral("create-folder");
-  detach(m_overlayHost->showModal<bool>(id, [self, portfolio, folder](PortfolioDialogClose close) -> QWidget* {
+  const std::optional<QString> folderUuid = folder ? std::optional(folder->uuid) : std::nullopt;
+  DraftedDialogBuilder build = [self, portfolio, folder](PortfolioDialogClose close,
+                                                         std::shared_ptr<FormDraft> draft) -> QWidget* {
     auto busy = std::make_shared<PortfolioDialogBusy>(portfolio);
     auto* form =
         new NameForm({.title = folder ? QStringLiteral("Renombrar") : QStringLiteral("Nueva carpeta"),
-                      .initialText = folder ? folder->name : QString(),
+                      .initialText = draft->startText(folder ? folder->name : QString()),
                       .submitLabel = folder ? QStringLiteral("Guardar") : QStringLiteral("Crear"),
                       .acceptsBlank = false,
                       .onCancel = [close] { close(std::nullopt); },
                       .onSubmit =
-                          [self, portfolio, folder, close, busy](QString name) {
+                          [self, portfolio, folder, close, busy, draft](QString name) {
+                            draft->asked();
                             PortfolioDialogEdit edit = [folder, name](PortfolioCubit& cubit) {
                               return folder ? cubit.renameFolder(folder->uuid, name) : cubit.createFolder(name);
                             };
                             detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
                           }});
+    draft->follow(form->field());
     PortfolioDialogBusy::follow(busy, form);
     return form;
-  }));
+  };
+  detach(showDraftedDialog(m_overlayHost, id, m_portfolio->draftKeeper(), PortfolioCubit::folderNameDraftKey(folderUuid),
+                           std::move(build)));
 }
 
 void HomePage::showCreateFolderDialog() { showFolderEditor(); }
@@ -317,26 +343,29 @@ void HomePage::showAliasEditor(const PortfolioItemBo& item) {
   const QString uuid = item.uuid;
   const QString title = tracked ? QStringLiteral("Editar alias") : QStringLiteral("Renombrar temporal");
   const QString initial = tracked ? item.alias.value_or(QString()) : item.name;
-  detach(m_overlayHost->showModal<bool>(
-      QStringLiteral("alias-") + uuid, [self, portfolio, uuid, title, initial](PortfolioDialogClose close) -> QWidget* {
-        auto busy = std::make_shared<PortfolioDialogBusy>(portfolio);
-        // A blank text is accepted: it clears a tracked app's alias.
-        auto* form =
-            new NameForm({.title = title,
-                          .initialText = initial,
-                          .submitLabel = QStringLiteral("Guardar"),
-                          .acceptsBlank = true,
-                          .onCancel = [close] { close(std::nullopt); },
-                          .onSubmit =
-                              [self, portfolio, uuid, close, busy](QString text) {
-                                PortfolioDialogEdit edit = [uuid, text](PortfolioCubit& cubit) {
-                                  return cubit.setAlias(uuid, text);
-                                };
-                                detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
-                              }});
-        PortfolioDialogBusy::follow(busy, form);
-        return form;
-      }));
+  DraftedDialogBuilder build = [self, portfolio, uuid, title, initial](PortfolioDialogClose close,
+                                                                       std::shared_ptr<FormDraft> draft) -> QWidget* {
+    auto busy = std::make_shared<PortfolioDialogBusy>(portfolio);
+    // A blank text is accepted: it clears a tracked app's alias.
+    auto* form = new NameForm({.title = title,
+                               .initialText = draft->startText(initial),
+                               .submitLabel = QStringLiteral("Guardar"),
+                               .acceptsBlank = true,
+                               .onCancel = [close] { close(std::nullopt); },
+                               .onSubmit =
+                                   [self, portfolio, uuid, close, busy, draft](QString text) {
+                                     draft->asked();
+                                     PortfolioDialogEdit edit = [uuid, text](PortfolioCubit& cubit) {
+                                       return cubit.setAlias(uuid, text);
+                                     };
+                                     detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
+                                   }});
+    draft->follow(form->field());
+    PortfolioDialogBusy::follow(busy, form);
+    return form;
+  };
+  detach(showDraftedDialog(m_overlayHost, QStringLiteral("alias-") + uuid, m_portfolio->draftKeeper(),
+                           PortfolioCubit::aliasDraftKey(uuid), std::move(build)));
 }
 
 void HomePage::showMoveDialog(const PortfolioItemBo& item) {
@@ -373,25 +402,31 @@ void HomePage::showTemporaryAppDialog() {
   QPointer<PortfolioCubit> portfolio = m_portfolio;
   QPointer<SettingsCubit> settings = m_settings;
   const QList<PortfolioFolderBo> folders = m_portfolio->state().overview.folders;
-  detach(m_overlayHost->showModal<bool>(
-      QStringLiteral("temporary-app"), [self, portfolio, settings, folders](PortfolioDialogClose close) -> QWidget* {
-        auto busy = std::make_shared<PortfolioDialogBusy>(portfolio);
-        auto* form = new TemporaryAppForm(
-            {.folders = folders,
-             .onCancel = [close] { close(std::nullopt); },
-             .onSubmit =
-                 [self, portfolio, settings, close, busy](QString name, std::optional<QString> folder) {
-                   // The storefront as the settings hold it when the user creates.
-                   const QString storefront =
-                       settings ? settings->state().preferences.defaultStorefront : QStringLiteral("us");
-                   PortfolioDialogEdit edit = [folder, name, storefront](PortfolioCubit& cubit) {
-                     return cubit.createTemporaryApp(folder, name, storefront);
-                   };
-                   detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
-                 }});
-        PortfolioDialogBusy::follow(busy, form);
-        return form;
-      }));
+  DraftedDialogBuilder build = [self, portfolio, settings, folders](PortfolioDialogClose close,
+                                                                    std::shared_ptr<FormDraft> draft) -> QWidget* {
+    auto busy = std::make_shared<PortfolioDialogBusy>(portfolio);
+    auto* form = new TemporaryAppForm(
+        {.folders = folders,
+         .onCancel = [close] { close(std::nullopt); },
+         .onSubmit =
+             [self, portfolio, settings, close, busy, draft](QString name, std::optional<QString> folder) {
+               draft->asked();
+               // The storefront as the settings hold it when the user creates.
+               const QString storefront =
+                   settings ? settings->state().preferences.defaultStorefront : QStringLiteral("us");
+               PortfolioDialogEdit edit = [folder, name, storefront](PortfolioCubit& cubit) {
+                 return cubit.createTemporaryApp(folder, name, storefront);
+               };
+               detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
+             }});
+    // The folder is chosen again: only the typed name is kept.
+    form->nameField()->setText(draft->startText(QString()));
+    draft->follow(form->nameField());
+    PortfolioDialogBusy::follow(busy, form);
+    return form;
+  };
+  detach(showDraftedDialog(m_overlayHost, QStringLiteral("temporary-app"), m_portfolio->draftKeeper(),
+                           PortfolioCubit::temporaryAppDraftKey(), std::move(build)));
 }
 
 void HomePage::showDeleteAppDialog(const PortfolioItemBo& item) {

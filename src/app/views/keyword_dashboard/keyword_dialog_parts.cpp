@@ -52,13 +52,16 @@ void addKeywordDialogActions(QVBoxLayout* column, QvButton* cancel, QvButton* co
   column->addLayout(actions);
 }
 
-QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int width, bool dismissOnBackdrop) {
+QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int width, bool dismissOnBackdrop,
+                                      std::function<void()> onScopeGone) {
   if (!anchor) {
     delete content;
     return nullptr;
   }
-  return QvModalPresenter::present(
-      anchor, {.content = content, .width = width, .dismissOnBackdropPress = dismissOnBackdrop});
+  return QvModalPresenter::present(anchor, {.content = content,
+                                            .width = width,
+                                            .dismissOnBackdropPress = dismissOnBackdrop,
+                                            .onScopeGone = std::move(onScopeGone)});
 }
 
 namespace {

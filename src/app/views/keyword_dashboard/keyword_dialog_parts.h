@@ -36,7 +36,8 @@ using KeywordModalClose = std::function<void(std::optional<T>)>;
 
 template <typename T>
 Task<std::optional<T>> showKeywordModal(QWidget* anchor, int width, bool dismissOnBackdrop,
-                                        std::function<QWidget*(KeywordModalClose<T>)> build);
+                                        std::function<QWidget*(KeywordModalClose<T>)> build,
+                                        std::function<void()> onScopeGone = {});
 
 // Shows a confirmation: the title, the message, "Cancelar" and the confirming button. True only
 // through the confirming button.
@@ -44,11 +45,13 @@ Task<bool> confirmKeywordAction(QWidget* anchor, QString title, QString message,
                                 QvButtonTone confirmTone);
 
 // The untyped core of showKeywordModal.
-QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int width, bool dismissOnBackdrop);
+QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int width, bool dismissOnBackdrop,
+                                      std::function<void()> onScopeGone = {});
 
 template <typename T>
 Task<std::optional<T>> showKeywordModal(QWidget* anchor, int width, bool dismissOnBackdrop,
-                                        std::function<QWidget*(KeywordModalClose<T>)> build) {
+                                        std::function<QWidget*(KeywordModalClose<T>)> build,
+                                        std::function<void()> onScopeGone) {
   struct Shown {
     std::optional<T> result;
     QPointer<QvModalPresenter> presenter;
@@ -60,7 +63,7 @@ Task<std::optional<T>> showKeywordModal(QWidget* anchor, int width, bool dismiss
     shown->presenter->closeModal();
   };
   QWidget* content = build(close);
-  shown->presenter = presentKeywordModal(anchor, content, width, dismissOnBackdrop);
+  shown->presenter = presentKeywordModal(anchor, content, width, dismissOnBackdrop, std::move(onScopeGone));
   const QPointer<QvModalPresenter> presenter = shown->presenter;
   if (presenter) {
     Task<void> closing = presenter->waitClosed();

@@ -2,6 +2,8 @@
 #include "views/keyword_dashboard/keyword_tag_manager.h"
 
 #include "state/keywords/keywords_cubit.h"
+#include "services/storage/draft_keeper.h"
+#include "views/components/form_draft.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_divider.h"
 #include "views/components/qv_dropdown_selector.h"
@@ -240,6 +242,7 @@ QWidget* TagManager::buildRow(const UserTagBo& tag) {
 
 void TagManager::create() {
   if (!m_addEnabled) return;
+  if (const auto asked = m_params.onCreateAsked) asked();
   detach(createTagAndContinue(m_params.cubit, QPointer<QLineEdit>(m_name), m_newColor));
 }
 
@@ -337,22 +340,42 @@ Task<void> showTagManager(QWidget* context) {
   const QPointer<QWidget> anchor(context);
   const QPointer<KeywordsCubit> cubit = context ? lookup<KeywordsCubit>(context) : nullptr;
   if (!cubit || cubit->isClosed()) co_return;
-  std::function<QWidget*(KeywordModalClose<UserTagBo>)> build = [cubit](KeywordModalClose<UserTagBo> close) {
-    return new TagManager({.cubit = cubit, .onClose = close});
+  Task<std::shared_ptr<FormDraft>> reading =
+      FormDraft::open(cubit->draftKeeper(), KeywordsCubit::tagNameDraftKey(std::nullopt));
+  const std::shared_ptr<FormDraft> draft = co_await std::move(reading);
+  if (!anchor || !cubit || cubit->isClosed()) co_return;
+  std::function<QWidget*(KeywordModalClose<UserTagBo>)> build = [cubit, draft](KeywordModalClose<UserTagBo> close) {
+    auto* manager = new TagManager({.cubit = cubit, .onClose = close, .onCreateAsked = [draft] { draft->asked(); }});
+    manager->nameField()->setText(draft->startText(QString()));
+    draft->follow(manager->nameField());
+    return manager;
   };
-  Task<std::optional<UserTagBo>> shown = showKeywordModal<UserTagBo>(context, TagManager::kWidth, true, std::move(build));
+  Task<std::optional<UserTagBo>> shown = showKeywordModal<UserTagBo>(anchor, TagManager::kWidth, true, std::move(build),
+                                                                     [draft] { draft->scopeGone(); });
   const std::optional<UserTagBo> editTag = co_await std::move(shown);
+  draft->closed(false);
   if (!editTag || !anchor || !cubit) co_return;
   Task<void> editing = showEditTagDialog(anchor, cubit, *editTag);
   co_await std::move(editing);
 }
 
 Task<void> showEditTagDialog(QWidget* context, QPointer<KeywordsCubit> cubit, UserTagBo tag) {
-  std::function<QWidget*(KeywordModalClose<EditedTag>)> build = [tag](KeywordModalClose<EditedTag> close) {
-    return new EditTagForm({.tag = tag, .onClose = close});
+  const QPointer<QWidget> anchor(context);
+  std::shared_ptr<DraftKeeper> keeper = cubit ? cubit->draftKeeper() : nullptr;
+  Task<std::shared_ptr<FormDraft>> reading = FormDraft::open(std::move(keeper), KeywordsCubit::tagNameDraftKey(tag.uuid));
+  const std::shared_ptr<FormDraft> draft = co_await std::move(reading);
+  if (!anchor) co_return;
+  std::function<QWidget*(KeywordModalClose<EditedTag>)> build = [tag, draft](KeywordModalClose<EditedTag> close) {
+    auto* form = new EditTagForm({.tag = tag, .onClose = close});
+    form->nameField()->setText(draft->startText(tag.name));
+    draft->follow(form->nameField());
+    return form;
   };
-  Task<std::optional<EditedTag>> shown = showKeywordModal<EditedTag>(context, TagManager::kWidth, true, std::move(build));
+  Task<std::optional<EditedTag>> shown = showKeywordModal<EditedTag>(anchor, TagManager::kWidth, true, std::move(build),
+                                                                     [draft] { draft->scopeGone(); });
   const std::optional<EditedTag> edited = co_await std::move(shown);
+  // Saved: the holder keeps the name in place of the copy until the server confirms it.
+  draft->closed(edited.has_value());
   if (!edited || edited->name.trimmed().isEmpty()) co_return;
   if (cubit && !cubit->isClosed()) detach(cubit->updateTag(tag.uuid, edited->name, edited->color));
 }

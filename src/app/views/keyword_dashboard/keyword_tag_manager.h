@@ -45,6 +45,8 @@ class TagManager final : public QWidget {
     // Closes the manager; with the tag whose "Editar etiqueta" closed it, whose edit dialog the
     // opener shows next.
     std::function<void(std::optional<UserTagBo> editTag)> onClose;
+    // The user asked to create the tag named in the field.
+    std::function<void()> onCreateAsked = {};
   };
 
   static constexpr int kWidth = 480;
@@ -124,11 +126,15 @@ class EditTagForm final : public QWidget {
 Task<void> createTagAndContinue(QPointer<KeywordsCubit> cubit, QPointer<QLineEdit> nameField, QString color);
 
 // Shows the manager over `context`'s window for the `KeywordsCubit` that `context` sees, until it
-// closes; then the edit dialog when "Editar etiqueta" closed it.
+// closes; then the edit dialog when "Editar etiqueta" closed it. A new tag's name asked to be
+// created and not confirmed is kept by that holder for its owner: the name field starts from it
+// next time, also after the workspace went with the manager open; closing the manager lets it go.
 Task<void> showTagManager(QWidget* context);
 
 // The dialog "Editar <name>": a name field and a colour selector; "Guardar" renames the tag with
-// the name as typed unless it is blank.
+// the name as typed unless it is blank. A name saved and not confirmed starts the field of the
+// tag's next edit dialog for the same owner (the colour starts from the tag's); "Cancelar" lets
+// it go.
 Task<void> showEditTagDialog(QWidget* context, QPointer<KeywordsCubit> cubit, UserTagBo tag);
 
 }  // namespace qv

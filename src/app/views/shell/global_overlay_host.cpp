@@ -193,10 +193,11 @@ QvToast* GlobalOverlayHost::toast(const QString& id) const {
 
 // ---- modal
 
-Task<std::any> GlobalOverlayHost::showModalAny(QString id, AnyModalBuilder builder, int width) {
+Task<std::any> GlobalOverlayHost::showModalAny(QString id, AnyModalBuilder builder, int width,
+                                               std::function<void()> onScopeGone) {
   std::shared_ptr<ModalSlot> slot = m_modal;
   if (slot && slot->id != id) co_return std::any();
-  if (!slot) slot = openModal(id, builder, width);
+  if (!slot) slot = openModal(id, builder, width, std::move(onScopeGone));
   if (!slot) co_return std::any();
   // The slot outlives the host: a host that goes completes it with none.
   co_await slot->closed.wait();
@@ -206,7 +207,8 @@ Task<std::any> GlobalOverlayHost::showModalAny(QString id, AnyModalBuilder build
 }
 
 std::shared_ptr<GlobalOverlayHost::ModalSlot> GlobalOverlayHost::openModal(const QString& id,
-                                                                           const AnyModalBuilder& builder, int width) {
+                                                                           const AnyModalBuilder& builder, int width,
+                                                                           std::function<void()> onScopeGone) {
   auto slot = std::make_shared<ModalSlot>();
   slot->id = id;
   m_modal = slot;
@@ -229,7 +231,8 @@ std::shared_ptr<GlobalOverlayHost::ModalSlot> GlobalOverlayHost::openModal(const
                                                            if (const auto s = weak.lock(); s && self) {
                                                              self->modalClosed(s);
                                                            }
-                                                         }});
+                                                         },
+                                                     .onScopeGone = std::move(onScopeGone)});
   layer();
   // The modal came in on top; the toasts stay above it.
   for (const ShownToast& shown : m_toasts) {

@@ -63,9 +63,12 @@ class GlobalOverlayHost final : public QWidget {
   // Opens the modal `id` unless one is open. Asked for the open modal's id, it builds nothing
   // and answers that modal's result; asked for another while one is open, it answers none at
   // once and shows nothing. Escape closes the modal with none; the backdrop takes the pointer
-  // but does not close it; the focus goes back where it was when the modal opened.
+  // but does not close it; the focus goes back where it was when the modal opened. When the
+  // workspace goes with the modal open, `onScopeGone` runs first (where a form keeps what was
+  // typed), then the modal completes with none.
   template <typename T>
-  Task<std::optional<T>> showModal(QString id, ModalBuilder<T> builder, int width = kModalWidth);
+  Task<std::optional<T>> showModal(QString id, ModalBuilder<T> builder, int width = kModalWidth,
+                                   std::function<void()> onScopeGone = {});
   // Closes the open modal with none; nothing without one.
   void dismissModal();
 
@@ -100,8 +103,9 @@ class GlobalOverlayHost final : public QWidget {
   template <typename T>
   static AnyModalBuilder eraseResultType(ModalBuilder<T> builder);
 
-  Task<std::any> showModalAny(QString id, AnyModalBuilder builder, int width);
-  std::shared_ptr<ModalSlot> openModal(const QString& id, const AnyModalBuilder& builder, int width);
+  Task<std::any> showModalAny(QString id, AnyModalBuilder builder, int width, std::function<void()> onScopeGone);
+  std::shared_ptr<ModalSlot> openModal(const QString& id, const AnyModalBuilder& builder, int width,
+                                       std::function<void()> onScopeGone);
   void closeModal(const std::shared_ptr<ModalSlot>& slot, std::any result);
   void modalClosed(const std::shared_ptr<ModalSlot>& slot);
 
@@ -132,9 +136,11 @@ GlobalOverlayHost::AnyModalBuilder GlobalOverlayHost::eraseResultType(ModalBuild
 }
 
 template <typename T>
-Task<std::optional<T>> GlobalOverlayHost::showModal(QString id, ModalBuilder<T> builder, int width) {
+Task<std::optional<T>> GlobalOverlayHost::showModal(QString id, ModalBuilder<T> builder, int width,
+                                                    std::function<void()> onScopeGone) {
   // Nothing of the host is touched after the wait: it may be gone by then.
-  Task<std::any> pending = showModalAny(std::move(id), eraseResultType<T>(std::move(builder)), width);
+  Task<std::any> pending =
+      showModalAny(std::move(id), eraseResultType<T>(std::move(builder)), width, std::move(onScopeGone));
   const std::any result = co_await std::move(pending);
   if (const T* value = std::any_cast<T>(&result)) co_return *value;
   co_return std::nullopt;

@@ -1,0 +1,54 @@
+// What one holder keeps of the text its owner asked to save, in the draft store under that
+// owner: from the moment the save is asked until a save of that same text is confirmed. A save
+// refused or failed, by an expiry or anything else, leaves the copy, and the form it came from
+// starts from it the next time the same owner opens it for the same target. Shared with the
+// saves still running after the holder went: the copy is still this owner's.
+//
+// The keeper knows the last text it gave the store per key, so the confirmation of an older
+// save never drops a newer copy. Without a draft store nothing is kept. Never fails its caller.
+#pragma once
+
+#include "core/result.h"
+#include "core/task.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class DraftStore;
+
+class DraftKeeper {
+ public:
+  DraftKeeper(std::shared_ptr<DraftStore> drafts, QString owner);
+
+  // The user asked to save `text` under `key`: kept from now on.
+  void asked(const QString& key, const QString& text);
+  // A save of `text` under `key` went through: the copy goes unless a newer one was kept since.
+  void confirmed(const QString& key, const QString& text);
+  // `text` left unsaved (the form went with the workspace) is kept as it is.
+  Task<void> keep(QString key, QString text);
+  // The kept copy, or none.
+  Task<std::optional<QString>> kept(QString key);
+  // The user let the copy go.
+  Task<void> forget(QString key);
+
+  // Awaits `call`, a save of `text` under `key` that was asked already; a success confirms it.
+  template <typename T>
+  static Task<Result<T>> confirming(std::shared_ptr<DraftKeeper> keeper, QString key, QString text,
+                                    Task<Result<T>> call) {
+    Result<T> answer = co_await std::move(call);
+    if (keeper && answer.isSuccess()) keeper->confirmed(key, text);
+    co_return answer;
+  }
+
+ private:
+  std::shared_ptr<DraftStore> m_drafts;
+  QString m_owner;
+  QHash<QString, QString> m_latest;  // by key: the text last given to the store
+};
+
+}  // namespace qv
