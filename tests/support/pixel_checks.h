@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace qv::test {
@@ -34,6 +35,18 @@ inline QColor over(const QColor& top, const QColor& bottom) {
   const qreal a = top.alphaF();
   return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
                           top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+// How far apart two opaque colours read to the eye, as the ratio of their relative luminances
+// (each plus 0.05): 1 for the same lightness whatever the hue, 21 for black on white. Marks that
+// must be seen, like a focus ring, want at least 3 against what lies next to them.
+inline qreal contrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto linear = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const qreal la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 inline bool containsColour(const QImage& image, const QColor& colour) {

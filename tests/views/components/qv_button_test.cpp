@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -137,6 +138,88 @@ TEST_F(QvButtonTest, keyboardFocusDrawsATwoPixelPrimaryRingOnEveryToneAndClicksT
   EXPECT_EQ(QApplication::focusWidget(), last);
   QTest::mouseRelease(last, Qt::LeftButton, {}, centre(last));
 }
+
+// What the screen shows of a button's keyboard focus, tone by tone: the ring must stand out from
+// the face it is drawn on, which an accent ring on an accent fill does not, and pointer focus
+// shows none.
+struct FocusRingCase {
+  const char* name;
+  QvButtonTone tone;
+  QvButtonVariant variant;
+};
+
+class QvButtonFocusRingTest : public QvButtonTest, public ::testing::WithParamInterface<FocusRingCase> {
+ protected:
+  // Pixels whose new colour stands out from the old one to the eye, on each side of the button,
+  // walking in from the middle of that edge as far as a focus ring reaches; the fewest of the four
+  // sides. A change of hue alone, like an accent line on a red fill, does not count.
+  static int fewestContrastingOnASide(const QImage& before, const QImage& after) {
+    constexpr int kDepth = 6;
+    constexpr qreal kVisible = 3;
+    const int midX = before.width() / 2, midY = before.height() / 2;
+    const auto walk = [&](QPoint from, QPoint step) {
+      int count = 0;
+      for (int i = 0; i < kDepth; ++i) {
+        const QColor a = before.pixelColor(from + i * step), b = after.pixelColor(from + i * step);
+        if (test::contrastRatio(a, b) >= kVisible) ++count;
+      }
+      return count;
+    };
+    return std::min({walk({0, midY}, {1, 0}), walk({before.width() - 1, midY}, {-1, 0}), walk({midX, 0}, {0, 1}),
+                     walk({midX, before.height() - 1}, {0, -1})});
+  }
+};
+
+TEST_P(QvButtonFocusRingTest, tabFocusRingsTheFaceVisiblyAndPointerFocusShowsNoRing) {
+  const FocusRingCase& c = GetParam();
+  auto* button = add(QvButton::Params{.label = QStringLiteral("Guardar"),
+                                      .tone = c.tone,
+                                      .size = QvButtonSize::medium,
+                                      .variant = c.variant,
+                                      .icon = QvIcon::check,
+                                      .onPressed = [this] { ++pressed; },
+                                      .onMenuPressed = [this] { ++menuPressed; }});
+  const QImage unfocused = test::paintedOnScreen(*button);
+  ASSERT_FALSE(unfocused.isNull());
+
+  QTest::keyClick(&window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  const QImage focused = test::paintedOnScreen(*button);
+  test::saveScreenShot(focused, QStringLiteral("button_focus_ring_") + QString::fromLatin1(c.name));
+  // A ring all round the face, at the least, and one that reads against the face on every side.
+  EXPECT_GE(test::changedPixels(unfocused, focused), 2 * (button->width() + button->height()));
+  EXPECT_GE(fewestContrastingOnASide(unfocused, focused), 2);
+
+  // Focus given by the pointer draws nothing.
+  button->clearFocus();
+  button->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  EXPECT_EQ(test::changedPixels(unfocused, test::paintedOnScreen(*button)), 0);
+
+  // Nor does the keyboard's focus once the pointer presses the button: the screen is that of a
+  // button merely under the pointer.
+  button->clearFocus();
+  QTest::mouseMove(button, centre(button));
+  const QImage hovered = test::paintedOnScreen(*button);
+  QTest::keyClick(&window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  EXPECT_GT(test::changedPixels(hovered, test::paintedOnScreen(*button)), 0);
+  QTest::mousePress(button, Qt::LeftButton, {}, centre(button));
+  EXPECT_EQ(test::changedPixels(hovered, test::paintedOnScreen(*button)), 0);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, centre(button));
+  EXPECT_EQ(pressed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tones, QvButtonFocusRingTest,
+    ::testing::Values(FocusRingCase{"primary", QvButtonTone::primary, QvButtonVariant::text},
+                      FocusRingCase{"secondary", QvButtonTone::secondary, QvButtonVariant::text},
+                      FocusRingCase{"ghost", QvButtonTone::ghost, QvButtonVariant::text},
+                      FocusRingCase{"danger", QvButtonTone::danger, QvButtonVariant::text},
+                      FocusRingCase{"primaryIconOnly", QvButtonTone::primary, QvButtonVariant::iconOnly},
+                      FocusRingCase{"dangerIconOnly", QvButtonTone::danger, QvButtonVariant::iconOnly},
+                      FocusRingCase{"primarySplit", QvButtonTone::primary, QvButtonVariant::split}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QvButtonTest, activateKeysRunTheCommandOfTheFocusedButton) {
   auto* button = add(QvButton::Params{.label = QStringLiteral("Guardar"),

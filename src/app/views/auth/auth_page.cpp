@@ -17,7 +17,6 @@
 #include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_brand.h"
 #include "views/components/qv_button.h"
-#include "views/components/qv_filled_button_focus_ring.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_scroll_list.h"
 #include "views/components/qv_style_sheet.h"
@@ -77,10 +76,9 @@ W* authPageNamed(W* widget, const char* name) {
   return widget;
 }
 
-// The commands of a step span the card; a filled one shows its keyboard focus over its fill.
+// The commands of a step span the card.
 QvButton* wide(QvButton* button) {
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  QvFilledButtonFocusRing::attach(button);
   return button;
 }
 

@@ -35,6 +35,10 @@ constexpr qreal kMinWidthOverHeight = 8;
 constexpr qreal kButtonSpinnerSize = 16;
 constexpr qreal kButtonSpinnerStroke = 2;
 constexpr qreal kButtonFocusBorderWidth = 2;
+// The inner ring of a filled tone: one pixel of fill between it and the focus border, so the two
+// read as separate lines whatever the fill.
+constexpr qreal kButtonInnerRingInset = kButtonFocusBorderWidth + 1;
+constexpr qreal kButtonInnerRingWidth = 2;
 constexpr qreal kSplitArrowWidth = 34;
 constexpr qreal kSplitDividerWidth = 1;
 constexpr qreal kSplitChevronSize = 18;
@@ -46,18 +50,21 @@ struct ToneColors {
   QColor foreground;
   QColor border;
   qreal borderWidth;
+  // The accent focus border is lost against a strong fill; such a tone also rings its face inside
+  // the border in its foreground, the colour made to stand out from that fill.
+  bool focusRingsInside;
 };
 
 ToneColors toneColors(QvButtonTone tone) {
   switch (tone) {
     case QvButtonTone::primary:
-      return {tokens::primary, tokens::primaryHovered, tokens::white, tokens::transparent, 0};
+      return {tokens::primary, tokens::primaryHovered, tokens::white, tokens::transparent, 0, true};
     case QvButtonTone::secondary:
-      return {tokens::white, tokens::hoverFill, tokens::text, tokens::strongBorder, 1};
+      return {tokens::white, tokens::hoverFill, tokens::text, tokens::strongBorder, 1, false};
     case QvButtonTone::ghost:
-      return {tokens::transparent, tokens::hoverFill, tokens::secondaryText, tokens::transparent, 0};
+      return {tokens::transparent, tokens::hoverFill, tokens::secondaryText, tokens::transparent, 0, false};
     case QvButtonTone::danger:
-      return {tokens::danger, QColor(0xC9, 0x36, 0x36, 224), tokens::white, tokens::transparent, 0};
+      return {tokens::danger, QColor(0xC9, 0x36, 0x36, 224), tokens::white, tokens::transparent, 0, true};
   }
   return {};
 }
@@ -212,6 +219,8 @@ QvButton::Look QvButton::targetLook() const {
   look.label = isActive() ? colors.foreground : tokens::faintText;
   look.border = m_focused ? tokens::primary : colors.border;
   look.borderWidth = m_focused ? kButtonFocusBorderWidth : colors.borderWidth;
+  // Fades in and out by its opacity alone, never through black.
+  look.innerRing = m_focused && colors.focusRingsInside ? colors.foreground : qvClear(colors.foreground);
   look.size = naturalSize(m_params);
   return look;
 }
@@ -219,9 +228,10 @@ QvButton::Look QvButton::targetLook() const {
 QvButton::Look QvButton::currentLook() const {
   const qreal t = m_transition.progress();
   if (t >= 1) return m_to;
-  return Look{qvLerp(m_from.background, m_to.background, t), qvLerp(m_from.foreground, m_to.foreground, t),
-              qvLerp(m_from.label, m_to.label, t),           qvLerp(m_from.border, m_to.border, t),
-              qvLerp(m_from.borderWidth, m_to.borderWidth, t), qvLerp(m_from.size, m_to.size, t)};
+  return Look{qvLerp(m_from.background, m_to.background, t),   qvLerp(m_from.foreground, m_to.foreground, t),
+              qvLerp(m_from.label, m_to.label, t),             qvLerp(m_from.border, m_to.border, t),
+              qvLerp(m_from.borderWidth, m_to.borderWidth, t), qvLerp(m_from.innerRing, m_to.innerRing, t),
+              qvLerp(m_from.size, m_to.size, t)};
 }
 
 void QvButton::retarget(bool animate) {
@@ -254,6 +264,10 @@ void QvButton::paintEvent(QPaintEvent*) {
     const QRectF chevron(layout.arrow.center() - QPointF(kSplitChevronSize / 2, kSplitChevronSize / 2),
                          QSizeF(kSplitChevronSize, kSplitChevronSize));
     paintQvIcon(painter, QvIcon::chevronDown, chevron, look.foreground);
+  }
+  if (look.innerRing.alpha() > 0) {
+    paintQvRoundedBox(painter, face.adjusted(kButtonInnerRingInset, kButtonInnerRingInset, -kButtonInnerRingInset, -kButtonInnerRingInset),
+                      kButtonRadius - kButtonInnerRingInset, tokens::transparent, look.innerRing, kButtonInnerRingWidth);
   }
 
   if (m_params.loading) {

@@ -49,7 +49,8 @@ class QvButton : public QWidget {
 
   // Enabled, not loading, and there is something to run.
   bool isActive() const;
-  // Whether the keyboard focus ring is shown.
+  // Whether the keyboard focus ring is shown. On the filled tones (primary, danger), whose fill the
+  // accent border does not stand out from, a second ring in the label's colour runs inside it.
   bool showsFocusRing() const { return m_focused; }
 
   QSize sizeHint() const override;
@@ -76,6 +77,7 @@ class QvButton : public QWidget {
     QColor label;
     QColor border;
     qreal borderWidth = 0;
+    QColor innerRing;  // clear unless a filled tone shows its focus
     QSizeF size;
 
     bool operator==(const Look&) const = default;

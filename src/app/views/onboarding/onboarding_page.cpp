@@ -3,7 +3,6 @@
 
 #include "views/auth/auth_page.h"
 #include "views/components/qv_button.h"
-#include "views/components/qv_filled_button_focus_ring.h"
 #include "views/components/qv_glyph.h"
 #include "views/components/qv_rounded_box.h"
 #include "views/components/qv_scroll_list.h"
@@ -239,7 +238,6 @@ OnboardingPage::OnboardingPage(OnboardingState state, std::function<void()> onPr
                                .variant = QvButtonVariant::text},
                               footer),
                  "onboardingNext");
-  QvFilledButtonFocusRing::attach(m_next);
   buttons->addWidget(m_next);
   buttons->addStretch(1);
   layout->addWidget(footer);
