@@ -60,6 +60,7 @@
 #include "support/fake_external_link_service.h"
 #include "support/fake_preference_store.h"
 #include "support/null_local_cache_service.h"
+#include "support/pixel_checks.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
@@ -754,7 +755,7 @@ TEST_F(QuorvantaOnboardingTest, aFreshInstallationGuidesTheFirstUserAndASignInOn
   for (int i = 0; i < 3; ++i) pressRight();
   ASSERT_TRUE(guide()->authPage());
   EXPECT_EQ(guide()->authPage()->mode(), AuthMode::register_);
-  test::snapshot(*root).save(QStringLiteral("/tmp/h47/root_last_slide.png"));
+  test::saveScreenShot(test::screenImage(*root), QStringLiteral("root_last_slide"));
 
   session.auth->loginAnswer = Success{AuthResultBo(test::sessionFor(kOwner))};
   test::await(global->login(kOwner, QStringLiteral("secret")));

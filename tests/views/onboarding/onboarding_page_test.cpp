@@ -306,7 +306,7 @@ TEST_F(OnboardingPageTest, theLastSlideFitsALaptopWindowWithItsButtonsMargin) {
     EXPECT_LE(back->mapTo(&root, QPoint(0, back->height())).y(), root.height() - c.margin);
     const QWidget* card = find("onboardingCard");
     EXPECT_LE(card->mapTo(&root, QPoint(0, card->height())).y(), back->mapTo(&root, QPoint()).y());
-    test::screenImage(root).save(QStringLiteral("/tmp/h47/slide_4_%1x%2.png").arg(c.window.width()).arg(c.window.height()));
+    test::saveScreenShot(test::screenImage(root), QStringLiteral("slide_4_%1x%2").arg(c.window.width()).arg(c.window.height()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "state/onboarding/onboarding_cubit.h"
 
 #include "support/fake_preference_store.h"
+#include "support/pixel_checks.h"
 #include "views/auth/auth_view_fixture.h"
 
 namespace qv::test {
@@ -43,11 +44,10 @@ class OnboardingViewTest : public AuthViewTest {
   // Sign-in pages in the window, hidden ones included.
   int authPages() const { return static_cast<int>(root.findChildren<AuthPage*>().size()); }
 
-  // Saves what the window shows under /tmp/h47 for a look.
+  // Keeps what the screen shows of the window for a look (see saveScreenShot).
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/h47"));
-    root.grab().save(QStringLiteral("/tmp/h47/") + name + QStringLiteral(".png"));
+    saveScreenShot(screenImage(root), name);
   }
 
   std::shared_ptr<RecordingObservabilityService> observability = RecordingObservabilityService::create();
