@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QMargins>
 #include <QPixmap>
 #include <QScreen>
 #include <QString>
@@ -143,6 +144,20 @@ inline QString saveScreenShot(const QImage& image, const QString& name) {
   if (!QDir().mkpath(folder)) return {};
   const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
   return image.save(path) ? path : QString();
+}
+
+// Whether `widget` lies whole inside `outer`, itself given in `window`'s coordinates, with at
+// least `margins` free on each side.
+inline ::testing::AssertionResult liesInside(const QWidget& widget, const QWidget& window, QRect outer,
+                                            QMargins margins = {}) {
+  const QRect shown(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+  const QRect room = outer.marginsRemoved(margins);
+  if (widget.isVisibleTo(&window) && room.contains(shown)) return ::testing::AssertionSuccess();
+  const auto text = [](QRect r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+  };
+  return ::testing::AssertionFailure() << widget.objectName().toStdString() << " at " << text(shown)
+                                       << (widget.isVisibleTo(&window) ? "" : " hidden") << ", room " << text(room);
 }
 
 }  // namespace qv::test

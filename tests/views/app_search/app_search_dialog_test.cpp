@@ -9,11 +9,14 @@
 #include "views/portfolio/app_search_skeleton.h"
 #include "views/portfolio/elided_text_label.h"
 
+#include "support/pixel_checks.h"
+
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 
 #include <cstdlib>
+#include <functional>
 
 namespace qv {
 namespace {
@@ -55,6 +58,79 @@ TEST_F(AppSearchDialogTest, aLowWindowGivesTheContentItsMinimumHeightAndScrollsI
   EXPECT_GE(sheet()->scrollArea()->widget()->height(), AppSearchSheet::kMinContentHeight);
   EXPECT_GT(sheet()->scrollArea()->verticalScrollBar()->maximum(), 0);
 }
+
+// A laptop window, also as the client area under a window manager's title bar: the card keeps
+// its sides, the whole dialog shows at once inside the card's insets (nothing of the content
+// scrolls away) and only the result list scrolls, in the states that stack the most lines: the
+// skeleton under a link notice and the footer's spinner, and a saved page whose refresh failed,
+// with the status, the pager, the error and "Reintentar". In demo mode, where a new user starts,
+// the demo notice stands above them too.
+class AppSearchSheetFitTest : public AppSearchFixture, public testing::WithParamInterface<ExperienceMode> {};
+
+TEST_P(AppSearchSheetFitTest, theWholeDialogFitsALaptopWindowAboveItsBottomInset) {
+  struct State {
+    const char* name;
+    std::function<void()> enter;
+  };
+  test::ModeServices& fakes = services(GetParam());
+  const QString link = QStringLiteral("https://apps.apple.com/es/app/notas/id123456789");
+  const State states[] = {
+      {"skeleton-under-notice",
+       [&] {
+         fakes.portfolio->localSearchGate.hold(true);
+         fakes.portfolio->refreshSearchGate.hold(true);
+         search(link);
+         ASSERT_EQ(dialog().resultArea()->currentWidget(), dialog().skeleton());
+         ASSERT_TRUE(dialog().noticeLabel()->isVisible());
+       }},
+      {"failed-refresh-of-a-saved-page",
+       [&] {
+         fakes.portfolio->localSearchGate.hold(false);
+         fakes.portfolio->refreshSearchGate.hold(false);
+         fakes.portfolio->localPageAnswer = Success{storePage(manyApps(50, 2), 120, 2)};
+         fakes.portfolio->refreshPageAnswer = Failure{test::retryableError(30s)};
+         search(QStringLiteral("juegos"));
+         ASSERT_TRUE(dialog().retryButton()->isVisible());
+         ASSERT_TRUE(dialog().pager()->isVisible());
+       }},
+  };
+  open(GetParam());
+  const bool demo = GetParam() == ExperienceMode::demo;
+  for (const QSize size : {QSize(1280, 820), QSize(1280, 780), QSize(1024, 680)}) {
+    window.resize(size);
+    settle();
+    for (const State& state : states) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " " << state.name);
+      openSearch();
+      state.enter();
+      AppSearchDialog& shown = dialog();
+      EXPECT_EQ(shown.demoNotice()->isVisible(), demo);
+      QWidget* card = sheet()->card();
+      ASSERT_TRUE(test::liesInside(*card, window, window.rect()));
+      EXPECT_EQ(card->height(), qRound(size.height() * AppSearchSheet::kHeightFraction));
+      EXPECT_EQ(sheet()->scrollArea()->verticalScrollBar()->maximum(), 0);
+      const QRect cardRect(card->mapTo(&window, QPoint()), card->size());
+      for (QWidget* part : {shown.findChild<QWidget*>(QStringLiteral("app-search-title")), static_cast<QWidget*>(shown.searchInput()),
+                            static_cast<QWidget*>(shown.storefrontSelect()), shown.findChild<QWidget*>(QStringLiteral("app-search-footer"))})
+        EXPECT_TRUE(test::liesInside(*part, window, cardRect, AppSearchSheet::kInsets));
+      for (QWidget* last : {static_cast<QWidget*>(shown.retryButton()), shown.pager(), shown.statusSpinner()})
+        if (last->isVisible()) EXPECT_TRUE(test::liesInside(*last, window, cardRect, AppSearchSheet::kInsets));
+      EXPECT_GT(shown.resultArea()->height(), 0);
+      test::saveScreenShot(test::screenImage(window),
+                           QStringLiteral("app_search_%1_%2_%3x%4")
+                               .arg(demo ? "demo" : "normal", state.name)
+                               .arg(size.width())
+                               .arg(size.height()));
+      sheet()->closeSheet();
+      settle();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AppSearchSheetFitTest, testing::Values(ExperienceMode::normal, ExperienceMode::demo),
+                         [](const testing::TestParamInfo<ExperienceMode>& info) {
+                           return std::string(info.param == ExperienceMode::demo ? "demo" : "normal");
+                         });
 
 TEST_F(AppSearchDialogTest, aClickOutsideTheCardClosesItAndResetsTheSearchAClickInsideDoesNot) {
   normal().portfolio->localPageAnswer = Success{storePage({storeApp("1")})};

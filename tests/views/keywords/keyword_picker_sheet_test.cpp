@@ -16,6 +16,7 @@
 #include "state/research/research_state_fakes.h"
 #include "support/async_wait.h"
 #include "support/component_environment.h"
+#include "support/pixel_checks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,54 @@ TEST_F(KeywordPickerSheetTest, aBatchWithRejectionsStaysOpenWithTheCounts) {
   QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
   QTest::mouseClick(sheet()->closeButton(), Qt::LeftButton);
   EXPECT_EQ(closes, 2);
+}
+
+// In a laptop window, also as the client area under a window manager's title bar, the panel
+// keeps its sides and its top and stands inside the window; the heading, the body and the footer
+// stay inside the panel's insets, with the body scrolling when its rows need more. Idle, and with
+// rows, a selection, the red count line of a partial save and a save error above the footer.
+TEST_F(KeywordPickerSheetTest, keepsItsMarginsInALaptopWindow) {
+  const std::function<void()> states[] = {
+      [] {},
+      [this] {
+        type("foto");
+        QTest::mouseClick(rowButton(0), Qt::LeftButton);
+        QTest::mouseClick(rowButton(1), Qt::LeftButton);
+        settle();
+        research->addAnswer = Success{BatchKeywordResultBo{
+            .added = 1, .rejected = 1, .rejectedValues = {QStringLiteral("kw-foto filtros")}}};
+        QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
+        settle();
+        research->addAnswer = Failure{AppError(AppErrorCode::validation, QStringLiteral("Límite de keywords alcanzado."), false)};
+        QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(named<QLabel>("keyword-picker-save-error"));
+        ASSERT_TRUE(named<QLabel>("keyword-picker-rejected"));
+      },
+  };
+  int stateIndex = 0;
+  for (const auto& enter : states) {
+    enter();
+    for (const QSize size : {QSize(1280, 820), QSize(1280, 780), QSize(1024, 680)}) {
+      SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " state " << stateIndex);
+      window.resize(size);
+      settle();
+      QWidget* panel = presenter->card();
+      ASSERT_TRUE(test::liesInside(*panel, window, window.rect()));
+      const int width = std::min(KeywordPickerSheet::kWidth, size.width());
+      EXPECT_EQ(panel->geometry(), QRect((size.width() - width) / 2,
+                                         size.height() - qRound(size.height() * KeywordPickerSheet::kHeightFraction),
+                                         width, qRound(size.height() * KeywordPickerSheet::kHeightFraction)));
+      const QRect room(panel->mapTo(&window, QPoint()), panel->size());
+      for (QWidget* part : {static_cast<QWidget*>(sheet()->closeButton()), named<QWidget>("keyword-picker-title"),
+                            named<QWidget>("keyword-picker-body"), static_cast<QWidget*>(sheet()->cancelButton()),
+                            static_cast<QWidget*>(sheet()->addButton())})
+        EXPECT_TRUE(test::liesInside(*part, window, room, KeywordPickerSheet::kPanelInsets));
+      test::saveScreenShot(test::screenImage(window),
+                           QStringLiteral("keyword_picker_%1_%2x%3").arg(stateIndex).arg(size.width()).arg(size.height()));
+    }
+    ++stateIndex;
+  }
 }
 
 TEST_F(KeywordPickerSheetTest, chipsRemoveTheirKeyword) {

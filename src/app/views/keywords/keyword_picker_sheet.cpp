@@ -150,7 +150,7 @@ class KeywordPickerPanel final : public QvParentFittedCard {
   explicit KeywordPickerPanel(QWidget* content)
       : QvParentFittedCard({.radius = tokens::radiusSheet,
                             .squareBottom = true,
-                            .insets = QMargins(24, 20, 24, 16),
+                            .insets = KeywordPickerSheet::kPanelInsets,
                             .shadow = tokens::shadowLarge},
                            KeywordPickerSheet::kWidth, nullptr) {
     setObjectName(QStringLiteral("keyword-picker-panel"));

@@ -8,6 +8,7 @@
 
 #include "core/task.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -43,6 +44,7 @@ class KeywordPickerSheet final : public QWidget {
   static constexpr qreal kHeightFraction = 0.88;
   static constexpr int kSideBySideWidth = 650;  // the search and the selection stand side by side from here
   static constexpr int kTableMinWidth = 980;
+  static constexpr QMargins kPanelInsets{24, 20, 24, 16};  // between the panel's edge and the sheet
 
   // `parent` must already stand below the provider of the picker.
   KeywordPickerSheet(Params params, QWidget* parent);

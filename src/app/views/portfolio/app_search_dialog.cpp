@@ -184,6 +184,10 @@ void AppSearchDialog::build() {
   m_results->insertWidget(appSearchMessagePage, m_message);
   m_results->insertWidget(appSearchSkeletonPage, m_skeleton);
   m_results->insertWidget(appSearchListPage, list.area);
+  // The result area takes the height the rest leaves; the list scrolls inside it. Were the
+  // skeleton's or the message's height its minimum, a notice or a wrapped error line would push
+  // the footer below the sheet's bottom edge in a laptop window.
+  m_results->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

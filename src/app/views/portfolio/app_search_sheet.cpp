@@ -24,7 +24,7 @@ class AppSearchSheet::Card final : public QvOverlayCard {
   Card(QWidget* content, QWidget* parent)
       : QvOverlayCard({.radius = tokens::radiusSheet,
                        .squareBottom = true,
-                       .insets = QMargins(24, 20, 24, 16),
+                       .insets = kInsets,
                        .shadow = tokens::shadowLarge},
                       kWidth, parent) {
     setContent(content);

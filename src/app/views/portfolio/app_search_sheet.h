@@ -5,6 +5,7 @@
 // it; the focus goes back to where it was.
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ class AppSearchSheet final : public QWidget {
   static constexpr int kWidth = 1000;
   static constexpr qreal kHeightFraction = 0.8;
   static constexpr int kMinContentHeight = 480;
+  static constexpr QMargins kInsets{24, 20, 24, 16};  // between the card's edge and the content
 
   // Shows the sheet over `anchor`'s window at once.
   static AppSearchSheet* show(QWidget* anchor, Params params);

@@ -65,6 +65,9 @@ AppSearchSkeleton::AppSearchSkeleton(QWidget* parent) : QWidget(parent) {
   }
   m_shimmer = new QvShimmer({.child = rows}, this);
   auto* layout = new QVBoxLayout(this);
+  // A result area lower than the placeholder cuts its last rows off instead of pressing them
+  // into each other.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->setContentsMargins(0, 16, 0, 0);
   layout->setSpacing(16);
   layout->addWidget(new QvActivityIndicator(24, 0, this), 0, Qt::AlignHCenter);
