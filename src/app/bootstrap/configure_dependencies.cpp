@@ -65,8 +65,14 @@
 
 #include <QUrl>
 
+#include <memory>
+#include <stdexcept>
+
 namespace qv {
 namespace {
+
+// Held by the locator only, so the error reports' session readers can tell its entries are gone.
+struct ReportingRegistrations {};
 
 // The interceptors' services, looked up now; the observability service is built by its first
 // lookup here, with the authentication client.
@@ -284,16 +290,27 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
   // Error reports: the queue and the service share the session's generation and, for the queue,
   // the backend user id read from the access token.
   const QString flavor = flavorName(config.flavor);
-  const SessionGenerationReader sessionGeneration = [services] {
+  // A report can finish after the registrations it was made under are gone (a reset of a failed
+  // start-up, the end of the program): its readers then find no session instead of the locator's
+  // old entries.
+  const auto registrations = std::make_shared<ReportingRegistrations>();
+  locator.registerSingleton<ReportingRegistrations>(registrations);
+  const std::weak_ptr<ReportingRegistrations> registered = registrations;
+  const SessionGenerationReader sessionGeneration = [services, registered] {
+    if (registered.expired()) return -1;
     return static_cast<int>(services->get<AuthenticationService>()->sessionGeneration());
+  };
+  const AccessTokenReader accessToken = [services, registered] {
+    if (registered.expired()) throw std::logic_error("the session's services are gone");
+    return services->get<AuthenticationService>()->readAccessToken();
   };
   locator.registerLazySingleton<ReportingApiService>(
       [services, parseErrors] { return std::make_shared<ReportingApiService>(services->get<HttpClient>(), parseErrors); });
   locator.registerLazySingleton<DiagnosticQueueService>(
-      [services, flavor, sessionGeneration, preferences] {
+      [services, flavor, sessionGeneration, accessToken, preferences] {
         return std::make_shared<DiagnosticQueueService>(
             services->get<ReportingApiService>(), flavor, sessionGeneration,
-            userIdCallback([services] { return services->get<AuthenticationService>()->readAccessToken(); }),
+            userIdCallback(accessToken),
             preferences);
       },
       disposeDiagnosticQueue);
