@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStyle>
 
 int main(int argc, char* argv[]) {
   qv::host::HostApplication app(argc, argv);
@@ -29,7 +30,9 @@ int main(int argc, char* argv[]) {
   window.setMinimumSize(960, 640);
   const QRect available = app.primaryScreen() ? app.primaryScreen()->availableGeometry() : QRect(0, 0, 1440, 900);
   const QSize size(qMin(1280, available.width()), qMin(820, available.height()));
-  window.setGeometry(QRect(available.center() - QPoint(size.width() / 2, size.height() / 2), size));
+  // Centred by sizes, not by QRect::center(), which rounds down and put a window as large as the
+  // screen one pixel past its left and top edges.
+  window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 
   qv::PluginRegistry registry;
   qv::host::startWindow(window, registry, entry);
