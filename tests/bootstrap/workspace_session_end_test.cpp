@@ -299,15 +299,15 @@ enum class ReturningUser { same, other };
 // then made to fail its renewal.
 class OneKeywordWorkspaceTest : public WorkspaceSessionEndTest {
  protected:
-  // The backend of a user with one tracked app in one folder, one market and one tracked keyword,
-  // which stores the note it is sent.
-  void serveOneKeyword() {
+  // The backend of a user with one tracked app in one folder (and `temporaryApps`), one market and
+  // one tracked keyword, which stores the note it is sent.
+  void serveOneKeyword(Json temporaryApps = Json::array()) {
     const QString portfolio = QStringLiteral("/api/v1/desktop/portfolio/");
     backend.on("GET", portfolio,
                test::FakeAnswer::json(test::overviewJson(
                    Json::array({test::folderJson("folder-1", 0)}),
                    Json::array({test::with(test::trackedAppJson("app-1", 0), {{"folder_uuid", "folder-1"}})}),
-                   Json::array())));
+                   std::move(temporaryApps))));
     backend.on("GET", portfolio + "contexts/", test::FakeAnswer::json(Json::array({test::marketContextJson("ctx-1")})));
     backend.on("POST", portfolio + "contexts/ctx-1/select/", test::FakeAnswer::json(test::marketContextJson("ctx-1")));
     backend.on("GET", QStringLiteral("/api/v1/desktop/catalogs/storefronts/"),
@@ -526,12 +526,8 @@ class RenewalRefusedFormTest : public OneKeywordWorkspaceTest,
   // Besides the keyword: an idea at the top level and one tag; every form's save stores the text
   // it was sent.
   void serveFormTargets() {
+    serveOneKeyword(Json::array({test::with(test::temporaryAppJson("tmp-1", 0), {{"folder_uuid", nullptr}})}));
     const QString portfolio = QStringLiteral("/api/v1/desktop/portfolio/");
-    backend.on("GET", portfolio,
-               test::FakeAnswer::json(test::overviewJson(
-                   Json::array({test::folderJson("folder-1", 0)}),
-                   Json::array({test::with(test::trackedAppJson("app-1", 0), {{"folder_uuid", "folder-1"}})}),
-                   Json::array({test::with(test::temporaryAppJson("tmp-1", 0), {{"folder_uuid", nullptr}})}))));
     backend.on("GET", portfolio + "tags/", test::FakeAnswer::json(Json::array({test::userTagJson("tag-1")})));
     const auto storing = [this](Json answer, const char* field) {
       return [this, answer, field](const test::FakeRequest& request) {
@@ -633,7 +629,6 @@ class RenewalRefusedFormTest : public OneKeywordWorkspaceTest,
 // through lets the copy go.
 TEST_P(RenewalRefusedFormTest, aTextSavedAsTheSessionDiesWaitsForItsOwnerInItsForm) {
   const QString typed = QStringLiteral("Texto de Nora al caducar 3d9a");
-  serveOneKeyword();
   serveFormTargets();
   start();
   signIn(kNora);

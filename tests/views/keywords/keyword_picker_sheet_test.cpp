@@ -86,6 +86,17 @@ class KeywordPickerSheetTest : public ::testing::Test {
     clock.advance(KeywordPickerCubit::kDebounce);
     settle();
   }
+  // Two rows of "foto" chosen and saved, the server taking one and rejecting the other.
+  void saveTwoWithOneRejected() {
+    type("foto");
+    QTest::mouseClick(rowButton(0), Qt::LeftButton);
+    QTest::mouseClick(rowButton(1), Qt::LeftButton);
+    settle();
+    research->addAnswer = Success{BatchKeywordResultBo{
+        .added = 1, .rejected = 1, .rejectedValues = {QStringLiteral("kw-foto filtros")}}};
+    QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
+    settle();
+  }
   void shoot(const QString& name) {
     settle();
     QDir().mkpath(QStringLiteral("/tmp/hE"));
@@ -296,14 +307,7 @@ TEST_F(KeywordPickerSheetTest, whileSavingEveryControlIsOffAndNothingClosesTheSh
 }
 
 TEST_F(KeywordPickerSheetTest, aBatchWithRejectionsStaysOpenWithTheCounts) {
-  type("foto");
-  QTest::mouseClick(rowButton(0), Qt::LeftButton);
-  QTest::mouseClick(rowButton(1), Qt::LeftButton);
-  settle();
-  research->addAnswer = Success{BatchKeywordResultBo{
-      .added = 1, .rejected = 1, .rejectedValues = {QStringLiteral("kw-foto filtros")}}};
-  QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
-  settle();
+  saveTwoWithOneRejected();
 
   EXPECT_EQ(saves, 0);
   QLabel* rejected = named<QLabel>("keyword-picker-rejected");
@@ -334,14 +338,7 @@ TEST_F(KeywordPickerSheetTest, keepsItsMarginsInALaptopWindow) {
   const std::function<void()> states[] = {
       [] {},
       [this] {
-        type("foto");
-        QTest::mouseClick(rowButton(0), Qt::LeftButton);
-        QTest::mouseClick(rowButton(1), Qt::LeftButton);
-        settle();
-        research->addAnswer = Success{BatchKeywordResultBo{
-            .added = 1, .rejected = 1, .rejectedValues = {QStringLiteral("kw-foto filtros")}}};
-        QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
-        settle();
+        saveTwoWithOneRejected();
         research->addAnswer = Failure{AppError(AppErrorCode::validation, QStringLiteral("Límite de keywords alcanzado."), false)};
         QTest::mouseClick(sheet()->addButton(), Qt::LeftButton);
         settle();

@@ -26,7 +26,6 @@ class FormDraft {
 
   // The text the field starts with: the kept copy, else `saved`.
   QString startText(const QString& saved) const { return m_kept.value_or(saved); }
-  bool hasKeptText() const { return m_kept.has_value(); }
   // The field whose text is kept; marks the form as shown.
   void follow(QLineEdit* field);
   // The user asked to save the field's text.
