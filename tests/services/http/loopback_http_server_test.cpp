@@ -1,19 +1,25 @@
 // The loopback server core with raw sockets: limits enforced before a handler runs, one request
-// in flight per connection, clients that leave early.
+// in flight per connection, clients that leave early, the connection cap.
 #include "core/clock.h"
 #include "services/http/server/loopback_http_server.h"
 #include "support/async_wait.h"
 #include "support/blocking_http_client.h"
 
+#include <QSet>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -41,6 +47,8 @@ class RawClient {
     return test::pumpUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
   }
   void leave() { m_socket.abort(); }
+  bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+  quint16 localPort() const { return m_socket.localPort(); }
   const QByteArray& received() const { return m_received; }
 
  private:
@@ -48,14 +56,44 @@ class RawClient {
   QByteArray m_received;
 };
 
+// The fixture's virtual clock as the server reads it, counting the readings. The server reads it
+// each time it takes bytes of a request, so a count that moved after one client sent (and no other
+// had anything unread) means the server has taken that client's bytes, at the reading of then.
+class CountedClock final : public Clock {
+ public:
+  explicit CountedClock(const VirtualClock& time) : m_time(time) {}
+  Instant now() const override { return m_time.now(); }
+  Duration elapsed() const override {
+    ++m_readings;
+    return m_time.elapsed();
+  }
+  int readings() const { return m_readings; }
+
+ private:
+  const VirtualClock& m_time;
+  mutable int m_readings = 0;
+};
+
+// An answer longer than the system's socket buffers take at once.
+const QByteArray& longAnswer() {
+  static const QByteArray bytes = [] {
+    QByteArray made(16 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < made.size(); ++i) made[i] = static_cast<char>(i % 251);
+    return made;
+  }();
+  return bytes;
+}
+
 class LoopbackHttpServerTest : public ::testing::Test {
  protected:
   VirtualClock clock;
+  CountedClock counted{clock};
   std::shared_ptr<QStringList> handled = std::make_shared<QStringList>();
-  HttpServerLimits limits{.maxHeaderBytes = 1024, .maxBodyBytes = 16};
+  HttpServerLimits limits{.maxHeaderBytes = 1024, .maxBodyBytes = 16, .clock = &counted};
   std::unique_ptr<LoopbackHttpServer> server = start();
 
-  // Echoes method, path and body; "/slow" answers after 5 s on the virtual clock.
+  // Echoes method, path and body; "/slow" answers after 5 s on the virtual clock, "/long" with
+  // longAnswer().
   std::unique_ptr<LoopbackHttpServer> start() {
     auto log = handled;
     Scheduler* scheduler = &clock;
@@ -64,6 +102,7 @@ class LoopbackHttpServerTest : public ::testing::Test {
           log->append(request.method + ' ' + request.target);
           EXPECT_TRUE(request.peerAddress.isLoopback());
           if (request.path == QLatin1String("/slow")) co_await scheduler->sleep(5s);
+          if (request.path == QLatin1String("/long")) co_return HttpServerResponse{.status = 200, .body = longAnswer()};
           co_return HttpServerResponse{.status = 200,
                                        .headers = {{"Content-Type", "text/plain"}},
                                        .body = request.method.toUtf8() + ' ' + request.path.toUtf8() + ' ' +
@@ -72,6 +111,27 @@ class LoopbackHttpServerTest : public ::testing::Test {
         limits);
     EXPECT_TRUE(made->listen());
     return made;
+  }
+
+  // Sends `bytes` and waits until the server has taken them; false when it closed the connection.
+  bool sendTaken(RawClient& client, const QByteArray& bytes) {
+    const int before = counted.readings();
+    client.send(bytes);
+    return test::pumpUntil([&] { return counted.readings() > before || !client.isOpen(); }) && client.isOpen();
+  }
+
+  // The client ports of the connections the server holds open.
+  QSet<quint16> held() const {
+    QSet<quint16> ports;
+    for (const QTcpSocket* socket : server->findChildren<QTcpSocket*>()) {
+      if (socket->state() == QAbstractSocket::ConnectedState) ports.insert(socket->peerPort());
+    }
+    return ports;
+  }
+  bool holds(const QSet<quint16>& ports) {
+    const bool settled = test::pumpUntil([&] { return held() == ports; });
+    EXPECT_EQ(held(), ports);
+    return settled;
   }
 };
 
@@ -237,32 +297,72 @@ TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSched
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-// A client that reads the answer and the server's end of sending, and may go on sending after it.
-class HalfClosedClient {
+// A client on a plain socket that reads only when told to: it may leave an answer waiting, read
+// the server's end of sending, and go on sending after it.
+class PassiveClient {
  public:
-  explicit HalfClosedClient(quint16 port) : m_fd(test::connectLoopback(port)) {
+  explicit PassiveClient(quint16 port) : m_fd(test::connectLoopback(port)) {
     EXPECT_GE(m_fd, 0);
     ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
   }
-  ~HalfClosedClient() { ::close(m_fd); }
+  ~PassiveClient() { ::close(m_fd); }
 
   void send(const QByteArray& bytes) {
     EXPECT_EQ(::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL), bytes.size());
   }
+  // Until the first bytes of an answer wait to be read.
+  bool waitForBytes() {
+    return test::pumpUntil([&] {
+      int waiting = 0;
+      return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    });
+  }
   // Everything up to the server's end of sending.
   bool readToEnd() {
-    return test::pumpUntil([&] {
-      char buffer[4096];
-      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-      if (n > 0) m_received.append(buffer, n);
-      return n == 0;
-    });
+    read([] { return false; });
+    return m_ended;
+  }
+  // Until the server's end of sending or a reset.
+  bool waitForClose() {
+    read([] { return false; });
+    return m_ended || m_failed;
+  }
+  // Until what was read is `enough`; false when the connection ends before.
+  bool readUntil(const std::function<bool(const QByteArray& received)>& enough) {
+    return read([&] { return enough(m_received); });
+  }
+  quint16 localPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
   }
   const QByteArray& received() const { return m_received; }
 
  private:
+  bool read(const std::function<bool()>& enough) {
+    test::pumpUntil([&] {
+      char buffer[64 * 1024];
+      while (!enough() && !m_ended && !m_failed) {
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+          m_received.append(buffer, n);
+        } else if (n == 0) {
+          m_ended = true;
+        } else if (errno != EINTR) {
+          m_failed = errno != EAGAIN && errno != EWOULDBLOCK;
+          break;
+        }
+      }
+      return enough() || m_ended || m_failed;
+    });
+    return enough();
+  }
+
   int m_fd;
   QByteArray m_received;
+  bool m_ended = false;   // the server's end of sending
+  bool m_failed = false;  // a reset
 };
 
 // After a refusal the connection reads and drops what the client still sends, so that the client
@@ -289,7 +389,7 @@ TEST_F(LoopbackHttpServerTest, aRefusedClientThatGoesOnSendingIsClosedPastTheLin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server = start();
-    HalfClosedClient client(server->port());
+    PassiveClient client(server->port());
     client.send("POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n");
     ASSERT_TRUE(client.readToEnd());
     EXPECT_TRUE(client.received().startsWith("HTTP/1.1 413 "));
@@ -317,6 +417,147 @@ TEST_F(LoopbackHttpServerTest, aRefusedClientThatGoesOnSendingIsClosedPastTheLin
     next.send("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_TRUE(next.waitForAnswers(1));
     EXPECT_TRUE(test::pumpUntil([&] { return serverSockets() == 2; }));
+  }
+}
+
+// Who gives way at the cap, one arrival at a time. Every arrival asks for a slow answer and so
+// keeps its place: the lingering and the idle go first, oldest first; then the half-sent one whose
+// client has been silent longest, though it is not the oldest; a request being answered never, so
+// the arrival after them is refused.
+TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLongestSilent) {
+  limits.maxConnections = 6;
+  server = start();
+  const QByteArray slow = "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n";
+  RawClient steady(server->port());
+  RawClient silent(server->port());
+  PassiveClient lingering(server->port());
+  RawClient keptAlive(server->port());
+  RawClient fresh(server->port());
+  RawClient busy(server->port());
+
+  ASSERT_TRUE(sendTaken(silent, "POST /a HTTP/1.1\r\nHost: x\r\nContent-"));
+  lingering.send("POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n");
+  ASSERT_TRUE(lingering.readToEnd());  // refused, the server's end of sending shut
+  keptAlive.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(keptAlive.waitForAnswers(1));
+  clock.advance(10ms);
+  ASSERT_TRUE(sendTaken(steady, "POST /d HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbo"));
+  busy.send(slow);
+  ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2; }));
+  QSet<quint16> expected = {steady.localPort(),    silent.localPort(), lingering.localPort(),
+                            keptAlive.localPort(), fresh.localPort(),  busy.localPort()};
+  ASSERT_TRUE(holds(expected));
+
+  const std::pair<const char*, quint16> givingWay[] = {
+      {"lingering", lingering.localPort()}, {"kept alive", keptAlive.localPort()}, {"fresh", fresh.localPort()},
+      {"silent", silent.localPort()},       {"steady", steady.localPort()},
+  };
+  std::vector<std::unique_ptr<RawClient>> arrived;
+  for (const auto& [name, port] : givingWay) {
+    SCOPED_TRACE(name);
+    arrived.push_back(std::make_unique<RawClient>(server->port()));
+    arrived.back()->send(slow);
+    ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2 + static_cast<qsizetype>(arrived.size()); }));
+    expected.remove(port);
+    expected.insert(arrived.back()->localPort());
+    ASSERT_TRUE(holds(expected));
+  }
+
+  PassiveClient refused(server->port());
+  EXPECT_TRUE(refused.waitForClose());
+  EXPECT_TRUE(refused.received().isEmpty());
+  EXPECT_TRUE(holds(expected));
+  clock.advance(5s);
+  EXPECT_TRUE(busy.waitForAnswers(1));
+  for (const auto& client : arrived) EXPECT_TRUE(client->waitForAnswers(1));
+  EXPECT_EQ(handled->size(), 7);
+}
+
+// A 16 KiB body sent a byte every 0.5 ms while three hundred connections arrive, a place for eight:
+// the request is answered whether the others hold nothing or went silent part-way through theirs.
+// Each step waits until the server has taken what was sent, so the sender is always heard last.
+TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileThreeHundredConnectionsArrive) {
+  limits.maxBodyBytes = 16 * 1024;
+  limits.maxConnections = 8;
+  const QByteArray other = "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody";
+  const qsizetype requestLine = other.indexOf("\r\n") + 2;
+  const qsizetype head = other.indexOf("\r\n\r\n") + 4;
+  struct Case {
+    const char* name;
+    std::vector<qsizetype> sent;  // by each arriving connection in turn: bytes of `other`
+  };
+  const Case cases[] = {
+      {"idle", {0}},
+      {"silent in the request line, the header or the body", {10, requestLine + 5, head + 2}},
+      {"idle or silent part-way", {0, 10, head - 3, head + 2}},
+  };
+  QByteArray body(16 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = start();
+    RawClient sender(server->port());
+    ASSERT_TRUE(sendTaken(sender, "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 16384\r\n\r\n"));
+    std::vector<std::unique_ptr<RawClient>> arrived;
+    for (qsizetype next = 0; next < body.size(); ++next) {
+      clock.advance(500us);
+      ASSERT_TRUE(sendTaken(sender, body.mid(next, 1))) << "closed after " << next << " body bytes";
+      if (next % 54 != 0 || arrived.size() == 300) continue;
+      arrived.push_back(std::make_unique<RawClient>(server->port()));
+      ASSERT_TRUE(arrived.back()->isOpen());
+      const qsizetype part = c.sent[arrived.size() % c.sent.size()];
+      if (part > 0) ASSERT_TRUE(sendTaken(*arrived.back(), other.left(part)));
+    }
+    ASSERT_EQ(arrived.size(), 300u);
+    ASSERT_TRUE(sender.waitForAnswers(1));
+    EXPECT_TRUE(sender.received().startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(sender.received().endsWith("POST /upload " + body));
+
+    // The cap held, and the newest arrival still has its place.
+    const qsizetype part = c.sent[arrived.size() % c.sent.size()];
+    arrived.back()->send(other.mid(part));
+    ASSERT_TRUE(arrived.back()->waitForAnswers(1));
+    EXPECT_TRUE(arrived.back()->received().endsWith("POST /other body"));
+    EXPECT_EQ(held().size(), 8);
+  }
+}
+
+// An answer longer than the system takes at once goes out in full while connections keep arriving
+// at the cap, to a client that reads nothing until they all have.
+TEST_F(LoopbackHttpServerTest, aLongAnswerIsSentInFullWhileConnectionsArriveAtTheCap) {
+  limits.maxConnections = 8;
+  const std::pair<const char*, QByteArray> requests[] = {
+      {"kept alive", "GET /long HTTP/1.1\r\nHost: x\r\n\r\n"},
+      {"closing after it", "GET /long HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"},
+  };
+  for (const auto& [name, request] : requests) {
+    SCOPED_TRACE(name);
+    server = start();
+    PassiveClient reader(server->port());
+    reader.send(request);
+    ASSERT_TRUE(reader.waitForBytes());  // answered, and the answer going out
+
+    std::vector<std::unique_ptr<RawClient>> arrived;
+    for (int i = 0; i < 300; ++i) {
+      arrived.push_back(std::make_unique<RawClient>(server->port()));
+      ASSERT_TRUE(arrived.back()->isOpen()) << i;
+    }
+    // Answered after every earlier arrival was taken.
+    arrived.back()->send("GET /last HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(arrived.back()->waitForAnswers(1));
+    EXPECT_TRUE(held().contains(reader.localPort()));
+
+    ASSERT_TRUE(reader.readUntil([](const QByteArray& received) { return received.contains("\r\n\r\n"); }));
+    const qsizetype headEnd = reader.received().indexOf("\r\n\r\n") + 4;
+    const QByteArray head = reader.received().left(headEnd);
+    EXPECT_TRUE(head.startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(head.contains("Content-Length: " + QByteArray::number(longAnswer().size()) + "\r\n"));
+    const qsizetype whole = headEnd + longAnswer().size();
+    ASSERT_TRUE(reader.readUntil([&](const QByteArray& received) { return received.size() >= whole; }))
+        << "read " << reader.received().size() - headEnd << " bytes of the body";
+    EXPECT_EQ(reader.received().size(), whole);
+    EXPECT_TRUE(reader.received().mid(headEnd) == longAnswer());
   }
 }
 

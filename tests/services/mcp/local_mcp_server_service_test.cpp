@@ -259,8 +259,9 @@ TEST_F(LocalMcpServerTest, deeplyNestedBodiesAreParseErrorsAndTheServerGoesOnSer
 }
 
 // Held connections take turns: idle ones, and ones that stopped part-way through the request line,
-// the header or the body. The cap of open connections is far below three hundred; a place held by
-// no whole request gives way, so a new client is served without waiting for the arrival limit.
+// the header or the body. The cap of open connections is far below three hundred; idle places give
+// way first, then those whose clients have been silent longest, so a new client is served without
+// waiting for the arrival limit.
 TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleOrHalfSentConnectionsAreHeld) {
   const QByteArray ping = post(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
   const qsizetype cuts[] = {0, 10, ping.indexOf("\r\n\r\n"), ping.size() - 10};
@@ -275,10 +276,15 @@ TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleOrHalfSentConn
   const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
   EXPECT_EQ(listed.status, 200);
   EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
-  // The oldest gave way; the newest are still held open and finish their requests.
+  // The oldest gave way, and so did the newest idle one; the newest half-sent ones are still held
+  // open and finish their requests.
   EXPECT_TRUE(held.front()->closed());
   for (std::size_t i = held.size() - 4; i < held.size(); ++i) {
     SCOPED_TRACE(i);
+    if (sent[i] == 0) {
+      EXPECT_TRUE(held[i]->closed());
+      continue;
+    }
     held[i]->send(ping.mid(sent[i]));
     const std::optional<Exchange> newest = held[i]->next();
     ASSERT_TRUE(newest);

@@ -330,7 +330,8 @@ Task<Result<QString>> LocalMcpServerService::start(int port) {
                                   .scheduler = state->scheduler,
                                   .requestTimeout = kRequestArrivalLimit,
                                   .idleTimeout = kIdleLimit,
-                                  .maxConnections = kMaxConnections};
+                                  .maxConnections = kMaxConnections,
+                                  .clock = state->clock};
     std::weak_ptr<McpServerState> weak = state;
     const auto makeServer = [&] {
       auto server = std::make_unique<LoopbackHttpServer>(

@@ -5,6 +5,7 @@
 #include <climits>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -41,8 +42,27 @@ void HttpServerConnection::drop() {
   deleteLater();
 }
 
-bool HttpServerConnection::mayGiveWay() const {
-  return m_phase == Phase::lingering || (m_phase == Phase::serving && !m_busy);
+HttpServerConnection::Standing HttpServerConnection::standing() const {
+  if (m_phase == Phase::lingering || m_phase == Phase::gone) return {};
+  // A keep-alive answer the system has not taken yet is lost with the connection, though its
+  // handler is done.
+  if (m_phase == Phase::sending || m_busy || m_socket->bytesToWrite() > 0) return {.holds = Holds::anAnswer};
+  // Bytes the loop has not read yet (a connection accepted together with others) are a request
+  // begun, not an idle connection.
+  if (hasUnreadBytes()) return {.holds = Holds::partOfARequest, .lastHeard = Duration::max()};
+  if (m_inMessage || !m_pending.isEmpty()) return {.holds = Holds::partOfARequest, .lastHeard = m_heardAt};
+  return {};
+}
+
+bool HttpServerConnection::hasUnreadBytes() const {
+  if (m_socket->bytesAvailable() > 0) return true;
+#ifdef Q_OS_UNIX
+  int waiting = 0;
+  const qintptr descriptor = m_socket->socketDescriptor();
+  return descriptor >= 0 && ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
+#else
+  return false;
+#endif
 }
 
 void HttpServerConnection::readIncoming() {
@@ -51,7 +71,11 @@ void HttpServerConnection::readIncoming() {
     return;
   }
   if (m_busy || m_phase != Phase::serving) return;
-  m_pending += m_socket->readAll();
+  const QByteArray incoming = m_socket->readAll();
+  if (!incoming.isEmpty()) {
+    m_heardAt = m_setup->limits.clock->elapsed();
+    m_pending += incoming;
+  }
   parse();
   armTimers();
 }

@@ -37,9 +37,18 @@ class HttpServerConnection : public QObject {
   void drop();
   // Dropped, or closed by the client: going away.
   bool isGone() const { return m_phase == Phase::gone; }
-  // Holds no whole request: idle, receiving one, or lingering after its last answer. A request
-  // being answered, or a last answer still going out, does not give way.
-  bool mayGiveWay() const;
+
+  // What closing it to make room for a new connection would cut, least first.
+  enum class Holds { nothing, partOfARequest, anAnswer };
+  struct Standing {
+    Holds holds = Holds::nothing;
+    // For a request still arriving: when its client was last heard, on the clock's monotonic
+    // reading; Duration::max() while its bytes wait to be read (it is being heard now).
+    Duration lastHeard{};
+  };
+  // Nothing: idle (no byte of a request yet, or between requests) or lingering after its last
+  // answer. A request being answered, or an answer with bytes still unwritten, is an answer.
+  Standing standing() const;
 
  private:
   enum class Stop { none, headerTooLarge, bodyTooLarge, messageDone };
@@ -55,6 +64,7 @@ class HttpServerConnection : public QObject {
   void closeAfterLastAnswer(const QByteArray& answer);
   void lingerOnceSent();
   void discardIncoming();
+  bool hasUnreadBytes() const;
   void commitHeader();
   bool countHeaderBytes(size_t length);
   void armTimers();
@@ -90,6 +100,7 @@ class HttpServerConnection : public QObject {
   Phase m_phase = Phase::serving;
   bool m_inMessage = false;  // a request has begun and is not fully received
   qint64 m_discarded = 0;    // bytes read and dropped after the last answer
+  Duration m_heardAt{};      // when bytes of a request were last taken, on the clock's monotonic reading
   TimerHandle m_requestTimer;
   TimerHandle m_idleTimer;
   TimerHandle m_lingerTimer;

@@ -34,10 +34,15 @@ struct HttpServerLimits {
   Scheduler* scheduler = nullptr;
   Duration requestTimeout{};
   Duration idleTimeout{};
-  // Connections open at once. A new one past it closes the oldest connection that holds no whole
-  // request: idle, still receiving one, or lingering after its last answer. When every place is
-  // taken by a request being answered, the new one is refused.
+  // Connections open at once. A new one past it takes the place of one that holds nothing: idle
+  // (no byte of a request yet, or between requests) or lingering after its last answer, the oldest
+  // first. Only when there is none, of the one still receiving a request whose client has been
+  // silent longest, so that a slow but steady sender goes last. A request being answered, or an
+  // answer with bytes still unwritten, never gives way: when those take every place, the new one
+  // is refused.
   int maxConnections = 64;
+  // The monotonic reading that silence is measured on; null: the system clock.
+  Clock* clock = nullptr;
   // After its last answer (a refusal sent before the request was read to its end, or a close the
   // client asked for), a connection goes on reading and discarding what the client still sends,
   // so that a client busy sending its body gets to read the answer instead of a reset. It closes

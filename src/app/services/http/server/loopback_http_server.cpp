@@ -7,10 +7,18 @@
 #include <algorithm>
 
 namespace qv {
+namespace {
+
+HttpServerLimits withClock(HttpServerLimits limits) {
+  if (!limits.clock) limits.clock = &systemClock();
+  return limits;
+}
+
+}  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, HttpServerLimits limits, QObject* parent)
     : QObject(parent),
-      m_setup(std::make_shared<HttpServerSetup>(HttpServerSetup{std::move(handler), {}, limits})),
+      m_setup(std::make_shared<HttpServerSetup>(HttpServerSetup{std::move(handler), {}, withClock(limits)})),
       m_listener(new QTcpServer(this)),
       m_connections(new QObject(this)) {
   connect(m_listener, &QTcpServer::newConnection, this, &LoopbackHttpServer::acceptPending);
@@ -63,17 +71,30 @@ void LoopbackHttpServer::acceptPending() {
 }
 
 // A client that opens connections and sends their requests slowly, or never finishes them, must not
-// lock out the others until the arrival limit drops them: a place held by no whole request is
-// taken back, oldest first.
+// lock out the others until the arrival limit drops them; nor may a crowd of new connections cut a
+// request or an answer under way. One pass, oldest first: the first place holding nothing is taken;
+// else the request whose client has been silent longest (the oldest of equally silent ones).
 bool LoopbackHttpServer::makeRoom() {
   std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isGone(); });
   const auto limit = static_cast<std::size_t>(std::max(1, m_setup->limits.maxConnections));
   if (m_open.size() < limit) return true;
-  const auto oldest = std::find_if(m_open.begin(), m_open.end(),
-                                   [](const QPointer<HttpServerConnection>& open) { return open->mayGiveWay(); });
-  if (oldest == m_open.end()) return false;
-  (*oldest)->drop();
-  m_open.erase(oldest);
+  auto givesWay = m_open.end();
+  Duration quietest{};
+  for (auto open = m_open.begin(); open != m_open.end(); ++open) {
+    const HttpServerConnection::Standing standing = (*open)->standing();
+    if (standing.holds == HttpServerConnection::Holds::nothing) {
+      givesWay = open;
+      break;
+    }
+    if (standing.holds == HttpServerConnection::Holds::partOfARequest &&
+        (givesWay == m_open.end() || standing.lastHeard < quietest)) {
+      givesWay = open;
+      quietest = standing.lastHeard;
+    }
+  }
+  if (givesWay == m_open.end()) return false;
+  (*givesWay)->drop();
+  m_open.erase(givesWay);
   return true;
 }
 

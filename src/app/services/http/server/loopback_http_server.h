@@ -1,11 +1,13 @@
 // A small HTTP/1.1 server for the loopback interface only, with coroutine handlers: the local
 // MCP server and the tests' fake backend are built on it. Requests are parsed by http_parser;
 // the header and body limits are enforced before a handler sees anything, and each connection
-// has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections):
-// connections holding no whole request (idle, half-sent, lingering after their last answer) give
-// way to a new one, oldest first, so clients can neither stop new requests from being taken nor use
-// up the process's file descriptors. A connection closed after its answer first reads and drops
-// what the client still sends (bounded), so a refused client reads its refusal, not a reset.
+// has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections),
+// so clients can neither stop new requests from being taken nor use up the process's file
+// descriptors: a new connection takes the place of an idle or lingering one (oldest first), or
+// else of the half-sent one whose client has been silent longest. A request being answered and an
+// answer still going out keep their places, so a slow but steady sender and a slow reader are
+// served in full. A connection closed after its answer first reads and drops what the client
+// still sends (bounded), so a refused client reads its refusal, not a reset.
 //
 //   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
 //     co_return HttpServerResponse{.status = 200, .body = "ok"};
@@ -63,8 +65,8 @@ class LoopbackHttpServer : public QObject {
 
  private:
   void acceptPending();
-  // Forgets connections that are gone; at the cap, closes the oldest one holding no whole request.
-  // False when every place is taken by a request being answered.
+  // Forgets connections that are gone; at the cap, closes the one that gives way first (see
+  // HttpServerLimits::maxConnections). False when none may.
   bool makeRoom();
 
   std::shared_ptr<HttpServerSetup> m_setup;
