@@ -36,12 +36,12 @@ struct HttpServerLimits {
   Duration idleTimeout{};
   // Connections open at once. A new one past it takes the place of one that holds nothing: idle
   // (no byte of a request yet, or between requests) or lingering after its last answer, the oldest
-  // first. Only when there is none, of the one still receiving a request whose client has been
-  // silent longest, so that a slow but steady sender goes last. A request being answered, or an
-  // answer with bytes still unwritten, never gives way: when those take every place, the new one
-  // is refused.
+  // first. When there is none, it takes the place of the request still arriving whose client has
+  // been silent longest, so that a slow but steady sender goes last. A request being answered, or
+  // an answer with bytes still unwritten, never gives way: when those take every place, the new
+  // one is refused.
   int maxConnections = 64;
-  // The monotonic reading that silence is measured on; null: the system clock.
+  // Whose monotonic reading measures that silence; null: the system clock.
   Clock* clock = nullptr;
   // After its last answer (a refusal sent before the request was read to its end, or a close the
   // client asked for), a connection goes on reading and discarding what the client still sends,

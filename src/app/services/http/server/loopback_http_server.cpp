@@ -71,9 +71,10 @@ void LoopbackHttpServer::acceptPending() {
 }
 
 // A client that opens connections and sends their requests slowly, or never finishes them, must not
-// lock out the others until the arrival limit drops them; nor may a crowd of new connections cut a
-// request or an answer under way. One pass, oldest first: the first place holding nothing is taken;
-// else the request whose client has been silent longest (the oldest of equally silent ones).
+// lock out the others until the arrival limit drops them; nor may a crowd of new connections cut an
+// answer, or a request that is still arriving while others have gone silent. One pass, oldest
+// first: the first place holding nothing is taken; else that of the request whose client has been
+// silent longest (the oldest of equally silent ones).
 bool LoopbackHttpServer::makeRoom() {
   std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isGone(); });
   const auto limit = static_cast<std::size_t>(std::max(1, m_setup->limits.maxConnections));
