@@ -470,16 +470,17 @@ TEST(KeywordRowEditTest, aRowIsReplacedOnlyInThePageShownWhichKeepsItsCountNumbe
   EXPECT_FALSE(shownRow(KeywordsState{}, "k1"));
 }
 
-TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsClearedKeepingTheServerVersion) {
+TEST(KeywordRowEditTest, aNoteIsTrimmedAndANoteOfBlanksIsClearedCarryingTheVersionItWasTypedOver) {
   TrackedKeywordBo row = keywordRow("k1");
   row.note = "antes";
   row.updatedAt = kKeywordsNoon;
-  const TrackedKeywordBo written = noteEdited(row, "  nueva nota \n");
+  const TrackedKeywordBo written = noteEdited(row, "  nueva nota \n", kKeywordsNoon);
   EXPECT_EQ(written.note, "nueva nota");
   EXPECT_EQ(written.updatedAt, kKeywordsNoon);
-  const TrackedKeywordBo cleared = noteEdited(row, " \t  ");
+  // Typed over an older version than a reload brought meanwhile: the copy keeps the older one.
+  const TrackedKeywordBo cleared = noteEdited(row, " \t  ", kKeywordsNoon - std::chrono::hours(1));
   EXPECT_FALSE(cleared.note);
-  EXPECT_EQ(cleared.updatedAt, kKeywordsNoon);
+  EXPECT_EQ(cleared.updatedAt, kKeywordsNoon - std::chrono::hours(1));
 }
 
 // ---- the user's tags ----
@@ -526,7 +527,7 @@ TEST(KeywordTagListTest, aDeletedTagLeavesTheListAndBothFilters) {
 
 // ---- the selection ----
 
-struct SelectionCase {
+struct KeywordSelectionCase {
   const char* name;
   QStringList selected;
   std::optional<QString> anchor;
@@ -537,7 +538,7 @@ struct SelectionCase {
 };
 
 TEST(KeywordSelectionTest, toggleFollowsTheAdditiveAndRangeRules) {
-  const SelectionCase cases[] = {
+  const KeywordSelectionCase cases[] = {
       {"adds to the selection", {"k1"}, "k1", "k3", true, false, {"k1", "k3"}},
       {"unselects a selected row", {"k1", "k3"}, "k3", "k1", true, false, {"k3"}},
       {"not additive selects only that row", {"k1", "k2"}, "k2", "k4", false, false, {"k4"}},

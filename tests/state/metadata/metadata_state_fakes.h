@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 
 namespace qv::test {
@@ -42,7 +43,10 @@ class ScriptedMetadataService final : public WorkspaceMetadataService {
  public:
   std::deque<Result<QList<MetadataDraftBo>>> draftsAnswers;
   std::deque<Result<MetadataDraftBo>> createAnswers;
-  std::deque<Result<MetadataDraftBo>> updateAnswers;  // none: the saved draft with version + 1
+  std::deque<Result<MetadataDraftBo>> updateAnswers;  // none: `updateAnswer`, else the saved draft with version + 1
+  // Answers an update `updateAnswers` does not script, given the draft sent with the texts it
+  // carries at the version it named: a server's own check.
+  std::function<Result<MetadataDraftBo>(const MetadataDraftBo& sent)> updateAnswer;
   std::deque<Result<MetadataRuleSetBo>> rulesAnswers;
   std::deque<Result<MetadataAnalysisBo>> analyzeAnswers;
   // "drafts <type> <uuid>", "create <type> <uuid> <storefront>", "rules",
@@ -78,6 +82,7 @@ class ScriptedMetadataService final : public WorkspaceMetadataService {
     saved.title = title;
     saved.subtitle = subtitle;
     saved.keywordField = keywordField;
+    if (updateAnswer) co_return updateAnswer(saved);
     saved.version = draft.version + 1;
     co_return Success{saved};
   }

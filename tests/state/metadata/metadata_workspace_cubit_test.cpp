@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qv {
 namespace {
 
@@ -558,6 +560,88 @@ TEST_F(MetadataDraftKeepingTest, textKeptOverAnOlderVersionOpensAsAConflictAndKe
   EXPECT_EQ(state().status, Status::loaded);
   EXPECT_EQ(state().draft->version, 8);
   EXPECT_TRUE(kept().isEmpty());
+}
+
+// The same draft opened again while edits wait (the workspace refreshed after another writer's
+// change): the edits keep the version they were typed over, so the other writer's texts are never
+// overwritten unseen; the conflict is shown and "keep mine" saves over the version now stored.
+TEST_F(MetadataDraftKeepingTest, editsWaitingWhenTheSameDraftIsReloadedOverAnotherWritersVersionEndInAConflict) {
+  struct Case {
+    const char* name;
+    std::function<void()> edit;  // from the opening to the reload
+    bool sendable;  // within the limits
+  };
+  const auto typeTitle = [this] { cubit->changeTitle(QStringLiteral("Mía")); };
+  const Case cases[] = {
+      {"within the autosave delay", [&] {
+         typeTitle();
+         clock.advance(300ms);
+       }, true},
+      {"after a failed save", [&] {
+         service->updateAnswers = {Failure{metadataError(AppErrorCode::offline, "Sin conexión.")}};
+         typeTitle();
+         clock.advance(700ms);
+         ASSERT_TRUE(test::pumpUntil([&] { return state().status == Status::error; }));
+         service->updateAnswers.clear();
+       }, true},
+      {"in a save on its way", [&] {
+         service->updateGate.hold(true);
+         typeTitle();
+         clock.advance(700ms);
+         ASSERT_EQ(service->updateGate.waiting(), 1u);
+       }, true},
+      {"over a limit", [&] {
+         typeTitle();
+         cubit->changeSubtitle(QString(31, u's'));
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete cubit.data();
+    cubit = fresh();
+    // The server's draft: an update naming another version than its own is refused.
+    MetadataDraftBo stored = metadataDraft("d-us", "us", 3, "Fotos", "Edita", "foto");
+    service->updateAnswer = [&stored](const MetadataDraftBo& sent) -> Result<MetadataDraftBo> {
+      if (sent.version != stored.version) return Failure{metadataError(AppErrorCode::conflict, "Cambió.")};
+      stored = sent;
+      ++stored.version;
+      return Success{stored};
+    };
+    const auto serverLists = [&] { service->draftsAnswers = {Success{QList<MetadataDraftBo>{stored}}}; };
+    openDraft();
+    c.edit();
+    if (HasFatalFailure()) return;
+
+    stored.title = QStringLiteral("De otro");
+    ++stored.version;
+    serverLists();
+    Task<void> reloading = cubit->loadFor(kMarketUs, kMetadataApp);
+    service->updateGate.hold(false);
+    test::await(std::move(reloading));
+    ASSERT_TRUE(test::pumpUntil([&] { return state().status != Status::saving; }));
+    EXPECT_EQ(state().status, Status::conflict);
+    EXPECT_EQ(state().title, "Mía");
+    EXPECT_TRUE(state().unsaved);
+    EXPECT_EQ(stored.title, "De otro");
+    EXPECT_EQ(stored.version, 4);
+    for (const QString& call : service->callsOf("update")) EXPECT_TRUE(call.startsWith("update d-us v3 ")) << call.toStdString();
+
+    serverLists();
+    test::await(cubit->keepMine());
+    if (c.sendable) {
+      EXPECT_EQ(service->callsOf("update").last(), "update d-us v4 Mía|Edita|foto");
+      EXPECT_EQ(stored.title, "Mía");
+      EXPECT_EQ(state().status, Status::loaded);
+      EXPECT_TRUE(kept().isEmpty());
+    } else {
+      EXPECT_EQ(stored.title, "De otro");
+      EXPECT_TRUE(state().unsaved);
+    }
+    cubit->close();
+    service->calls.clear();
+    service->updateAnswer = nullptr;
+    cache->entries.clear();
+  }
 }
 
 TEST_F(MetadataDraftKeepingTest, reloadingTheLatestVersionDropsTheKeptTextForGood) {

@@ -339,6 +339,48 @@ TEST_F(KeywordTableTest, theNoteDialogSavesOnlyThroughGuardarAndKeepsToItsLimit)
   EXPECT_EQ(research->writes, QStringList{"note k0 [Revisar en mayo]"});
 }
 
+TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDialogIsRefusedAndStaysShown) {
+  // The server's row; a note change naming an older version than its own is refused.
+  TrackedKeywordBo onServer = tableRows(1).first();
+  onServer.updatedAt = kKeywordsNoon;
+  research->keywordsAnswer = [&](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+    return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
+  };
+  research->noteAnswer = [&](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+    if (research->noteExpectedAt != onServer.updatedAt)
+      return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
+    onServer.note = note;
+    onServer.updatedAt += std::chrono::seconds(1);
+    return Success{onServer};
+  };
+  showDashboard();
+  load();
+  QPointer<QvModalPresenter> presenter;
+  detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+  settle();
+  ASSERT_TRUE(presenter);
+  auto* form = presenter->findChild<KeywordNoteForm*>();
+  form->field()->setPlainText(QStringLiteral("Mía"));
+
+  // The assistant writes its note and the workspace reloads the table behind the dialog.
+  onServer.note = QStringLiteral("Del asistente");
+  onServer.updatedAt += std::chrono::seconds(1);
+  await(cubit->refresh());
+  settle();
+  ASSERT_TRUE(presenter);
+  EXPECT_EQ(row(0)->keyword().note, "Del asistente");
+  EXPECT_EQ(form->field()->toPlainText(), "Mía");
+
+  QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+  pumpUntil([&] { return cubit->state().operationStatus == KeywordOperationStatus::error; });
+  EXPECT_EQ(research->writes, QStringList{"note k0 [Mía]"});
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon);
+  EXPECT_EQ(onServer.note, "Del asistente");
+  EXPECT_EQ(cubit->state().operationMessage, "No se pudo guardar; el borrador sigue visible.");
+  settle();
+  EXPECT_EQ(row(0)->keyword().note, "Mía");
+}
+
 TEST_F(KeywordTableTest, theTagsFieldNamesTheKeywordsTagsAndFlipsOneTagPerChoice) {
   const QList<UserTagBo> tags{{.uuid = "t1", .name = "Marca"}, {.uuid = "t2", .name = "Genérica"},
                               {.uuid = "t3", .name = "Competencia"}};

@@ -85,6 +85,8 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
   if (state().contextUuid != context.uuid) restoreTableSettings(context.uuid);
   if (contextChanged) {
     stopJobPolling();
+    // No row of another context is saved from the table shown.
+    m_ownRowWrites.clear();
     emit(contextSwitched(state()));
     detach(restoreUpdateJob(context.uuid, m_contextGeneration.current()));
   }
@@ -343,10 +345,13 @@ Task<void> KeywordsCubit::toggleFavorite(QString keywordUuid) {
 Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
+  // The version the user sees as this write leaves: the answer's version follows from it.
+  const std::optional<TrackedKeywordBo> sentOver = shownRow(state(), keywordUuid);
   Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
       [research, keywordUuid, favorite = !before] { return research->updateKeywordFavorite(keywordUuid, favorite); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
+  if (stored.isSuccess() && sentOver) rememberOwnRowWrite(keywordUuid, sentOver->updatedAt, stored.value().updatedAt);
   const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
   if (stored.isSuccess()) {
     // The server's row, with the version the next note save sends back; a note still waiting to
@@ -362,14 +367,16 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
   emit(std::move(next));
 }
 
-Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note) {
+Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optional<Instant> typedOver) {
   // Kept before anything else: until the server has it, this text exists only here.
   m_texts->asked(keywordNoteDraftKey(keywordUuid), note);
   if (isClosed()) co_return;
   const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
   if (!row) co_return;
-  const TrackedKeywordBo edited = noteEdited(*row, note);
-  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .serverVersion = row->updatedAt, .typed = note});
+  // The row may have been reloaded behind the editor: its version now is not one the user saw.
+  const Instant base = typedOver.value_or(row->updatedAt);
+  const TrackedKeywordBo edited = noteEdited(*row, note, base);
+  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .typedOver = base, .typed = note});
   emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
@@ -384,9 +391,7 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   // An earlier turn already sent the latest note of this row.
   if (!m_pendingNotes.contains(keywordUuid)) co_return;
   const PendingNote pending = m_pendingNotes.take(keywordUuid);
-  // The row's version as the last answer left it; the one it was typed over when it is not shown.
-  const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
-  const Instant expected = row ? row->updatedAt : pending.serverVersion;
+  const Instant expected = afterOwnRowWrites(keywordUuid, pending.typedOver);
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   const QString note = pending.note.value_or(QString());
@@ -398,6 +403,7 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
           [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }));
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
+  if (stored.isSuccess()) rememberOwnRowWrite(keywordUuid, expected, stored.value().updatedAt);
   const std::optional<PendingNote> newer = m_pendingNotes.contains(keywordUuid)
                                                ? std::optional<PendingNote>(m_pendingNotes.value(keywordUuid))
                                                : std::nullopt;
@@ -415,6 +421,19 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
                            .operationStatus = KeywordOperationStatus::error,
                            .operationMessage = "No se pudo guardar; el borrador sigue visible."}));
   }
+}
+
+void KeywordsCubit::rememberOwnRowWrite(const QString& keywordUuid, Instant from, Instant to) {
+  if (m_ownRowWrites.size() == kOwnRowWritesKept) m_ownRowWrites.removeFirst();
+  m_ownRowWrites.append({keywordUuid, from, to});
+}
+
+Instant KeywordsCubit::afterOwnRowWrites(const QString& keywordUuid, Instant version) const {
+  // Each write of a row leaves over the version the one before it returned and is remembered
+  // after it, so one pass in order follows the whole chain.
+  for (const OwnRowWrite& write : m_ownRowWrites)
+    if (write.keywordUuid == keywordUuid && write.from == version) version = write.to;
+  return version;
 }
 
 void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) {

@@ -11,14 +11,19 @@
 // open; after `close()` nothing is emitted.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
-// answer arrives, never on a page noted earlier. They go out one at a time, each carrying the
-// server's `updated_at` of the row as the last answer returned it (a favourite's answer too); a
-// failure keeps the server's timestamp, so a retry is not refused as a conflict. The last note
-// typed stays on screen and is the one finally saved: a save that ends while a newer note waits
-// only takes the server's new timestamp. A favourite, note or tag write refused with 401 before
-// the session was renewed is sent once more. A data-update job is polled every 10 s on the
-// scheduler, one poll in flight at a time, for the context it was asked in; another market
-// context ends the polling and restores that context's stored job.
+// answer arrives, never on a page noted earlier. They go out one at a time. A note is sent over
+// the row's `updated_at` as its editor was given it, carried forward only through the answers of
+// this holder's own writes of that row, a favourite's too (the latest 64 answers are remembered;
+// a change of market context forgets them). A version a reload brought (a refresh, a load, the
+// assistant's write) is never the user's own: a note typed over an older one is refused as a
+// conflict and stays on screen, with the version it was typed over, and in the draft store, so
+// asking again is refused again until a reload shows the other note. Any other failure keeps that
+// version too, so a retry is not refused as a conflict. The last note typed stays on screen and
+// is the one finally saved: a save that ends while a newer note waits only takes the server's new
+// timestamp. A favourite, note or tag write refused with 401 before the session was renewed is
+// sent once more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
+// a time, for the context it was asked in; another market context ends the polling and restores
+// that context's stored job.
 //
 // Remembered per owner (the workspace's owner scope, "#demo" included in demo mode): the ordering
 // and the page size, and per market context the table-settings document (keyword_table_settings.h),
@@ -39,6 +44,7 @@
 #include "state/keywords/keywords_state.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -95,8 +101,10 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> resetColumns();
 
   // Favourite and note of one row of the page shown; a uuid not on the page changes nothing.
+  // `typedOver` is the row's `updatedAt` as the note's editor was given it; none takes the row's
+  // as shown now.
   Task<void> toggleFavorite(QString keywordUuid);
-  Task<void> saveNote(QString keywordUuid, QString note);
+  Task<void> saveNote(QString keywordUuid, QString note, std::optional<Instant> typedOver = std::nullopt);
 
   // A note the user typed and the server has not confirmed is kept as a local copy for this owner
   // scope in the draft store (key "keyword-note/<uuid>"): an edited note left unsaved when the
@@ -224,14 +232,27 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   bool m_pollInFlight = false;
   Generation m_migrationGeneration;
 
-  // A note typed and not yet sent, with the server version of its row when it was typed.
+  // A note typed and not yet sent, with the version of its row it was typed over.
   struct PendingNote {
     std::optional<QString> note;
-    Instant serverVersion;
+    Instant typedOver;
     QString typed;  // as the user typed it: the local copy
   };
   QHash<QString, PendingNote> m_pendingNotes;  // by keyword uuid
   SerialChain m_rowWrites;                     // favourite and note writes, one at a time
+
+  // One answered write of this holder's own: the row's version it started from and the one the
+  // server gave it.
+  struct OwnRowWrite {
+    QString keywordUuid;
+    Instant from;
+    Instant to;
+  };
+  static constexpr qsizetype kOwnRowWritesKept = 64;
+  QList<OwnRowWrite> m_ownRowWrites;  // oldest first
+  void rememberOwnRowWrite(const QString& keywordUuid, Instant from, Instant to);
+  // `version` carried forward through the answers of this holder's own writes of that row.
+  Instant afterOwnRowWrites(const QString& keywordUuid, Instant version) const;
   // One turn of the row writes: sends the write and applies its answer.
   Task<void> sendFavorite(QString keywordUuid, bool before);
   Task<void> sendPendingNote(QString keywordUuid);

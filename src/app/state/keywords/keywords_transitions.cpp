@@ -231,10 +231,10 @@ KeywordsState rowReplaced(const KeywordsState& state, const TrackedKeywordBo& ro
   return state.copyWith({.page = page});
 }
 
-TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note) {
+TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note, Instant typedOver) {
   const QString trimmed = note.trimmed();
-  if (trimmed.isEmpty()) return row.copyWith({.clearNote = true});
-  return row.copyWith({.note = trimmed});
+  if (trimmed.isEmpty()) return row.copyWith({.updatedAtUtc = typedOver, .clearNote = true});
+  return row.copyWith({.note = trimmed, .updatedAtUtc = typedOver});
 }
 
 // ---- the user's tags ----

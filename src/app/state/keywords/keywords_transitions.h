@@ -92,9 +92,10 @@ std::optional<TrackedKeywordBo> shownRow(const KeywordsState& state, const QStri
 // That row replaced in the page shown, which keeps its count, number and size; without the row
 // the state is unchanged, so an answer for a row no longer shown touches no other page.
 KeywordsState rowReplaced(const KeywordsState& state, const TrackedKeywordBo& row);
-// The local copy of a note edit: a note of blanks clears it. The row keeps the server's
-// `updatedAt`, which the save sends back as the version it was edited from.
-TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note);
+// The local copy of a note edit: a note of blanks clears it. The row carries `typedOver`, the
+// server's `updatedAt` the note was typed over, so a note typed again over this copy starts from
+// the same version.
+TrackedKeywordBo noteEdited(const TrackedKeywordBo& row, const QString& note, Instant typedOver);
 
 // ---- the user's tags ----
 

@@ -486,9 +486,10 @@ Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword, std::functi
   if (opened) opened(presenter);
   if (presenter) co_await presenter->waitClosed();
   if (!cubit || answer->keptForLater) co_return;
-  // Saved: the holder keeps the text in place of the copy until the server confirms it.
+  // Saved: the holder keeps the text in place of the copy until the server confirms it. The text
+  // was typed over the keyword as the dialog opened, whatever reload came behind it.
   if (answer->text) {
-    detach(cubit->saveNote(keyword.uuid, *answer->text));
+    detach(cubit->saveNote(keyword.uuid, *answer->text, keyword.updatedAt));
   } else if (unsaved) {
     // Dismissed by the user: the copy has served.
     detach(cubit->forgetUnsavedNote(keyword.uuid));

@@ -199,7 +199,8 @@ class KeywordNoteForm final : public QWidget {
 };
 
 // Opens the note dialog over `anchor`'s window; after "Guardar" (also without changes) the text
-// goes to `saveNote` of the holder above `anchor`, taken before the dialog opens. Completes once
+// goes to `saveNote` of the holder above `anchor`, taken before the dialog opens, as typed over
+// `keyword`'s `updatedAt`: a reload behind the dialog does not change that version. Completes once
 // the dialog has closed. The presenter is handed to `opened` for whoever needs to reach it.
 // When the workspace goes with the dialog open, an edited text is kept by that holder for its
 // owner (`keepUnsavedNote`), and so is a saved text until the server confirms it; the next

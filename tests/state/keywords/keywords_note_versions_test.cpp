@@ -1,0 +1,214 @@
+// The keyword holder's note saves over the REST research service and a fake backend that keeps
+// one keyword as the server does: a note change names the version it was typed over and one
+// older than the server's is refused with a conflict. What the user typed over a version a reload
+// replaced behind the editor never overwrites the other writer; the user's own writes never make
+// their next note a conflict.
+#include "state/keywords/keywords_cubit.h"
+
+#include "core/utc_time.h"
+#include "services/http/http_test_support.h"
+#include "services/observability/recording_sinks.h"
+#include "services/research/django_portfolio_research_service.h"
+#include "services/settings/shared_preferences_desktop_preferences_service.h"
+#include "services/storage/draft_store.h"
+#include "support/async_wait.h"
+#include "support/fake_backend.h"
+#include "support/fake_preference_store.h"
+#include "support/memory_local_cache_service.h"
+
+#include "keywords_builders.h"
+#include "services/research/research_wire_json.h"
+#include "state/research/analytics_state_fakes.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeAnswer;
+
+const QString kNoteVersionsOwner = QStringLiteral("ana@example.com");
+const QString kNoteVersionsKeywords = QStringLiteral("/api/v1/desktop/portfolio/keywords/");
+const QString kNoteVersionsRow = kNoteVersionsKeywords + QStringLiteral("k1/");
+const QString kNoteVersionsDraft = QStringLiteral("keyword-note/k1");
+const QString kNoteFailed = QStringLiteral("No se pudo guardar; el borrador sigue visible.");
+
+// The server's one keyword: every accepted change moves its version on by a second.
+struct NoteVersionsServer {
+  QString note = QStringLiteral("vieja");
+  bool favorite = false;
+  Instant version = test::kKeywordsNoon;
+
+  Json row() const {
+    Json json = test::trackedKeywordJson("k1");
+    json["note"] = note.toStdString();
+    json["is_favorite"] = favorite;
+    json["updated_at"] = UtcDateTimeJsonConverter::toJson(version);
+    return json;
+  }
+  FakeAnswer change(const test::FakeRequest& request) {
+    const Json body = request.json();
+    if (body.contains("expected_updated_at")) {
+      if (UtcDateTimeJsonConverter::fromJson(body["expected_updated_at"]) != version) {
+        return FakeAnswer::json({{"error", {{"code", "conflict"}, {"message", "La nota cambió."}, {"retryable", false},
+                                            {"details", Json::array()}}}},
+                                409);
+      }
+      note = QString::fromStdString(body["note"].get<std::string>());
+    }
+    if (body.contains("is_favorite")) favorite = body["is_favorite"].get<bool>();
+    version += 1s;
+    return FakeAnswer::json(row());
+  }
+  // Another writer (the assistant, another machine) changes the note over the current version.
+  void writtenElsewhere(const QString& text) {
+    note = text;
+    version += 1s;
+  }
+};
+
+class KeywordsNoteVersionsTest : public ::testing::Test {
+ protected:
+  KeywordsNoteVersionsTest() {
+    backend.on("GET", kNoteVersionsKeywords, [this](const test::FakeRequest&) {
+      return FakeAnswer::json(test::keywordPageJson(Json::array({server.row()}), 1, 1, 50));
+    });
+    backend.on("PATCH", kNoteVersionsRow, [this](const test::FakeRequest& request) { return server.change(request); });
+    backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
+  }
+  ~KeywordsNoteVersionsTest() override { closeHolder(); }
+
+  // A new holder showing the server's keyword as it is now.
+  void openHolder() {
+    closeHolder();
+    holder = new KeywordsCubit(research, analytics, preferences, kNoteVersionsOwner, clock, clock);
+    holder->setDraftStore(drafts);
+    test::await(holder->loadFor(test::marketContext("c1"), test::kKeywordsNoon - 24h * 29, test::temporaryApp(),
+                                test::kKeywordsNoon, QList<MarketContextBo>{}));
+  }
+  void closeHolder() {
+    if (holder) holder->close();
+    delete holder.data();
+  }
+  // The version each note change since the `from`th request named, in seconds after `origin`.
+  QList<qint64> namedVersions(qsizetype from, Instant origin) const {
+    QList<qint64> named;
+    for (const test::FakeRequest& request : backend.requestsTo("PATCH", kNoteVersionsRow).mid(from)) {
+      if (!request.json().contains("expected_updated_at")) continue;
+      const Instant version = UtcDateTimeJsonConverter::fromJson(request.json()["expected_updated_at"]);
+      named << std::chrono::duration_cast<std::chrono::seconds>(version - origin).count();
+    }
+    return named;
+  }
+
+  TrackedKeywordBo shown() const {
+    const std::optional<TrackedKeywordBo> row = shownRow(holder->state(), QStringLiteral("k1"));
+    EXPECT_TRUE(row);
+    return row.value_or(TrackedKeywordBo{});
+  }
+  std::optional<QString> kept() { return test::await(drafts->take(kNoteVersionsOwner, kNoteVersionsDraft)); }
+
+  VirtualClock clock;
+  NoteVersionsServer server;
+  test::FakeBackend backend{clock};
+  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
+  std::shared_ptr<HttpClient> client =
+      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
+  std::shared_ptr<DjangoPortfolioResearchService> research = std::make_shared<DjangoPortfolioResearchService>(
+      std::make_shared<PortfolioResearchApiService>(
+          client, std::make_shared<ConsoleParseErrorLogger>(std::make_shared<test::RecordingConsoleLogService>())),
+      std::make_shared<test::MemoryLocalCacheService>(clock), clock);
+  std::shared_ptr<test::ScriptedAnalyticsService> analytics = std::make_shared<test::ScriptedAnalyticsService>(clock);
+  std::shared_ptr<SharedPreferencesDesktopPreferencesService> preferences =
+      std::make_shared<SharedPreferencesDesktopPreferencesService>(test::FakePreferenceStore::create());
+  std::shared_ptr<DraftStore> drafts =
+      std::make_shared<DraftStore>(std::make_shared<test::MemoryLocalCacheService>(clock), clock);
+  QPointer<KeywordsCubit> holder;
+};
+
+struct NoteVersionsCase {
+  const char* name;
+  std::function<void()> meanwhile;  // with the note editor open, before its "Guardar"
+  bool reopened;                    // that "Guardar" is of an editor opened again on the row as it stands
+  QList<qint64> named;              // by each note change, in seconds after the version first shown
+  bool refused;
+};
+
+TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOnlyByTheHoldersOwnWrites) {
+  const QString typed = QStringLiteral("mía");
+  std::optional<Task<void>> onItsWay;
+  const NoteVersionsCase cases[] = {
+      {"the assistant's note reloaded behind the editor",
+       [this] {
+         server.writtenElsewhere(QStringLiteral("del asistente"));
+         test::await(holder->refresh());
+         EXPECT_EQ(shown().note, "del asistente");
+       },
+       false, {0}, true},
+      {"nothing changed meanwhile", [] {}, false, {0}, false},
+      {"the user's favourite answered with the editor open",
+       [this] {
+         test::await(holder->toggleFavorite("k1"));
+         EXPECT_TRUE(shown().isFavorite);
+       },
+       false, {1}, false},
+      {"a note saved just before, still on its way",
+       [&] { onItsWay = holder->saveNote("k1", QStringLiteral("uno"), shown().updatedAt); },
+       true, {0, 1}, false},
+      {"a retry after a failed save",
+       [&] {
+         backend.once("PATCH", kNoteVersionsRow, FakeAnswer::empty(503));
+         test::await(holder->saveNote("k1", typed, shown().updatedAt));
+         EXPECT_EQ(holder->state().operationMessage, kNoteFailed);
+       },
+       true, {0, 0}, false},
+  };
+  for (const NoteVersionsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = NoteVersionsServer();
+    openHolder();
+    const qsizetype requestsBefore = backend.requestsTo("PATCH", kNoteVersionsRow).size();
+    const TrackedKeywordBo opened = shown();
+    ASSERT_EQ(opened.updatedAt, test::kKeywordsNoon);
+    c.meanwhile();
+    test::await(holder->saveNote("k1", typed, c.reopened ? shown().updatedAt : opened.updatedAt));
+    if (onItsWay) test::await(*std::exchange(onItsWay, std::nullopt));
+
+    EXPECT_EQ(namedVersions(requestsBefore, opened.updatedAt), c.named);
+    const KeywordsState& state = holder->state();
+    if (c.refused) {
+      EXPECT_EQ(server.note, "del asistente") << "the other writer's note stays";
+      EXPECT_EQ(state.operationStatus, KeywordOperationStatus::error);
+      EXPECT_EQ(state.operationMessage, kNoteFailed);
+      ASSERT_TRUE(state.error);
+      EXPECT_EQ(state.error->code(), AppErrorCode::conflict);
+      EXPECT_EQ(shown().note, typed);
+      EXPECT_EQ(kept(), typed);
+      // Asked again from the row as it stands, it is refused again: the user has not seen the
+      // other note yet.
+      test::await(holder->saveNote("k1", typed, shown().updatedAt));
+      EXPECT_EQ(server.note, "del asistente");
+      EXPECT_EQ(holder->state().operationStatus, KeywordOperationStatus::error);
+    } else {
+      EXPECT_EQ(server.note, typed);
+      EXPECT_EQ(state.operationStatus, KeywordOperationStatus::loaded);
+      EXPECT_EQ(state.operationMessage, "Nota guardada");
+      EXPECT_EQ(shown().note, typed);
+      EXPECT_EQ(shown().updatedAt, server.version);
+      EXPECT_FALSE(kept());
+    }
+    test::await(drafts->remove(kNoteVersionsOwner, kNoteVersionsDraft));
+  }
+}
+
+}  // namespace
+}  // namespace qv
