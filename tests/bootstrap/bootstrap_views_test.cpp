@@ -14,6 +14,7 @@
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QLabel>
 #include <QTest>
@@ -78,7 +79,7 @@ TEST(BootstrapApp, showsProgressOrTheFailureWithItsCodeAndRetryOnlyWhenRetryable
     EXPECT_TRUE(test::colourIs(image.pixelColor(5, 5), tokens::pageBackground));
     // The failure sign is drawn in the error colour; progress in the accent.
     EXPECT_TRUE(test::containsColour(test::snapshot(*indicator), failure ? tokens::danger : tokens::primary));
-    image.save(QStringLiteral("/tmp/qv_bootstrap_%1.png").arg(QString::fromLatin1(c.file)));
+    image.save(test::shotPath({}, QStringLiteral("qv_bootstrap_%1.png").arg(QString::fromLatin1(c.file))));
   }
 }
 
@@ -128,7 +129,7 @@ TEST(QuorvantaBootstrap, followsTheStateHolderFromTheStartUpScreenToTheRootAndRe
   EXPECT_EQ(root->navigator()->currentRouteName(), QStringLiteral("/auth"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(view.findChild<BootstrapApp*>());
-  test::snapshot(view).save(QStringLiteral("/tmp/qv_bootstrap_ready.png"));
+  test::snapshot(view).save(test::shotPath({}, QStringLiteral("qv_bootstrap_ready.png")));
 }
 
 Task<std::shared_ptr<GlobalCubit>> loadSession(std::shared_ptr<GlobalCubit> session) { co_return session; }

@@ -1,7 +1,7 @@
-// A new user's first workspace, end to end: the real services against a loopback backend that
-// knows the user but holds nothing of theirs, so the workspace opens in demo mode on the demo
-// services — the top bar, the sidebar's demo folder, the home cards, and the first app's header,
-// visibility figure and keyword table data. Screenshots go to /tmp/qv_demo_workspace.
+// A new user's first workspace, end to end: the real services against a loopback backend that knows
+// the user but holds nothing of theirs, so the workspace opens in demo mode on the demo services —
+// the top bar, the sidebar's demo folder, the home cards, and the first app's header, visibility
+// figure and keyword table data. Screenshots go to qv_demo_workspace in the shots folder.
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/quorvanta.h"
 #include "services/demo/demo_fixture_repository.h"
@@ -39,6 +39,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_platform.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 #include "support/valid_app_config.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@
 namespace qv {
 namespace {
 
-const QString kDemoShots = QStringLiteral("/tmp/qv_demo_workspace");
+const QString kDemoShots = QStringLiteral("qv_demo_workspace");
 const QString kNewUser = QStringLiteral("nora@example.com");
 
 class DemoWorkspaceTest : public ::testing::Test {
@@ -76,9 +77,8 @@ class DemoWorkspaceTest : public ::testing::Test {
     return nullptr;
   }
   void shoot(const QString& name) {
-    QDir().mkpath(kDemoShots);
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-    root->grab().save(kDemoShots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    root->grab().save(test::shotPath(kDemoShots, name + QStringLiteral(".png")));
   }
 
   test::ComponentEnvironment env;

@@ -64,6 +64,8 @@
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
 #include "support/recording_reporting_service.h"
+#include "support/reserved_port.h"
+#include "support/screen_shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -167,7 +169,7 @@ TEST_F(QuorvantaTest, aStoredSessionStartsOnTheSignInRouteThenOpensTheWorkspaceA
   ASSERT_TRUE(progress);
   EXPECT_TRUE(progress->isVisible());
   QCoreApplication::processEvents();  // the page settles its layout from the event loop
-  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_auth.png"));
+  test::snapshot(*root).save(test::shotPath({}, QStringLiteral("qv_root_auth.png")));
 
   session.auth->gate.hold(false);
   ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/"); }));
@@ -181,7 +183,7 @@ TEST_F(QuorvantaTest, aStoredSessionStartsOnTheSignInRouteThenOpensTheWorkspaceA
   ASSERT_TRUE(mode->page());
   EXPECT_EQ(mode->page()->objectName(), QStringLiteral("emptyWorkspacePage"));
   EXPECT_TRUE(mode->page()->isVisible());
-  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_workspace.png"));
+  test::snapshot(*root).save(test::shotPath({}, QStringLiteral("qv_root_workspace.png")));
 }
 
 struct RouteCase {
@@ -524,7 +526,7 @@ TEST_F(QuorvantaTest, aModeWithItsPortfolioAndContextHoldersShowsTheHomePageAndO
   EXPECT_EQ(normal->page()->objectName(), QStringLiteral("homePage"));
   EXPECT_TRUE(normal->page()->isVisible());
   QCoreApplication::processEvents();
-  test::snapshot(*root).save(QStringLiteral("/tmp/qv_root_home.png"));
+  test::snapshot(*root).save(test::shotPath({}, QStringLiteral("qv_root_home.png")));
 
   // Demo mode has no services of its own yet.
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));
@@ -849,7 +851,7 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
     EXPECT_TRUE(labels.contains(QString::fromUtf8(expected))) << labels.join(QStringLiteral(", ")).toStdString();
   menu->popup(email->mapToGlobal(QPoint(20, 10)));
   QCoreApplication::processEvents();
-  test::snapshot(*menu).save(QStringLiteral("/tmp/qv_root_view_context_menu.png"));
+  test::snapshot(*menu).save(test::shotPath({}, QStringLiteral("qv_root_view_context_menu.png")));
   menu->close();
   QLocale::setDefault(systemLocale);
 }
@@ -865,12 +867,8 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
   locator.registerSingleton<MarketInsightsService>(std::make_shared<test::FailingMarketInsightsService>());
   locator.registerSingleton<LocalCacheService>(std::make_shared<test::NullLocalCacheService>());
-  quint16 port = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    port = probe.serverPort();
-  }
+  const test::ReservedPort reserved;
+  const quint16 port = reserved.port();
   ASSERT_TRUE(test::await(store->setBool(QStringLiteral("workspace.ana@example.com.mcp-enabled"), true)));
   ASSERT_TRUE(test::await(store->setBool(QStringLiteral("workspace.ana@example.com.mcp-start-with-app"), true)));
   ASSERT_TRUE(test::await(store->setInt(QStringLiteral("workspace.ana@example.com.mcp-port"), port)));

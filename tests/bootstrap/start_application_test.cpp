@@ -32,6 +32,7 @@
 #include "support/component_environment.h"
 #include "support/fake_platform.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 #include "support/valid_app_config.h"
 
 #include <QDir>
@@ -160,7 +161,7 @@ TEST_F(StartApplicationTest, aDatabaseThatCannotBeOpenedIsRetriedAfterTheLocator
             QStringLiteral("Quorvanta no ha podido preparar los servicios locales. Inténtalo de nuevo."));
   ASSERT_TRUE(retryButton(*view));
   EXPECT_EQ(reports, QStringList{QStringLiteral("bootstrap_localServices")});
-  test::snapshot(window).save(QStringLiteral("/tmp/qv_bootstrap_database_failure_window.png"));
+  test::snapshot(window).save(test::shotPath({}, QStringLiteral("qv_bootstrap_database_failure_window.png")));
   const auto firstGate = locator.get<UpdateGateService>();
 
   test::FakePlatform::unblockLocalDatabase();
@@ -198,7 +199,7 @@ TEST_F(StartApplicationTest, theStartUpScreenIsPaintedBeforeLoadingAndTheWindowA
   // The keychain comes up alongside the loader, once.
   EXPECT_EQ(platform.keychain->prepareCalls(), 1);
   EXPECT_EQ(textOf(*view, "bootstrapTitle"), QStringLiteral("Preparando Quorvanta…"));
-  test::snapshot(window).save(QStringLiteral("/tmp/qv_bootstrap_first_frame.png"));
+  test::snapshot(window).save(test::shotPath({}, QStringLiteral("qv_bootstrap_first_frame.png")));
   EXPECT_TRUE(eventLoopTurns());
   EXPECT_EQ(loader.gate.waiting(), 1u);
 
@@ -211,7 +212,7 @@ TEST_F(StartApplicationTest, theStartUpScreenIsPaintedBeforeLoadingAndTheWindowA
   ASSERT_TRUE(test::pumpUntil([&] { return loader.gate.waiting() == 1; }));
   EXPECT_EQ(textOf(*view, "bootstrapTitle"), QStringLiteral("Preparando Quorvanta…"));
   EXPECT_TRUE(eventLoopTurns());
-  test::snapshot(window).save(QStringLiteral("/tmp/qv_bootstrap_retry_frame.png"));
+  test::snapshot(window).save(test::shotPath({}, QStringLiteral("qv_bootstrap_retry_frame.png")));
   EXPECT_EQ(loader.gate.waiting(), 1u);
 
   loader.gate.hold(false);

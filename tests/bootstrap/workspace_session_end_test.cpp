@@ -1,11 +1,11 @@
 // When a session's workspace goes — a sign-out, an expiry, a mode switch — nothing opened over it
 // stays: the real root view, holders and local store against a loopback backend, with the keyword
 // table's dialogs, the data dialog, the competitor drawer, an opportunity's detail and a context
-// menu open over a new user's demo workspace. An edited note stays that user's local copy and
-// opens again for them. After an expiry and a restart, another user's sign-in leaves nothing
-// cached of the first. A session whose renewal the backend refuses before a note's save goes out
-// ends at once, and the note waits for its owner. The sign-in form that follows a first start, a
-// sign-out or an expiry takes the typing at once. Screenshots go to /tmp/qv_session_end.
+// menu open over a new user's demo workspace. An edited note stays that user's local copy and opens
+// again for them. After an expiry and a restart, another user's sign-in leaves nothing cached of
+// the first. A session whose renewal the backend refuses before a note's save goes out ends at
+// once, and the note waits for its owner. The sign-in form that follows a first start, a sign-out
+// or an expiry takes the typing at once. Screenshots go to qv_session_end in the shots folder.
 #include "bootstrap/configure_dependencies.h"
 #include "bootstrap/quorvanta.h"
 #include "services/auth/authentication_service.h"
@@ -49,6 +49,7 @@
 #include "support/keyboard_input.h"
 #include "support/portfolio_wire_json.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 #include "support/valid_app_config.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@
 namespace qv {
 namespace {
 
-const QString kSessionEndShots = QStringLiteral("/tmp/qv_session_end");
+const QString kSessionEndShots = QStringLiteral("qv_session_end");
 const QString kNora = QStringLiteral("nora@example.com");
 const QString kOtto = QStringLiteral("otto@example.com");
 const QString kUnsavedText = QStringLiteral("Borrador sin guardar de Nora 7c1e");
@@ -168,8 +169,7 @@ class WorkspaceSessionEndTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(kSessionEndShots);
-    root->grab().save(kSessionEndShots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    root->grab().save(test::shotPath(kSessionEndShots, name + QStringLiteral(".png")));
   }
 
   // The note dialog's form of the first keyword, with its field.

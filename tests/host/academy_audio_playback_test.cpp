@@ -4,9 +4,8 @@
 #include "services/academy/academy_audio_service.h"
 
 #include "support/async_wait.h"
+#include "support/silent_wav.h"
 
-#include <QDataStream>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,23 +15,6 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A quarter of a second of silence: 8 kHz, 16-bit mono PCM.
-QString writeSilence(const QString& path) {
-  const quint32 samples = 2000;
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  QDataStream out(&file);
-  out.setByteOrder(QDataStream::LittleEndian);
-  out.writeRawData("RIFF", 4);
-  out << quint32(36 + samples * 2);
-  out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-  out.writeRawData("data", 4);
-  out << quint32(samples * 2);
-  for (quint32 i = 0; i < samples; ++i) out << qint16(0);
-  return path;
-}
 
 struct Outcome {
   bool done = false;
@@ -69,7 +51,7 @@ class AcademyAudioPlaybackTest : public ::testing::Test {
 };
 
 TEST_F(AcademyAudioPlaybackTest, aShortFilePlaysToItsEndOrFailsWithinTheBound) {
-  const QUrl url = QUrl::fromLocalFile(writeSilence(folder.filePath(QStringLiteral("silence.wav"))));
+  const QUrl url = QUrl::fromLocalFile(test::writeSilentWav(folder.filePath(QStringLiteral("silence.wav"))));
   auto play = start(service.play(url, 0ms));
   ASSERT_TRUE(test::pumpUntil([&] { return play->done; }, 40s)) << "the play neither started nor failed";
   if (play->error) {

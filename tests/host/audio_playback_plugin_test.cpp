@@ -3,11 +3,9 @@
 #include "plugins/audio_playback_plugin_qt.h"
 
 #include "support/async_wait.h"
+#include "support/silent_wav.h"
 
-#include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -31,26 +29,11 @@ bool multimediaLoaded() {
 // stays loaded for the life of the process once one did.
 const bool kMultimediaLoadedAtStart = multimediaLoaded();
 
-// A quarter of a second of silence as 8 kHz, 16-bit mono PCM in a WAV file.
-QString writeSilence() {
-  const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("qv-silence.wav"));
-  const quint32 samples = 2000;
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  QDataStream out(&file);
-  out.setByteOrder(QDataStream::LittleEndian);
-  out.writeRawData("RIFF", 4);
-  out << quint32(36 + samples * 2);
-  out.writeRawData("WAVEfmt ", 8);
-  out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-  out.writeRawData("data", 4);
-  out << quint32(samples * 2);
-  for (quint32 i = 0; i < samples; ++i) out << qint16(0);
-  return path;
-}
-
 TEST(AudioPlaybackPlugin, loadsQtMultimediaOnlyWithTheFirstPlayerAndPlaysAFileToItsEnd) {
   EXPECT_FALSE(kMultimediaLoadedAtStart) << "the host must not link QtMultimedia";
+  // The file is this process's own: another suite running at once writes and plays its own.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
   const bool loadedBefore = multimediaLoaded();
   QtAudioPlaybackPlugin plugin;
   if (!loadedBefore) {
@@ -66,7 +49,7 @@ TEST(AudioPlaybackPlugin, loadsQtMultimediaOnlyWithTheFirstPlayerAndPlaysAFileTo
   player->onCompleted = [&] { completed = true; };
   player->onError = [&](const QString& message) { error = message; };
   player->setVolume(0);
-  player->setSource(QUrl::fromLocalFile(writeSilence()));
+  player->setSource(QUrl::fromLocalFile(test::writeSilentWav(folder.filePath(QStringLiteral("silence.wav")))));
   player->play();
   ASSERT_TRUE(test::pumpUntil([&] { return completed || !error.isEmpty(); })) << "neither the end nor an error came";
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();

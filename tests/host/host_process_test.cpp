@@ -8,6 +8,7 @@
 
 #include "support/fake_platform.h"
 #include "support/pixel_checks.h"
+#include "support/screen_shots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,12 +146,12 @@ TEST_F(HostProcessTest, aFreshInstallationGuidesTheUserAndClosedOnTheLastSlideIt
   setPreferences({});
   start();
   QImage slide = settled();
-  slide.save(QStringLiteral("/tmp/qv_host_onboarding_1.png"));
+  slide.save(test::shotPath({}, QStringLiteral("qv_host_onboarding_1.png")));
   x11::focusWindow(display(), *m_window);
   for (int next = 2; next <= 4; ++next) {
     ASSERT_TRUE(x11::pressKey(display(), "Right"));
     const QImage shown = settled();
-    shown.save(QStringLiteral("/tmp/qv_host_onboarding_%1.png").arg(next));
+    shown.save(test::shotPath({}, QStringLiteral("qv_host_onboarding_%1.png").arg(next)));
     EXPECT_NE(shown, slide) << "slide " << next << " did not show";
     slide = shown;
   }
@@ -165,7 +166,7 @@ TEST_F(HostProcessTest, closedOnTheSignInPageItExitsCleanly) {
   skipGuide();
   start();
   const QImage page = settled();
-  page.save(QStringLiteral("/tmp/qv_host_sign_in.png"));
+  page.save(test::shotPath({}, QStringLiteral("qv_host_sign_in.png")));
   EXPECT_TRUE(QFileInfo::exists(databaseFile())) << "start-up did not reach the local services";
   EXPECT_FALSE(test::containsColour(page, QColor(0xC9, 0x36, 0x36))) << "the failure screen is showing";
 
@@ -185,7 +186,7 @@ TEST_F(HostProcessTest, closedAfterASignInAttemptItExitsCleanly) {
   ASSERT_TRUE(x11::typeText(display(), "secret-Password1"));
   ASSERT_TRUE(x11::pressKey(display(), "Return"));
   const QImage after = settled();
-  after.save(QStringLiteral("/tmp/qv_host_sign_in_attempt.png"));
+  after.save(test::shotPath({}, QStringLiteral("qv_host_sign_in_attempt.png")));
   EXPECT_NE(after, before) << "the typing did not reach the form";
 
   EXPECT_EQ(closeAndWait(), 0);
@@ -195,7 +196,7 @@ TEST_F(HostProcessTest, closedOnTheStartUpFailureScreenItExitsCleanly) {
   test::FakePlatform::blockLocalDatabase();
   start();
   const QImage failure = settled();
-  failure.save(QStringLiteral("/tmp/qv_host_start_up_failure.png"));
+  failure.save(test::shotPath({}, QStringLiteral("qv_host_start_up_failure.png")));
   EXPECT_TRUE(test::containsColour(failure, QColor(0xC9, 0x36, 0x36))) << "no failure screen";
 
   EXPECT_EQ(closeAndWait(), 0);

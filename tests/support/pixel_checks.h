@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "support/screen_shots.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,13 +138,10 @@ inline bool showsInk(const QImage& image, QPoint at, const QColor& ink, const QC
   return distance(ink) < distance(ground);
 }
 
-// Keeps `image` as a PNG under the folder of QV_SCREENSHOT_DIR, else the system's temporary folder;
-// the path written, empty when it could not be written.
+// Keeps `image` as a PNG in the shots folder (QV_SCREENSHOT_DIR, else this process's own); the
+// path written, empty when it could not be written.
 inline QString saveScreenShot(const QImage& image, const QString& name) {
-  QString folder = qEnvironmentVariable("QV_SCREENSHOT_DIR");
-  if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("quorvanta-shots"));
-  if (!QDir().mkpath(folder)) return {};
-  const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+  const QString path = shotPath({}, name + QStringLiteral(".png"));
   return image.save(path) ? path : QString();
 }
 

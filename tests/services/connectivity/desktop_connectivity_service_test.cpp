@@ -5,8 +5,9 @@
 #include "services/http/interceptors/connectivity_interceptor.h"
 #include "services/observability/recording_sinks.h"
 
+#include "support/reserved_port.h"
+
 #include <QSignalSpy>
-#include <QTcpServer>
 
 using namespace std::chrono_literals;
 
@@ -35,13 +36,6 @@ class ConnectivityTest : public test::HttpFixture {
     return statuses;
   }
 };
-
-// A port on which nothing listens.
-quint16 closedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  return server.serverPort();
-}
 
 TEST_F(ConnectivityTest, aProbeReadsAnyAnswerAsReachableExceptOverloadAndServerErrors) {
   struct Case {
@@ -90,7 +84,8 @@ TEST_F(ConnectivityTest, aProbeWritesItsRequestAndResponseToTheConsole) {
 }
 
 TEST_F(ConnectivityTest, aRefusedConnectionIsOfflineAndTwoProbesAtOnceSendOneRequest) {
-  auto unreachable = monitor(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+  const test::ReservedPort closed;
+  auto unreachable = monitor(QStringLiteral("http://127.0.0.1:%1/").arg(closed.port()));
   EXPECT_EQ(test::await(unreachable->probe()), ConnectivityStatusBo::offline);
   EXPECT_EQ(console->entries.back().event, QStringLiteral("http_error"));
   EXPECT_EQ(console->entries.back().data["error_type"], "connectionError");
@@ -171,7 +166,8 @@ TEST_F(ConnectivityTest, mainClientCallsTellTheMonitorWhetherTheBackendIsReachab
   failureOf(client.send({.path = "/api/v1/desktop/portfolio/", .cancelToken = cancel}));
   EXPECT_EQ(service->status(), ConnectivityStatusBo::online);
 
-  HttpClient unreachable(network, HttpClientOptions::backend(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())),
+  const test::ReservedPort closed;
+  HttpClient unreachable(network, HttpClientOptions::backend(QStringLiteral("http://127.0.0.1:%1").arg(closed.port())),
                          clock);
   unreachable.addInterceptor(std::make_shared<ConnectivityInterceptor>(service));
   EXPECT_EQ(failureOf(unreachable.get("/api/v1/desktop/portfolio/")).kind(), HttpFailureKind::connectionError);

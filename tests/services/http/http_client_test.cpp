@@ -6,6 +6,7 @@
 #include "services/http/http_path.h"
 #include "services/http/response_decoding.h"
 #include "http_test_support.h"
+#include "support/reserved_port.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,11 +241,9 @@ TEST_F(HttpClientTest, aCancelledCallFailsWithItsReasonAndACallCancelledBeforeIs
 }
 
 TEST_F(HttpClientTest, aClosedPortAndADroppedConnectionAreConnectionErrorsThatMapToOffline) {
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  const quint16 closedPort = probe.serverPort();
-  probe.close();
-  HttpClient nowhere(network, HttpClientOptions::backend(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), clock);
+  const test::ReservedPort closed;
+  HttpClient nowhere(network, HttpClientOptions::backend(QStringLiteral("http://127.0.0.1:%1").arg(closed.port())),
+                     clock);
 
   const HttpFailure refused = failureOf(nowhere.get("/anything/"));
   EXPECT_EQ(refused.kind(), HttpFailureKind::connectionError);

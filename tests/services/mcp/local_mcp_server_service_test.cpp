@@ -14,6 +14,7 @@
 #include "support/fake_backend.h"
 #include "support/null_local_cache_service.h"
 #include "support/portfolio_wire_json.h"
+#include "support/reserved_port.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,12 +83,6 @@ class RawClient {
   QByteArray m_received;
 };
 
-quint16 freePort() {
-  QTcpServer probe;
-  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  return probe.serverPort();
-}
-
 class LocalMcpServerTest : public ::testing::Test {
  public:
   LocalMcpServerTest() { EXPECT_TRUE(startOn(port)); }
@@ -118,7 +113,8 @@ class LocalMcpServerTest : public ::testing::Test {
       std::make_shared<ConsoleParseErrorLogger>(std::make_shared<test::RecordingConsoleLogService>());
   std::shared_ptr<test::NullLocalCacheService> cache = std::make_shared<test::NullLocalCacheService>();
   std::shared_ptr<bool> allowed = std::make_shared<bool>(true);
-  quint16 port = freePort();
+  test::ReservedPort reserved;
+  quint16 port = reserved.port();
   LocalMcpServerService server{
       cache,
       [allowed = allowed] { return *allowed; },
@@ -465,15 +461,17 @@ TEST_F(LocalMcpServerTest, startRefusesBadPortsBusyPortsAndHeldCalls) {
   EXPECT_FALSE(other.isListening());
 
   LocalMcpServerService held(cache, [] { return false; }, nullptr, kLocalMcpServerServiceOwner, nullptr, 60, nullptr, clock, clock);
-  const Result<QString> refused = test::await(held.start(freePort()));
+  const test::ReservedPort elsewhere;
+  const Result<QString> refused = test::await(held.start(elsewhere.port()));
   ASSERT_TRUE(refused.isFailure());
   EXPECT_EQ(refused.error().code(), AppErrorCode::permission);
   EXPECT_FALSE(held.isListening());
 }
 
 TEST_F(LocalMcpServerTest, aBusyIpv6LoopbackLeavesTheServerOnIpv4) {
+  const test::ReservedPort reservedShared;
+  const quint16 shared = reservedShared.port();
   QTcpServer holder;
-  const quint16 shared = freePort();
   if (!holder.listen(QHostAddress::LocalHostIPv6, shared)) GTEST_SKIP() << "no IPv6 loopback here";
   ASSERT_TRUE(test::await(server.stop()).isSuccess());
   ASSERT_TRUE(startOn(shared));

@@ -53,6 +53,35 @@ TEST_F(DraftStoreTest, aKeptTextIsReadBackPerOwnerAndKeyUntilRemoved) {
   EXPECT_FALSE(take(kDraftBob));
 }
 
+// A confirmation compares with what is stored when its turn comes, not with what was put when
+// the save was asked.
+TEST_F(DraftStoreTest, aConfirmationRemovesOnlyACopyThatIsStillTheTextConfirmed) {
+  test::await(drafts.put(kDraftAna, kDraftKey, QStringLiteral("uno")));
+  test::await(drafts.put(kDraftBob, kDraftKey, QStringLiteral("uno")));
+  // Queued behind the put of the newer text: compared with it.
+  detach(drafts.put(kDraftAna, kDraftKey, QStringLiteral("dos")));
+  test::await(drafts.removeIf(kDraftAna, kDraftKey, QStringLiteral("uno")));
+  EXPECT_EQ(take(kDraftAna), "dos");
+  test::await(drafts.removeIf(kDraftAna, kDraftKey, QStringLiteral("dos")));
+  EXPECT_FALSE(take(kDraftAna));
+  EXPECT_EQ(take(kDraftBob), "uno") << "another owner's copy stays";
+
+  // Texts kept together: each confirmed one goes; what was kept beside them only with the last.
+  const QString title = QStringLiteral("metadata/tracked/app-1/us/title");
+  const QString subtitle = QStringLiteral("metadata/tracked/app-1/us/subtitle");
+  const QString version = QStringLiteral("metadata/tracked/app-1/us/version");
+  test::await(drafts.put(kDraftAna, title, QStringLiteral("Nuevo")));
+  test::await(drafts.put(kDraftAna, subtitle, QStringLiteral("Sub")));
+  test::await(drafts.put(kDraftAna, version, QStringLiteral("4")));
+  test::await(drafts.removeIf(kDraftAna, {{title, QStringLiteral("Viejo")}, {subtitle, QStringLiteral("Sub")}}, {version}));
+  EXPECT_EQ(take(kDraftAna, title), "Nuevo");
+  EXPECT_FALSE(take(kDraftAna, subtitle));
+  EXPECT_EQ(take(kDraftAna, version), "4") << "stays with the newer title";
+  test::await(drafts.removeIf(kDraftAna, {{title, QStringLiteral("Nuevo")}, {subtitle, QStringLiteral("Sub")}}, {version}));
+  EXPECT_FALSE(take(kDraftAna, title));
+  EXPECT_FALSE(take(kDraftAna, version));
+}
+
 TEST_F(DraftStoreTest, refreshAndSignOutKeepTheTextAndErasingTheLocalDataDoesNot) {
   test::await(drafts.put(kDraftAna, kDraftKey, QStringLiteral("sin enviar")));
   test::await(cache->invalidate(kUnsentDraftNamespace, kDraftAna));
@@ -66,11 +95,15 @@ TEST_F(DraftStoreTest, refreshAndSignOutKeepTheTextAndErasingTheLocalDataDoesNot
 TEST_F(DraftStoreTest, aHugeTextIsKeptCutToItsBoundAndABrokenCacheFailsNothing) {
   test::await(drafts.put(kDraftAna, kDraftKey, QString(DraftStore::kMaxTextLength + 10, u'x')));
   EXPECT_EQ(take(kDraftAna)->size(), DraftStore::kMaxTextLength);
+  // Its confirmation compares it as it was kept.
+  test::await(drafts.removeIf(kDraftAna, kDraftKey, QString(DraftStore::kMaxTextLength + 10, u'x')));
+  EXPECT_FALSE(take(kDraftAna));
 
   test::await(database->close());
   EXPECT_NO_THROW(test::await(drafts.put(kDraftAna, kDraftKey, QStringLiteral("y"))));
   EXPECT_FALSE(take(kDraftAna));
   EXPECT_NO_THROW(test::await(drafts.remove(kDraftAna, kDraftKey)));
+  EXPECT_NO_THROW(test::await(drafts.removeIf(kDraftAna, kDraftKey, QStringLiteral("y"))));
   test::await(database->open());
 }
 

@@ -14,6 +14,7 @@
 #include "mcp_fakes.h"
 #include "support/fake_preference_store.h"
 #include "support/qt_printers.h"
+#include "support/reserved_port.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -317,12 +318,6 @@ TEST_F(McpCubitTest, aStoredLimitOutOfRangeReachesTheServerAsTheNearestEnd) {
   }
 }
 
-quint16 mcpCubitFreePort() {
-  QTcpServer probe;
-  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  return probe.serverPort();
-}
-
 TEST(McpCubitRealServerTest, aPortInUseAndTheUpdateGateFailTheStartOfARealServer) {
   VirtualClock clock;
   auto store = test::FakePreferenceStore::create();
@@ -341,7 +336,8 @@ TEST(McpCubitRealServerTest, aPortInUseAndTheUpdateGateFailTheStartOfARealServer
   EXPECT_EQ(cubit.state().error->message(), QStringLiteral("El puerto MCP ya está en uso."));
 
   await(cubit.stop());
-  const quint16 free = mcpCubitFreePort();
+  const test::ReservedPort reserved;
+  const quint16 free = reserved.port();
   await(cubit.setPort(free));
   *allowed = false;
   await(cubit.start());
@@ -404,10 +400,9 @@ TEST(McpCubitRealServerTest, theSwitchAndTheNextLaunchNeverDisagree) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    const test::ReservedPort reserved;
+    const quint16 port = reserved.port();
     QTcpServer other;
-    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = other.serverPort();
-    other.close();
     {
       auto preferences = std::make_shared<SharedPreferencesDesktopPreferencesService>(
           await(JsonFilePreferenceStore::open(path)));

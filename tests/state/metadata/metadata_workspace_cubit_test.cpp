@@ -492,6 +492,33 @@ INSTANTIATE_TEST_SUITE_P(Leaving, MetadataLeaveTest,
                                            MetadataLeaveCase{"close", kMarketUs, kMetadataApp, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The workspace rebuilt for the same user while a save of the holder it replaced is on its way:
+// that save's late success leaves the newer text the new holder kept, with its version.
+TEST_F(MetadataDraftKeepingTest, aReplacedHoldersLateSaveLeavesTheTextTheNewHolderKept) {
+  openDraft();
+  service->updateGate.hold(true);
+  cubit->changeTitle(QStringLiteral("Uno"));
+  clock.advance(700ms);
+  ASSERT_EQ(service->updateGate.waiting(), 1u);
+  const QPointer<MetadataWorkspaceCubit> replaced = cubit;
+  replaced->close();
+
+  cubit = fresh();
+  service->draftsAnswers = {Success{QList<MetadataDraftBo>{metadataDraft("d-us", "us", 3, "Fotos", "Edita", "foto")}}};
+  service->rulesAnswers = {Success{metadataLimits()}};
+  detach(cubit->loadFor(kMarketUs, kMetadataApp));
+  ASSERT_TRUE(test::pumpUntil([&] { return state().title == QStringLiteral("Uno"); })) << "the kept text came back";
+  cubit->changeTitle(QStringLiteral("Dos"));
+
+  service->updateGate.releaseNext();
+  test::await(drafts->take(kMetadataKeeper, QStringLiteral("sentinel")));  // after the store's earlier turns
+  EXPECT_EQ(kept(), (QStringList{"title=Dos", "version=3"}));
+
+  service->updateGate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([] { return finalWrites().idle(); }));
+  delete replaced.data();
+}
+
 TEST_F(MetadataDraftKeepingTest, textTypedWithTheBackendDownComesBackAfterAQuitAndIsSavedOnceItAnswers) {
   openDraft();
   service->updateAnswers = {Failure{metadataError(AppErrorCode::offline, "Sin conexión.")}};

@@ -15,6 +15,7 @@
 #include "support/component_environment.h"
 #include "support/pdf_fixtures.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,9 +137,7 @@ class AcademyPdfViewTest : public ::testing::Test {
   void shoot(const QString& name, bool settle = true) {
     if (settle) QApplication::processEvents();
     window.layout()->activate();
-    const QString folder = QStringLiteral("/tmp/quorvanta_academy_pdf");
-    QDir().mkpath(folder);
-    window.grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    window.grab().save(test::shotPath(QStringLiteral("quorvanta_academy_pdf"), name + QStringLiteral(".png")));
   }
 
   test::ComponentEnvironment env;

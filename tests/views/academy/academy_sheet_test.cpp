@@ -1,7 +1,7 @@
 // The academy sheet over the real academy holder, REST service and progress queue against a
 // loopback backend, with a scripted audio player: status pages, the list and its paging, audio and
 // PDF lessons, errors and retry, the session watch, closing, the application's lifecycle and the
-// narrow layouts. Each state is saved as a PNG under /tmp/hAc for a look.
+// narrow layouts. Each state is saved as a PNG under hAc in the shots folder for a look.
 #include "views/academy/academy_sheet.h"
 
 #include "core/support_error_codes.h"
@@ -25,6 +25,7 @@
 #include "support/pixel_checks.h"
 #include "support/pdf_fixtures.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kAcademySheetShots = QStringLiteral("/tmp/hAc");
+const QString kAcademySheetShots = QStringLiteral("hAc");
 
 class AcademySheetTest : public test::AcademyCubitFixture {
  protected:
@@ -147,9 +148,8 @@ class AcademySheetTest : public test::AcademyCubitFixture {
   }
 
   void shot(const QString& name) {
-    QDir().mkpath(kAcademySheetShots);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window->grab().save(kAcademySheetShots + "/academy_" + name + ".png"));
+    ASSERT_TRUE(window->grab().save(test::shotPath(kAcademySheetShots, "academy_" + name + ".png")));
   }
 
   test::ComponentEnvironment env;
@@ -375,8 +375,8 @@ TEST_F(AcademySheetTest, ThePlayButtonOnScreenShowsPauseWhilePlayingAndPlayOnceP
     EXPECT_GT(test::changedPixels(before, test::paintedOnScreen(*play)), 0) << "the new sign was never painted";
     EXPECT_EQ(paintedPauseSign(), step.playing);
   }
-  QDir().mkpath(kAcademySheetShots);
-  test::paintedOnScreen(*window).save(kAcademySheetShots + "/academy_audio_ended_on_screen.png");
+  test::paintedOnScreen(*window).save(
+      test::shotPath(kAcademySheetShots, QStringLiteral("academy_audio_ended_on_screen.png")));
 }
 
 TEST_F(AcademySheetTest, APdfLessonOpensAtItsPageAndReportsPageChanges) {

@@ -1,5 +1,5 @@
-// Renders every step of the sign-in page and the dialogs it opens to PNG files under
-// /tmp/quorvanta_auth, so they can be looked at; each shot also checks the step it shows.
+// Renders every step of the sign-in page and the dialogs it opens to PNG files under quorvanta_auth
+// in the shots folder, so they can be looked at; each shot also checks the step it shows.
 #include "views/auth/account_dialog.h"
 #include "views/auth/registration_consent.h"
 

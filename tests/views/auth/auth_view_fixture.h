@@ -19,6 +19,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,12 +129,10 @@ class AuthViewTest : public ::testing::Test {
     click("authSubmit");
   }
 
-  // Saves what the window shows under /tmp for a look.
+  // Saves what the window shows in the shots folder for a look.
   void shoot(const QString& name) {
     settle();
-    const QString folder = QStringLiteral("/tmp/quorvanta_auth");
-    QDir().mkpath(folder);
-    root.window()->grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    root.window()->grab().save(test::shotPath(QStringLiteral("quorvanta_auth"), name + QStringLiteral(".png")));
   }
 
   ComponentEnvironment env;

@@ -1,7 +1,7 @@
 // What the daily charts write on their axes: value labels that never read alike (small ranges get
 // fewer lines instead of repeated whole numbers), and date labels that are whole, inside the
 // widget and clear of each other and of the value labels, also when a range ends on the plot's
-// right edge. Snapshots go to /tmp/qv_chart_axes for a look.
+// right edge. Snapshots go to qv_chart_axes in the shots folder for a look.
 #include "views/components/app_visibility_chart.h"
 #include "views/components/discovered_keywords_chart.h"
 #include "views/components/keyword_volume_chart.h"
@@ -11,6 +11,7 @@
 
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,7 +28,7 @@
 namespace qv {
 namespace {
 
-const QString kChartAxesShots = QStringLiteral("/tmp/qv_chart_axes");
+const QString kChartAxesShots = QStringLiteral("qv_chart_axes");
 
 Instant axisUtcDay(int year, int month, int day) {
   return Instant(std::chrono::milliseconds(QDateTime(QDate(year, month, day), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()));
@@ -48,8 +49,7 @@ QStringList texts(const QList<QvDailyChart::AxisLabel>& labels) {
 
 void saveAxisShot(QWidget& widget, const QString& name) {
   QApplication::processEvents();
-  QDir().mkpath(kChartAxesShots);
-  widget.grab().save(kChartAxesShots + QStringLiteral("/") + name + QStringLiteral(".png"));
+  widget.grab().save(test::shotPath(kChartAxesShots, name + QStringLiteral(".png")));
 }
 
 class ChartAxisLabelsTest : public ::testing::Test {

@@ -1,7 +1,7 @@
 // The daily charts: their scales, label steps, value and date texts, tooltips and accessibility
 // labels as tables; then the visibility and discovered-keywords charts painted offscreen, where
 // the line, the bands, the bars' places, the hover indicator and the markers strip are checked
-// on pixels. Snapshots go to /tmp/hA for a look.
+// on pixels. Snapshots go to hA in the shots folder for a look.
 #include "views/components/app_visibility_chart.h"
 #include "views/components/discovered_keywords_chart.h"
 #include "views/components/metadata_change_markers.h"
@@ -10,6 +10,7 @@
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -51,8 +52,7 @@ QList<AppVisibilityPointBo> dailyPoints(int count) {
 }
 
 void saveDailyChart(QWidget& widget, const QString& name) {
-  QDir().mkpath(QStringLiteral("/tmp/hA"));
-  widget.grab().save(QStringLiteral("/tmp/hA/%1.png").arg(name));
+  widget.grab().save(test::shotPath(QStringLiteral("hA"), QStringLiteral("%1.png").arg(name)));
 }
 
 // ---- scales and texts ----

@@ -1,6 +1,6 @@
 // FormDraft: one opening of a form over the copies its holder keeps. What is kept of the field
-// when the workspace goes, what the user's own close lets go, and what a form that never showed
-// leaves alone.
+// when the workspace goes, what the user's own close lets go (and leaves to a save still
+// running), and what a form that never showed leaves alone.
 #include "views/components/form_draft.h"
 
 #include "services/storage/draft_keeper.h"
@@ -21,11 +21,14 @@ const QString kOwner = QStringLiteral("nora@example.com");
 const QString kKey = QStringLiteral("folder-name/f-1");
 
 enum class Ending { scopeGone, userClosed, saved, neverShown };
+// Whether the user asks to save "Asked" (the holder keeps it), and whether that save came back
+// before the form ended.
+enum class Ask { never, answered, running };
 
 struct FormDraftCase {
   const char* name;
   std::optional<QString> keptBefore;  // left by an earlier opening
-  bool asks;                          // the user asks to save "Asked" (the holder keeps it)
+  Ask ask;
   const char* typedLast;              // the field's text when the form ends
   Ending ending;
   std::optional<QString> keptAfter;
@@ -48,10 +51,11 @@ TEST_P(FormDraftTest, keepsWhatWasAskedWhenTheWorkspaceGoesAndLetsGoOnTheUsersCl
   QLineEdit field;
   field.setText(draft->startText(QStringLiteral("Folder f-1")));
   if (c.ending != Ending::neverShown) draft->follow(&field);
-  if (c.asks) {
+  if (c.ask != Ask::never) {
     field.setText(QStringLiteral("Asked"));
     draft->asked();
     keeper->asked(kKey, field.text());
+    if (c.ask == Ask::answered) draft->answered();  // refused or failed: the copy stays
   }
   field.setText(QString::fromUtf8(c.typedLast));
   if (c.ending == Ending::scopeGone) draft->scopeGone();
@@ -64,18 +68,21 @@ TEST_P(FormDraftTest, keepsWhatWasAskedWhenTheWorkspaceGoesAndLetsGoOnTheUsersCl
 INSTANTIATE_TEST_SUITE_P(
     Openings, FormDraftTest,
     ::testing::Values(
-        FormDraftCase{"typedNeverAskedGoesWithTheWorkspace", std::nullopt, false, "Juegos", Ending::scopeGone,
+        FormDraftCase{"typedNeverAskedGoesWithTheWorkspace", std::nullopt, Ask::never, "Juegos", Ending::scopeGone,
                       std::nullopt},
-        FormDraftCase{"askedThenEditedIsKeptAsShown", std::nullopt, true, "Juegos 2", Ending::scopeGone,
+        FormDraftCase{"askedThenEditedIsKeptAsShown", std::nullopt, Ask::answered, "Juegos 2", Ending::scopeGone,
                       QStringLiteral("Juegos 2")},
-        FormDraftCase{"aShownCopyIsKeptAgain", QStringLiteral("Copia"), false, "Copia editada", Ending::scopeGone,
+        FormDraftCase{"aShownCopyIsKeptAgain", QStringLiteral("Copia"), Ask::never, "Copia editada", Ending::scopeGone,
                       QStringLiteral("Copia editada")},
-        FormDraftCase{"askedThenClosedByTheUserGoes", std::nullopt, true, "Asked", Ending::userClosed, std::nullopt},
-        FormDraftCase{"aShownCopyClosedByTheUserGoes", QStringLiteral("Copia"), false, "Copia", Ending::userClosed,
+        FormDraftCase{"askedThenClosedByTheUserGoes", std::nullopt, Ask::answered, "Asked", Ending::userClosed,
                       std::nullopt},
-        FormDraftCase{"savedWaitsForItsHoldersConfirmation", std::nullopt, true, "Asked", Ending::saved,
+        FormDraftCase{"closedByTheUserWhileTheSaveRunsWaitsForIt", std::nullopt, Ask::running, "Otro",
+                      Ending::userClosed, QStringLiteral("Asked")},
+        FormDraftCase{"aShownCopyClosedByTheUserGoes", QStringLiteral("Copia"), Ask::never, "Copia",
+                      Ending::userClosed, std::nullopt},
+        FormDraftCase{"savedWaitsForItsHoldersConfirmation", std::nullopt, Ask::running, "Asked", Ending::saved,
                       QStringLiteral("Asked")},
-        FormDraftCase{"aFormThatNeverShowedLeavesTheCopy", QStringLiteral("Copia"), false, "Copia",
+        FormDraftCase{"aFormThatNeverShowedLeavesTheCopy", QStringLiteral("Copia"), Ask::never, "Copia",
                       Ending::neverShown, QStringLiteral("Copia")}),
     [](const ::testing::TestParamInfo<FormDraftCase>& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 // The rank change label's words and colours, and the volume history card: which view wins, the
 // day labels' spacing, the tooltip, gaps for days without a value, and the x axis of one day.
-// Screens go to /tmp/hK1.
+// Screens go to hK1 in the shots folder.
 #include "views/components/keyword_volume_chart.h"
 #include "views/components/rank_change_label.h"
 
@@ -8,6 +8,7 @@
 #include "views/components/qv_tokens.h"
 
 #include "support/component_environment.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,9 +134,8 @@ TEST(KeywordVolumeChartTest, aSingleDayStandsAtTheStartOfAnAxisToOneAndGapsCanno
   QApplication::sendEvent(chart.chart(), &moveValued);
   EXPECT_EQ(chart.chart()->hoveredDay(), 20);
 
-  QDir().mkpath(QStringLiteral("/tmp/hK1"));
-  single.grab().save(QStringLiteral("/tmp/hK1/volume_single.png"));
-  chart.grab().save(QStringLiteral("/tmp/hK1/volume_gapped.png"));
+  single.grab().save(test::shotPath(QStringLiteral("hK1"), QStringLiteral("volume_single.png")));
+  chart.grab().save(test::shotPath(QStringLiteral("hK1"), QStringLiteral("volume_gapped.png")));
 }
 
 }  // namespace

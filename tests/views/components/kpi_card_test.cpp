@@ -1,5 +1,6 @@
 // The KPI card: what each of its three views shows, the worded and coloured delta, and the help
-// glyph and trend line appearing only when the model has them. Screens go to /tmp/hK1.
+// glyph and trend line appearing only when the model has them. Screens go to hK1 in the shots
+// folder.
 #include "views/components/kpi_card.h"
 
 #include "views/components/qv_glyph_button.h"
@@ -8,6 +9,7 @@
 #include "views/components/sparkline.h"
 
 #include "support/component_environment.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,8 +108,7 @@ TEST(KpiCardTest, showsHelpDeltaAndTrendOnlyWhenTheModelHasThem) {
   EXPECT_TRUE(bare.sparkline()->isVisible());
   EXPECT_EQ(bare.valueText()->text(), "42");
 
-  QDir().mkpath(QStringLiteral("/tmp/hK1"));
-  window.grab().save(QStringLiteral("/tmp/hK1/kpi_cards.png"));
+  window.grab().save(test::shotPath(QStringLiteral("hK1"), QStringLiteral("kpi_cards.png")));
 }
 
 }  // namespace

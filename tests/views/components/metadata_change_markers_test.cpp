@@ -1,6 +1,6 @@
 // The store-listing change markers: which events get a marker and where (a table), and in a
 // shown window the marker's looks, its popover with the day's comparisons, the side it opens to,
-// and what closes it. Snapshots go to /tmp/hA for a look.
+// and what closes it. Snapshots go to hA in the shots folder for a look.
 #include "views/components/metadata_change_markers.h"
 
 #include "views/components/qv_glyph_button.h"
@@ -13,6 +13,7 @@
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,8 +133,7 @@ class MetadataChangeMarkersTest : public ::testing::Test {
 
   void save(const QString& name) {
     QApplication::processEvents();
-    QDir().mkpath(QStringLiteral("/tmp/hA"));
-    window.grab().save(QStringLiteral("/tmp/hA/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hA"), QStringLiteral("%1.png").arg(name)));
   }
 
   test::ComponentEnvironment env;

@@ -5,6 +5,7 @@
 #include "views/components/qv_tokens.h"
 
 #include "support/component_environment.h"
+#include "support/screen_shots.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -86,8 +87,8 @@ TEST_P(QvShadowLook, matchesTheDropShadowEffect) {
   const ShadowCase& c = GetParam();
   const QImage before = render(c.box, c.radius, dropShadow(c.shadow));
   const QImage after = render(c.box, c.radius, new QvShadowEffect(c.shadow, c.radius));
-  before.save(QStringLiteral("/tmp/qv_shadow_%1_effect.png").arg(QString::fromLatin1(c.name)));
-  after.save(QStringLiteral("/tmp/qv_shadow_%1_cached.png").arg(QString::fromLatin1(c.name)));
+  before.save(test::shotPath({}, QStringLiteral("qv_shadow_%1_effect.png").arg(QString::fromLatin1(c.name))));
+  after.save(test::shotPath({}, QStringLiteral("qv_shadow_%1_cached.png").arg(QString::fromLatin1(c.name))));
   EXPECT_LE(largestDifference(before, after), 2);
   // The shadow is really there: below the box the ground is darker than white.
   const QPoint below(kGround + c.box.width() / 2, kGround + c.box.height() + int(c.shadow.offset.y()));

@@ -19,6 +19,7 @@
 #include "support/component_environment.h"
 #include "support/fake_process_runner.h"
 #include "support/keyboard_input.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,8 +91,7 @@ class DataPortabilityDialogTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hC"));
-    window.grab().save(QStringLiteral("/tmp/hC/data_%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hC"), QStringLiteral("data_%1.png").arg(name)));
   }
   static void press(QvButton* button) {
     ASSERT_TRUE(button);

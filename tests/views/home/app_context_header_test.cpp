@@ -1,7 +1,7 @@
 // The app context header: what it derives from the app, its market contexts and the tab (second
 // line, label, markets, storefronts to add, period, tabs, refresh tooltip), what the view shows
 // for tracked, temporary, paused, removed and loading apps, its callbacks, in-place updates, and
-// snapshots saved under /tmp/h45a for a look.
+// snapshots saved under h45a in the shots folder for a look.
 #include "views/home/app_context_header.h"
 #include "views/home/app_context_header_model.h"
 
@@ -21,6 +21,7 @@
 
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@
 namespace qv {
 namespace {
 
-const QString kAppHeaderShots = QStringLiteral("/tmp/h45a");
+const QString kAppHeaderShots = QStringLiteral("h45a");
 const QString kBannedTooltip =
     QStringLiteral("Apple ya no devuelve esta app. Quorvanta comprobará periódicamente si vuelve a estar disponible.");
 const QString kPausedTooltip = QStringLiteral("Reanuda la app para actualizar sus datos.");
@@ -285,10 +286,9 @@ class AppContextHeaderTest : public ::testing::Test {
     return header->grab().toImage().pixelColor(spot);
   }
   void shoot(const QString& name) {
-    QDir().mkpath(kAppHeaderShots);
     // Without the focus ring that showing the window gave the first button.
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-    window.grab().save(kAppHeaderShots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    window.grab().save(test::shotPath(kAppHeaderShots, name + QStringLiteral(".png")));
   }
 
   test::ComponentEnvironment env;

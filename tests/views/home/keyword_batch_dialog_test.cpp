@@ -16,6 +16,7 @@
 
 #include "support/fake_backend.h"
 #include "support/png_bytes.h"
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -109,8 +110,7 @@ class KeywordBatchDialogTest : public HomeFixture {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hE"));
-    window.grab().save(QStringLiteral("/tmp/hE/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hE"), QStringLiteral("%1.png").arg(name)));
   }
 };
 

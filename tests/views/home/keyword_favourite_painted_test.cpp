@@ -1,7 +1,8 @@
 // A keyword's favourite star as the screen shows it, over the real home page and keyword table:
 // each way of turning the favourite on and off (the star itself, the keyboard on the star, the
 // row's menu) leaves the filled or the empty star painted, without anything else repainting the
-// row. Read from the screen's backing store; the last state is saved to /tmp/qv_keyword_star.
+// row. Read from the screen's backing store; the last state is saved to qv_keyword_star in the
+// shots folder.
 #include "home_fixture.h"
 
 #include "views/components/qv_context_menu.h"
@@ -9,6 +10,7 @@
 #include "views/components/qv_tokens.h"
 
 #include "support/pixel_checks.h"
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -100,8 +102,8 @@ TEST_F(KeywordFavouritePaintedTest, everyWayOfTogglingTheFavouritePaintsTheStarI
     EXPECT_GT(test::changedPixels(before, test::paintedOnScreen(*star())), 0) << "the new star was never painted";
     EXPECT_EQ(paintedFilled(), step.favourite);
   }
-  QDir().mkpath(QStringLiteral("/tmp/qv_keyword_star"));
-  test::paintedOnScreen(window).save(QStringLiteral("/tmp/qv_keyword_star/after_menu_on.png"));
+  test::paintedOnScreen(window).save(
+      test::shotPath(QStringLiteral("qv_keyword_star"), QStringLiteral("after_menu_on.png")));
 }
 
 }  // namespace

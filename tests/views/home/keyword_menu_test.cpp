@@ -1,6 +1,6 @@
 // A tracked keyword's menu and details modal on the home page: the texts of the details, where
 // the menu stands and its entries, the favourite toggle through the demo write guard, and the
-// modal keeping the values it opened with. Screenshots go to /tmp/qv_keyword_menu.
+// modal keeping the values it opened with. Screenshots go to qv_keyword_menu in the shots folder.
 #include "home_fixture.h"
 #include "state/keywords/keywords_builders.h"
 #include "views/components/qv_button.h"
@@ -8,6 +8,8 @@
 #include "views/components/qv_modal_base.h"
 #include "views/components/qv_modal_presenter.h"
 #include "views/home/keyword_details_dialog.h"
+
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -63,8 +65,7 @@ class KeywordMenuTest : public HomeFixture {
     open(mode, QStringLiteral("/workspace/apps/a/keywords"));
   }
   void shoot(const QString& name) {
-    QDir().mkpath(QStringLiteral("/tmp/qv_keyword_menu"));
-    window.grab().save(QStringLiteral("/tmp/qv_keyword_menu/") + name + QStringLiteral(".png"));
+    window.grab().save(test::shotPath(QStringLiteral("qv_keyword_menu"), name + QStringLiteral(".png")));
   }
 };
 

@@ -1,9 +1,10 @@
 // The home page's portfolio menus and the dialogs behind them, over a real portfolio holder and a
 // scripted service: entries and where the menus stand, the edits each dialog makes and when it
-// closes, the remove dialog's impact and strong confirmation, the store page's storefront, and
-// what demo mode holds back and resumes.
+// closes (and what a name form closed while its save runs leaves), the remove dialog's impact and
+// strong confirmation, the store page's storefront, and what demo mode holds back and resumes.
 #include "home_fixture.h"
 
+#include "services/storage/draft_store.h"
 #include "state/settings/settings_fakes.h"
 #include "views/components/async_state_panel.h"
 #include "views/components/qv_activity_indicator.h"
@@ -13,6 +14,8 @@
 #include "views/components/qv_modal_presenter.h"
 #include "views/components/qv_select.h"
 #include "views/home/portfolio_item_dialogs.h"
+
+#include "support/memory_local_cache_service.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -474,6 +477,98 @@ TEST_F(PortfolioMenusTest, aFailedTemporaryAppKeepsTheDialogWithItsName) {
   EXPECT_FALSE(form->submitButton()->params().loading);
   EXPECT_EQ(writes(), QStringList{QStringLiteral("createTemporaryApp - Idea us")});
 }
+
+// ---- a name form closed while its save runs
+
+// The text waits for the save's answer, not for the close: kept for the form's next opening when
+// the save fails, gone once it is confirmed.
+struct ClosedWhileSavingCase {
+  const char* form;
+  const char* draftKey;
+  bool saved;  // else the service fails the save
+};
+std::string closedWhileSavingName(const ClosedWhileSavingCase& c) {
+  return std::string(c.form) + (c.saved ? "_saved" : "_failed");
+}
+void PrintTo(const ClosedWhileSavingCase& c, std::ostream* os) { *os << closedWhileSavingName(c); }
+
+class NameFormClosedWhileSavingTest : public PortfolioMenusTest,
+                                      public ::testing::WithParamInterface<ClosedWhileSavingCase> {
+ protected:
+  void openForm() {
+    const QString name = QString::fromLatin1(GetParam().form);
+    if (name == QLatin1String("newFolder")) {
+      const auto onNewFolder = page()->sidebarView()->params().onNewFolder;
+      onNewFolder();
+      settle();
+    } else if (name == QLatin1String("folderRename")) {
+      chooseFolderEntry(QStringLiteral("f-1"), QStringLiteral("rename"));
+    } else if (name == QLatin1String("appAlias")) {
+      chooseAppEntry(QStringLiteral("a"), QStringLiteral("alias"));
+    } else if (name == QLatin1String("ideaRename")) {
+      chooseAppEntry(QStringLiteral("t"), QStringLiteral("alias"));
+    } else {
+      page()->showAddMenu(QPoint(40, 90));
+      choose(QStringLiteral("temporary"));
+    }
+  }
+  QLineEdit* field() const {
+    if (auto* idea = modalView<TemporaryAppForm>()) return idea->nameField();
+    return modalView<NameForm>() ? modalView<NameForm>()->field() : nullptr;
+  }
+  QvButton* button(bool submit) const {
+    if (auto* idea = modalView<TemporaryAppForm>()) return submit ? idea->submitButton() : idea->cancelButton();
+    if (auto* named = modalView<NameForm>()) return submit ? named->submitButton() : named->cancelButton();
+    return nullptr;
+  }
+  std::optional<QString> kept() const {
+    return test::await(drafts->take(test::kHomeOwner, QString::fromLatin1(GetParam().draftKey)));
+  }
+
+  std::shared_ptr<test::MemoryLocalCacheService> cache = std::make_shared<test::MemoryLocalCacheService>(clock);
+  std::shared_ptr<DraftStore> drafts = std::make_shared<DraftStore>(cache, clock);
+};
+
+TEST_P(NameFormClosedWhileSavingTest, theTextWaitsForTheSavesAnswer) {
+  const QString typed = QStringLiteral("Texto 7c");
+  openPortfolio();
+  portfolio().setDraftStore(drafts);
+  if (GetParam().saved) {
+    normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-3"))};
+    normal().portfolio->itemAnswer = Success{test::temporaryItem(QStringLiteral("new"))};
+  }
+  openForm();
+  ASSERT_TRUE(field());
+  field()->setText(typed);
+  normal().portfolio->writeGate.hold(true);
+  pressAndSettle(button(true));
+  ASSERT_EQ(normal().portfolio->writeGate.waiting(), 1u);
+  pressAndSettle(button(false));
+  EXPECT_FALSE(modalId());
+  EXPECT_EQ(kept(), typed) << "kept while the save runs";
+
+  normal().portfolio->writeGate.hold(false);
+  settle();
+  EXPECT_EQ(kept(), GetParam().saved ? std::nullopt : std::optional(typed));
+  if (GetParam().saved) return;
+  openForm();
+  ASSERT_TRUE(field());
+  EXPECT_EQ(field()->text(), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, NameFormClosedWhileSavingTest,
+    ::testing::Values(ClosedWhileSavingCase{"newFolder", "folder-new", false},
+                      ClosedWhileSavingCase{"newFolder", "folder-new", true},
+                      ClosedWhileSavingCase{"folderRename", "folder-name/f-1", false},
+                      ClosedWhileSavingCase{"folderRename", "folder-name/f-1", true},
+                      ClosedWhileSavingCase{"appAlias", "app-alias/a", false},
+                      ClosedWhileSavingCase{"appAlias", "app-alias/a", true},
+                      ClosedWhileSavingCase{"ideaRename", "app-alias/t", false},
+                      ClosedWhileSavingCase{"ideaRename", "app-alias/t", true},
+                      ClosedWhileSavingCase{"newIdea", "temporary-app-new", false},
+                      ClosedWhileSavingCase{"newIdea", "temporary-app-new", true}),
+    [](const auto& info) { return closedWhileSavingName(info.param); });
 
 // ---- the remove dialog
 

@@ -1,6 +1,6 @@
 // The top bar's profile menu and the about dialog: the entries for each session status, where the
 // menu stands, what each entry does (about, trusted device, sign-out, sign-in) and the dialog's
-// content and closing. Screenshots go to /tmp/qv_profile_menu.
+// content and closing. Screenshots go to qv_profile_menu in the shots folder.
 #include "home_fixture.h"
 #include "views/components/qv_brand.h"
 #include "views/components/qv_button.h"
@@ -11,6 +11,8 @@
 #include "views/components/qv_pressable_widget.h"
 #include "views/home/about_dialog.h"
 #include "views/home/workspace_model.h"
+
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -51,8 +53,7 @@ TEST(ProfileMenuItems, signedInStatusesOfferTheDeviceAndSignOutOthersTheSignIn) 
 class ProfileMenuTest : public HomeFixture {
  protected:
   void shoot(const QString& name) {
-    QDir().mkpath(QStringLiteral("/tmp/qv_profile_menu"));
-    window.grab().save(QStringLiteral("/tmp/qv_profile_menu/") + name + QStringLiteral(".png"));
+    window.grab().save(test::shotPath(QStringLiteral("qv_profile_menu"), name + QStringLiteral(".png")));
   }
 };
 

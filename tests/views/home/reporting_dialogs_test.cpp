@@ -1,6 +1,6 @@
-// The error report and feedback dialogs as the home page opens them: titles, code and e-mail,
-// the send button off for blank text and while sending, the 4000-character limit, success
-// closing with thanks, and a failure keeping the typed text. Screenshots go to /tmp/h44/.
+// The error report and feedback dialogs as the home page opens them: titles, code and e-mail, the
+// send button off for blank text and while sending, the 4000-character limit, success closing with
+// thanks, and a failure keeping the typed text. Screenshots go to h44 in the shots folder.
 #include "home_fixture.h"
 
 #include "views/components/qv_button.h"
@@ -8,6 +8,8 @@
 #include "views/components/qv_overlay_layer.h"
 #include "views/home/error_report_dialog.h"
 #include "views/home/feedback_dialog.h"
+
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -24,7 +26,6 @@ using test::HomeFixture;
 class ReportingDialogsTest : public HomeFixture {
  protected:
   void SetUp() override {
-    QDir().mkpath(QStringLiteral("/tmp/h44"));
     open();
   }
 
@@ -34,7 +35,7 @@ class ReportingDialogsTest : public HomeFixture {
   void type(const QString& text) { dialog()->textField()->insertPlainText(text); }
   void saveWindow(const QString& name) {
     settle();
-    window.grab().save(QStringLiteral("/tmp/h44/") + name);
+    window.grab().save(test::shotPath(QStringLiteral("h44"), name));
   }
 };
 

@@ -1,6 +1,7 @@
 // The charts and the distribution card of the market insights tabs: the ranking chart's outside
-// level, palette, labels, tooltips and empty plot; the rating chart's day list, values, label
-// steps and version markers; the ring card's shares and empty text. Snapshots go to /tmp/hI.
+// level, palette, labels, tooltips and empty plot; the rating chart's day list, values, label steps
+// and version markers; the ring card's shares and empty text. Snapshots go to hI in the shots
+// folder.
 #include "views/components/ranking_distribution_card.h"
 #include "views/components/ranking_history_chart.h"
 #include "views/components/rating_history_chart.h"
@@ -12,6 +13,7 @@
 #include "state/insights/market_insights_fakes.h"
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -30,8 +32,7 @@ using test::rankingSeries;
 
 void saveInsightsShot(QWidget& widget, const QString& name) {
   QApplication::processEvents();
-  QDir().mkpath(QStringLiteral("/tmp/hI"));
-  widget.grab().save(QStringLiteral("/tmp/hI/%1.png").arg(name));
+  widget.grab().save(test::shotPath(QStringLiteral("hI"), QStringLiteral("%1.png").arg(name)));
 }
 
 RatingHistoryPointBo ratingPoint(Instant at, std::optional<double> value) {

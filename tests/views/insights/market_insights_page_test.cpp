@@ -2,7 +2,7 @@
 // state, the rankings tab (distribution, thinned-chart note, expanded chart, ranking-apps strip and
 // table), the competitors tab (messages, sort, disabled actions, figures) and the ratings tab
 // (selects, paging, flags, history table, range label), and the competitors visibility it reports.
-// Snapshots go to /tmp/hI.
+// Snapshots go to hI in the shots folder.
 #include "views/insights/market_insights_page.h"
 #include "views/insights/rating_range_dialog.h"
 
@@ -37,6 +37,7 @@
 #include "support/fake_preference_store.h"
 #include "support/recording_observability_service.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -156,8 +157,7 @@ class MarketInsightsPageTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hI"));
-    window.grab().save(QStringLiteral("/tmp/hI/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hI"), QStringLiteral("%1.png").arg(name)));
   }
   template <typename T = QWidget>
   T* find(const QString& name) const {
@@ -887,7 +887,7 @@ TEST_F(MarketInsightsPageTest, theCompetitorsSortArrowPointsUpForAscendingAsInTh
 
 // The demo workspace's own insights, at the widths the workspace pane has in windows of 1440 and
 // 1280 pixels: the ranking chart and its tables, the apps of a keyword and the ratings, with no
-// text cut while there is room. Snapshots go to /tmp/hI.
+// text cut while there is room. Snapshots go to hI in the shots folder.
 TEST(MarketInsightsDemoPageTest, theDemoInsightsFitThePaneAtBothWindowSizes) {
   test::ComponentEnvironment environment;
   QvTheme::materialTheme().applyTo(*qApp);
@@ -920,8 +920,8 @@ TEST(MarketInsightsDemoPageTest, theDemoInsightsFitThePaneAtBothWindowSizes) {
     test::settleEvents(3);
     const auto shoot = [&window, size](const char* name) {
       test::settleEvents(3);
-      QDir().mkpath(QStringLiteral("/tmp/hI"));
-      window.grab().save(QStringLiteral("/tmp/hI/demo_%1_%2.png").arg(QString::fromLatin1(name)).arg(size.width()));
+      window.grab().save(test::shotPath(
+          QStringLiteral("hI"), QStringLiteral("demo_%1_%2.png").arg(QString::fromLatin1(name)).arg(size.width())));
     };
     ASSERT_EQ(page->view(), MarketInsightsPage::View::rankings);
     shoot("rankings");

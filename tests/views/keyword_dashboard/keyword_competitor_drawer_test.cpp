@@ -1,7 +1,8 @@
 // The competitor drawer over a real insights holder and a scripted insights service: what the
 // opener asks for and where the drawer stands, the spinner, the panel with its rows and pages,
-// errors with and without a page shown, retry, the opportunity case and the market changing
-// under it, and the keyword cell and the opportunity detail opening it. Screens go to /tmp/hDr.
+// errors with and without a page shown, retry, the opportunity case and the market changing under
+// it, and the keyword cell and the opportunity detail opening it. Screens go to hDr in the shots
+// folder.
 #include "views/keyword_dashboard/keyword_competitor_drawer.h"
 #include "views/research/ranking_research_actions.h"
 
@@ -16,6 +17,7 @@
 #include "keyword_tools_fixture.h"
 #include "state/insights/market_insights_fakes.h"
 #include "support/fake_external_link_service.h"
+#include "support/screen_shots.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -119,8 +121,7 @@ class KeywordCompetitorDrawerTest : public KeywordToolsTest {
   }
   void shootDrawer(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hDr"));
-    window.grab().save(QStringLiteral("/tmp/hDr/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hDr"), QStringLiteral("%1.png").arg(name)));
   }
 
   std::shared_ptr<ScriptedMarketInsightsService> service = ScriptedMarketInsightsService::create();

@@ -17,6 +17,7 @@
 #include "support/component_environment.h"
 #include "support/fake_preference_store.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -81,8 +82,7 @@ class KeywordDashboardFixture : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hK1"));
-    window.grab().save(QStringLiteral("/tmp/hK1/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hK1"), QStringLiteral("%1.png").arg(name)));
   }
   QStringList texts(QWidget* under) const {
     QStringList all;

@@ -1,6 +1,6 @@
 // The Keywords tab over a real holder: the panels of a first load, the notices, the KPI header
 // and its retry, the temporary app's table without rank columns, the pagination, and the search
-// shortcut. Screens go to /tmp/hK1.
+// shortcut. Screens go to hK1 in the shots folder.
 #include "views/keyword_dashboard/keyword_dashboard.h"
 
 #include "views/components/async_state_panel.h"

@@ -1,7 +1,8 @@
 // Keyword discovery as the workspace opens it, over real holders on scripted services: when the
 // opener stops before showing anything, the source and explanation lines, the filter form and its
 // range hints, paging, the page tick box, the cells, adding with the refresh of the keyword table,
-// a load failure with its retry, and the reset after the dialog has gone. Screens go to /tmp/hDisc.
+// a load failure with its retry, and the reset after the dialog has gone. Screens go to hDisc in
+// the shots folder.
 #include "views/keyword_dashboard/keyword_discovery_dialog.h"
 
 #include "services/experience/shared_preferences_experience_preferences_service.h"
@@ -26,6 +27,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,8 +103,7 @@ class KeywordDiscoveryDialogTest : public PortfolioCubitTest {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hDisc"));
-    window.grab().save(QStringLiteral("/tmp/hDisc/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hDisc"), QStringLiteral("%1.png").arg(name)));
   }
   void show(std::optional<QString> name, std::optional<QString> source, std::optional<QString> tracked = std::nullopt) {
     detach(showKeywordDiscoveryDialog(&window, std::move(name), std::move(source), std::move(tracked)));

@@ -1,12 +1,15 @@
 // The tag manager and its edit dialog over a real keyword holder and the scripted research
 // service: creating tags in a row, the tag-row actions (filter toggles, edit, delete with its
-// confirmation), and renames that keep blanks and unknown colours.
+// confirmation), renames that keep blanks and unknown colours, and a new tag's name left to a
+// creation still running when the manager closed.
 #include "views/keyword_dashboard/keyword_tag_manager.h"
 
+#include "services/storage/draft_store.h"
 #include "views/components/qv_dropdown_selector.h"
 #include "views/components/qv_icon_button.h"
 
 #include "keyword_tools_fixture.h"
+#include "support/memory_local_cache_service.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +192,53 @@ TEST_F(KeywordTagManagerTest, editingRenamesWithTheNameAsTypedAndKeepsAColourWri
   press(form->saveButton());
   EXPECT_EQ(research->writes.last(), "update-tag t1 Brand chart.purple");
 }
+
+// Closed while "Crear" runs, the manager leaves the name to that creation: kept for the next
+// opening when it fails, gone once it is confirmed.
+struct ClosedWhileCreatingCase {
+  const char* name;
+  Result<UserTagBo> answer;
+  QString shownNext;
+  std::optional<QString> keptAfter;
+};
+void PrintTo(const ClosedWhileCreatingCase& c, std::ostream* os) { *os << c.name; }
+
+class TagManagerClosedWhileCreatingTest : public KeywordTagManagerTest,
+                                          public ::testing::WithParamInterface<ClosedWhileCreatingCase> {
+ protected:
+  std::shared_ptr<test::MemoryLocalCacheService> cache = std::make_shared<test::MemoryLocalCacheService>(clock);
+  std::shared_ptr<DraftStore> drafts = std::make_shared<DraftStore>(cache, clock);
+};
+
+TEST_P(TagManagerClosedWhileCreatingTest, theNameWaitsForTheCreationsAnswer) {
+  const ClosedWhileCreatingCase& c = GetParam();
+  cubit->setDraftStore(drafts);
+  open();
+  typeName(manager->nameField(), "Lenta");
+  research->createTagAnswer = c.answer;
+  research->writeGate.hold(true);
+  press(manager->addButton());
+  ASSERT_EQ(research->writeGate.waiting(), 1u);
+  press(dialog("tagManagerClose"));
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(test::await(drafts->take(test::kKeywordToolsOwner, KeywordsCubit::tagNameDraftKey(std::nullopt))),
+            QStringLiteral("Lenta"))
+      << "kept while the creation runs";
+
+  research->writeGate.hold(false);
+  settle();
+  open();
+  EXPECT_EQ(manager->nameField()->text(), c.shownNext);
+  EXPECT_EQ(test::await(drafts->take(test::kKeywordToolsOwner, KeywordsCubit::tagNameDraftKey(std::nullopt))),
+            c.keptAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TagManagerClosedWhileCreatingTest,
+    ::testing::Values(ClosedWhileCreatingCase{"failed", Failure{AppError::genericFailure()}, QStringLiteral("Lenta"),
+                                              QStringLiteral("Lenta")},
+                      ClosedWhileCreatingCase{"created", Success{keywordTag("t3", "Lenta")}, QString(), std::nullopt}),
+    [](const ::testing::TestParamInfo<ClosedWhileCreatingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

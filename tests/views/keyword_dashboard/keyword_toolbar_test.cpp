@@ -1,6 +1,6 @@
 // The keyword table's toolbar over a real keyword holder: chip texts, labels, tones and enabled
-// flags of each state, the update progress band, the search field across states, the operations
-// its controls start and the demo write guard and telemetry; snapshots under /tmp/hK2.
+// flags of each state, the update progress band, the search field across states, the operations its
+// controls start and the demo write guard and telemetry; snapshots under hK2 in the shots folder.
 #include "views/keyword_dashboard/keyword_toolbar.h"
 
 #include "views/components/qv_activity_indicator.h"

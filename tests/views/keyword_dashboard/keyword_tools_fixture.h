@@ -1,7 +1,8 @@
 // A window that provides what the keyword table's controls find above them: a real keyword holder
 // over the scripted research and analytics services on a virtual clock, the experience holder (in
 // normal mode unless a test asks for demo) and the overlay host for toasts and menus. Dialogs open
-// in the window's overlay layer, so `find` reaches them too. Snapshots go under /tmp/hK2.
+// in the window's overlay layer, so `find` reaches them too. Snapshots go under hK2 in the shots
+// folder.
 #pragma once
 
 #include "services/experience/shared_preferences_experience_preferences_service.h"
@@ -23,6 +24,7 @@
 #include "support/fake_preference_store.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,8 +158,7 @@ class KeywordToolsTest : public ::testing::Test {
 
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hK2"));
-    window.grab().save(QStringLiteral("/tmp/hK2/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hK2"), QStringLiteral("%1.png").arg(name)));
   }
 
   ComponentEnvironment env;

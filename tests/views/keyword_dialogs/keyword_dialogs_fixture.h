@@ -1,6 +1,6 @@
 // A window that provides a real KeywordsCubit over the scripted research and analytics services,
 // showing market context "c1" of a published app, for the keyword dialogs' tests; with helpers to
-// press buttons, let the event loop settle and save screens under /tmp/hK3.
+// press buttons, let the event loop settle and save screens under hK3 in the shots folder.
 #pragma once
 
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
@@ -17,6 +17,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/fake_preference_store.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,8 +63,7 @@ class KeywordDialogsTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hK3"));
-    window.grab().save(QStringLiteral("/tmp/hK3/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hK3"), QStringLiteral("%1.png").arg(name)));
   }
   static void press(QvButton* button) {
     ASSERT_TRUE(button);

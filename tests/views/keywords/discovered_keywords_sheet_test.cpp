@@ -1,7 +1,7 @@
 // The discovered-keywords button and sheet over real holders on scripted services: one sheet per
 // press, the demo-mode rule, the count line and paging, the cells, everything switched off while a
 // keyword is being tracked, a failed load after paging, and when the keyword table is refreshed
-// after the sheet has gone. Screens of the states go to /tmp/hDisc.
+// after the sheet has gone. Screens of the states go to hDisc in the shots folder.
 #include "views/keywords/discovered_keywords_sheet.h"
 
 #include "services/experience/shared_preferences_experience_preferences_service.h"
@@ -27,6 +27,7 @@
 #include "support/component_environment.h"
 #include "support/fake_preference_store.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,8 +100,7 @@ class DiscoveredKeywordsSheetTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hDisc"));
-    window.grab().save(QStringLiteral("/tmp/hDisc/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hDisc"), QStringLiteral("%1.png").arg(name)));
   }
   void pressButton() {
     QTest::mouseClick(button->button(), Qt::LeftButton);

@@ -1,6 +1,6 @@
 // The add-keywords sheet over a real picker on scripted services: what each search state shows,
 // the rows' cells and buttons, the side-by-side blocks, everything switched off while a save runs,
-// and the only two ways it ends itself. Screens of the states go to /tmp/hE.
+// and the only two ways it ends itself. Screens of the states go to hE in the shots folder.
 #include "views/keywords/keyword_picker_sheet.h"
 
 #include "state/keywords/keyword_picker_cubit.h"
@@ -17,6 +17,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,8 +100,7 @@ class KeywordPickerSheetTest : public ::testing::Test {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hE"));
-    window.grab().save(QStringLiteral("/tmp/hE/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hE"), QStringLiteral("%1.png").arg(name)));
   }
 
   KeywordPickerSheet* sheet() const { return window.findChild<KeywordPickerSheet*>(); }

@@ -1,7 +1,7 @@
 // The metadata workspace page over a real state holder and a scripted service on the virtual
 // clock: the view and texts of each state, when the fields are refilled, counters and limit
 // errors, highlighting a covered keyword, the panels before and after the analysis, the banners,
-// and the storefront selector; with snapshots saved under /tmp/hM for a look.
+// and the storefront selector; with snapshots saved under hM in the shots folder for a look.
 #include "views/metadata/metadata_workspace_page.h"
 
 #include "state/metadata/metadata_workspace_cubit.h"
@@ -16,6 +16,7 @@
 #include "state/metadata/metadata_state_fakes.h"
 #include "support/async_wait.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,8 +92,7 @@ class MetadataWorkspacePageTest : public ::testing::Test {
 
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hM"));
-    window.grab().save(QStringLiteral("/tmp/hM/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hM"), QStringLiteral("%1.png").arg(name)));
   }
 
   void open(std::optional<MetadataRuleSetBo> rules = metadataLimits(), MetadataAnalysisBo analysis = kPageAnalysis) {

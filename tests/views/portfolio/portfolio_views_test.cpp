@@ -1,6 +1,6 @@
 // The portfolio home page (texts by state, cards in order with their status lines, the three
 // starts) and the folder row (its height, drop markers, count and presses), with snapshots saved
-// under /tmp for a look.
+// in the shots folder for a look.
 #include "views/portfolio/folder_tree_row.h"
 #include "views/portfolio/portfolio_home.h"
 
@@ -14,6 +14,7 @@
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -25,11 +26,10 @@
 namespace qv {
 namespace {
 
-const QString kShots = QStringLiteral("/tmp/quorvanta_portfolio");
+const QString kShots = QStringLiteral("quorvanta_portfolio");
 
 void shoot(QWidget& widget, const QString& name) {
-  QDir().mkpath(kShots);
-  test::snapshot(widget).save(kShots + QStringLiteral("/") + name + QStringLiteral(".png"));
+  test::snapshot(widget).save(test::shotPath(kShots, name + QStringLiteral(".png")));
 }
 
 PortfolioItemBo entry(QString uuid, QString name, PortfolioItemType type = PortfolioItemType::tracked) {

@@ -1,7 +1,8 @@
-// The overview tab over a real app-overview holder and a scripted analytics service on the
-// virtual clock: the view and texts of each state, the retry that starts the waiting app's own
-// calculation, the cards' figures, and the row that stacks below 1080 wide; with snapshots saved
-// under /tmp/h38 for a look; and the charts drawn from the demo workspace's overview (/tmp/hA).
+// The overview tab over a real app-overview holder and a scripted analytics service on the virtual
+// clock: the view and texts of each state, the retry that starts the waiting app's own calculation,
+// the cards' figures, and the row that stacks below 1080 wide; with snapshots saved under h38 in
+// the shots folder for a look; and the charts drawn from the demo workspace's overview (hA in the
+// shots folder).
 #include "views/research/app_overview_page.h"
 
 #include "state/research/app_overview_cubit.h"
@@ -23,6 +24,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,8 +76,7 @@ class AppOverviewPageTest : public ::testing::Test {
 
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/h38"));
-    window.grab().save(QStringLiteral("/tmp/h38/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("h38"), QStringLiteral("%1.png").arg(name)));
   }
 
   template <typename T = QWidget>
@@ -322,14 +323,13 @@ TEST(AppOverviewPageDemoTest, theChartsDrawTheDemoOverviewWithItsListingChange) 
     }
     EXPECT_EQ(window.findChild<QWidget*>("visibilityCard")->findChild<QLabel*>("overviewCardHeadline")->text(),
               QStringLiteral("13753.00"));
-    QDir().mkpath(QStringLiteral("/tmp/hA"));
-    window.grab().save(QStringLiteral("/tmp/hA/overview_demo.png"));
+    window.grab().save(test::shotPath(QStringLiteral("hA"), QStringLiteral("overview_demo.png")));
 
     MetadataChangeMarker* marker = discovered->markers()->markers().front();
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, marker->mapTo(&window, QPoint(14, 14)));
     QApplication::processEvents();
     EXPECT_TRUE(marker->isOpen());
-    window.grab().save(QStringLiteral("/tmp/hA/overview_demo_changes.png"));
+    window.grab().save(test::shotPath(QStringLiteral("hA"), QStringLiteral("overview_demo_changes.png")));
     delete page;
   }
   cubit->close();

@@ -1,7 +1,7 @@
 // The research buttons of a ranking app over real holders on scripted services: when each button
 // is enabled, where each one leads (store page, keyword discovery, the published-app picker for an
 // app outside the portfolio, adding a competitor), and the requests dropped when the market changed
-// or the row went while the picker was open. Screens go to /tmp/hRA.
+// or the row went while the picker was open. Screens go to hRA in the shots folder.
 #include "views/research/ranking_research_actions.h"
 
 #include "services/experience/shared_preferences_experience_preferences_service.h"
@@ -24,6 +24,7 @@
 #include "support/async_wait.h"
 #include "support/fake_external_link_service.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,8 +121,7 @@ class RankingResearchActionsTest : public PortfolioCubitTest {
   }
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/hRA"));
-    window.grab().save(QStringLiteral("/tmp/hRA/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("hRA"), QStringLiteral("%1.png").arg(name)));
   }
   static void press(QWidget* pressed) { QTest::mouseClick(pressed, Qt::LeftButton); }
 

@@ -18,6 +18,7 @@
 #include "support/component_environment.h"
 #include "support/fake_backend.h"
 #include "support/png_bytes.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -92,8 +93,7 @@ class ResearchDialogsTest : public PortfolioCubitTest {
 
   void shoot(const QString& name) {
     settle();
-    QDir().mkpath(QStringLiteral("/tmp/h42"));
-    window.grab().save(QStringLiteral("/tmp/h42/%1.png").arg(name));
+    window.grab().save(test::shotPath(QStringLiteral("h42"), QStringLiteral("%1.png").arg(name)));
   }
 
   QStringList labelTexts(QWidget* under) const {

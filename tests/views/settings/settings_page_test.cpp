@@ -1,7 +1,7 @@
 // The settings page over real holders and scripted services: the section list, the general
 // section's catalogue and locking while a save runs, the update channel, the MCP section through
 // the demo write guard, the privacy and about sections, the update row by status, the clipboard
-// texts, and a PNG of every section under /tmp/hB/.
+// texts, and a PNG of every section under hB in the shots folder.
 #include "views/settings/settings_page.h"
 
 #include "platform/platform_plugins.h"
@@ -31,6 +31,8 @@
 #include "support/null_local_cache_service.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
+#include "support/reserved_port.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,7 +42,6 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
@@ -154,8 +155,7 @@ class SettingsPageTest : public ::testing::Test {
     settle();
   }
   void snapshot(const QString& name) {
-    QDir().mkpath(QStringLiteral("/tmp/hB"));
-    EXPECT_TRUE(window.grab().save(QStringLiteral("/tmp/hB/settings_%1.png").arg(name)));
+    EXPECT_TRUE(window.grab().save(test::shotPath(QStringLiteral("hB"), QStringLiteral("settings_%1.png").arg(name))));
   }
 
   test::ComponentEnvironment environment;
@@ -423,18 +423,13 @@ TEST_F(SettingsPageTest, afterARestartWithoutStartingWithTheAppTheSwitchReadsOff
   EXPECT_TRUE(enabled->params().value);
 }
 
-quint16 settingsPageFreePort() {
-  QTcpServer probe;
-  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  return probe.serverPort();
-}
-
 TEST_F(SettingsPageTest, theMcpFiguresAreTheServersOnceAWriteHasEnded) {
   mcpServer->listens = true;
   research->addAnswer = Success{BatchKeywordResultBo{.added = 1}};
   research->writeGate.hold(true);
   show(SettingsSectionBo::mcp);
-  const quint16 port = settingsPageFreePort();
+  const test::ReservedPort reserved;
+  const quint16 port = reserved.port();
   submit("settingsMcpPort", QString::number(port));
   toggle("settingsMcpEnabled");
   ASSERT_EQ(mcp->state().status, McpServerStatusBo::running);

@@ -1,7 +1,7 @@
 // The sidebar: the tree and the rail built from its parameters, the empty and loading states, the
 // app rows (markers, tooltips, keys, menus), every drop decided in the list's viewport (driven by
 // drag events, as Qt delivers them), the refusals, the auto-scroll and a drag started from a row.
-// Snapshots are saved under /tmp for a look.
+// Snapshots are saved in the shots folder for a look.
 #include "views/shell/app_sidebar.h"
 
 #include "views/components/qv_glyph_button.h"
@@ -15,6 +15,7 @@
 #include "support/component_environment.h"
 #include "support/pixel_checks.h"
 #include "support/qt_printers.h"
+#include "support/screen_shots.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -34,11 +35,10 @@
 namespace qv {
 namespace {
 
-const QString kSidebarShots = QStringLiteral("/tmp/quorvanta_sidebar");
+const QString kSidebarShots = QStringLiteral("quorvanta_sidebar");
 
 void shootSidebar(QWidget& widget, const QString& name) {
-  QDir().mkpath(kSidebarShots);
-  test::snapshot(widget).save(kSidebarShots + QStringLiteral("/") + name + QStringLiteral(".png"));
+  test::snapshot(widget).save(test::shotPath(kSidebarShots, name + QStringLiteral(".png")));
 }
 
 QvAppSummary app(const QString& id, const QString& name) {
@@ -644,9 +644,8 @@ TEST_F(AppSidebarTest, theDragCardIsAWhiteCardOfAtMost240WithTheEntrysIconAndNam
   EXPECT_LT(shortCard.width(), longCard.width());
   const QImage image = longCard.toImage();
   EXPECT_TRUE(test::colourIs(image.pixelColor(int(shadow.left()) + 60, int(shadow.top()) + 4), tokens::white));
-  QDir().mkpath(kSidebarShots);
-  shortCard.save(kSidebarShots + QStringLiteral("/drag_card_app.png"));
-  longCard.save(kSidebarShots + QStringLiteral("/drag_card_folder.png"));
+  shortCard.save(test::shotPath(kSidebarShots, QStringLiteral("drag_card_app.png")));
+  longCard.save(test::shotPath(kSidebarShots, QStringLiteral("drag_card_folder.png")));
 }
 
 }  // namespace

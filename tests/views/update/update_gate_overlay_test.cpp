@@ -2,7 +2,7 @@
 // start-up check, optional, mandatory, downloading and failed dialogs with their texts and
 // buttons, Enter and Escape, the page's pointer input and shortcuts held while blocked, and one
 // dialog per window when the navigator keeps pages under the top one. Screenshots of each dialog
-// go to /tmp/h39/.
+// go to h39 in the shots folder.
 #include "views/update/update_gate_overlay.h"
 
 #include "services/update/desktop_update_gate_service.h"
@@ -18,6 +18,7 @@
 #include "support/async_wait.h"
 #include "support/component_environment.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +58,6 @@ QWidget* contentPage(const QString& name) {
 class UpdateGateOverlayTest : public ::testing::Test {
  protected:
   UpdateGateOverlayTest() {
-    QDir().mkpath(QStringLiteral("/tmp/h39"));
     root.resize(1000, 720);
     provideBorrowed<UpdateCubit>(&root, cubit.get());
     auto* layout = new QVBoxLayout(&root);
@@ -78,7 +78,7 @@ class UpdateGateOverlayTest : public ::testing::Test {
   }
   void shoot(const char* name) {
     settle();
-    root.grab().save(QStringLiteral("/tmp/h39/update_%1.png").arg(QLatin1String(name)));
+    root.grab().save(test::shotPath(QStringLiteral("h39"), QStringLiteral("update_%1.png").arg(QLatin1String(name))));
   }
 
   UpdateDialog* dialog() const { return overlay->dialog(); }

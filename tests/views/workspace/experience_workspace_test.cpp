@@ -13,6 +13,7 @@
 #include "support/fake_preference_store.h"
 #include "support/qt_printers.h"
 #include "support/recording_observability_service.h"
+#include "support/screen_shots.h"
 
 #include <QCoreApplication>
 
@@ -92,7 +93,7 @@ TEST_P(ExperienceWorkspaceStart, showsLoadingUntilTheFirstFrameThenTheModeOfTheS
   ExperienceWorkspace* workspace = build(c.stored);
   EXPECT_TRUE(qobject_cast<ExperienceLoading*>(workspace->content()));
   workspace->resize(host.size());
-  test::snapshot(*workspace).save(QStringLiteral("/tmp/qv_experience_loading.png"));
+  test::snapshot(*workspace).save(test::shotPath({}, QStringLiteral("qv_experience_loading.png")));
   EXPECT_FALSE(workspace->modeSubtree());
   EXPECT_FALSE(experience().state().initialized);
 

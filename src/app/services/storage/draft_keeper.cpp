@@ -13,13 +13,11 @@ DraftKeeper::DraftKeeper(std::shared_ptr<DraftStore> drafts, QString owner)
 void DraftKeeper::asked(const QString& key, const QString& text) { detach(keep(key, text)); }
 
 void DraftKeeper::confirmed(const QString& key, const QString& text) {
-  if (!m_latest.contains(key) || m_latest.value(key) != text) return;
-  detach(forget(key));
+  if (m_drafts) detach(m_drafts->removeIf(m_owner, key, text));
 }
 
 Task<void> DraftKeeper::keep(QString key, QString text) {
   if (!m_drafts) co_return;
-  m_latest.insert(key, text);
   const std::shared_ptr<DraftStore> drafts = m_drafts;
   co_await drafts->put(m_owner, std::move(key), std::move(text));
 }
@@ -32,7 +30,6 @@ Task<std::optional<QString>> DraftKeeper::kept(QString key) {
 
 Task<void> DraftKeeper::forget(QString key) {
   if (!m_drafts) co_return;
-  m_latest.remove(key);
   const std::shared_ptr<DraftStore> drafts = m_drafts;
   co_await drafts->remove(m_owner, std::move(key));
 }

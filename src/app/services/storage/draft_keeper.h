@@ -4,14 +4,16 @@
 // starts from it the next time the same owner opens it for the same target. Shared with the
 // saves still running after the holder went: the copy is still this owner's.
 //
-// The keeper knows the last text it gave the store per key, so the confirmation of an older
-// save never drops a newer copy. Without a draft store nothing is kept. Never fails its caller.
+// A confirmation removes the copy only if the copy stored when its turn comes in the store is
+// still the text confirmed: the store compares, not the keeper, so neither a newer save of the
+// same holder nor one of the holder that replaced it for the same owner (the workspace rebuilt)
+// loses its copy to the late confirmation of an older one. Without a draft store nothing is kept.
+// Never fails its caller.
 #pragma once
 
 #include "core/result.h"
 #include "core/task.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -27,7 +29,7 @@ class DraftKeeper {
 
   // The user asked to save `text` under `key`: kept from now on.
   void asked(const QString& key, const QString& text);
-  // A save of `text` under `key` went through: the copy goes unless a newer one was kept since.
+  // A save of `text` under `key` went through: the copy goes if it is still that text.
   void confirmed(const QString& key, const QString& text);
   // `text` left unsaved (the form went with the workspace) is kept as it is.
   Task<void> keep(QString key, QString text);
@@ -48,7 +50,6 @@ class DraftKeeper {
  private:
   std::shared_ptr<DraftStore> m_drafts;
   QString m_owner;
-  QHash<QString, QString> m_latest;  // by key: the text last given to the store
 };
 
 }  // namespace qv

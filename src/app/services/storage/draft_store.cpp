@@ -50,4 +50,32 @@ Task<void> DraftStore::remove(QString owner, QString key) {
   });
 }
 
+Task<void> DraftStore::removeIf(QString owner, QString key, QString text) {
+  return removeIf(std::move(owner), QMap<QString, QString>{{std::move(key), std::move(text)}}, {});
+}
+
+Task<void> DraftStore::removeIf(QString owner, QMap<QString, QString> confirmed, QStringList alongside) {
+  return m_operations.run([cache = m_cache, owner = std::move(owner), confirmed = std::move(confirmed),
+                           alongside = std::move(alongside)]() -> Task<void> {
+    try {
+      bool newerLeft = false;
+      for (auto each = confirmed.cbegin(); each != confirmed.cend(); ++each) {
+        const QString stored = resourceKey(each.key());
+        const LocalCacheReadBo found = co_await cache->read(kUnsentDraftNamespace, owner, stored, false);
+        if (!found.entry) continue;
+        if (found.entry->payload.left(kMaxTextLength) != each.value().left(kMaxTextLength)) {
+          newerLeft = true;
+          continue;
+        }
+        co_await cache->remove(kUnsentDraftNamespace, owner, stored);
+      }
+      if (newerLeft) co_return;
+      for (const QString& key : alongside) co_await cache->remove(kUnsentDraftNamespace, owner, resourceKey(key));
+    } catch (...) {
+      // What could not be compared or removed stays: the next edit overwrites it, or it outlives
+      // its 30 days.
+    }
+  });
+}
+
 }  // namespace qv

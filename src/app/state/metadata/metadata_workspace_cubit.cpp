@@ -106,6 +106,18 @@ struct MetadataSaveLine {
     keptVersion.reset();
   }
 
+  // The server has `texts`: a kept field goes only if it still holds that text, so a newer copy,
+  // kept here or by the holder that replaced this one, stays with the version beside it.
+  void confirmed(const MetadataTexts& texts) {
+    if (!drafts) return;
+    detach(drafts->removeIf(owner,
+                            {{key(kMetadataTitleField), texts.title},
+                             {key(kMetadataSubtitleField), texts.subtitle},
+                             {key(kMetadataKeywordField), texts.keywordField}},
+                            {key(kMetadataVersionField)}));
+    keptVersion.reset();
+  }
+
   // Sends `texts` over the latest version once the saves before it have ended; a success makes
   // its version the latest and, when nothing newer was typed, drops the local copy.
   static Task<Result<MetadataDraftBo>> send(std::shared_ptr<MetadataSaveLine> line, MetadataTexts texts) {
@@ -118,7 +130,7 @@ struct MetadataSaveLine {
       if (saved.isSuccess()) {
         line->draft = saved.value();
         if (line->typed == texts) {
-          line->forget();
+          line->confirmed(texts);
         } else {
           line->keepVersion();  // the newer texts go out over this version now
         }
@@ -281,7 +293,7 @@ Task<void> MetadataWorkspaceCubit::open(MarketContextBo context, PortfolioItemBo
       // which the server refuses.
       if (typedOverOlder) line->draft.version = numeric ? version : 0;
       restored = typedOverOlder || texts != MetadataTexts{draft->title, draft->subtitle, draft->keywordField};
-      if (!restored) line->forget();
+      if (!restored) line->confirmed(texts);
     }
   }
   self->m_line = line;

@@ -5,7 +5,9 @@
 //
 // Nothing typed is lost. Every edit the server has not confirmed is also kept in the DraftStore
 // (owner = the holder's scope, key "metadata/<owner type>/<uuid>/<storefront>/<field>", plus the
-// version it was edited from under "…/version"), removed once a save returns with no newer edit.
+// version it was edited from under "…/version"), removed once a save returns with no newer edit,
+// and then only the fields the store still holds as saved: a newer copy kept for the same draft,
+// also by the holder that replaced this one for the same owner, stays with its version.
 // Opening that draft again puts the kept texts back and saves them, or shows a conflict when the
 // server's version moved on meanwhile.
 //

@@ -34,7 +34,7 @@ void FormDraft::scopeGone() {
 }
 
 void FormDraft::closed(bool saved) {
-  if (!m_shown || saved || m_keptForLater || !m_asked || !m_keeper) return;
+  if (!m_shown || saved || m_keptForLater || !m_asked || m_saving > 0 || !m_keeper) return;
   detach(m_keeper->forget(m_key));
 }
 

@@ -2,7 +2,10 @@
 // text the user asked to save (`DraftKeeper`): the field starts from the copy an earlier opening
 // left; when the workspace goes with the form open after a save was asked (or with a copy shown),
 // the field's text is kept for the same user; when the user closes the form without saving, the
-// copy goes, as the text always did. A save that goes through drops the copy in its holder.
+// copy goes, as the text always did, unless a save the form asked is still running then: that
+// save decides, as for a form its save closed. Its confirmation drops the copy in the holder (if
+// it is still the text saved); a refusal or failure leaves it, and the next opening of the form
+// for the same user starts from it.
 #pragma once
 
 #include "core/task.h"
@@ -10,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -28,8 +32,12 @@ class FormDraft {
   QString startText(const QString& saved) const { return m_kept.value_or(saved); }
   // The field whose text is kept; marks the form as shown.
   void follow(QLineEdit* field);
-  // The user asked to save the field's text.
-  void asked() { m_asked = true; }
+  // The user asked to save the field's text; `answered` once that save came back, either way.
+  void asked() {
+    m_asked = true;
+    ++m_saving;
+  }
+  void answered() { m_saving = std::max(m_saving - 1, 0); }
   // The form's `onScopeGone`.
   void scopeGone();
   // The form closed; `saved` when a save closed it. Nothing for a form never shown.
@@ -44,6 +52,7 @@ class FormDraft {
   QPointer<QLineEdit> m_field;
   bool m_shown = false;
   bool m_asked;
+  int m_saving = 0;  // saves asked and not answered yet
   bool m_keptForLater = false;
 };
 

@@ -155,6 +155,18 @@ Task<void> deletePortfolioFolder(QPointer<PortfolioCubit> portfolio, QString uui
   co_await std::move(deleting);
 }
 
+// A name form's save of what the user asked: the form knows it runs until it came back, so a
+// close meanwhile leaves the copy to that save.
+Task<void> runDraftedDialogEdit(std::shared_ptr<FormDraft> draft, QPointer<HomePage> page,
+                                QPointer<PortfolioCubit> portfolio, PortfolioDialogEdit edit,
+                                PortfolioDialogClose close, std::shared_ptr<PortfolioDialogBusy> busy) {
+  draft->asked();
+  Task<void> running = runPortfolioDialogEdit(std::move(page), std::move(portfolio), std::move(edit), std::move(close),
+                                              std::move(busy), false);
+  co_await std::move(running);
+  draft->answered();
+}
+
 // A name form's dialog over the copy its holder kept under `key`: read first, then shown. `build`
 // makes the form and hands its field to the draft; a close with true is a save.
 using DraftedDialogBuilder = std::function<QWidget*(PortfolioDialogClose, std::shared_ptr<FormDraft>)>;
@@ -319,11 +331,10 @@ void HomePage::showFolderEditor(std::optional<PortfolioFolderBo> folder) {
                       .onCancel = [close] { close(std::nullopt); },
                       .onSubmit =
                           [self, portfolio, folder, close, busy, draft](QString name) {
-                            draft->asked();
                             PortfolioDialogEdit edit = [folder, name](PortfolioCubit& cubit) {
                               return folder ? cubit.renameFolder(folder->uuid, name) : cubit.createFolder(name);
                             };
-                            detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
+                            detach(runDraftedDialogEdit(draft, self, portfolio, std::move(edit), close, busy));
                           }});
     draft->follow(form->field());
     PortfolioDialogBusy::follow(busy, form);
@@ -354,11 +365,10 @@ void HomePage::showAliasEditor(const PortfolioItemBo& item) {
                                .onCancel = [close] { close(std::nullopt); },
                                .onSubmit =
                                    [self, portfolio, uuid, close, busy, draft](QString text) {
-                                     draft->asked();
                                      PortfolioDialogEdit edit = [uuid, text](PortfolioCubit& cubit) {
                                        return cubit.setAlias(uuid, text);
                                      };
-                                     detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
+                                     detach(runDraftedDialogEdit(draft, self, portfolio, std::move(edit), close, busy));
                                    }});
     draft->follow(form->field());
     PortfolioDialogBusy::follow(busy, form);
@@ -410,14 +420,13 @@ void HomePage::showTemporaryAppDialog() {
          .onCancel = [close] { close(std::nullopt); },
          .onSubmit =
              [self, portfolio, settings, close, busy, draft](QString name, std::optional<QString> folder) {
-               draft->asked();
                // The storefront as the settings hold it when the user creates.
                const QString storefront =
                    settings ? settings->state().preferences.defaultStorefront : QStringLiteral("us");
                PortfolioDialogEdit edit = [folder, name, storefront](PortfolioCubit& cubit) {
                  return cubit.createTemporaryApp(folder, name, storefront);
                };
-               detach(runPortfolioDialogEdit(self, portfolio, std::move(edit), close, busy, false));
+               detach(runDraftedDialogEdit(draft, self, portfolio, std::move(edit), close, busy));
              }});
     // The folder is chosen again: only the typed name is kept.
     form->nameField()->setText(draft->startText(QString()));

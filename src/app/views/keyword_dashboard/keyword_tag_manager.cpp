@@ -243,7 +243,10 @@ QWidget* TagManager::buildRow(const UserTagBo& tag) {
 void TagManager::create() {
   if (!m_addEnabled) return;
   if (const auto asked = m_params.onCreateAsked) asked();
-  detach(createTagAndContinue(m_params.cubit, QPointer<QLineEdit>(m_name), m_newColor));
+  detach([](Task<void> creating, std::function<void()> answered) -> Task<void> {
+    co_await std::move(creating);
+    if (answered) answered();
+  }(createTagAndContinue(m_params.cubit, QPointer<QLineEdit>(m_name), m_newColor), m_params.onCreateAnswered));
 }
 
 void TagManager::confirmDelete(UserTagBo tag) {
@@ -345,7 +348,10 @@ Task<void> showTagManager(QWidget* context) {
   const std::shared_ptr<FormDraft> draft = co_await std::move(reading);
   if (!anchor || !cubit || cubit->isClosed()) co_return;
   std::function<QWidget*(KeywordModalClose<UserTagBo>)> build = [cubit, draft](KeywordModalClose<UserTagBo> close) {
-    auto* manager = new TagManager({.cubit = cubit, .onClose = close, .onCreateAsked = [draft] { draft->asked(); }});
+    auto* manager = new TagManager({.cubit = cubit,
+                                    .onClose = close,
+                                    .onCreateAsked = [draft] { draft->asked(); },
+                                    .onCreateAnswered = [draft] { draft->answered(); }});
     manager->nameField()->setText(draft->startText(QString()));
     draft->follow(manager->nameField());
     return manager;

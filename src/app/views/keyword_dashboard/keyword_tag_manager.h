@@ -45,8 +45,10 @@ class TagManager final : public QWidget {
     // Closes the manager; with the tag whose "Editar etiqueta" closed it, whose edit dialog the
     // opener shows next.
     std::function<void(std::optional<UserTagBo> editTag)> onClose;
-    // The user asked to create the tag named in the field.
+    // The user asked to create the tag named in the field; `onCreateAnswered` once that creation
+    // came back, either way, also after the manager went.
     std::function<void()> onCreateAsked = {};
+    std::function<void()> onCreateAnswered = {};
   };
 
   static constexpr int kWidth = 480;
@@ -128,7 +130,8 @@ Task<void> createTagAndContinue(QPointer<KeywordsCubit> cubit, QPointer<QLineEdi
 // Shows the manager over `context`'s window for the `KeywordsCubit` that `context` sees, until it
 // closes; then the edit dialog when "Editar etiqueta" closed it. A new tag's name asked to be
 // created and not confirmed is kept by that holder for its owner: the name field starts from it
-// next time, also after the workspace went with the manager open; closing the manager lets it go.
+// next time, also after the workspace went with the manager open; closing the manager lets it go,
+// unless the creation still runs then: its failure leaves the name for the next opening.
 Task<void> showTagManager(QWidget* context);
 
 // The dialog "Editar <name>": a name field and a colour selector; "Guardar" renames the tag with
