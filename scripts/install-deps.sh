@@ -12,7 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth desktop-file-utils fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
-  libx11-dev libxtst-dev libxdamage-dev
+  libxcb1-dev libx11-dev libxtst-dev libxdamage-dev
 )
 
 missing=()

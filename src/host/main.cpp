@@ -1,6 +1,7 @@
 // The Quorvanta host program: application, main window, native plug-ins, then the library.
 #include "host_application.h"
 #include "host_window.h"
+#include "main_window_close.h"
 #include "platform/plugin_registry.h"
 
 #include <QMainWindow>
@@ -39,5 +40,6 @@ int main(int argc, char* argv[]) {
   // The library installed its error hooks while its entry function ran.
   app.useErrorHookFrom(registry);
   window.show();
+  qv::host::MainWindowClose::install(&window);
   return app.exec();
 }
