@@ -21,6 +21,13 @@ Task<std::shared_ptr<FormDraft>> FormDraft::open(std::shared_ptr<DraftKeeper> ke
   co_return std::shared_ptr<FormDraft>(new FormDraft(std::move(keeper), std::move(key), std::move(kept)));
 }
 
+Task<void> FormDraft::saving(std::shared_ptr<FormDraft> draft, std::function<Task<void>()> start) {
+  if (draft) draft->asked();
+  Task<void> running = start();
+  co_await std::move(running);
+  if (draft) draft->answered();
+}
+
 void FormDraft::follow(QLineEdit* field) {
   m_field = field;
   m_shown = true;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ class FormDraft {
     ++m_saving;
   }
   void answered() { m_saving = std::max(m_saving - 1, 0); }
+  // Asks, runs the save `start` begins and answers once it came back, so a close while it runs
+  // leaves the copy to that save. Without a draft the save only runs.
+  static Task<void> saving(std::shared_ptr<FormDraft> draft, std::function<Task<void>()> start);
   // The form's `onScopeGone`.
   void scopeGone();
   // The form closed; `saved` when a save closed it. Nothing for a form never shown.

@@ -155,16 +155,13 @@ Task<void> deletePortfolioFolder(QPointer<PortfolioCubit> portfolio, QString uui
   co_await std::move(deleting);
 }
 
-// A name form's save of what the user asked: the form knows it runs until it came back, so a
-// close meanwhile leaves the copy to that save.
+// A name form's save of what the user asked, which the form's draft follows until it came back.
 Task<void> runDraftedDialogEdit(std::shared_ptr<FormDraft> draft, QPointer<HomePage> page,
                                 QPointer<PortfolioCubit> portfolio, PortfolioDialogEdit edit,
                                 PortfolioDialogClose close, std::shared_ptr<PortfolioDialogBusy> busy) {
-  draft->asked();
-  Task<void> running = runPortfolioDialogEdit(std::move(page), std::move(portfolio), std::move(edit), std::move(close),
-                                              std::move(busy), false);
-  co_await std::move(running);
-  draft->answered();
+  return FormDraft::saving(std::move(draft), [page, portfolio, edit, close, busy] {
+    return runPortfolioDialogEdit(page, portfolio, edit, close, busy, false);
+  });
 }
 
 // A name form's dialog over the copy its holder kept under `key`: read first, then shown. `build`

@@ -242,11 +242,8 @@ QWidget* TagManager::buildRow(const UserTagBo& tag) {
 
 void TagManager::create() {
   if (!m_addEnabled) return;
-  if (const auto asked = m_params.onCreateAsked) asked();
-  detach([](Task<void> creating, std::function<void()> answered) -> Task<void> {
-    co_await std::move(creating);
-    if (answered) answered();
-  }(createTagAndContinue(m_params.cubit, QPointer<QLineEdit>(m_name), m_newColor), m_params.onCreateAnswered));
+  detach(FormDraft::saving(m_params.draft, [cubit = m_params.cubit, name = QPointer<QLineEdit>(m_name),
+                                            color = m_newColor] { return createTagAndContinue(cubit, name, color); }));
 }
 
 void TagManager::confirmDelete(UserTagBo tag) {
@@ -348,10 +345,7 @@ Task<void> showTagManager(QWidget* context) {
   const std::shared_ptr<FormDraft> draft = co_await std::move(reading);
   if (!anchor || !cubit || cubit->isClosed()) co_return;
   std::function<QWidget*(KeywordModalClose<UserTagBo>)> build = [cubit, draft](KeywordModalClose<UserTagBo> close) {
-    auto* manager = new TagManager({.cubit = cubit,
-                                    .onClose = close,
-                                    .onCreateAsked = [draft] { draft->asked(); },
-                                    .onCreateAnswered = [draft] { draft->answered(); }});
+    auto* manager = new TagManager({.cubit = cubit, .onClose = close, .draft = draft});
     manager->nameField()->setText(draft->startText(QString()));
     draft->follow(manager->nameField());
     return manager;

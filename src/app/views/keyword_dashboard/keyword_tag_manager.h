@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QVBoxLayout;
 
 namespace qv {
 
+class FormDraft;
 class KeywordsCubit;
 class QvButton;
 class QvIconButton;
@@ -45,10 +47,8 @@ class TagManager final : public QWidget {
     // Closes the manager; with the tag whose "Editar etiqueta" closed it, whose edit dialog the
     // opener shows next.
     std::function<void(std::optional<UserTagBo> editTag)> onClose;
-    // The user asked to create the tag named in the field; `onCreateAnswered` once that creation
-    // came back, either way, also after the manager went.
-    std::function<void()> onCreateAsked = {};
-    std::function<void()> onCreateAnswered = {};
+    // Follows each creation the user asks, until it came back, also after the manager went.
+    std::shared_ptr<FormDraft> draft = {};
   };
 
   static constexpr int kWidth = 480;
