@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace qv {
 namespace {
+
+using namespace std::chrono_literals;
 
 using test::FakeSecureStoragePlugin;
 using CredentialStoreOperation = FakeSecureStoragePlugin::Operation;
@@ -27,6 +31,34 @@ std::optional<SecureCredentialFailure> failureOf(Task<T> task) {
     return error.failure();
   }
   return std::nullopt;
+}
+
+// A call left running, and what it ended with once it has.
+struct Watched {
+  bool finished = false;
+  std::optional<SecureCredentialFailure> failure;
+  std::optional<QString> value;
+};
+
+template <typename T>
+Task<void> watchInto(Task<T> task, std::shared_ptr<Watched> watched) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+    } else {
+      watched->value = co_await std::move(task);
+    }
+  } catch (const SecureCredentialStoreException& error) {
+    watched->failure = error.failure();
+  }
+  watched->finished = true;
+}
+
+template <typename T>
+std::shared_ptr<Watched> watch(Task<T> task) {
+  auto watched = std::make_shared<Watched>();
+  detach(watchInto(std::move(task), watched));
+  return watched;
 }
 
 class CredentialStoreTest : public ::testing::Test {
@@ -90,6 +122,45 @@ TEST_F(CredentialStoreTest, callsRunOneAtATimeInIssueOrderAndAFailureDoesNotStop
   };
   EXPECT_EQ(keychain->calls(), expected);
   EXPECT_EQ(keychain->items.value(QStringLiteral("auth.access_token")), QStringLiteral("acc"));
+}
+
+TEST_F(CredentialStoreTest, aKeychainThatDoesNotAnswerFailsItsCallsAsUnavailableAndKeepsTheirOrder) {
+  VirtualClock clock;
+  auto store = createDesktopSecureCredentialStore(clock);
+  keychain->items.insert(QStringLiteral("auth.trusted_device"), QStringLiteral("device"));
+  keychain->holdCalls(true);
+
+  // The session restore's read finds the keychain hung; a write queues behind it.
+  auto stuck = watch(store->read(SecureCredentialKey::accessToken));
+  clock.advance(5s);
+  auto queued = watch(store->write(SecureCredentialKey::refreshToken, QStringLiteral("late")));
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));
+
+  clock.advance(kKeychainAnswerLimit - 5s - 1us);
+  test::settleEvents(3);
+  EXPECT_FALSE(stuck->finished);
+  clock.advance(1us);
+  ASSERT_TRUE(test::pumpUntil([&] { return stuck->finished; }));
+  EXPECT_EQ(stuck->failure, SecureCredentialFailure::unavailable);
+  EXPECT_FALSE(queued->finished);  // its own limit counts from when it was issued
+  clock.advance(5s);
+  ASSERT_TRUE(test::pumpUntil([&] { return queued->finished; }));
+  EXPECT_EQ(queued->failure, SecureCredentialFailure::unavailable);
+
+  // A call made now still waits its turn; once the hung call answers, the write its caller was
+  // told had failed never reaches the keychain, and the new call goes through.
+  auto retry = watch(store->read(SecureCredentialKey::trustedDevice));
+  keychain->holdCalls(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return retry->finished; }));
+  EXPECT_EQ(retry->failure, std::nullopt);
+  EXPECT_EQ(retry->value, QStringLiteral("device"));
+  const QList<FakeSecureStoragePlugin::Call> expected{
+      {CredentialStoreOperation::read, QStringLiteral("auth.access_token"), kService},
+      {CredentialStoreOperation::read, QStringLiteral("auth.trusted_device"), kService},
+  };
+  EXPECT_EQ(keychain->calls(), expected);
+  EXPECT_FALSE(keychain->items.contains(QStringLiteral("auth.refresh_token")));
+  EXPECT_EQ(keychain->mostInFlight(), 1);
 }
 
 TEST_F(CredentialStoreTest, platformCodesAreClassifiedByTheirWordsInAnyCase) {

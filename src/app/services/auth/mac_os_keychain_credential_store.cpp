@@ -11,8 +11,8 @@ SecureStorageOptions MacOsKeychainCredentialStore::platformOptions() const {
   return {.service = QString::fromLatin1(kService)};
 }
 
-std::shared_ptr<SecureCredentialStore> createDesktopSecureCredentialStore() {
-  return std::make_shared<MacOsKeychainCredentialStore>(platformPlugin<SecureStoragePlugin>());
+std::shared_ptr<SecureCredentialStore> createDesktopSecureCredentialStore(Scheduler& scheduler) {
+  return std::make_shared<MacOsKeychainCredentialStore>(platformPlugin<SecureStoragePlugin>(), scheduler);
 }
 
 }  // namespace qv

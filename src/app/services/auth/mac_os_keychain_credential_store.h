@@ -20,6 +20,6 @@ class MacOsKeychainCredentialStore final : public SecureStorageCredentialStore {
 };
 
 // Over the plug-in the host registered (none: every operation fails as unavailable).
-std::shared_ptr<SecureCredentialStore> createDesktopSecureCredentialStore();
+std::shared_ptr<SecureCredentialStore> createDesktopSecureCredentialStore(Scheduler& scheduler = systemScheduler());
 
 }  // namespace qv
