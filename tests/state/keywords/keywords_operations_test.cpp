@@ -392,7 +392,7 @@ TEST_F(KeywordsOperationsTest, createdTagsAreListedByNameAndATagEditWhileAnother
 
   // A bulk write is not refused by a loading keywordsOperationsTag edit.
   select({"k1"});
-  Task<void> deleting = cubit->deleteSelected();
+  Task<void> deleting = cubit->deleteSelected(state().selectedIds);
   EXPECT_EQ(research->writes, (QStringList{"update-tag t1 Beta red", "delete k1"}));
   research->writeGate.hold(false);
   test::await(std::move(renaming));
@@ -482,7 +482,7 @@ TEST_F(KeywordsOperationsTest, bulkActionsSendTheSelectionInOrderAndReportTheirC
   select({"k3", "k1"});
 
   research->relationsAnswer = Success{BatchKeywordResultBo{.affected = 5}};
-  test::await(cubit->setTagOnSelection("t1", true));
+  test::await(cubit->setTagOnSelection(state().selectedIds, "t1", true));
   EXPECT_EQ(research->writes.last(), "relations t1 k3,k1 1");
   EXPECT_EQ(state().operationMessage, "5 relaciones actualizadas");
   EXPECT_EQ(research->keywordQueries.last().page, 2);
@@ -490,20 +490,20 @@ TEST_F(KeywordsOperationsTest, bulkActionsSendTheSelectionInOrderAndReportTheirC
   select({"k3", "k1"});
   research->copyAnswer = Success{KeywordCopyResultBo{.added = 3, .duplicate = 2}};
   const int loads = pageLoads();
-  test::await(cubit->copySelected("c2", true, false, true));
+  test::await(cubit->copySelected(state().selectedIds, "c2", true, false, true));
   EXPECT_EQ(research->writes.last(), "copy k3,k1 c2 101");
   EXPECT_EQ(state().operationMessage, "3 copiadas; 2 ya existían");
   EXPECT_EQ(state().selectedIds, (QStringList{"k3", "k1"}));
   EXPECT_EQ(pageLoads(), loads);
 
   research->clearNotesAnswer = Success{2};
-  test::await(cubit->clearSelectedNotes());
+  test::await(cubit->clearSelectedNotes(state().selectedIds));
   EXPECT_EQ(state().operationMessage, "Notas eliminadas");
   EXPECT_EQ(research->keywordQueries.last().page, 2);
 
   select({"k1", "k2", "k3", "k4"});
   research->deleteAnswer = Success{BatchKeywordResultBo{.affected = 4}};
-  test::await(cubit->deleteSelected());
+  test::await(cubit->deleteSelected(state().selectedIds));
   EXPECT_EQ(research->writes.last(), "delete k1,k2,k3,k4");
   EXPECT_EQ(research->deleteOwners.last(), kKeywordsOperationsOwner) << "the owner whose cached pages go";
   EXPECT_EQ(state().operationMessage, "4 keywords retiradas");
@@ -512,31 +512,77 @@ TEST_F(KeywordsOperationsTest, bulkActionsSendTheSelectionInOrderAndReportTheirC
   EXPECT_TRUE(state().selectedIds.isEmpty());
 }
 
-TEST_F(KeywordsOperationsTest, bulkActionsOnAnEmptySelectionDoNothingAndFailuresReportTheError) {
+TEST_F(KeywordsOperationsTest, bulkActionsOnAnEmptyListDoNothingAndFailuresReportTheError) {
   show();
   const auto before = emitted.size();
-  test::await(cubit->deleteSelected());
-  test::await(cubit->copySelected("c2", false, false, false));
-  test::await(cubit->clearSelectedNotes());
-  test::await(cubit->setTagOnSelection("t1", true));
+  test::await(cubit->deleteSelected({}));
+  test::await(cubit->copySelected({}, "c2", false, false, false));
+  test::await(cubit->clearSelectedNotes({}));
+  test::await(cubit->setTagOnSelection({}, "t1", true));
   EXPECT_TRUE(research->writes.isEmpty());
   EXPECT_EQ(emitted.size(), before);
 
   // The impact asks even for an empty selection, and changes no state.
   research->impactAnswer = Success{KeywordDeleteImpactBo{.keywords = 0}};
-  EXPECT_EQ(test::await(cubit->selectedDeleteImpact()), KeywordDeleteImpactBo{});
+  EXPECT_EQ(test::await(cubit->selectedDeleteImpact({})), KeywordDeleteImpactBo{});
   EXPECT_EQ(research->writes, (QStringList{"impact "}));
   select({"k2"});
   research->impactAnswer = Failure{kRefused};
   const auto withSelection = emitted.size();
-  EXPECT_FALSE(test::await(cubit->selectedDeleteImpact()));
+  EXPECT_FALSE(test::await(cubit->selectedDeleteImpact({"k2"})));
   EXPECT_EQ(emitted.size(), withSelection);
 
   research->deleteAnswer = Failure{kRefused};
-  test::await(cubit->deleteSelected());
+  test::await(cubit->deleteSelected({"k2"}));
   EXPECT_EQ(state().operationStatus, KeywordOperationStatus::error);
   EXPECT_EQ(state().error, kRefused);
   EXPECT_EQ(state().selectedIds, (QStringList{"k2"}));
+}
+
+// A confirmation names its keywords when it opens; a reload (the assistant's write, a finished
+// data update) may clear the selection behind it before the user answers.
+TEST_F(KeywordsOperationsTest, aBulkActionActsOnTheKeywordsItNamesWhateverTheSelectionBecame) {
+  show();
+  research->relationsAnswer = Success{BatchKeywordResultBo{.affected = 2}};
+  research->copyAnswer = Success{KeywordCopyResultBo{.added = 2}};
+  research->clearNotesAnswer = Success{2};
+  research->deleteAnswer = Success{BatchKeywordResultBo{.affected = 2}};
+  research->impactAnswer = Success{KeywordDeleteImpactBo{.keywords = 2}};
+  const struct {
+    const char* name;
+    std::function<Task<void>(QStringList)> run;
+    QString write;
+  } cases[] = {
+      {"tag", [this](QStringList uuids) { return cubit->setTagOnSelection(uuids, "t1", false); }, "relations t1 k3,k1 0"},
+      {"copy", [this](QStringList uuids) { return cubit->copySelected(uuids, "c2", false, true, false); },
+       "copy k3,k1 c2 010"},
+      {"clear notes", [this](QStringList uuids) { return cubit->clearSelectedNotes(uuids); }, "clear-notes k3,k1"},
+      {"impact",
+       [this](QStringList uuids) -> Task<void> {
+         const std::optional<KeywordDeleteImpactBo> impact = co_await cubit->selectedDeleteImpact(uuids);
+         EXPECT_EQ(impact, KeywordDeleteImpactBo{.keywords = 2});
+       },
+       "impact k3,k1"},
+      {"delete", [this](QStringList uuids) { return cubit->deleteSelected(uuids); }, "delete k3,k1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cubit->clearSelection();
+    select({"k3", "k1"});
+    const QStringList named = state().selectedIds;
+    test::await(cubit->refresh());
+    ASSERT_TRUE(state().selectedIds.isEmpty()) << "the reload cleared the selection behind the dialog";
+    test::await(c.run(named));
+    EXPECT_EQ(research->writes.last(), c.write);
+  }
+
+  // Rows selected after the confirmation opened stay selected when the named ones are deleted.
+  select({"k2"});
+  research->keywordsGate.hold(true);  // the reload after the delete does not answer yet
+  Task<void> deleting = cubit->deleteSelected({"k3", "k1"});
+  EXPECT_EQ(state().selectedIds, (QStringList{"k2"}));
+  research->keywordsGate.hold(false);
+  test::await(std::move(deleting));
 }
 
 TEST_F(KeywordsOperationsTest, aPageLoadClearsTheSelection) {

@@ -87,5 +87,74 @@ TEST_F(HomeDataPortabilityTest, withAnAppAndItsMarketTheDialogOpensForThatMarket
   EXPECT_EQ(holder<DataPortabilityCubit>().state(), DataPortabilityState());
 }
 
+// Both openers of the dialog reload the same after a restore: the portfolio (the sidebar's
+// folders and apps), the selected app's markets and, for the active one, the keyword table with
+// the tags and the metadata draft.
+class HomeDataRestoreTest : public HomeDataPortabilityTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HomeDataRestoreTest, aRestoreReloadsEverythingItTouched) {
+  const bool fromToolbar = GetParam();
+  PortfolioOverviewBo before{.folders = {test::portfolioFolder(QStringLiteral("f-1"))},
+                             .items = {test::portfolioItem(QStringLiteral("a"))}};
+  before.folders[0].name = QStringLiteral("Carpeta Pre");
+  normal().portfolio->refreshAnswer = Success{before};
+  MarketContextBo context = test::contextBo(QStringLiteral("ctx-a"));
+  context.ownerUuid = QStringLiteral("a");
+  normal().research->contextsAnswers.insert(QStringLiteral("a"), Success{QList<MarketContextBo>{context}});
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
+  ASSERT_TRUE(holder<AppContextCubit>().state().active);
+
+  if (fromToolbar) {
+    auto* data = page()->findChild<QvButton*>(QStringLiteral("keywordToolbarData"));
+    ASSERT_TRUE(data);
+    press(data);
+  } else {
+    runDataAction();
+  }
+  settle();
+  auto* shown = window.findChild<DataPortabilityDialog*>();
+  ASSERT_TRUE(shown);
+  press(shown->pickBackupButton());
+  settle();
+  press(shown->findChild<QvButton*>(QStringLiteral("dataConfirmRestore")));
+  settle();
+  auto* confirmation = window.findChild<RestoreConfirmationForm*>();
+  ASSERT_TRUE(confirmation);
+  confirmation->field()->setText(QStringLiteral("RESTORE"));
+
+  // What the server holds after the restore.
+  PortfolioOverviewBo after = before;
+  after.folders[0].name = QStringLiteral("Carpeta T9");
+  normal().portfolio->refreshAnswer = Success{after};
+  normal().research->tagsAnswer = Success{QList<UserTagBo>{
+      UserTagBo{.uuid = QStringLiteral("t9"), .name = QStringLiteral("Restaurada"), .color = QStringLiteral("chart.blue")}}};
+  const int refreshes = normal().portfolio->count(QStringLiteral("refresh"));
+  const qsizetype marketLoads = normal().research->calls.filter(QStringLiteral("contexts")).size();
+  const int tagLoads = normal().research->tagCalls;
+  const qsizetype pageLoads = normal().research->keywordQueries.size();
+  const qsizetype draftLoads = normal().metadata->callsOf(QStringLiteral("drafts")).size();
+  press(confirmation->restoreButton());
+  settle();
+  ASSERT_EQ(normal().data->calls.last().section(QLatin1Char(' '), 0, 0), QStringLiteral("restore"));
+
+  EXPECT_EQ(normal().portfolio->count(QStringLiteral("refresh")), refreshes + 1);
+  EXPECT_EQ(portfolio().state().overview.folders[0].name, QStringLiteral("Carpeta T9"));
+  EXPECT_EQ(normal().research->calls.filter(QStringLiteral("contexts")).size(), marketLoads + 1);
+  EXPECT_GT(normal().research->tagCalls, tagLoads);
+  ASSERT_EQ(holder<KeywordsCubit>().state().tags.size(), 1);
+  EXPECT_EQ(holder<KeywordsCubit>().state().tags[0].name, QStringLiteral("Restaurada"));
+  EXPECT_GT(normal().research->keywordQueries.size(), pageLoads);
+  EXPECT_GT(normal().metadata->callsOf(QStringLiteral("drafts")).size(), draftLoads);
+
+  const QPointer<DataPortabilityDialog> closing(shown);
+  press(shown->closeButton());
+  settle();
+  test::deleteRetiredWidgets();
+  EXPECT_FALSE(closing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, HomeDataRestoreTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "keywordToolbar" : "workspaceDataAction"; });
+
 }  // namespace
 }  // namespace qv

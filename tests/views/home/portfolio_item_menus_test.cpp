@@ -556,6 +556,39 @@ TEST_P(NameFormClosedWhileSavingTest, theTextWaitsForTheSavesAnswer) {
   EXPECT_EQ(field()->text(), typed);
 }
 
+// What is typed after the submit, while the save runs, is not taken: the form closes or stays
+// with the text it sent, never with a part of the typing missing.
+TEST_P(NameFormClosedWhileSavingTest, theFieldTakesNoTypingWhileItsSaveRuns) {
+  const QString typed = QStringLiteral("Texto 7c");
+  openPortfolio();
+  if (GetParam().saved) {
+    normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-3"))};
+    normal().portfolio->itemAnswer = Success{test::temporaryItem(QStringLiteral("new"))};
+  }
+  openForm();
+  ASSERT_TRUE(field());
+  field()->setText(typed);
+  normal().portfolio->writeGate.hold(true);
+  pressAndSettle(button(true));
+  ASSERT_EQ(normal().portfolio->writeGate.waiting(), 1u);
+  field()->setFocus();
+  QTest::keyClicks(field(), QStringLiteral(" extra"));
+  EXPECT_EQ(field()->text(), typed);
+  EXPECT_TRUE(field()->isReadOnly());
+
+  normal().portfolio->writeGate.hold(false);
+  settle();
+  for (const QString& write : writes()) EXPECT_FALSE(write.contains(QStringLiteral("extra"))) << write.toStdString();
+  if (GetParam().saved) {
+    EXPECT_FALSE(modalId());
+    return;
+  }
+  ASSERT_TRUE(field());
+  EXPECT_FALSE(field()->isReadOnly()) << "after the failure the text can be changed and sent again";
+  QTest::keyClicks(field(), QStringLiteral(" extra"));
+  EXPECT_EQ(field()->text(), typed + QStringLiteral(" extra"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, NameFormClosedWhileSavingTest,
     ::testing::Values(ClosedWhileSavingCase{"newFolder", "folder-new", false},

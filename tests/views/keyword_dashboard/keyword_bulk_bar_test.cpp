@@ -6,6 +6,7 @@
 #include "views/components/qv_activity_indicator.h"
 #include "views/components/qv_checkbox.h"
 #include "views/components/qv_context_menu.h"
+#include "views/components/qv_context_menu_row.h"
 #include "views/components/qv_dropdown_selector.h"
 #include "views/components/qv_icon_button.h"
 #include "views/components/qv_menu_item.h"
@@ -14,6 +15,9 @@
 #include "keyword_tools_fixture.h"
 
 #include <QLabel>
+#include <QTest>
+
+#include <functional>
 
 namespace qv {
 namespace {
@@ -34,26 +38,156 @@ class KeywordBulkBarTest : public test::KeywordToolsTest {
     settle();
   }
 
+  QList<QvButton*> actions() const {
+    return {bar->tagButton(), bar->clearNotesButton(), bar->copyButton(), bar->deleteButton()};
+  }
+  // The point of the window at the centre of `widget`.
+  QPoint centreOf(const QWidget* widget) const { return widget->mapTo(&window, widget->rect().center()); }
+  // A double-click as the window system delivers it: Qt makes the second press a double-click
+  // event for whatever is under the pointer then.
+  void doubleClickAt(QPoint point) {
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, point);
+    settle();
+  }
+  // Moves the strip so that `action` lies right under `point`, as the bar's actions lie under a
+  // confirmation's buttons in a short window.
+  void putUnder(QvButton* action, QPoint point) {
+    layout->removeWidget(bar);
+    bar->move(bar->pos() + point - centreOf(action));
+    settle();
+  }
+  void answerEveryAction() {
+    research->relationsAnswer = Success{BatchKeywordResultBo{.affected = 2}};
+    research->clearNotesAnswer = Success{2};
+    research->copyAnswer = Success{KeywordCopyResultBo{.added = 2}};
+    research->impactAnswer = Success{KeywordDeleteImpactBo{.keywords = 2, .notes = 1, .tagRelations = 0}};
+    research->deleteAnswer = Success{BatchKeywordResultBo{.affected = 2}};
+  }
+
+  // One action of the strip: what opens its dialog or menu, the control that confirms it there,
+  // and the writes it makes from the press on the strip.
+  struct BulkAction {
+    const char* name;
+    QvButton* (KeywordBulkBar::*opener)() const;
+    std::function<QWidget*(KeywordBulkBarTest&)> confirming;
+    QStringList writes;
+  };
+  static std::vector<BulkAction> bulkActions() {
+    const auto confirmation = [](KeywordBulkBarTest& t) { return t.dialog("keywordConfirmationConfirm"); };
+    return {
+        {"clear notes", &KeywordBulkBar::clearNotesButton, confirmation, {"clear-notes k1,k3"}},
+        {"delete", &KeywordBulkBar::deleteButton, confirmation, {"impact k1,k3", "delete k1,k3"}},
+        {"copy", &KeywordBulkBar::copyButton,
+         [](KeywordBulkBarTest& t) -> QWidget* {
+           auto* form = t.dialog<KeywordCopyForm>("keywordCopyForm");
+           return form ? form->copyButton() : nullptr;
+         },
+         {"copy k1,k3 c2 000"}},
+        {"tag", &KeywordBulkBar::tagButton,
+         [](KeywordBulkBarTest& t) -> QWidget* {
+           QvContextMenu* menu = t.overlay->contextMenu();
+           return menu && !menu->rows().empty() ? static_cast<QWidget*>(menu->rows().front()) : nullptr;
+         },
+         {"relations t1 k1,k3 1"}},
+    };
+  }
+  QvButton* opener(const BulkAction& action) const { return (bar->*(action.opener))(); }
+  // The strip's selection back to k1 and k3, nothing open and nothing written.
+  void startOver() {
+    closeModals();
+    if (overlay->contextMenu()) overlay->dismissContextMenu();
+    cubit->clearSelection();
+    select({"k1", "k3"});
+    research->writes.clear();
+    settle();
+  }
+
   KeywordBulkBar* bar = nullptr;
 };
 
-TEST_F(KeywordBulkBarTest, countsTheSelectionAndShowsProgressWhileAnOperationRuns) {
+TEST_F(KeywordBulkBarTest, countsTheSelectionAndTakesNoActionWhileAWriteRuns) {
   EXPECT_EQ(bar->countLabel()->text(), "2 seleccionadas");
   EXPECT_FALSE(bar->progress()->isVisible());
   research->writeGate.hold(true);
   research->clearNotesAnswer = Success{2};
-  Task<void> clearing = cubit->clearSelectedNotes();
+  Task<void> clearing = cubit->clearSelectedNotes(cubit->state().selectedIds);
   settle();
   EXPECT_TRUE(bar->progress()->isVisible());
-  EXPECT_TRUE(bar->copyButton()->isActive()) << "the buttons stay on while it runs";
+  for (QvButton* action : actions()) EXPECT_FALSE(action->isActive()) << action->objectName().toStdString();
+  EXPECT_TRUE(bar->clearSelectionButton()->isEnabled()) << "dropping the selection writes nothing";
   shoot("bulk_bar_busy");
+  QTest::mouseClick(bar->deleteButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(openModals(), 0);
   research->writeGate.hold(false);
   test::await(std::move(clearing));
   settle();
   EXPECT_FALSE(bar->progress()->isVisible());
+  for (QvButton* action : actions()) EXPECT_TRUE(action->isActive()) << action->objectName().toStdString();
 
   press(bar->clearSelectionButton());
   EXPECT_TRUE(cubit->state().selectedIds.isEmpty());
+}
+
+// A reload behind the dialog (the assistant's write, a finished data update) clears the
+// selection; the dialog still acts on the keywords it was opened for.
+TEST_F(KeywordBulkBarTest, eachActionActsOnTheKeywordsSelectedWhenItWasAskedFor) {
+  answerEveryAction();
+  for (const BulkAction& action : bulkActions()) {
+    SCOPED_TRACE(action.name);
+    startOver();
+    press(opener(action));
+    QWidget* confirming = action.confirming(*this);
+    ASSERT_TRUE(confirming);
+    test::await(cubit->refresh());
+    settle();
+    ASSERT_TRUE(cubit->state().selectedIds.isEmpty()) << "the reload cleared the selection behind the dialog";
+    press(confirming);
+    EXPECT_EQ(research->writes, action.writes);
+  }
+}
+
+// The first click confirms and closes the dialog; the second one falls where the dialog was.
+TEST_F(KeywordBulkBarTest, aDoubleClickOnAConfirmingControlActsOnceAndPressesNothingBeneath) {
+  answerEveryAction();
+  for (const BulkAction& action : bulkActions()) {
+    SCOPED_TRACE(action.name);
+    startOver();
+    press(opener(action));
+    QWidget* confirming = action.confirming(*this);
+    ASSERT_TRUE(confirming);
+    const QPoint point = centreOf(confirming);
+    // Another action of the strip lies beneath, which would open a confirmation of its own.
+    putUnder(action.opener == &KeywordBulkBar::deleteButton ? bar->clearNotesButton() : bar->deleteButton(), point);
+    doubleClickAt(point);
+    EXPECT_EQ(research->writes, action.writes);
+    EXPECT_EQ(openModals(), 0);
+    EXPECT_FALSE(overlay->contextMenu());
+    // The guard ends with the next press of the user's own (on a selection again: the write's
+    // reload cleared it).
+    cubit->clearSelection();
+    select({"k1", "k3"});
+    settle();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, point);
+    settle();
+    EXPECT_EQ(openModals() + (overlay->contextMenu() ? 1 : 0), 1) << "an ordinary click reaches the strip";
+  }
+}
+
+// A confirmation that opens under the pointer between the two clicks of a double-click does not
+// take the second one.
+TEST_F(KeywordBulkBarTest, aConfirmationTakesNoDoubleClickBegunBeforeItOpened) {
+  research->clearNotesAnswer = Success{2};
+  press(bar->clearNotesButton());
+  QWidget* confirm = dialog("keywordConfirmationConfirm");
+  ASSERT_TRUE(confirm);
+  QTest::mouseDClick(confirm, Qt::LeftButton);  // the second press alone, as Qt delivers it
+  QTest::mouseRelease(confirm, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(dialog("keywordConfirmationConfirm"));
+  EXPECT_TRUE(research->writes.isEmpty());
+  press(confirm);
+  EXPECT_EQ(research->writes, QStringList{"clear-notes k1,k3"});
 }
 
 TEST_F(KeywordBulkBarTest, theTagMenuAssignsOrRemovesATagOnTheSelection) {

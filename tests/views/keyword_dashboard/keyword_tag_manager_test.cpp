@@ -115,6 +115,33 @@ TEST_F(KeywordTagManagerTest, createsTagsInARowWithTheChosenColourAndKeepsANameT
   EXPECT_TRUE(manager->addButton()->isActive());
 }
 
+// Keys typed after Enter while the creation runs would otherwise be emptied with the saved name
+// when it succeeds: the field takes none until the creation came back.
+TEST_F(KeywordTagManagerTest, theNameFieldTakesNoTypingWhileItsCreationRuns) {
+  for (const bool succeeds : {true, false}) {
+    SCOPED_TRACE(succeeds ? "created" : "refused");
+    open();
+    QLineEdit* name = manager->nameField();
+    research->createTagAnswer =
+        succeeds ? Result<UserTagBo>(Success{keywordTag("t3", "Marca")}) : Result<UserTagBo>(Failure{AppError::genericFailure()});
+    research->writeGate.hold(true);
+    typeName(name, "Marca");
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    QTest::keyClicks(name, " extra");
+    EXPECT_EQ(name->text(), "Marca");
+    EXPECT_TRUE(name->isReadOnly());
+    research->writeGate.hold(false);
+    settle();
+    EXPECT_EQ(research->writes.last(), "create-tag Marca chart.blue");
+    EXPECT_FALSE(name->isReadOnly());
+    EXPECT_EQ(name->text(), succeeds ? "" : "Marca") << "the name the server refused stays to be sent again";
+    QTest::keyClicks(name, " extra");
+    EXPECT_EQ(name->text(), succeeds ? " extra" : "Marca extra");
+    closeModals();
+  }
+}
+
 TEST_F(KeywordTagManagerTest, includeAndExcludeToggleTheTagFilterAndClose) {
   open();
   press(rowButton("t1", "tagInclude"));

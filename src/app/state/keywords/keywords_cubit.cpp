@@ -474,10 +474,10 @@ Task<void> KeywordsCubit::setTagOnKeyword(QString keywordUuid, QString tagUuid, 
   co_await std::move(loading);
 }
 
-Task<void> KeywordsCubit::setTagOnSelection(QString tagUuid, bool assign) {
-  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+Task<void> KeywordsCubit::setTagOnSelection(QStringList keywordUuids, QString tagUuid, bool assign) {
+  if (isClosed() || keywordUuids.isEmpty()) co_return;
   Task<void> running = runBulk<BatchKeywordResultBo>(
-      m_research->updateTagRelations(tagUuid, state().selectedIds, assign),
+      m_research->updateTagRelations(tagUuid, keywordUuids, assign),
       [](const KeywordsState& s, const BatchKeywordResultBo& result) {
         return s.copyWith({.operationMessage = QString::number(result.affected) + " relaciones actualizadas"});
       },
@@ -557,33 +557,37 @@ void KeywordsCubit::selectVisible() { emit(visibleRowsSelected(state())); }
 
 void KeywordsCubit::clearSelection() { emit(state().copyWith({.clearSelection = true})); }
 
-Task<std::optional<KeywordDeleteImpactBo>> KeywordsCubit::selectedDeleteImpact() {
+Task<std::optional<KeywordDeleteImpactBo>> KeywordsCubit::selectedDeleteImpact(QStringList keywordUuids) {
   if (isClosed()) co_return std::nullopt;
   const auto research = m_research;
-  Task<Result<KeywordDeleteImpactBo>> call = research->keywordDeleteImpact(state().selectedIds);
+  Task<Result<KeywordDeleteImpactBo>> call = research->keywordDeleteImpact(keywordUuids);
   const Result<KeywordDeleteImpactBo> impact = co_await std::move(call);
   if (!impact.isSuccess()) co_return std::nullopt;
   co_return impact.value();
 }
 
-Task<void> KeywordsCubit::deleteSelected() {
-  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+Task<void> KeywordsCubit::deleteSelected(QStringList keywordUuids) {
+  if (isClosed() || keywordUuids.isEmpty()) co_return;
   Task<void> running = runBulk<BatchKeywordResultBo>(
-      m_research->deleteKeywords(state().selectedIds, m_owner),
-      [](const KeywordsState& s, const BatchKeywordResultBo& result) {
-        return s.copyWith(
-            {.operationMessage = QString::number(result.affected) + " keywords retiradas", .clearSelection = true});
+      m_research->deleteKeywords(keywordUuids, m_owner),
+      [keywordUuids](const KeywordsState& s, const BatchKeywordResultBo& result) {
+        // Rows selected since the confirmation opened stay selected.
+        QStringList remaining = s.selectedIds;
+        for (const QString& uuid : keywordUuids) remaining.removeAll(uuid);
+        return s.copyWith({.selectedIds = remaining,
+                           .operationMessage = QString::number(result.affected) + " keywords retiradas",
+                           .clearSelection = remaining.isEmpty()});
       },
       1);
   co_await std::move(running);
 }
 
-Task<void> KeywordsCubit::copySelected(QString destinationContextUuid, bool copyNotes, bool copyTags,
-                                       bool createMissingTags) {
-  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+Task<void> KeywordsCubit::copySelected(QStringList keywordUuids, QString destinationContextUuid, bool copyNotes,
+                                       bool copyTags, bool createMissingTags) {
+  if (isClosed() || keywordUuids.isEmpty()) co_return;
   // The copies belong to another context: the selection and the page stay.
   Task<void> running = runBulk<KeywordCopyResultBo>(
-      m_research->copyKeywords(state().selectedIds, destinationContextUuid, copyNotes, copyTags, createMissingTags),
+      m_research->copyKeywords(keywordUuids, destinationContextUuid, copyNotes, copyTags, createMissingTags),
       [](const KeywordsState& s, const KeywordCopyResultBo& result) {
         return s.copyWith({.operationMessage = copyReport(result)});
       },
@@ -591,10 +595,10 @@ Task<void> KeywordsCubit::copySelected(QString destinationContextUuid, bool copy
   co_await std::move(running);
 }
 
-Task<void> KeywordsCubit::clearSelectedNotes() {
-  if (isClosed() || state().selectedIds.isEmpty()) co_return;
+Task<void> KeywordsCubit::clearSelectedNotes(QStringList keywordUuids) {
+  if (isClosed() || keywordUuids.isEmpty()) co_return;
   Task<void> running = runBulk<int>(
-      m_research->clearKeywordNotes(state().selectedIds),
+      m_research->clearKeywordNotes(keywordUuids),
       [](const KeywordsState& s, const int&) { return s.copyWith({.operationMessage = "Notas eliminadas"}); },
       state().pageNumber);
   co_await std::move(running);

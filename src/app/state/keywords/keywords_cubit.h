@@ -120,7 +120,8 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
 
   // Tags on rows, then reload the page shown.
   Task<void> setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign);
-  Task<void> setTagOnSelection(QString tagUuid, bool assign);
+  // On the keywords the user chose it for (the selection when the tag menu opened).
+  Task<void> setTagOnSelection(QStringList keywordUuids, QString tagUuid, bool assign);
 
   // The user's tags; ignored while another edit is loading. A name asked to be saved is kept for
   // this owner under `tagNameDraftKey` (the new tag's or the renamed tag's) until a save of it
@@ -137,12 +138,15 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   void selectVisible();
   void clearSelection();
 
-  // Bulk actions on the selection; nothing on an empty one. The impact changes no state and is
-  // none when it cannot be read.
-  Task<std::optional<KeywordDeleteImpactBo>> selectedDeleteImpact();
-  Task<void> deleteSelected();
-  Task<void> copySelected(QString destinationContextUuid, bool copyNotes, bool copyTags, bool createMissingTags);
-  Task<void> clearSelectedNotes();
+  // Bulk actions on the keywords a confirmation named: the selection as it was when the user
+  // chose the action, whatever it became meanwhile (a reload or the assistant's write may have
+  // cleared it behind the dialog). Nothing on an empty list. The impact changes no state and is
+  // none when it cannot be read. A delete takes the deleted keywords out of the selection.
+  Task<std::optional<KeywordDeleteImpactBo>> selectedDeleteImpact(QStringList keywordUuids);
+  Task<void> deleteSelected(QStringList keywordUuids);
+  Task<void> copySelected(QStringList keywordUuids, QString destinationContextUuid, bool copyNotes, bool copyTags,
+                          bool createMissingTags);
+  Task<void> clearSelectedNotes(QStringList keywordUuids);
 
   // Asks the server to measure the context (scope `context`) or the selection (scope
   // `keywords`) again, then polls the job; refused while a job shown is active or a request runs.

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace qv {
@@ -19,6 +21,17 @@ Task<std::shared_ptr<FormDraft>> FormDraft::open(std::shared_ptr<DraftKeeper> ke
     kept = co_await std::move(reading);
   }
   co_return std::shared_ptr<FormDraft>(new FormDraft(std::move(keeper), std::move(key), std::move(kept)));
+}
+
+void FormDraft::asked() {
+  m_asked = true;
+  ++m_saving;
+  if (m_field) m_field->setReadOnly(true);
+}
+
+void FormDraft::answered() {
+  m_saving = std::max(m_saving - 1, 0);
+  if (m_saving == 0 && m_field) m_field->setReadOnly(false);
 }
 
 Task<void> FormDraft::saving(std::shared_ptr<FormDraft> draft, std::function<Task<void>()> start) {

@@ -5,7 +5,7 @@
 // copy goes, as the text always did, unless a save the form asked is still running then: that
 // save decides, as for a form its save closed. Its confirmation drops the copy in the holder (if
 // it is still the text saved); a refusal or failure leaves it, and the next opening of the form
-// for the same user starts from it.
+// for the same user starts from it. While a save it asked runs, the field is read-only.
 #pragma once
 
 #include "core/task.h"
@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,11 +33,10 @@ class FormDraft {
   // The field whose text is kept; marks the form as shown.
   void follow(QLineEdit* field);
   // The user asked to save the field's text; `answered` once that save came back, either way.
-  void asked() {
-    m_asked = true;
-    ++m_saving;
-  }
-  void answered() { m_saving = std::max(m_saving - 1, 0); }
+  // Meanwhile the field takes no typing: a form that closes or empties itself when its save went
+  // through would drop what was typed after the text it sent.
+  void asked();
+  void answered();
   // Asks, runs the save `start` begins and answers once it came back, so a close while it runs
   // leaves the copy to that save. Without a draft the save only runs.
   static Task<void> saving(std::shared_ptr<FormDraft> draft, std::function<Task<void>()> start);

@@ -8,6 +8,7 @@
 #include "views/components/qv_overlay_layer.h"
 #include "views/components/qv_shadow.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_trailing_click_guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -86,6 +87,8 @@ void QvModalPresenter::closeModal() {
   // Keep the event alive: waking a waiter may delete this presenter.
   const auto closed = m_closed;
   const QPointer<QWidget> previous = m_previousFocus;
+  // The second click of a double-click that closed the dialog is the dialog's too.
+  QvTrailingClickGuard::arm(window());
   if (auto* layer = qobject_cast<QvOverlayLayer*>(parentWidget())) layer->removeEntry(this);
   if (previous && previous->isVisible() && previous->isEnabled()) previous->setFocus(Qt::OtherFocusReason);
   // A copy: the callback may delete this presenter.

@@ -1,7 +1,8 @@
 // Shows one modal dialog over a window: a translucent dark backdrop in the window's overlay
 // layer that takes every pointer event beneath it, and the dialog's frame centred on it. Focus
-// returns to where it was when the dialog closes. The workspace's overlay host shows its modals
-// with it. A bottom sheet can stand on the same backdrop in place of the centred frame.
+// returns to where it was when the dialog closes, and the second click of a double-click that
+// closed it reaches nothing beneath (QvTrailingClickGuard). The workspace's overlay host shows
+// its modals with it. A bottom sheet can stand on the same backdrop in place of the centred frame.
 #pragma once
 
 #include "core/task.h"

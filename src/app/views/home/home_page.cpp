@@ -19,6 +19,7 @@
 #include "state/shell/desktop_shell_cubit.h"
 #include "views/components/qv_button.h"
 #include "views/components/qv_modal_presenter.h"
+#include "views/data/data_change_reload.h"
 #include "views/data/data_portability_dialog.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
@@ -57,18 +58,6 @@ const std::set<DesktopActionBo> kHomePageKeyboardActions{DesktopActionBo::addApp
                                                  DesktopActionBo::openStore,     DesktopActionBo::find,
                                                  DesktopActionBo::close,         DesktopActionBo::toggleSidebar,
                                                  DesktopActionBo::refresh};
-
-// After an import or a restore: the portfolio first, then the keyword table.
-Task<void> reloadAfterDataChange(QPointer<PortfolioCubit> portfolio, QPointer<KeywordsCubit> keywords) {
-  if (portfolio) {
-    auto refreshing = portfolio->refresh();
-    co_await std::move(refreshing);
-  }
-  if (keywords) {
-    auto refreshing = keywords->refresh();
-    co_await std::move(refreshing);
-  }
-}
 
 }  // namespace
 
@@ -680,13 +669,12 @@ void HomePage::openDataPortabilityDialog() {
   }
   const QPointer<DataPortabilityCubit> data = lookup<DataPortabilityCubit>(this);
   if (!data) return;
-  const QPointer<PortfolioCubit> portfolio = m_portfolio;
   const QPointer<KeywordsCubit> keywords = m_keywords;
   DataPortabilityDialog::Params params{
       .app = *item,
       .contextUuid = contexts.active->uuid,
       .selectedKeywordIds = keywords ? keywords->state().selectedIds : QStringList(),
-      .onChanged = [portfolio, keywords] { detach(reloadAfterDataChange(portfolio, keywords)); },
+      .onChanged = dataChangeReload(this),
       .onClose = {}};
   detach(m_overlayHost->showModal<bool>(
       QStringLiteral("data-portability"),

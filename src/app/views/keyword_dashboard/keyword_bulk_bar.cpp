@@ -11,6 +11,7 @@
 #include "views/components/qv_menu_item.h"
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_trailing_click_guard.h"
 #include "views/experience/guarded_action.h"
 #include "views/keyword_dashboard/keyword_dialog_parts.h"
 #include "views/navigation/view_scope.h"
@@ -44,6 +45,13 @@ void setBulkBarCommand(QvButton* button, std::function<void()> onPressed, QStrin
   button->setParams(std::move(params));
 }
 
+void setBulkBarEnabled(QvButton* button, bool enabled) {
+  if (button->params().enabled == enabled) return;
+  QvButton::Params params = button->params();
+  params.enabled = enabled;
+  button->setParams(std::move(params));
+}
+
 QString bulkDestinationLabel(const MarketContextBo& context) {
   return context.storefront + QStringLiteral(" · ") + context.platform;
 }
@@ -60,6 +68,18 @@ QWidget* bulkCheckRow(const QString& caption, const QString& name, QvCheckbox** 
   line->addWidget(*box);
   line->addWidget(createQvTextLabel(tokens::bodyMedium, caption, row), 1);
   return row;
+}
+
+// The demo write guard, then the dialog it lets through, awaited to its end.
+Task<void> runGuardedDialog(QPointer<KeywordBulkBar> bar, PremiumFeature feature, QString source,
+                            std::function<Task<void>()> open) {
+  if (!bar) co_return;
+  std::optional<Task<void>> dialog;
+  // Runs before the guard's task ends, while this frame waits for it.
+  Task<void> guarding = runGuardedAction(QPointer<QObject>(bar.data()), lookup<ExperienceCubit>(bar), feature,
+                                         std::move(source), [&dialog, open] { dialog.emplace(open()); });
+  co_await std::move(guarding);
+  if (dialog) co_await std::move(*dialog);
 }
 
 }  // namespace
@@ -106,22 +126,29 @@ KeywordBulkBar::KeywordBulkBar(QWidget* parent) : QWidget(parent) {
         if (self) self->openTagMenu();
       },
       QStringLiteral("Asignar o quitar etiquetas"));
+  // Each dialog acts on the keywords selected at the press, which a reload behind it may clear.
   setBulkBarCommand(m_clearNotes, [self] {
-    if (!self) return;
-    self->guarded(PremiumFeature::editNote, QStringLiteral("keywords_clear_notes"), [self] {
-      if (self) detach(confirmClearNotes(self));
+    if (!self || !self->actionsEnabled()) return;
+    const QStringList named = self->m_state.selectedIds;
+    self->runDialog([self, named]() -> Task<void> {
+      return runGuardedDialog(self, PremiumFeature::editNote, QStringLiteral("keywords_clear_notes"),
+                              [self, named] { return confirmClearNotes(self, named); });
     });
   });
   setBulkBarCommand(m_copy, [self] {
-    if (!self) return;
-    self->guarded(PremiumFeature::copyKeywords, QStringLiteral("keywords_copy"), [self] {
-      if (self) detach(showCopyDialog(self, self->m_state));
+    if (!self || !self->actionsEnabled()) return;
+    const KeywordsState state = self->m_state;
+    self->runDialog([self, state]() -> Task<void> {
+      return runGuardedDialog(self, PremiumFeature::copyKeywords, QStringLiteral("keywords_copy"),
+                              [self, state] { return showCopyDialog(self, state); });
     });
   });
   setBulkBarCommand(m_delete, [self] {
-    if (!self) return;
-    self->guarded(PremiumFeature::deleteKeyword, QStringLiteral("keywords_delete"), [self] {
-      if (self) detach(confirmDelete(self));
+    if (!self || !self->actionsEnabled()) return;
+    const QStringList named = self->m_state.selectedIds;
+    self->runDialog([self, named]() -> Task<void> {
+      return runGuardedDialog(self, PremiumFeature::deleteKeyword, QStringLiteral("keywords_delete"),
+                              [self, named] { return confirmDelete(self, named); });
     });
   });
   render();
@@ -132,9 +159,29 @@ void KeywordBulkBar::setState(const KeywordsState& state) {
   render();
 }
 
+bool KeywordBulkBar::actionsEnabled() const {
+  return m_dialogs == 0 && m_state.operationStatus != KeywordOperationStatus::loading;
+}
+
 void KeywordBulkBar::render() {
   m_count->setText(QString::number(m_state.selectedIds.size()) + QStringLiteral(" seleccionadas"));
   m_progress->setVisible(m_state.operationStatus == KeywordOperationStatus::loading);
+  const bool enabled = actionsEnabled();
+  for (QvButton* action : {m_tag, m_clearNotes, m_copy, m_delete}) setBulkBarEnabled(action, enabled);
+}
+
+void KeywordBulkBar::runDialog(std::function<Task<void>()> open) {
+  detach(whileDialogRuns(QPointer<KeywordBulkBar>(this), std::move(open)));
+}
+
+Task<void> KeywordBulkBar::whileDialogRuns(QPointer<KeywordBulkBar> self, std::function<Task<void>()> open) {
+  ++self->m_dialogs;
+  self->render();
+  Task<void> running = open();
+  co_await std::move(running);
+  if (!self) co_return;
+  --self->m_dialogs;
+  self->render();
 }
 
 QPointer<KeywordsCubit> KeywordBulkBar::cubit() const {
@@ -159,28 +206,34 @@ std::vector<QvMenuItem> KeywordBulkBar::tagMenuItems(const QList<UserTagBo>& tag
 }
 
 void KeywordBulkBar::openTagMenu() {
-  // Built now, from the tags of this moment.
+  if (!actionsEnabled()) return;
+  // Built now, from the tags and for the selection of this moment.
   std::vector<QvMenuItem> items = tagMenuItems(m_state.tags);
   GlobalOverlayHost* host = lookup<GlobalOverlayHost>(this);
   if (!host || items.empty() || !window()) return;
   const QPointer<KeywordBulkBar> self(this);
+  const QStringList named = m_state.selectedIds;
   host->showContextMenu(
       std::move(items),
-      [self](const QString& value) {
-        if (self) self->chooseTagEntry(value);
+      [self, named](const QString& value) {
+        if (!self) return;
+        // The second click of a double-click on the entry is the menu's, not the strip's.
+        QvTrailingClickGuard::arm(self->window());
+        self->chooseTagEntry(value, named);
       },
       m_tag->mapTo(window(), QPoint(0, m_tag->height() + 4)));
 }
 
-void KeywordBulkBar::chooseTagEntry(const QString& value) {
+void KeywordBulkBar::chooseTagEntry(const QString& value, const QStringList& keywordUuids) {
   const qsizetype colon = value.indexOf(QLatin1Char(':'));
   if (colon < 0) return;
   const QString tagUuid = value.mid(colon + 1);
   const bool assign = value.startsWith(QStringLiteral("assign:"));
   const QPointer<KeywordBulkBar> self(this);
-  guarded(PremiumFeature::assignTag, QStringLiteral("keywords_bulk_tag"), [self, tagUuid, assign] {
+  guarded(PremiumFeature::assignTag, QStringLiteral("keywords_bulk_tag"), [self, keywordUuids, tagUuid, assign] {
     if (!self) return;
-    if (const QPointer<KeywordsCubit> cubit = self->cubit()) detach(cubit->setTagOnSelection(tagUuid, assign));
+    if (const QPointer<KeywordsCubit> cubit = self->cubit())
+      detach(cubit->setTagOnSelection(keywordUuids, tagUuid, assign));
   });
 }
 
@@ -286,11 +339,11 @@ void KeywordCopyForm::render() {
 
 // ---- openers
 
-Task<void> confirmDelete(QWidget* context) {
+Task<void> confirmDelete(QWidget* context, QStringList keywordUuids) {
   const QPointer<QWidget> anchor(context);
   const QPointer<KeywordsCubit> cubit = context ? lookup<KeywordsCubit>(context) : nullptr;
-  if (!cubit || cubit->isClosed()) co_return;
-  Task<std::optional<KeywordDeleteImpactBo>> asking = cubit->selectedDeleteImpact();
+  if (!cubit || cubit->isClosed() || keywordUuids.isEmpty()) co_return;
+  Task<std::optional<KeywordDeleteImpactBo>> asking = cubit->selectedDeleteImpact(keywordUuids);
   const std::optional<KeywordDeleteImpactBo> impact = co_await std::move(asking);
   if (!anchor || !impact || !cubit || cubit->isClosed()) co_return;
   Task<bool> confirming = confirmKeywordAction(
@@ -300,12 +353,12 @@ Task<void> confirmDelete(QWidget* context) {
           QStringLiteral(" relaciones de etiquetas. Las keywords globales y sus históricos no se borrarán."),
       QStringLiteral("Dejar de seguir"), QvButtonTone::danger);
   const bool confirmed = co_await std::move(confirming);
-  if (confirmed && cubit && !cubit->isClosed()) detach(cubit->deleteSelected());
+  if (confirmed && cubit && !cubit->isClosed()) detach(cubit->deleteSelected(keywordUuids));
 }
 
 Task<void> showCopyDialog(QWidget* context, KeywordsState state) {
   const QPointer<KeywordsCubit> cubit = context ? lookup<KeywordsCubit>(context) : nullptr;
-  if (!cubit || cubit->isClosed()) co_return;
+  if (!cubit || cubit->isClosed() || state.selectedIds.isEmpty()) co_return;
   const QList<MarketContextBo> destinations = keywordCopyDestinations(state);
   if (destinations.isEmpty()) {
     if (GlobalOverlayHost* host = lookup<GlobalOverlayHost>(context)) {
@@ -323,18 +376,19 @@ Task<void> showCopyDialog(QWidget* context, KeywordsState state) {
       showKeywordModal<KeywordCopyChoices>(context, KeywordCopyForm::kWidth, true, std::move(build));
   const std::optional<KeywordCopyChoices> choices = co_await std::move(shown);
   if (!choices || !cubit || cubit->isClosed()) co_return;
-  detach(cubit->copySelected(choices->destination, choices->copyNotes, choices->copyTags, choices->createMissingTags));
+  detach(cubit->copySelected(state.selectedIds, choices->destination, choices->copyNotes, choices->copyTags,
+                             choices->createMissingTags));
 }
 
-Task<void> confirmClearNotes(QWidget* context) {
+Task<void> confirmClearNotes(QWidget* context, QStringList keywordUuids) {
   const QPointer<KeywordsCubit> cubit = context ? lookup<KeywordsCubit>(context) : nullptr;
-  if (!cubit || cubit->isClosed()) co_return;
+  if (!cubit || cubit->isClosed() || keywordUuids.isEmpty()) co_return;
   Task<bool> confirming = confirmKeywordAction(
       context, QStringLiteral("Borrar notas seleccionadas"),
       QStringLiteral("Esta acción eliminará las notas privadas de las keywords seleccionadas."), QStringLiteral("Borrar"),
       QvButtonTone::danger);
   const bool confirmed = co_await std::move(confirming);
-  if (confirmed && cubit && !cubit->isClosed()) detach(cubit->clearSelectedNotes());
+  if (confirmed && cubit && !cubit->isClosed()) detach(cubit->clearSelectedNotes(keywordUuids));
 }
 
 }  // namespace qv

@@ -1,9 +1,12 @@
 // The strip over the tracked-keyword table while rows are selected: the count, tagging and
 // untagging the selection, clearing its notes, copying it to another market of the app, no longer
-// tracking it, and dropping the selection. Stateless: it shows the last `KeywordsState` it was
-// given and acts through the `KeywordsCubit` it finds in the view tree. Every write passes the demo
-// write guard; the confirmations and the copy dialog only start an operation, whose outcome comes
-// back through the holder. The buttons stay enabled while an operation runs.
+// tracking it, and dropping the selection. It shows the last `KeywordsState` it was given and acts
+// through the `KeywordsCubit` it finds in the view tree. Every write passes the demo write guard;
+// the confirmations and the copy dialog only start an operation, whose outcome comes back through
+// the holder. Each acts on the keywords selected when the user asked for it, whatever the
+// selection became meanwhile. The four actions are off while a keyword write runs (the progress
+// circle shows) and from the press that asks for a dialog until that dialog has closed, so a
+// click meant for the dialog never starts another action here.
 #pragma once
 
 #include "core/task.h"
@@ -51,16 +54,22 @@ class KeywordBulkBar : public QWidget {
   QvButton* deleteButton() const { return m_delete; }
   QvActivityIndicator* progress() const { return m_progress; }
   QvIconButton* clearSelectionButton() const { return m_clearSelection; }
+  // Whether the four actions take presses now.
+  bool actionsEnabled() const;
 
  private:
   void render();
   QPointer<KeywordsCubit> cubit() const;
   void guarded(PremiumFeature feature, const QString& source, std::function<void()> action);
+  // Runs the dialog `open` starts, the actions off until it has ended.
+  void runDialog(std::function<Task<void>()> open);
+  static Task<void> whileDialogRuns(QPointer<KeywordBulkBar> self, std::function<Task<void>()> open);
   void openTagMenu();
-  // A menu entry's value: assign or remove the tag after the first colon on the selection.
-  void chooseTagEntry(const QString& value);
+  // A menu entry's value: assign or remove the tag after the first colon on `keywordUuids`.
+  void chooseTagEntry(const QString& value, const QStringList& keywordUuids);
 
   KeywordsState m_state;
+  int m_dialogs = 0;  // asked for and not closed yet
   QLabel* m_count;
   QvButton* m_tag;
   QvButton* m_clearNotes;
@@ -128,12 +137,13 @@ class KeywordCopyForm final : public QWidget {
   QvButton* m_copyButton;
 };
 
-// Asks for the impact of no longer tracking the selection, then confirms it with its counts;
-// nothing opens when the impact cannot be read or the view went meanwhile.
-Task<void> confirmDelete(QWidget* context);
+// Asks for the impact of no longer tracking `keywordUuids` (the selection when the user asked),
+// then confirms it with its counts and stops tracking those keywords; nothing opens when the
+// impact cannot be read or the view went meanwhile.
+Task<void> confirmDelete(QWidget* context, QStringList keywordUuids);
 // The copy dialog for the selection of `state`; with no other market a short message instead.
 Task<void> showCopyDialog(QWidget* context, KeywordsState state);
-// "Borrar notas seleccionadas", then clears the selection's notes on "Borrar".
-Task<void> confirmClearNotes(QWidget* context);
+// "Borrar notas seleccionadas", then clears the notes of `keywordUuids` on "Borrar".
+Task<void> confirmClearNotes(QWidget* context, QStringList keywordUuids);
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -66,6 +67,31 @@ QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int wid
 
 namespace {
 
+// Keeps a confirming button from taking the second press of a double-click. Its first press was
+// made before the confirmation stood under the pointer (a click of the double-click on what it
+// covers now, or on the dialog this one replaced): a click begun on the button itself has already
+// confirmed with its first release. The release that follows goes nowhere either.
+class FirstClickOnly final : public QObject {
+ public:
+  explicit FirstClickOnly(QWidget* button) : QObject(button) { button->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      m_swallowing = true;
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_swallowing) {
+      m_swallowing = false;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool m_swallowing = false;
+};
+
 QWidget* buildKeywordConfirmation(const QString& title, const QString& message, const QString& confirmLabel,
                                   QvButtonTone tone, const KeywordModalClose<bool>& close) {
   auto* content = new QWidget();
@@ -76,12 +102,14 @@ QWidget* buildKeywordConfirmation(const QString& title, const QString& message, 
   text->setObjectName(QStringLiteral("keywordConfirmationMessage"));
   text->setWordWrap(true);
   column->addWidget(text);
+  QvButton* confirm = keywordDialogButton(confirmLabel, tone, QStringLiteral("keywordConfirmationConfirm"),
+                                         [close] { close(true); }, content);
+  new FirstClickOnly(confirm);
   addKeywordDialogActions(
       column,
       keywordDialogButton(QStringLiteral("Cancelar"), QvButtonTone::secondary, QStringLiteral("keywordConfirmationCancel"),
                           [close] { close(std::nullopt); }, content),
-      keywordDialogButton(confirmLabel, tone, QStringLiteral("keywordConfirmationConfirm"), [close] { close(true); },
-                          content));
+      confirm);
   return content;
 }
 

@@ -40,7 +40,8 @@ Task<std::optional<T>> showKeywordModal(QWidget* anchor, int width, bool dismiss
                                         std::function<void()> onScopeGone = {});
 
 // Shows a confirmation: the title, the message, "Cancelar" and the confirming button. True only
-// through the confirming button.
+// through the confirming button, and only by a click begun on it: the second press of a
+// double-click whose first click fell on what stood there before the confirmation does nothing.
 Task<bool> confirmKeywordAction(QWidget* anchor, QString title, QString message, QString confirmLabel,
                                 QvButtonTone confirmTone);
 

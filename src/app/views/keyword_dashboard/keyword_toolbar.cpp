@@ -20,6 +20,7 @@
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
 #include "views/components/qv_wrap_layout.h"
+#include "views/data/data_change_reload.h"
 #include "views/data/data_portability_dialog.h"
 #include "views/experience/guarded_action.h"
 #include "views/keyword_dashboard/keyword_filter_dialog.h"
@@ -618,10 +619,7 @@ void KeywordToolbar::openDataPortability() {
                             {.app = m_params.item,
                              .contextUuid = *m_state.contextUuid,
                              .selectedKeywordIds = m_state.selectedIds,
-                             .onChanged =
-                                 [keywords] {
-                                   if (keywords && !keywords->isClosed()) detach(keywords->refresh());
-                                 },
+                             .onChanged = dataChangeReload(this),
                              .onClose = {}});
 }
 
