@@ -525,24 +525,29 @@ class NameFormClosedWhileSavingTest : public PortfolioMenusTest,
     return test::await(drafts->take(test::kHomeOwner, QString::fromLatin1(GetParam().draftKey)));
   }
 
+  // Opens the form, types `typed` and submits it, the service holding the save.
+  void submitHeld(const QString& typed, bool withDraftStore) {
+    openPortfolio();
+    if (withDraftStore) portfolio().setDraftStore(drafts);
+    if (GetParam().saved) {
+      normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-3"))};
+      normal().portfolio->itemAnswer = Success{test::temporaryItem(QStringLiteral("new"))};
+    }
+    openForm();
+    ASSERT_TRUE(field());
+    field()->setText(typed);
+    normal().portfolio->writeGate.hold(true);
+    pressAndSettle(button(true));
+    ASSERT_EQ(normal().portfolio->writeGate.waiting(), 1u);
+  }
+
   std::shared_ptr<test::MemoryLocalCacheService> cache = std::make_shared<test::MemoryLocalCacheService>(clock);
   std::shared_ptr<DraftStore> drafts = std::make_shared<DraftStore>(cache, clock);
 };
 
 TEST_P(NameFormClosedWhileSavingTest, theTextWaitsForTheSavesAnswer) {
   const QString typed = QStringLiteral("Texto 7c");
-  openPortfolio();
-  portfolio().setDraftStore(drafts);
-  if (GetParam().saved) {
-    normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-3"))};
-    normal().portfolio->itemAnswer = Success{test::temporaryItem(QStringLiteral("new"))};
-  }
-  openForm();
-  ASSERT_TRUE(field());
-  field()->setText(typed);
-  normal().portfolio->writeGate.hold(true);
-  pressAndSettle(button(true));
-  ASSERT_EQ(normal().portfolio->writeGate.waiting(), 1u);
+  submitHeld(typed, true);
   pressAndSettle(button(false));
   EXPECT_FALSE(modalId());
   EXPECT_EQ(kept(), typed) << "kept while the save runs";
@@ -560,17 +565,7 @@ TEST_P(NameFormClosedWhileSavingTest, theTextWaitsForTheSavesAnswer) {
 // with the text it sent, never with a part of the typing missing.
 TEST_P(NameFormClosedWhileSavingTest, theFieldTakesNoTypingWhileItsSaveRuns) {
   const QString typed = QStringLiteral("Texto 7c");
-  openPortfolio();
-  if (GetParam().saved) {
-    normal().portfolio->folderAnswer = Success{test::portfolioFolder(QStringLiteral("f-3"))};
-    normal().portfolio->itemAnswer = Success{test::temporaryItem(QStringLiteral("new"))};
-  }
-  openForm();
-  ASSERT_TRUE(field());
-  field()->setText(typed);
-  normal().portfolio->writeGate.hold(true);
-  pressAndSettle(button(true));
-  ASSERT_EQ(normal().portfolio->writeGate.waiting(), 1u);
+  submitHeld(typed, false);
   field()->setFocus();
   QTest::keyClicks(field(), QStringLiteral(" extra"));
   EXPECT_EQ(field()->text(), typed);

@@ -92,14 +92,17 @@ class KeywordBulkBarTest : public test::KeywordToolsTest {
     };
   }
   QvButton* opener(const BulkAction& action) const { return (bar->*(action.opener))(); }
-  // The strip's selection back to k1 and k3, nothing open and nothing written.
-  void startOver() {
+  // From the selection k1 and k3, nothing open and nothing written: the action's dialog or menu,
+  // and its confirming control there.
+  QWidget* openAgain(const BulkAction& action) {
     closeModals();
     if (overlay->contextMenu()) overlay->dismissContextMenu();
     cubit->clearSelection();
     select({"k1", "k3"});
     research->writes.clear();
     settle();
+    press(opener(action));
+    return action.confirming(*this);
   }
 
   KeywordBulkBar* bar = nullptr;
@@ -135,9 +138,7 @@ TEST_F(KeywordBulkBarTest, eachActionActsOnTheKeywordsSelectedWhenItWasAskedFor)
   answerEveryAction();
   for (const BulkAction& action : bulkActions()) {
     SCOPED_TRACE(action.name);
-    startOver();
-    press(opener(action));
-    QWidget* confirming = action.confirming(*this);
+    QWidget* confirming = openAgain(action);
     ASSERT_TRUE(confirming);
     test::await(cubit->refresh());
     settle();
@@ -152,9 +153,7 @@ TEST_F(KeywordBulkBarTest, aDoubleClickOnAConfirmingControlActsOnceAndPressesNot
   answerEveryAction();
   for (const BulkAction& action : bulkActions()) {
     SCOPED_TRACE(action.name);
-    startOver();
-    press(opener(action));
-    QWidget* confirming = action.confirming(*this);
+    QWidget* confirming = openAgain(action);
     ASSERT_TRUE(confirming);
     const QPoint point = centreOf(confirming);
     // Another action of the strip lies beneath, which would open a confirmation of its own.
