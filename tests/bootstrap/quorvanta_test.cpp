@@ -5,6 +5,7 @@
 #include "bootstrap/quorvanta.h"
 #include "bootstrap/sign_in_listener.h"
 #include "l10n/app_localizations.h"
+#include "services/auth/authentication_service.h"
 #include "services/demo/demo_portfolio_research_service.h"
 #include "services/demo/demo_portfolio_service.h"
 #include "services/demo/demo_product_analytics_service.h"
@@ -907,6 +908,46 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   ASSERT_TRUE(demo);
   // No demo services are registered here: the demo mode has no server.
   EXPECT_FALSE(lookup<McpCubit>(demo));
+}
+
+// A write that ends while the user signs out refreshes nothing: its requests would go out without
+// a session, or with the next user's.
+TEST_F(QuorvantaTest, anAssistantsWriteEndingDuringTheSignOutSendsNoRequest) {
+  auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
+  auto research = test::ScriptedResearchService::create();
+  locator.registerSingleton<AuthenticationService>(session.auth);
+  locator.registerSingleton<PortfolioService>(portfolio);
+  locator.registerSingleton<AppSearchHistoryService>(std::make_shared<PreferencesAppSearchHistoryService>(store));
+  locator.registerSingleton<PortfolioResearchService>(research);
+  locator.registerSingleton<ProductCatalogService>(test::ScriptedCatalogService::create());
+  locator.registerSingleton<MarketInsightsService>(std::make_shared<test::FailingMarketInsightsService>());
+  locator.registerSingleton<LocalCacheService>(std::make_shared<test::NullLocalCacheService>());
+  storeMode("normal");
+  signIn();
+  mount();
+  ModeWorkspace* normal = modeWorkspace();
+  ASSERT_TRUE(normal);
+  QPointer<McpCubit> mcp = lookup<McpCubit>(normal);
+  ASSERT_TRUE(mcp);
+  test::await(lookup<PortfolioCubit>(normal)->load());
+  portfolio->calls.clear();
+  const int researchReads = research->keywordQueries.size() + research->tagCalls;
+
+  // The sign-out waits for the server while the assistant's write ends.
+  session.auth->gate.hold(true);
+  detach(global->logout());
+  ASSERT_EQ(global->state().status, GlobalStatus::loggingOut);
+  McpState written = mcp->state();
+  written.mutationSequence += 1;
+  mcp->emit(written);
+  QCoreApplication::processEvents();
+
+  session.auth->gate.hold(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return route() == QStringLiteral("/auth"); }));
+  deleteRetired();
+  EXPECT_FALSE(mcp) << "gone with its workspace";
+  EXPECT_TRUE(portfolio->calls.isEmpty()) << portfolio->calls.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(research->keywordQueries.size() + research->tagCalls, researchReads);
 }
 
 }  // namespace

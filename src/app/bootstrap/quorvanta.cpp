@@ -423,7 +423,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   // The home page needs the mode's portfolio and market-context holders: a mode without them
   // (demo mode until its services exist) keeps the empty page.
   // The home page sits inside McpMutationRefresh when McpCubit was provided: each write through
-  // the server refreshes PortfolioCubit, then KeywordsCubit, then MarketInsightsCubit.
+  // the server refreshes PortfolioCubit, then KeywordsCubit, then MarketInsightsCubit, as long as
+  // the session the workspace was built in lasts.
   const ViewScope* provided = ViewScope::existing(root);
   if (provided && provided->provides(typeid(PortfolioCubit)) && provided->provides(typeid(AppContextCubit))) {
     HomePage::Params home;
@@ -455,10 +456,18 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
     QWidget* page = new HomePage(home, root);
     if (mcp) {
       const QPointer<McpCubit> source(mcp);
+      // The session this workspace was built in: a sign-out (or the next sign-in) moves it on.
+      std::function<bool()> live;
+      if (m_locator.isRegistered<AuthenticationService>()) {
+        const std::shared_ptr<AuthenticationService> authentication = m_locator.get<AuthenticationService>();
+        const Generation::Ticket session = authentication->sessionGeneration();
+        live = [authentication, session] { return authentication->sessionGeneration() == session; };
+      }
       page = new McpMutationRefresh(
           page,
           {.holder = mcp,
-           .mutationSequence = [source]() -> std::int64_t { return source ? source->state().mutationSequence : 0; }},
+           .mutationSequence = [source]() -> std::int64_t { return source ? source->state().mutationSequence : 0; },
+           .live = std::move(live)},
           {[](QWidget* at) {
              if (auto* cubit = lookup<PortfolioCubit>(at)) detach(cubit->refresh());
            },

@@ -1,7 +1,7 @@
 // The portfolio state holder over the REST portfolio, a fake backend and the real local cache:
 // shared refreshes make one request, the server's Retry-After paces the retry, the next holder
-// starts from the copy the last refresh cached, and an app search sends both phases and aborts
-// them when abandoned.
+// starts from the copy the last refresh cached, an app search sends both phases and aborts them
+// when abandoned, and an edit pressed while a refresh runs survives its answer.
 #include "state/portfolio/portfolio_cubit.h"
 
 #include "services/http/http_test_support.h"
@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qv {
 namespace {
@@ -189,6 +191,133 @@ TEST_F(PortfolioCubitBackendTest, aSearchSendsBothPhasesKeepsShownRowsInPlaceAnd
   EXPECT_EQ(holder.state().localSearchStatus, PortfolioSearchStatus::idle);
   EXPECT_EQ(holder.state().refreshSearchStatus, PortfolioSearchStatus::idle);
 }
+
+// --- a refresh read before an edit's write ---
+// The server's overview is read before the edit's write: whichever of the two answers first, the
+// edit stays on screen once both have answered, and a later refresh shows whatever the server
+// holds then.
+
+// One folder "f-1" holding "t-1", and "t-0" at the top level.
+Json raceOverview(const Json& changesOfT0 = Json::object(), const Json& changesOfT1 = Json::object(),
+                  const Json& changesOfF1 = Json::object()) {
+  const Json tracked = Json::array({test::with(test::trackedAppJson("t-0", 0), changesOfT0),
+                                    test::with(test::trackedAppJson("t-1", 1), test::with({{"folder_uuid", "f-1"}}, changesOfT1))});
+  return test::overviewJson(Json::array({test::with(test::folderJson("f-1", 0), changesOfF1)}), tracked, Json::array());
+}
+
+std::optional<PortfolioItemBo> raceItemOf(const PortfolioState& state, const char* uuid) {
+  for (const auto& item : state.overview.items)
+    if (item.uuid == QString::fromLatin1(uuid)) return item;
+  return std::nullopt;
+}
+
+struct RaceEdit {
+  const char* name;
+  std::function<Task<void>(PortfolioCubit&)> edit;
+  const char* method;
+  const char* path;
+  Json written;  // the write's answer; null: 204
+  std::function<bool(const PortfolioState&)> shown;
+  // What the server holds later, after another device changed the same thing again.
+  Json later;
+  bool waits = false;  // shows nothing before its answer
+};
+
+struct RaceCase {
+  RaceEdit edit;
+  bool refreshAnswersFirst;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+  *os << c.edit.name << (c.refreshAnswersFirst ? "/refreshAnswersFirst" : "/writeAnswersFirst");
+}
+
+const RaceEdit kRaceEdits[] = {
+    {"renameFolder", [](PortfolioCubit& c) { return c.renameFolder("f-1", "Juegos"); }, "PUT",
+     "/api/v1/desktop/portfolio/folders/f-1/", test::with(test::folderJson("f-1", 0), {{"name", "Juegos"}}),
+     [](const PortfolioState& s) { return s.overview.folders.size() == 1 && s.overview.folders[0].name == "Juegos"; },
+     raceOverview({}, {}, {{"name", "Otra"}})},
+    {"deleteItem", [](PortfolioCubit& c) { return c.deleteItem("t-1"); }, "DELETE",
+     "/api/v1/desktop/portfolio/apps/t-1/", nullptr,
+     [](const PortfolioState& s) { return !raceItemOf(s, "t-1") && s.overview.items.size() == 1; },
+     raceOverview()},  // added again elsewhere
+    {"togglePaused", [](PortfolioCubit& c) { return c.togglePaused("t-0"); }, "PUT",
+     "/api/v1/desktop/portfolio/apps/t-0/", test::with(test::trackedAppJson("t-0", 0), {{"paused", true}}),
+     [](const PortfolioState& s) { return raceItemOf(s, "t-0") && raceItemOf(s, "t-0")->paused; }, raceOverview()},
+    {"toggleFavorite", [](PortfolioCubit& c) { return c.toggleFavorite("t-0"); }, "PUT",
+     "/api/v1/desktop/portfolio/apps/t-0/", test::with(test::trackedAppJson("t-0", 0), {{"favorite", false}}),
+     [](const PortfolioState& s) { return raceItemOf(s, "t-0") && !raceItemOf(s, "t-0")->favorite; }, raceOverview()},
+    {"setAlias", [](PortfolioCubit& c) { return c.setAlias("t-0", "  Mi   app "); }, "PUT",
+     "/api/v1/desktop/portfolio/apps/t-0/", test::with(test::trackedAppJson("t-0", 0), {{"alias", "Mi app"}}),
+     [](const PortfolioState& s) { return raceItemOf(s, "t-0") && raceItemOf(s, "t-0")->name == "Mi app"; },
+     raceOverview({{"alias", "Otra"}})},
+    {"createFolder", [](PortfolioCubit& c) { return c.createFolder("Nueva"); }, "POST",
+     "/api/v1/desktop/portfolio/folders/", test::folderJson("f-2", 1),
+     [](const PortfolioState& s) { return s.overview.folders.size() == 2 && s.overview.folders[1].uuid == "f-2"; },
+     raceOverview(), true},  // deleted again elsewhere
+    {"moveItem", [](PortfolioCubit& c) { return c.moveItem("t-0", QStringLiteral("f-1")); }, "PUT",
+     "/api/v1/desktop/portfolio/layout/", raceOverview({{"folder_uuid", "f-1"}, {"sort_order", 1}}, {{"sort_order", 0}}),
+     [](const PortfolioState& s) { return raceItemOf(s, "t-0") && raceItemOf(s, "t-0")->folderUuid == "f-1"; },
+     raceOverview()},
+};
+
+std::vector<RaceCase> raceCases() {
+  std::vector<RaceCase> cases;
+  for (const RaceEdit& edit : kRaceEdits)
+    for (const bool refreshFirst : {true, false}) cases.push_back({edit, refreshFirst});
+  return cases;
+}
+
+class PortfolioRefreshRace : public PortfolioCubitBackendTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(PortfolioRefreshRace, anEditPressedWhileARefreshRunsIsShownOnceBothAnsweredAndALaterRefreshShowsTheServer) {
+  const RaceEdit& edit = GetParam().edit;
+  const bool refreshFirst = GetParam().refreshAnswersFirst;
+  backend.on("GET", kOverviewPath, FakeAnswer::json(raceOverview()));
+  PortfolioCubit* holder = &makeHolder();
+  test::await(holder->load());
+  ASSERT_EQ(holder->state().overview.items.size(), 2);
+  ASSERT_FALSE(edit.shown(holder->state()));
+
+  // The refresh's overview is read before the write; the two answer 1 s apart, in the case's order.
+  backend.on("GET", kOverviewPath, FakeAnswer::json(raceOverview()).after(refreshFirst ? 1s : 2s));
+  FakeAnswer written = edit.written.is_null() ? FakeAnswer::empty(204) : FakeAnswer::json(edit.written, 200);
+  backend.on(edit.method, edit.path, std::move(written).after(refreshFirst ? 2s : 1s));
+  auto refreshing = holder->refresh();
+  ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
+  auto editing = edit.edit(*holder);
+  // Both out in full: a write without a body once the backend has it.
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 3; }));
+  if (!edit.written.is_null()) ASSERT_TRUE(test::untilAnswersAwaited(*network, 2));
+
+  clock.advance(1s);
+  if (refreshFirst) {
+    ASSERT_TRUE(test::pumpUntil([&] { return !holder->state().refreshing; }));
+    EXPECT_EQ(holder->state().operationStatus, PortfolioOperationStatus::loading);
+    if (!edit.waits) EXPECT_TRUE(edit.shown(holder->state())) << "the refresh undid the edit while its write ran";
+  } else {
+    ASSERT_TRUE(test::pumpUntil([&] { return holder->state().operationStatus != PortfolioOperationStatus::loading; }));
+    EXPECT_TRUE(holder->state().refreshing);
+  }
+  clock.advance(1s);
+  test::await(std::move(refreshing));
+  test::await(std::move(editing));
+  EXPECT_EQ(holder->state().operationStatus, PortfolioOperationStatus::loaded);
+  EXPECT_FALSE(holder->state().error);
+  EXPECT_TRUE(edit.shown(holder->state()));
+
+  // The next refresh reads after the write: the server's overview as it is then, edit or not.
+  backend.on("GET", kOverviewPath, FakeAnswer::json(edit.later));
+  test::await(holder->refresh());
+  EXPECT_FALSE(edit.shown(holder->state()));
+  EXPECT_EQ(backend.requestsTo(edit.method, edit.path).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PortfolioEdits, PortfolioRefreshRace, ::testing::ValuesIn(raceCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.edit.name) +
+                                  (info.param.refreshAnswersFirst ? "_refreshAnswersFirst" : "_writeAnswersFirst");
+                         });
 
 }  // namespace
 }  // namespace qv

@@ -430,5 +430,45 @@ TEST_F(PortfolioCubitTest, anEditWhoseHolderClosesBeforeTheAnswerEmitsNothingMor
   EXPECT_FALSE(storedLastItem());
 }
 
+// --- edits and a refresh that arrives while they run ---
+
+TEST_F(PortfolioCubitTest, aFailedEditAfterARefreshShowsTheRefreshedOverviewWithoutTheEdit) {
+  loaded(overviewOf({"a", "b"}, {"f-1"}));
+  service->writeGate.hold(true);
+  service->folderAnswer = Failure{AppError::genericFailure()};
+  auto renaming = cubit->renameFolder("f-1", "Juegos");
+
+  PortfolioOverviewBo refreshed = overviewOf({"a", "b", "z"}, {"f-1"});
+  refreshed.folders[0] = refreshed.folders[0].copyWith({.name = QStringLiteral("Del servidor")});
+  service->refreshAnswer = Success{refreshed};
+  await(cubit->refresh());
+  EXPECT_EQ(now().overview.folders[0].name, QStringLiteral("Juegos"));
+  EXPECT_EQ(itemUuids(now().overview), (QStringList{"a", "b", "z"}));
+
+  service->writeGate.hold(false);
+  await(std::move(renaming));
+  EXPECT_EQ(now().operationStatus, PortfolioOperationStatus::error);
+  EXPECT_EQ(now().overview, refreshed);
+}
+
+TEST_F(PortfolioCubitTest, aRefreshArrivingWhileTheSelectedEntryIsDeletedDoesNotSelectItAgain) {
+  loaded(overviewOf({"a"}));
+  cubit->selectItem(QStringLiteral("a"));
+  ASSERT_EQ(storedLastItem(), QStringLiteral("a"));
+  service->writeGate.hold(true);
+  service->voidAnswer = Success{};
+  auto deleting = cubit->deleteItem("a");
+  ASSERT_FALSE(now().selectedItemUuid);
+
+  service->refreshAnswer = Success{overviewOf({"a"})};  // read before the deletion
+  await(cubit->refresh());
+  EXPECT_TRUE(now().overview.items.isEmpty());
+  EXPECT_FALSE(now().selectedItemUuid);
+  service->writeGate.hold(false);
+  await(std::move(deleting));
+  EXPECT_TRUE(now().overview.items.isEmpty());
+  EXPECT_FALSE(now().selectedItemUuid);
+}
+
 }  // namespace
 }  // namespace qv::test

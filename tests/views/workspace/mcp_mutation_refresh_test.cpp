@@ -68,5 +68,25 @@ TEST(McpMutationRefreshTest, twoWritesRefreshPortfolioKeywordsAndInsightsTwiceIn
                               QStringLiteral("portfolio"), QStringLiteral("keywords"), QStringLiteral("insights")}));
 }
 
+TEST(McpMutationRefreshTest, aWriteEndingAfterTheWorkspacesSessionEndedRefreshesNothing) {
+  QStringList log;
+  QWidget workspace;
+  provideLazy<Portfolio>(&workspace, [&] { return new Portfolio(QStringLiteral("portfolio"), &log); });
+  FakeServerHolder server;
+  bool live = true;
+  new McpMutationRefresh(new QWidget(),
+                         {.holder = &server,
+                          .mutationSequence = [&] { return server.state().mutationSequence; },
+                          .live = [&] { return live; }},
+                         {[](QWidget* at) { read<Portfolio>(at).refresh(); }}, &workspace);
+  server.emit({.mutationSequence = 1});
+  EXPECT_EQ(log, QStringList{QStringLiteral("portfolio")});
+
+  live = false;  // signed out while the next write ran
+  server.emit({.mutationSequence = 2});
+  server.emit({.mutationSequence = 3});
+  EXPECT_EQ(log, QStringList{QStringLiteral("portfolio")});
+}
+
 }  // namespace
 }  // namespace qv

@@ -97,8 +97,23 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
 
 Task<void> KeywordsCubit::refresh() {
   if (isClosed()) co_return;
+  // Tags change elsewhere too (the assistant, another device): the list comes again with the page.
+  Task<void> tags = reloadTags();
   Task<void> loading = load(state().pageNumber);
   co_await std::move(loading);
+  co_await std::move(tags);
+}
+
+Task<void> KeywordsCubit::reloadTags() {
+  if (isClosed() || !m_item) co_return;
+  // A list asked for earlier would answer with an older list.
+  const Generation::Ticket ticket = m_tagGeneration.next();
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  Task<Result<QList<UserTagBo>>> call = research->tags();
+  const Result<QList<UserTagBo>> tags = co_await std::move(call);
+  if (!self || isClosed() || !m_tagGeneration.isCurrent(ticket) || !tags.isSuccess()) co_return;
+  emit(supportingDataArrived(state(), tags.value(), std::nullopt));
 }
 
 Task<void> KeywordsCubit::refreshAfterAdding() {
@@ -125,7 +140,7 @@ void KeywordsCubit::restoreTableSettings(const QString& contextUuid) {
 Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known) {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_supportGeneration.next();
-  const Generation::Ticket tagTicket = m_tagGeneration.current();
+  const Generation::Ticket tagTicket = m_tagGeneration.next();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
 
@@ -140,7 +155,8 @@ Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional
   }
   if (!m_item || m_item->uuid != item.uuid) co_return;
 
-  // A tag list asked for before a local tag edit would undo the edit.
+  // A tag list asked for before a local tag edit would undo the edit, and one asked for before
+  // another list's request would show an older list.
   std::optional<QList<UserTagBo>> newTags;
   if (tags.isSuccess() && m_tagGeneration.isCurrent(tagTicket)) newTags = tags.value();
   std::optional<QList<MarketContextBo>> destinations = std::move(known);

@@ -7,7 +7,7 @@
 // then the network's; a failure keeps rows on screen as `offline`. Loads never refuse: a newer
 // load supersedes an older one, whose answers are dropped. Five counters separate overlapping
 // work: page loads, dashboard requests, market changes, the supporting lists (tags and markets)
-// and local tag edits. Every answer is applied only while its counter is current and the holder
+// and the tag list (its latest request or local tag edit wins). Every answer is applied only while its counter is current and the holder
 // open; after `close()` nothing is emitted.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
@@ -76,7 +76,8 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Completes when the first page load has ended.
   Task<void> loadFor(MarketContextBo context, std::optional<Instant> fromUtc, PortfolioItemBo item,
                      std::optional<Instant> toUtc, std::optional<QList<MarketContextBo>> itemContexts = std::nullopt);
-  // The page shown again, keeping what is on screen meanwhile; nothing before the first loadFor.
+  // The page shown again, keeping what is on screen meanwhile, and the user's tags with it (a
+  // failed tag request keeps the list shown); nothing before the first loadFor.
   Task<void> refresh();
   // Keywords were added elsewhere: newest first, page 1, no search or filters, all remembered
   // except the ordering, which stays the one the user chose last.
@@ -184,6 +185,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // The user's tags and the item's market contexts (asked for only when not `known`); failures
   // keep the current lists.
   Task<void> loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known);
+
+  // The user's tags again; a failure keeps the current list.
+  Task<void> reloadTags();
 
   // Shared frame of the three tag-list edits, started once the caller has checked that no edit
   // is loading: `apply` builds the state of a success; `storeSettings` writes the table settings

@@ -126,6 +126,8 @@ Task<void> PortfolioCubit::runRefresh() {
   if (!self || !isActive()) co_return;
 
   if (result.isFailure()) {
+    // Writes answered meanwhile are on screen, and the next refresh reads them.
+    std::erase_if(m_patches, [](const PendingPatch& kept) { return kept.answered; });
     emitChanges({.loadStatus = wasLoaded ? PortfolioLoadStatus::loaded : PortfolioLoadStatus::error,
                  .refreshing = false,
                  .stale = wasLoaded,
@@ -135,7 +137,7 @@ Task<void> PortfolioCubit::runRefresh() {
   }
 
   m_retryAttempts = 0;
-  const PortfolioOverviewBo& overview = result.value();
+  const PortfolioOverviewBo overview = patchedRefresh(result.value());
   // While the add-app search is open with nothing selected, an app added from it stays unselected.
   std::optional<QString> selection;
   if (!(state().searchOpen && !state().selectedItemUuid)) selection = chooseSelection(overview);
@@ -149,6 +151,37 @@ Task<void> PortfolioCubit::runRefresh() {
                .expandedFolderUuids = expanded,
                .selectedItemUuid = selection,
                .clearError = true});
+}
+
+PortfolioOverviewBo PortfolioCubit::patchedRefresh(PortfolioOverviewBo refreshed) {
+  for (PendingPatch& kept : m_patches) {
+    if (!kept.answered) kept.rollback = refreshed;
+    if (kept.patch) refreshed = kept.patch(refreshed);
+  }
+  std::erase_if(m_patches, [](const PendingPatch& kept) { return kept.answered; });
+  return refreshed;
+}
+
+PortfolioOverviewBo PortfolioCubit::settlePatch(std::uint64_t edit, OverviewPatch answered) {
+  const auto at = std::find_if(m_patches.begin(), m_patches.end(), [edit](const PendingPatch& kept) { return kept.edit == edit; });
+  if (at == m_patches.end()) return state().overview;
+  PortfolioOverviewBo rollback = std::move(at->rollback);
+  // A refresh asked for from now on reads the write; the one in flight may not have.
+  if (answered && m_refreshFlight.isRunning()) {
+    at->patch = std::move(answered);
+    at->answered = true;
+    at->rollback = {};
+  } else {
+    m_patches.erase(at);
+  }
+  return rollback;
+}
+
+PortfolioCubit::OverviewPatch PortfolioCubit::appendingItem(PortfolioItemBo item) {
+  return [item = std::move(item)](const PortfolioOverviewBo& overview) {
+    if (holdsItem(overview, item.uuid)) return overview;
+    return overview.copyWith({.items = overview.items + QList{item}});
+  };
 }
 
 void PortfolioCubit::scheduleRetry(const AppError& error) {

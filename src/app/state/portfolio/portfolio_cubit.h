@@ -22,10 +22,12 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -186,25 +188,41 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   template <typename T>
   using EditSuccess = std::function<PortfolioState::Changes(const PortfolioState& current, const Result<T>& answer)>;
 
+  // What an edit does to an overview, whichever overview it is given. It must give the same
+  // result when applied again, since a refreshed overview may already hold the edit.
+  using OverviewPatch = std::function<PortfolioOverviewBo(const PortfolioOverviewBo&)>;
+  // Keeps an edit on screen over a refresh whose answer may have been read before the edit's
+  // write was answered: `running` is applied over every refreshed overview that arrives while the
+  // write runs, and once the write has succeeded, `answered` (given the success; `running` when
+  // unset) is applied over the answer of the refresh that was then in flight. None of them is
+  // applied to a refresh asked for after the answer, which reads the write.
+  template <typename T>
+  struct RefreshPatch {
+    OverviewPatch running = {};
+    std::function<OverviewPatch(const Result<T>& answer)> answered = {};
+  };
+
   // Optimistic edit with rollback: shows `shown` (the locally changed overview, and selection
   // where the edit changes it) with operationStatus loading and the error cleared, then awaits
   // `call`. Success: loaded with `onSuccess`'s changes (the answer is applied only where
-  // `onSuccess` applies it, as layout saves do). Failure: error, the failure's error, and exactly
-  // the overview shown before the edit (and the selection, when `shown` changed it).
+  // `onSuccess` applies it, as layout saves do). Failure: error, the failure's error, and the
+  // overview shown before the edit (and the selection, when `shown` changed it); when a refresh
+  // arrived meanwhile, its overview without this edit instead.
   template <typename T>
   Task<std::optional<Result<T>>> optimisticEdit(PortfolioState::Changes shown, EditCall<T> call,
-                                                EditSuccess<T> onSuccess = {}) {
-    return runEdit<T>(std::move(shown), std::move(call), std::move(onSuccess), true);
+                                                EditSuccess<T> onSuccess = {}, RefreshPatch<T> patch = {}) {
+    return runEdit<T>(std::move(shown), std::move(call), std::move(onSuccess), std::move(patch), true);
   }
   // Waiting edit, for creations whose id only the backend gives: nothing changes before the
   // answer. Shows `starting` with operationStatus loading and the error cleared (adding an app
   // and creating a temporary app pass clearNotice too), awaits `call`, then loaded with
   // `onSuccess`'s changes (the answered object inserted, a notice) or error with the failure's
-  // error.
+  // error. Only `patch.answered` counts here.
   template <typename T>
   Task<std::optional<Result<T>>> waitingEdit(PortfolioState::Changes starting, EditCall<T> call,
-                                             EditSuccess<T> onSuccess = {}) {
-    return runEdit<T>(std::move(starting), std::move(call), std::move(onSuccess), false);
+                                             EditSuccess<T> onSuccess = {}, RefreshPatch<T> patch = {}) {
+    patch.running = {};
+    return runEdit<T>(std::move(starting), std::move(call), std::move(onSuccess), std::move(patch), false);
   }
 
   // Closed flag unset: operations run; an inactive holder does nothing and emits nothing.
@@ -215,7 +233,24 @@ class PortfolioCubit : public Cubit<PortfolioState> {
  private:
   template <typename T>
   Task<std::optional<Result<T>>> runEdit(PortfolioState::Changes starting, EditCall<T> call, EditSuccess<T> onSuccess,
-                                         bool rollsBack);
+                                         RefreshPatch<T> patch, bool rollsBack);
+  // An edit's patch, kept for the refreshes that may not have read its write.
+  struct PendingPatch {
+    std::uint64_t edit = 0;
+    OverviewPatch patch;
+    bool answered = false;  // the write succeeded while a refresh was in flight
+    // What a failure of the running edit shows: the overview before it, or the last refreshed
+    // one with the earlier edits' patches.
+    PortfolioOverviewBo rollback;
+  };
+  // The running edit's patch leaves; a success keeps `answered` for the refresh in flight.
+  // Answers the overview a failure rolls back to.
+  PortfolioOverviewBo settlePatch(std::uint64_t edit, OverviewPatch answered);
+  // A refreshed overview with every kept patch applied, oldest first; the patches of answered
+  // edits are then let go, since the refreshes after this one read their writes.
+  PortfolioOverviewBo patchedRefresh(PortfolioOverviewBo refreshed);
+  // Appends the answered entry unless the overview holds it already.
+  static OverviewPatch appendingItem(PortfolioItemBo item);
   // Shows `next` and stores its whole layout; the answered overview replaces it.
   Task<void> saveLayout(PortfolioOverviewBo next);
   // Optimistic update of one entry through `change`; an unknown uuid does nothing. With a draft
@@ -262,6 +297,9 @@ class PortfolioCubit : public Cubit<PortfolioState> {
   TimerHandle m_retryTimer;
   int m_retryAttempts = 0;  // retries scheduled since the last successful refresh
 
+  std::vector<PendingPatch> m_patches;  // oldest first; at most one of them not answered
+  std::uint64_t m_editCount = 0;
+
   // One more at every delete-impact load or clear: an older load's answer is dropped.
   Generation m_deleteImpactGeneration;
 
@@ -278,12 +316,14 @@ class PortfolioCubit : public Cubit<PortfolioState> {
 
 template <typename T>
 Task<std::optional<Result<T>>> PortfolioCubit::runEdit(PortfolioState::Changes starting, EditCall<T> call,
-                                                       EditSuccess<T> onSuccess, bool rollsBack) {
+                                                       EditSuccess<T> onSuccess, RefreshPatch<T> patch,
+                                                       bool rollsBack) {
   if (!canStartEdit()) co_return std::nullopt;
   QPointer<PortfolioCubit> self(this);
-  const PortfolioOverviewBo shownBefore = state().overview;
+  const std::uint64_t edit = ++m_editCount;
   const std::optional<QString> selectedBefore = state().selectedItemUuid;
   const bool restoresSelection = starting.changesSelection();
+  m_patches.push_back({.edit = edit, .patch = patch.running, .rollback = state().overview});
   starting.operationStatus = PortfolioOperationStatus::loading;
   starting.clearError = true;
   emitChanges(starting);
@@ -292,6 +332,9 @@ Task<std::optional<Result<T>>> PortfolioCubit::runEdit(PortfolioState::Changes s
   Result<T> answer = co_await std::move(pending);
   if (!self || !isActive()) co_return std::nullopt;
 
+  OverviewPatch answered;
+  if (answer.isSuccess()) answered = patch.answered ? patch.answered(answer) : patch.running;
+  PortfolioOverviewBo rollback = settlePatch(edit, std::move(answered));
   PortfolioState::Changes outcome;
   if (answer.isSuccess()) {
     if (onSuccess) outcome = onSuccess(state(), answer);
@@ -300,7 +343,7 @@ Task<std::optional<Result<T>>> PortfolioCubit::runEdit(PortfolioState::Changes s
     outcome.operationStatus = PortfolioOperationStatus::error;
     outcome.error = answer.error();
     if (rollsBack) {
-      outcome.overview = shownBefore;
+      outcome.overview = std::move(rollback);
       if (restoresSelection) {
         if (selectedBefore) outcome.selectedItemUuid = selectedBefore;
         else outcome.clearSelectedItem = true;

@@ -40,6 +40,62 @@ int dropIndex(int from, int target, bool beforeTarget) {
   return from < slot ? slot - 1 : slot;
 }
 
+using OverviewPatch = std::function<PortfolioOverviewBo(const PortfolioOverviewBo&)>;
+
+// The edits as patches: each gives the same overview when applied twice, and leaves an overview
+// without its target as it is.
+
+OverviewPatch renamingFolder(QString uuid, QString name) {
+  return [uuid = std::move(uuid), name = std::move(name)](const PortfolioOverviewBo& overview) {
+    QList<PortfolioFolderBo> folders = overview.folders;
+    for (auto& folder : folders)
+      if (folder.uuid == uuid) folder = folder.copyWith({.name = name});
+    return overview.copyWith({.folders = folders});
+  };
+}
+
+// Its entries move to the top level.
+OverviewPatch removingFolder(QString uuid) {
+  return [uuid = std::move(uuid)](const PortfolioOverviewBo& overview) {
+    QList<PortfolioFolderBo> folders = overview.folders;
+    folders.removeIf([&uuid](const PortfolioFolderBo& folder) { return folder.uuid == uuid; });
+    QList<PortfolioItemBo> items = overview.items;
+    for (auto& item : items)
+      if (item.folderUuid == uuid) item = item.copyWith({.clearFolder = true});
+    return overview.copyWith({.folders = folders, .items = items});
+  };
+}
+
+OverviewPatch appendingFolder(PortfolioFolderBo created) {
+  return [created = std::move(created)](const PortfolioOverviewBo& overview) {
+    if (positionOf(overview.folders, created.uuid) >= 0) return overview;
+    return overview.copyWith({.folders = overview.folders + QList{created}});
+  };
+}
+
+OverviewPatch changingItem(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change) {
+  return [uuid = std::move(uuid), change = std::move(change)](const PortfolioOverviewBo& overview) {
+    QList<PortfolioItemBo> items = overview.items;
+    const int at = positionOf(items, uuid);
+    if (at < 0) return overview;
+    items[at] = change(items[at]);
+    return overview.copyWith({.items = items});
+  };
+}
+
+OverviewPatch removingItem(QString uuid) {
+  return [uuid = std::move(uuid)](const PortfolioOverviewBo& overview) {
+    QList<PortfolioItemBo> items = overview.items;
+    if (!items.removeIf([&uuid](const PortfolioItemBo& item) { return item.uuid == uuid; })) return overview;
+    return overview.copyWith({.items = items});
+  };
+}
+
+// A layout save puts the whole arrangement: the one sent while it runs, then the one answered.
+OverviewPatch replacingOverview(PortfolioOverviewBo replacement) {
+  return [replacement = std::move(replacement)](const PortfolioOverviewBo&) { return replacement; };
+}
+
 }  // namespace
 
 void PortfolioCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) {
@@ -62,7 +118,9 @@ Task<void> PortfolioCubit::saveLayout(PortfolioOverviewBo next) {
       },
       [](const PortfolioState&, const Result<PortfolioOverviewBo>& answer) {
         return PortfolioState::Changes{.overview = answer.value()};
-      });
+      },
+      {.running = replacingOverview(next),
+       .answered = [](const Result<PortfolioOverviewBo>& answer) { return replacingOverview(answer.value()); }});
   co_await std::move(saving);
 }
 
@@ -128,71 +186,73 @@ Task<void> PortfolioCubit::createFolder(QString name) {
             .overview = current.overview.copyWith({.folders = current.overview.folders + QList{created}}),
             .expandedFolderUuids = expanded,
             .notice = QString(portfolio_notice::kFolderCreated)};
-      });
+      },
+      {.answered = [](const Result<PortfolioFolderBo>& answer) { return appendingFolder(answer.value()); }});
   co_await std::move(creating);
 }
 
 Task<void> PortfolioCubit::renameFolder(QString uuid, QString name) {
   const QString typed = name;
   name = name.trimmed();
-  QList<PortfolioFolderBo> folders = state().overview.folders;
-  const int at = positionOf(folders, uuid);
-  if (name.isEmpty() || at < 0) co_return;
+  if (name.isEmpty() || positionOf(state().overview.folders, uuid) < 0) co_return;
   const QString key = folderNameDraftKey(uuid);
   m_texts->asked(key, typed);
-  folders[at] = folders[at].copyWith({.name = name});
-  auto renaming = optimisticEdit<PortfolioFolderBo>(
-      {.overview = state().overview.copyWith({.folders = folders})},
+  const OverviewPatch renaming = renamingFolder(uuid, name);
+  auto editing = optimisticEdit<PortfolioFolderBo>(
+      {.overview = renaming(state().overview)},
       [service = m_service, uuid, name, texts = m_texts, key, typed] {
         return DraftKeeper::confirming<PortfolioFolderBo>(texts, key, typed, service->renameFolder(uuid, name));
       },
       [](const PortfolioState&, const Result<PortfolioFolderBo>&) {
         return PortfolioState::Changes{.notice = QString(portfolio_notice::kFolderRenamed)};
-      });
-  co_await std::move(renaming);
+      },
+      {.running = renaming});
+  co_await std::move(editing);
 }
 
 Task<void> PortfolioCubit::deleteFolder(QString uuid) {
-  QList<PortfolioFolderBo> folders = state().overview.folders;
-  const int at = positionOf(folders, uuid);
-  if (at < 0) co_return;
-  folders.removeAt(at);
-  QList<PortfolioItemBo> items = state().overview.items;
-  for (auto& item : items)
-    if (item.folderUuid == uuid) item = item.copyWith({.clearFolder = true});
+  if (positionOf(state().overview.folders, uuid) < 0) co_return;
+  const OverviewPatch removing = removingFolder(uuid);
   auto deleting = optimisticEdit<void>(
-      {.overview = state().overview.copyWith({.folders = folders, .items = items})},
-      [service = m_service, uuid] { return service->deleteFolder(uuid); },
+      {.overview = removing(state().overview)}, [service = m_service, uuid] { return service->deleteFolder(uuid); },
       [](const PortfolioState&, const Result<void>&) {
         return PortfolioState::Changes{.notice = QString(portfolio_notice::kFolderDeleted)};
-      });
+      },
+      {.running = removing});
   co_await std::move(deleting);
 }
 
 Task<void> PortfolioCubit::updateEntry(QString uuid, std::function<PortfolioItemBo(const PortfolioItemBo&)> change,
                                        QString draftKey, QString typed) {
-  QList<PortfolioItemBo> items = state().overview.items;
+  const QList<PortfolioItemBo>& items = state().overview.items;
   const int at = positionOf(items, uuid);
   if (at < 0) co_return;
   if (!draftKey.isEmpty()) m_texts->asked(draftKey, typed);
-  items[at] = change(items[at]);
+  const OverviewPatch changing = changingItem(uuid, change);
   auto updating = optimisticEdit<PortfolioItemBo>(
-      {.overview = state().overview.copyWith({.items = items})},
-      [service = m_service, changed = items[at], texts = m_texts, draftKey, typed] {
+      {.overview = changing(state().overview)},
+      [service = m_service, changed = change(items[at]), texts = m_texts, draftKey, typed] {
         if (draftKey.isEmpty()) return service->updateItem(changed);
         return DraftKeeper::confirming<PortfolioItemBo>(texts, draftKey, typed, service->updateItem(changed));
-      });
+      },
+      {}, {.running = changing});
   co_await std::move(updating);
 }
 
+// The flag is set to the opposite of what is shown now, so that applying the change again over a
+// refreshed entry keeps it.
 Task<void> PortfolioCubit::togglePaused(QString uuid) {
-  auto updating = updateEntry(uuid, [](const PortfolioItemBo& item) { return item.copyWith({.paused = !item.paused}); });
+  const int at = positionOf(state().overview.items, uuid);
+  const bool paused = at >= 0 && !state().overview.items[at].paused;
+  auto updating = updateEntry(uuid, [paused](const PortfolioItemBo& item) { return item.copyWith({.paused = paused}); });
   co_await std::move(updating);
 }
 
 Task<void> PortfolioCubit::toggleFavorite(QString uuid) {
+  const int at = positionOf(state().overview.items, uuid);
+  const bool favorite = at >= 0 && !state().overview.items[at].favorite;
   auto updating =
-      updateEntry(uuid, [](const PortfolioItemBo& item) { return item.copyWith({.favorite = !item.favorite}); });
+      updateEntry(uuid, [favorite](const PortfolioItemBo& item) { return item.copyWith({.favorite = favorite}); });
   co_await std::move(updating);
 }
 
@@ -226,7 +286,8 @@ Task<void> PortfolioCubit::deleteItem(QString uuid) {
         return PortfolioState::Changes{.notice = QString(portfolio_notice::kAppDeleted),
                                        .deleteImpactStatus = PortfolioOperationStatus::idle,
                                        .clearDeleteImpact = true};
-      });
+      },
+      {.running = removingItem(uuid)});
   const auto answer = co_await std::move(deleting);
   if (!self || !answer || answer->isFailure()) co_return;
   // An impact still loading was for the entry just deleted.
@@ -283,7 +344,8 @@ Task<void> PortfolioCubit::createTemporaryApp(std::optional<QString> folderUuid,
             .overview = current.overview.copyWith({.items = current.overview.items + QList{created}}),
             .selectedItemUuid = created.uuid,
             .notice = QString(portfolio_notice::kTemporaryAppCreated)};
-      });
+      },
+      {.answered = [](const Result<PortfolioItemBo>& answer) { return appendingItem(answer.value()); }});
   const auto answer = co_await std::move(creating);
   if (!self || !answer || answer->isFailure()) co_return;
   auto marking = markOnboardingSeen();

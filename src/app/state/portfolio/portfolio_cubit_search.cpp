@@ -360,7 +360,8 @@ Task<std::optional<PortfolioItemBo>> PortfolioCubit::addTrackedApp(AppSearchResu
                                         .notice = QString(portfolio_notice::kAppAdded)};
         if (!keepOpen) changes.searchOpen = false;
         return changes;
-      });
+      },
+      {.answered = [](const Result<PortfolioItemBo>& answer) { return appendingItem(answer.value()); }});
   const std::optional<Result<PortfolioItemBo>> answer = co_await std::move(adding);
   if (!self || !answer || answer->isFailure()) co_return std::nullopt;
   const PortfolioItemBo added = answer->value();

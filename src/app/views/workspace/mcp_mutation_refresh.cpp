@@ -1,4 +1,5 @@
-// Refreshes on a changed write count only; other changes of the server's state are ignored.
+// Refreshes on a changed write count only, and only while the workspace's session lasts; other
+// changes of the server's state are ignored.
 #include "views/workspace/mcp_mutation_refresh.h"
 
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ void McpMutationRefresh::sourceChanged() {
   const std::int64_t sequence = m_source.mutationSequence();
   if (sequence == m_seen) return;
   m_seen = sequence;
+  if (m_source.live && !m_source.live()) return;
   for (const RefreshStep& step : m_steps) step(this);
 }
 

@@ -18,10 +18,13 @@ class McpMutationRefresh final : public QWidget {
 
  public:
   // Where writes are announced: a holder that signals its changes, and the number of writes it
-  // has counted so far.
+  // has counted so far. `live` says whether the workspace still belongs to the session it was
+  // built for (none: always): a write that ends after a sign-out refreshes nothing, since its
+  // requests would go out without a session or with the next user's.
   struct Source {
     QPointer<CubitBase> holder;
     std::function<std::int64_t()> mutationSequence;
+    std::function<bool()> live = {};
   };
   // One refresh, given this widget to find its holder from (created on first use).
   using RefreshStep = std::function<void(QWidget* context)>;
