@@ -12,6 +12,7 @@
 #include "views/home/app_context_header.h"
 #include "views/home/workspace_content.h"
 #include "views/keyword_dashboard/keyword_dashboard.h"
+#include "support/screen_shots.h"
 
 #include <QTest>
 
@@ -145,6 +146,10 @@ TEST_P(WorkspaceMarketFailurePane, showsTheFailureWithItsRetryNeverThePreviousMa
   EXPECT_FALSE(holder<KeywordsCubit>().state().page);
   EXPECT_FALSE(holder<KeywordsCubit>().state().dashboard);
   EXPECT_FALSE(holder<AppOverviewCubit>().state().contextUuid);
+  if (c.failure == LoadFailure::contexts503 || c.failure == LoadFailure::marketChoice503)
+    window.grab().save(test::shotPath(QStringLiteral("hPanes"),
+                                      QString::fromStdString(paneCaseName(::testing::TestParamInfo<PaneCase>(c, 0))) +
+                                          QStringLiteral(".png")));
 
   // The retry loads what failed; then the tab's own pane shows the market the header names.
   normal().research->selectAnswer = nullptr;
