@@ -179,8 +179,8 @@ std::vector<PaneCase> paneCases() {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, WorkspaceMarketFailurePane, ::testing::ValuesIn(paneCases()), paneCaseName);
 
-// Choosing the app again after its markets failed to load loads them again; choosing it again
-// once loaded asks for nothing.
+// Choosing the app again after its markets failed to load loads them again, and so does the
+// header's refresh; choosing it again once loaded, or any other change, asks for nothing.
 TEST_F(WorkspaceMarketFailureTest, choosingTheSameAppAgainAfterAFailureRetriesItsLoad) {
   open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
   settleAll();
@@ -190,18 +190,27 @@ TEST_F(WorkspaceMarketFailureTest, choosingTheSameAppAgainAfterAFailureRetriesIt
   ASSERT_EQ(holder<AppContextCubit>().state().status, AppContextStatus::error);
   const auto loadsOfB = [this] { return int(normal().research->calls.count(QStringLiteral("contexts tracked b"))); };
   ASSERT_EQ(loadsOfB(), 1);
+  // Another change of the portfolio repeats nothing on its own.
+  portfolio().toggleFolder(QStringLiteral("f"));
+  settleAll();
+  EXPECT_EQ(loadsOfB(), 1);
+  // The header's "Actualizar" over the failure renews the market (failing once more here).
+  content().header()->params().onRefresh();
+  settleAll();
+  EXPECT_EQ(loadsOfB(), 2);
+  EXPECT_EQ(content().pane(), WorkspacePaneKind::marketState);
 
   answerMarkets(QStringLiteral("b"));
   page()->selectPortfolioItem(QStringLiteral("b"));
   settleAll();
-  EXPECT_EQ(loadsOfB(), 2);
+  EXPECT_EQ(loadsOfB(), 3);
   ASSERT_EQ(holder<AppContextCubit>().state().status, AppContextStatus::loaded);
   EXPECT_EQ(content().pane(), WorkspacePaneKind::keywordDashboard);
   EXPECT_EQ(rowsOnScreen(), QStringList{QStringLiteral("row-ctx-b-us")});
 
   page()->selectPortfolioItem(QStringLiteral("b"));
   settleAll();
-  EXPECT_EQ(loadsOfB(), 2);
+  EXPECT_EQ(loadsOfB(), 3);
 }
 
 // --- writes × stale selection ---

@@ -537,6 +537,11 @@ void WorkspaceContent::showTab(DesktopTabBo tab) {
 
 void WorkspaceContent::refreshShownTab() {
   const std::optional<DesktopTabBo> tab = shownTab();
+  // A tab that stands over its market's failure renews that market first.
+  if (m_paneKind == WorkspacePaneKind::marketState && m_appContextCubit) {
+    detach(m_appContextCubit->retry());
+    return;
+  }
   if (tab == DesktopTabBo::overview) {
     if (AppOverviewCubit* overview = lookup<AppOverviewCubit>(this)) detach(overview->refresh());
   } else if (tab == DesktopTabBo::keywords) {
