@@ -569,3 +569,92 @@ TEST_F(KeywordsCubitTest, aRefusedPreferenceWriteLeavesTheTableWorking) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// --- the period of the figures and forgetting the market ---
+
+// Figures made for another period than the one selected are marked as such while they stand: at
+// once when the period changes, and still after its dashboard failed; the period's own figures
+// clear the mark. The same preset chosen again later is the same period.
+TEST_F(KeywordsCubitTest, figuresOfAnotherPeriodAreMarkedUntilThatPeriodsOwnArrive) {
+  create();
+  answerPages({keywordRow("k1")});
+  analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Success{dashboardOf(30)}); };
+  loadFor(marketContext("c1"));
+  ASSERT_EQ(state().dashboard, dashboardOf(30));
+  EXPECT_FALSE(state().dashboardOfAnotherPeriod());
+
+  const auto selectDays = [this](int days, std::chrono::hours later = std::chrono::hours(0)) {
+    const Instant to = kKeywordsNoon + later;
+    return cubit->loadFor(marketContext("c1"), to - std::chrono::hours(24 * (days - 1)), publishedApp(), to);
+  };
+  analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Failure{kDashboardDown}); };
+  analytics->dashboardGate.hold(true);
+  detach(selectDays(7));
+  EXPECT_TRUE(state().dashboardOfAnotherPeriod()) << "marked while the 7-day figures are asked for";
+  analytics->dashboardGate.hold(false);
+  settle();
+  EXPECT_EQ(state().dashboard, dashboardOf(30));
+  EXPECT_EQ(state().dashboardError, kDashboardDown);
+  EXPECT_TRUE(state().dashboardOfAnotherPeriod()) << "the 30-day figures stay marked after the failure";
+
+  analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Success{dashboardOf(7)}); };
+  test::await(cubit->refreshDashboard());
+  EXPECT_EQ(state().dashboard, dashboardOf(7));
+  EXPECT_FALSE(state().dashboardOfAnotherPeriod());
+
+  // Seven days again, an hour later: the same period, whatever its dashboard does.
+  analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Failure{kDashboardDown}); };
+  test::await(selectDays(7, std::chrono::hours(1)));
+  EXPECT_FALSE(state().dashboardOfAnotherPeriod());
+}
+
+// The app shown has no market loaded: the market shown before is forgotten with its rows,
+// figures, selection and job, answers still due for it are dropped, and writes that would go to
+// it send nothing; the query and the tags stay.
+TEST_F(KeywordsCubitTest, aForgottenMarketLeavesNothingShownDropsItsLateAnswersAndTakesNoWrite) {
+  create();
+  answerPages({keywordRow("k1"), keywordRow("k2")});
+  research->tagsAnswer = Success{QList<UserTagBo>{UserTagBo{.uuid = "t1", .name = "Marca"}}};
+  loadFor(marketContext("c1"));
+  settle();
+  cubit->toggleSelection("k1");
+  test::await(cubit->changeOrdering(KeywordSortBo::keywordAsc));
+  ASSERT_TRUE(state().page);
+  ASSERT_FALSE(state().tags.isEmpty());
+
+  research->keywordsGate.hold(true);
+  detach(cubit->refresh());
+  cubit->reset();
+  research->keywordsGate.hold(false);
+  settle();
+
+  EXPECT_EQ(state().status, S::initial);
+  EXPECT_FALSE(state().page);
+  EXPECT_FALSE(state().dashboard);
+  EXPECT_FALSE(state().contextUuid);
+  EXPECT_TRUE(state().selectedIds.isEmpty());
+  EXPECT_TRUE(state().destinations.isEmpty());
+  EXPECT_EQ(state().ordering, KeywordSortBo::keywordAsc);
+  EXPECT_FALSE(state().tags.isEmpty());
+
+  analytics->calls.clear();
+  research->writes.clear();
+  test::await(cubit->requestDataUpdate(UpdateScopeBo::context, false));
+  EXPECT_FALSE(test::await(cubit->trackOpportunity("c1", "clima pro")));
+  test::await(cubit->refresh());
+  EXPECT_TRUE(analytics->calls.filter("update").isEmpty());
+  EXPECT_TRUE(research->writes.isEmpty());
+  EXPECT_EQ(state().status, S::initial);
+
+  // The next market starts afresh.
+  loadFor(marketContext("c2"));
+  EXPECT_EQ(state().contextUuid, "c2");
+  EXPECT_EQ(state().status, S::loaded);
+}
+
+}  // namespace
+}  // namespace qv
+

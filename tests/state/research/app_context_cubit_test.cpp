@@ -315,6 +315,68 @@ TEST_F(AppContextCubitTest, aFailedActivationKeepsTheContextsListedAndRemembersN
   EXPECT_FALSE(state().error);
 }
 
+// Choosing an item: loaded or loading contexts are kept; a failed or never-started load runs
+// again, so choosing the same app after a failure is its retry.
+struct SelectCase {
+  const char* name;
+  bool failFirst;      // the first load of app-1 fails
+  const char* second;  // the item chosen next
+  int contextLoads;    // loads of app-1's contexts in all
+};
+void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
+
+class AppContextSelect : public AppContextCubitTest, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(AppContextSelect, loadsAnItemOnlyWhenItsContextsAreNotLoadedOrFailed) {
+  const SelectCase& c = GetParam();
+  answerContexts("app-2", {contextBo("ctx-2")});
+  if (c.failFirst) research->contextsAnswers.insert("app-1", Failure{failureWith("503")});
+  else answerContexts("app-1", {contextBo("ctx-1")});
+  test::await(cubit->select(trackedItem("app-1")));
+  answerContexts("app-1", {contextBo("ctx-1")});
+
+  test::await(cubit->select(trackedItem(c.second)));
+
+  EXPECT_EQ(research->calls.count("contexts tracked app-1"), c.contextLoads);
+  EXPECT_EQ(state().status, AppContextStatus::loaded);
+  EXPECT_EQ(state().ownerItemUuid, c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppContextSelect,
+    ::testing::Values(SelectCase{"theSameLoadedItemLoadsNothing", false, "app-1", 1},
+                      SelectCase{"theSameItemAfterAFailureLoadsAgain", true, "app-1", 2},
+                      SelectCase{"anotherItemLoadsThatOne", true, "app-2", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppContextCubitTest, retryRunsAgainWhatFailedTheLoadOrTheActivationOfTheChosenMarket) {
+  answerContexts("app-1", {contextBo("ctx-a"), contextBo("ctx-b", true, 1)});
+  test::await(cubit->loadFor(trackedItem("app-1")));
+  test::await(cubit->retry());
+  EXPECT_EQ(research->calls.count("contexts tracked app-1"), 1) << "nothing failed: nothing retried";
+
+  // The market the user chose failed to activate: the retry activates that one, not the load's.
+  research->selectAnswer = [](const QString&) -> Result<MarketContextBo> { return Failure{failureWith("503")}; };
+  test::await(cubit->selectContext("ctx-b"));
+  ASSERT_EQ(state().status, AppContextStatus::error);
+  research->selectAnswer = nullptr;
+  research->calls.clear();
+  test::await(cubit->retry());
+  EXPECT_EQ(research->calls, QStringList{"select ctx-b"});
+  EXPECT_EQ(state().status, AppContextStatus::loaded);
+  EXPECT_EQ(state().active->uuid, "ctx-b");
+
+  // The contexts' load failed: the retry loads the item again.
+  research->contextsAnswers.insert("app-2", Failure{failureWith("404")});
+  test::await(cubit->loadFor(trackedItem("app-2")));
+  ASSERT_EQ(state().status, AppContextStatus::error);
+  answerContexts("app-2", {contextBo("ctx-c")});
+  research->calls.clear();
+  test::await(cubit->retry());
+  EXPECT_EQ(research->calls, (QStringList{"contexts tracked app-2", "select ctx-c"}));
+  EXPECT_EQ(state().active->uuid, "ctx-c");
+}
+
 TEST_F(AppContextCubitTest, aPreferenceThatCannotBeSavedChangesNothingShown) {
   answerContexts("app-1", {contextBo("ctx-a")});
   store->failWrites(test::FakePreferenceStore::WriteFailure::thrown);

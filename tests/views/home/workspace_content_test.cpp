@@ -382,13 +382,19 @@ TEST_F(WorkspaceContentTest, theOverviewPaneSurvivesTheStateChangesAroundIt) {
   ASSERT_TRUE(overview);
   holder<AppContextCubit>().selectPreset(AppDatePreset::sevenDays);
   portfolio().toggleFolder(QStringLiteral("f"));
+  settle();
+  test::deleteRetiredWidgets();
+  EXPECT_EQ(content().paneWidget(), overview.data());
+
+  // Another app's overview is another pane: the first one's figures go while its markets load.
   page()->selectPortfolioItem(QStringLiteral("b"));
   settle();
   test::deleteRetiredWidgets();
   EXPECT_EQ(location(), QStringLiteral("/workspace/apps/b/overview"));
-  EXPECT_EQ(content().paneWidget(), overview.data());
   EXPECT_EQ(content().header(), header.data());
   EXPECT_EQ(header->params().app.uuid, QStringLiteral("b"));
+  EXPECT_FALSE(overview);
+  EXPECT_TRUE(qobject_cast<AppOverviewPage*>(content().paneWidget()));
 }
 
 TEST_F(WorkspaceContentTest, theHeadersTabNavigatesAndTheOverviewTabLoadsTheOverview) {

@@ -89,20 +89,60 @@ TEST(WorkspaceModel, aTemporaryAppShowsItsKeywordsForTheTabsItDoesNotHave) {
   }
 }
 
-TEST(WorkspaceModel, eachTabHasItsPaneAndTheStoreListingWaitsForAMarket) {
-  AppContextState none;
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::keywords, none), WorkspacePaneKind::keywordDashboard);
-  for (const DesktopTabBo tab : {DesktopTabBo::rankings, DesktopTabBo::competitors, DesktopTabBo::ratings})
-    EXPECT_EQ(workspacePaneKind(tab, none), WorkspacePaneKind::marketInsights);
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::overview, none), WorkspacePaneKind::overview);
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::summary, none), WorkspacePaneKind::summary);
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::monetization, none), WorkspacePaneKind::monetization);
+// The tabs that show a market's data show it only for the selected item's active market; without
+// one (loading, failed, none, or the contexts of the item selected before) they show the market's
+// state. The summary and monetization need no market.
+TEST(WorkspaceModel, eachTabHasItsPaneAndTheMarketTabsWaitForTheItemsOwnMarket) {
+  const QString item = QStringLiteral("b");
+  AppContextState active;
+  active.status = AppContextStatus::loaded;
+  active.ownerItemUuid = item;
+  active.active = test::contextBo(QStringLiteral("ctx"));
+  AppContextState previousItems = active;
+  previousItems.ownerItemUuid = QStringLiteral("a");
+  const AppContextState loading = AppContextState().copyWith({.status = AppContextStatus::loading, .ownerItemUuid = item});
+  const AppContextState failed = loading.copyWith({.status = AppContextStatus::error});
+  const AppContextState empty = loading.copyWith({.status = AppContextStatus::empty});
+  const AppContextState none;
 
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::appStore, none), WorkspacePaneKind::storeListingEmpty);
-  AppContextState loading = none.copyWith({.status = AppContextStatus::loading});
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::appStore, loading), WorkspacePaneKind::storeListingLoading);
-  AppContextState active = loading.copyWith({.active = test::contextBo(QStringLiteral("ctx"))});
-  EXPECT_EQ(workspacePaneKind(DesktopTabBo::appStore, active), WorkspacePaneKind::metadataWorkspace);
+  using P = WorkspacePaneKind;
+  struct Row {
+    DesktopTabBo tab;
+    P withMarket;
+    // loading, failed, empty, another item's market, nothing yet
+    P withoutMarket[5];
+  };
+  const Row rows[] = {
+      {DesktopTabBo::keywords, P::keywordDashboard, {P::marketState, P::marketState, P::marketState, P::marketState, P::marketState}},
+      {DesktopTabBo::rankings, P::marketInsights, {P::marketState, P::marketState, P::marketState, P::marketState, P::marketState}},
+      {DesktopTabBo::competitors, P::marketInsights, {P::marketState, P::marketState, P::marketState, P::marketState, P::marketState}},
+      {DesktopTabBo::ratings, P::marketInsights, {P::marketState, P::marketState, P::marketState, P::marketState, P::marketState}},
+      {DesktopTabBo::overview, P::overview, {P::marketState, P::marketState, P::marketState, P::marketState, P::marketState}},
+      {DesktopTabBo::appStore, P::metadataWorkspace,
+       {P::storeListingLoading, P::marketState, P::storeListingEmpty, P::storeListingEmpty, P::storeListingEmpty}},
+      {DesktopTabBo::summary, P::summary, {P::summary, P::summary, P::summary, P::summary, P::summary}},
+      {DesktopTabBo::monetization, P::monetization, {P::monetization, P::monetization, P::monetization, P::monetization, P::monetization}},
+  };
+  const AppContextState* without[] = {&loading, &failed, &empty, &previousItems, &none};
+  for (const Row& row : rows) {
+    const std::string tab = desktopTabName(row.tab).toStdString();
+    EXPECT_EQ(workspacePaneKind(row.tab, active, item), row.withMarket) << tab;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(workspacePaneKind(row.tab, *without[i], item), row.withoutMarket[i]) << tab << " case " << i;
+  }
+}
+
+TEST(WorkspaceModel, theMarketStatePaneSaysWhatTheContextsLoadSaysAndAFailuresMessage) {
+  AppContextState contexts;
+  contexts.status = AppContextStatus::loading;
+  EXPECT_EQ(marketStatePane(contexts, {}).kind, MarketStatePane::Kind::loading);
+  EXPECT_EQ(marketStatePane(contexts, {}).title, QStringLiteral("Cargando mercado"));
+  contexts.status = AppContextStatus::error;
+  const MarketStatePane failed = marketStatePane(contexts, QStringLiteral("Servicio no disponible"));
+  EXPECT_EQ(failed.kind, MarketStatePane::Kind::error);
+  EXPECT_EQ(failed.title, QStringLiteral("No se pudo cargar el mercado"));
+  EXPECT_EQ(failed.message, QStringLiteral("Servicio no disponible"));
+  contexts.status = AppContextStatus::empty;
+  EXPECT_EQ(marketStatePane(contexts, {}).kind, MarketStatePane::Kind::empty);
 }
 
 TEST(WorkspaceModel, theSummaryTextIsTheDescriptionItsFallbackOrTheResearchSpaceText) {

@@ -532,6 +532,64 @@ TEST_F(MarketInsightsPageTest, aFailedRatingsReloadKeepsTheDataUnderARedLineAndN
 }
 
 
+// A load (a period change) in which only the history or only the ratings fail: the tab of what
+// failed shows the failure with a retry that asks again, never its empty state; the other tab
+// shows what loaded.
+TEST_F(MarketInsightsPageTest, aFailedHistoryOrRatingsLoadShowsItsFailureWithARetryNotTheEmptyState) {
+  const struct {
+    const char* name;
+    DesktopTabBo tab;
+    bool historyFails;
+    const char* panel;
+    const char* title;
+    const char* retried;  // the service call the retry starts with
+  } cases[] = {
+      {"rankings", DesktopTabBo::rankings, true, "rankingsError", "No se pudieron cargar los rankings", "history ctx-a"},
+      {"ratings", DesktopTabBo::ratings, false, "ratingsLoadError", "No se pudieron cargar los ratings", "ratings ctx-a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto failing = [](const auto&) { return test::insightsFailure(QStringLiteral("Tiempo de espera agotado")); };
+    service->historyAnswer = [this, c, failing](const QString& context) -> Result<RankingChartBo> {
+      if (c.historyFails) return Failure{failing(context)};
+      return Success{chart};
+    };
+    service->ratingsAnswer = [this, c, failing](const auto& query) -> Result<RatingsSummaryBo> {
+      if (!c.historyFails) return Failure{failing(query)};
+      return Success{ratings};
+    };
+    open(c.tab);
+    load();
+    auto* panel = find<AsyncStatePanel>(QString::fromLatin1(c.panel));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->params().state, QvAsyncState::error);
+    EXPECT_EQ(panel->params().title, QString::fromLatin1(c.title));
+    EXPECT_EQ(panel->params().message, QStringLiteral("Tiempo de espera agotado"));
+    EXPECT_FALSE(find(QStringLiteral("rankingsEmpty")));
+    EXPECT_FALSE(find(QStringLiteral("ratingsEmpty")));
+    shoot(QStringLiteral("%1_failed").arg(QString::fromLatin1(c.name)));
+
+    // The other tab shows what did load.
+    page->setParams({.tab = c.historyFails ? DesktopTabBo::ratings : DesktopTabBo::rankings, .activeStorefront = QStringLiteral("us")});
+    settle();
+    EXPECT_TRUE(find(c.historyFails ? QStringLiteral("ratingsTab") : QStringLiteral("rankingsTab")));
+    page->setParams({.tab = c.tab, .activeStorefront = QStringLiteral("us")});
+    settle();
+
+    service->historyAnswer = [this](const QString&) -> Result<RankingChartBo> { return Success{chart}; };
+    service->ratingsAnswer = [this](const auto&) -> Result<RatingsSummaryBo> { return Success{ratings}; };
+    service->calls.clear();
+    panel = find<AsyncStatePanel>(QString::fromLatin1(c.panel));
+    ASSERT_TRUE(panel);
+    panel->params().onAction();
+    settle();
+    ASSERT_FALSE(service->calls.isEmpty());
+    EXPECT_TRUE(service->calls.first().startsWith(QString::fromLatin1(c.retried))) << service->calls.first().toStdString();
+    EXPECT_FALSE(find(QString::fromLatin1(c.panel)));
+    delete page.data();
+  }
+}
+
 // --- the user's calendar days ---
 
 TEST_F(MarketInsightsPageTest, aPickedRangeIsTheSameCalendarDaysInTheLabelTheChartAndTheQueryInEveryZone) {

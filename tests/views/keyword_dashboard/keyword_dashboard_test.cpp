@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qv::test {
@@ -119,6 +121,50 @@ TEST_F(KeywordDashboardTest, aFailedFirstLoadOffersARetryAndAFailedReloadKeepsTh
   EXPECT_NE(dashboard->table()->row(1), nullptr);
   ASSERT_EQ(dashboard->noticeWidgets().size(), 1);
   EXPECT_EQ(static_cast<Notice*>(dashboard->noticeWidgets().first())->text(), "Mostrando la última copia guardada.");
+}
+
+// The stale rows' line stands in the table's card right above the rows, so it is on screen while
+// the table is, however far the tab is scrolled; figures of another period carry the same line over
+// the KPI cards.
+TEST_F(KeywordDashboardTest, theStaleNoticesStandBesideWhatTheyAreAbout) {
+  answerRows(dashboardRows(60));
+  analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> { return Success{dashboardOf(30)}; };
+  showDashboard();
+  load();
+  ASSERT_EQ(dashboard->view(), KeywordDashboard::View::page);
+  EXPECT_FALSE(dashboard->tableNotice()->isVisibleTo(&window));
+  EXPECT_FALSE(dashboard->kpis()->periodNotice()->isVisibleTo(&window));
+
+  // Seven days chosen; the rows' reload and the 7-day figures fail.
+  research->keywordsAnswer = [](const KeywordPageQuery&) -> Result<PageBo<TrackedKeywordBo>> {
+    return Failure{AppError(AppErrorCode::offline, QStringLiteral("Sin conexión"), true)};
+  };
+  analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> {
+    return Failure{AppError(AppErrorCode::serviceUnavailable, QStringLiteral("503"), true)};
+  };
+  await(cubit->loadFor(marketContext("c1"), kKeywordsNoon - std::chrono::hours(24 * 6), publishedApp(), kKeywordsNoon));
+  settle();
+  ASSERT_EQ(dashboard->view(), KeywordDashboard::View::page);
+  QWidget* periodNotice = dashboard->kpis()->periodNotice();
+  EXPECT_TRUE(periodNotice->isVisibleTo(&window));
+  EXPECT_EQ(static_cast<Notice*>(periodNotice)->text(), "Mostrando la última copia guardada.");
+  EXPECT_LT(periodNotice->mapTo(dashboard->kpis(), QPoint()).y(), dashboard->kpis()->cards().first()->mapTo(dashboard->kpis(), QPoint()).y());
+  EXPECT_TRUE(dashboard->kpis()->retryButton()->isVisibleTo(&window));
+
+  QWidget* tableNotice = dashboard->tableNotice();
+  ASSERT_TRUE(tableNotice->isVisibleTo(&window));
+  EXPECT_EQ(static_cast<Notice*>(tableNotice)->text(), "Mostrando la última copia guardada.");
+  EXPECT_TRUE(dashboard->findChild<QWidget*>(QStringLiteral("keyword-table-card"))->isAncestorOf(tableNotice));
+  // Scrolled down to the table, the line is still on screen, right above its rows.
+  auto* scroll = dashboard->findChild<QScrollArea*>(QStringLiteral("keywords-scroll"));
+  ASSERT_TRUE(scroll);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  ASSERT_GT(scroll->verticalScrollBar()->value(), 0);
+  const QRect onScreen(tableNotice->mapTo(scroll->viewport(), QPoint()), tableNotice->size());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(onScreen)) << "the notice scrolled away from the table";
+  EXPECT_LT(onScreen.bottom(), dashboard->table()->mapTo(scroll->viewport(), QPoint()).y() + 1);
+  shoot("stale_notices_scrolled");
 }
 
 TEST_F(KeywordDashboardTest, noticesFollowThePauseTheCopyAndTheIndicatorsAge) {

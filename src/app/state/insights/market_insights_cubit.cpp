@@ -116,6 +116,9 @@ Task<void> MarketInsightsCubit::loadFor(MarketContextBo context, std::optional<I
        .presentationChart = presentation,
        .ratings = summary,
        .error = error,
+       .historyError = historyAnswer.isFailure() ? std::optional(historyAnswer.error()) : std::nullopt,
+       .ratingsError = ownsRatings ? (ratingsAnswer.isFailure() ? std::optional(ratingsAnswer.error()) : std::nullopt)
+                                   : self->state().ratingsError,
        .clearError = !error,
        .clearRankingApps = true}));
 }
@@ -124,6 +127,17 @@ Task<void> MarketInsightsCubit::refresh() {
   if (!m_item || !m_context) co_return;
   Task<void> loading = loadFor(*m_context, m_fromUtc, *m_item, m_toUtc);
   co_await std::move(loading);
+}
+
+void MarketInsightsCubit::reset() {
+  if (isClosed() || (!m_context && !m_item && state() == MarketInsightsState())) return;
+  m_requestGeneration.next();
+  m_loadGeneration.next();
+  m_operationGeneration.next();
+  m_competitorsGeneration.next();
+  m_item.reset();
+  m_context.reset();
+  emit(MarketInsightsState());
 }
 
 bool MarketInsightsCubit::competitorsWanted(const QString& contextUuid, Generation::Ticket generation) const {
@@ -283,11 +297,13 @@ Task<void> MarketInsightsCubit::loadRatings(RatingsQuery query) {
     self->emit(self->state().copyWith(
         {.status = rescued ? std::optional(MarketInsightsLoadStatus::loaded) : std::nullopt,
          .ratings = std::make_shared<const RatingsSummaryBo>(answer.value()),
+         .ratingsError = std::optional<AppError>(),
          .operationLoading = false,
          .clearError = true}));
   } else {
     // The ratings already shown stay.
-    self->emit(self->state().copyWith({.error = answer.error(), .operationLoading = false}));
+    self->emit(
+        self->state().copyWith({.error = answer.error(), .ratingsError = answer.error(), .operationLoading = false}));
   }
 }
 

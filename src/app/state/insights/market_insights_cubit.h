@@ -66,6 +66,9 @@ class MarketInsightsCubit final : public Cubit<MarketInsightsState> {
                      std::optional<Instant> toUtc);
   // `loadFor` again with what was remembered; nothing before the first load.
   Task<void> refresh();
+  // The app shown has no market loaded: the remembered app and market are forgotten with all
+  // that was shown of them, and every answer still due for them is dropped.
+  void reset();
   // Starts the competitors calculation, or reports the one that blocks it. An exception thrown
   // by the service becomes the generic error and is passed on.
   Task<void> retryCompetitors();

@@ -15,6 +15,8 @@ MarketInsightsState MarketInsightsState::copyWith(const Changes& c) const {
   if (c.ratings) next.ratings = *c.ratings;
   if (c.error) next.error = c.error;
   if (c.clearError) next.error.reset();
+  if (c.historyError) next.historyError = *c.historyError;
+  if (c.ratingsError) next.ratingsError = *c.ratingsError;
   if (c.tableMode) next.tableMode = *c.tableMode;
   if (c.expandedChart) next.expandedChart = *c.expandedChart;
   if (c.hiddenSeries) next.hiddenSeries = *c.hiddenSeries;

@@ -36,6 +36,10 @@ struct MarketInsightsState {
   std::shared_ptr<const CompetitorDashboardBo> competitors{};
   std::shared_ptr<const RatingsSummaryBo> ratings{};
   std::optional<AppError> error{};  // of the last load or operation
+  // Why the rankings history or the ratings are not held: the failure of their last load, none
+  // once they load. A failure is never shown as "nothing yet".
+  std::optional<AppError> historyError{};
+  std::optional<AppError> ratingsError{};
   bool tableMode = false;           // rankings and ratings tabs alike
   bool expandedChart = false;
   QSet<QString> hiddenSeries{};  // tracked keyword uuids
@@ -62,6 +66,8 @@ struct MarketInsightsState {
     std::optional<std::shared_ptr<const CompetitorDashboardBo>> competitors = {};
     std::optional<std::shared_ptr<const RatingsSummaryBo>> ratings = {};
     std::optional<AppError> error = {};
+    std::optional<std::optional<AppError>> historyError = {};
+    std::optional<std::optional<AppError>> ratingsError = {};
     std::optional<bool> tableMode = {};
     std::optional<bool> expandedChart = {};
     std::optional<QSet<QString>> hiddenSeries = {};

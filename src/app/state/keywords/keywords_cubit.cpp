@@ -83,6 +83,10 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
   m_fromUtc = fromUtc;
   m_toUtc = toUtc;
   if (state().contextUuid != context.uuid) restoreTableSettings(context.uuid);
+  // Figures shown of another period are marked as such at once, until this period's arrive; the
+  // load's outcome brings the period otherwise.
+  if (const std::optional<int> days = periodDaysOf(fromUtc, toUtc); state().dashboard && days != state().periodDays)
+    emit(state().copyWith({.periodDays = days}));
   if (contextChanged) {
     stopJobPolling();
     // No row of another context is saved from the table shown.
@@ -93,6 +97,21 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
   detach(loadSupportingData(item, std::move(itemContexts)));
   Task<void> loading = load(1, state().contextUuid != context.uuid);
   co_await std::move(loading);
+}
+
+void KeywordsCubit::reset() {
+  if (isClosed() || (!m_context && state() == marketForgotten(state()))) return;
+  // Every answer still due for the market forgotten is dropped.
+  m_contextGeneration.next();
+  m_loadGeneration.next();
+  m_dashboardGeneration.next();
+  m_supportGeneration.next();
+  m_migrationGeneration.next();
+  stopJobPolling();
+  m_ownRowWrites.clear();
+  m_item.reset();
+  m_context.reset();
+  emit(marketForgotten(state()));
 }
 
 Task<void> KeywordsCubit::refresh() {
@@ -218,7 +237,7 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
   if (!stillCurrent()) co_return;
 
   // A dashboard refresh started meanwhile supersedes this load's dashboard.
-  KeywordDashboardOutcome outcome;
+  KeywordDashboardOutcome outcome{.periodDays = periodDaysOf(fromUtc, toUtc)};
   if (dashboard && m_dashboardGeneration.isCurrent(dashboardTicket)) {
     if (dashboard->isSuccess()) outcome.dashboard = dashboard->value();
     else outcome.error = dashboard->error();
@@ -749,8 +768,10 @@ Task<void> KeywordsCubit::refreshDashboard() {
   emit(state().copyWith({.clearDashboardError = true}));
   QPointer<KeywordsCubit> self(this);
   const auto analytics = m_analytics;
+  const std::optional<Instant> from = m_fromUtc;
+  const std::optional<Instant> to = m_toUtc;
   Task<Result<KeywordDashboardBo>> call =
-      analytics->keywordDashboard(context.uuid, m_fromUtc, m_owner, *item.storeAppId, context.storefront, m_toUtc);
+      analytics->keywordDashboard(context.uuid, from, m_owner, *item.storeAppId, context.storefront, to);
   const Result<KeywordDashboardBo> dashboard = co_await std::move(call);
   if (!self || isClosed() || !m_dashboardGeneration.isCurrent(ticket)) co_return;
   if (!m_context || m_context->uuid != context.uuid) co_return;
@@ -762,6 +783,7 @@ Task<void> KeywordsCubit::refreshDashboard() {
   emit(state().copyWith({.dashboard = dashboard.value(),
                          .dashboardStale = stale,
                          .dashboardFromCache = false,
+                         .dashboardPeriodDays = periodDaysOf(from, to),
                          .clearDashboardError = true}));
 }
 

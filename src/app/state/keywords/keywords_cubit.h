@@ -76,6 +76,10 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Completes when the first page load has ended.
   Task<void> loadFor(MarketContextBo context, std::optional<Instant> fromUtc, PortfolioItemBo item,
                      std::optional<Instant> toUtc, std::optional<QList<MarketContextBo>> itemContexts = std::nullopt);
+  // The app shown has no market loaded (its load runs or failed): the market of the last loadFor
+  // is forgotten with everything shown of it, and every answer still due for it is dropped, so
+  // nothing of it stays on screen or can be written to. The next loadFor starts afresh.
+  void reset();
   // The page shown again, keeping what is on screen meanwhile, and the user's tags with it (a
   // failed tag request keeps the list shown); nothing before the first loadFor.
   Task<void> refresh();

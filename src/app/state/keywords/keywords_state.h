@@ -57,6 +57,10 @@ struct KeywordsState {
   bool stale = false;               // an expired cached copy, or rows kept after a failed reload
   bool dashboardStale = false;      // expired cached copy, or older than a measurement on the page
   bool dashboardFromCache = false;  // read from the cache and not yet replaced by the network's
+  // Days of the period selected, and of the period the dashboard shown was asked for (none when
+  // not known: a copy from the cache before any answer of the network).
+  std::optional<int> periodDays{};
+  std::optional<int> dashboardPeriodDays{};
   KeywordBatchStatus batchStatus = KeywordBatchStatus::idle;
   KeywordOperationStatus opportunityCheckStatus = KeywordOperationStatus::idle;
   std::optional<BatchKeywordResultBo> batchResult{};
@@ -83,6 +87,10 @@ struct KeywordsState {
 
   // A page is shown and it has rows.
   bool hasData() const { return page && !page->items.isEmpty(); }
+  // The figures shown were made for another period than the one selected.
+  bool dashboardOfAnotherPeriod() const {
+    return dashboard && periodDays && dashboardPeriodDays && *periodDays != *dashboardPeriodDays;
+  }
 
   // New values for some fields: an absent value keeps the field, and each clear flag wins over a
   // value given for the same field in the same call.
@@ -97,6 +105,8 @@ struct KeywordsState {
     std::optional<bool> stale = {};
     std::optional<bool> dashboardStale = {};
     std::optional<bool> dashboardFromCache = {};
+    std::optional<int> periodDays = {};
+    std::optional<int> dashboardPeriodDays = {};  // with a dashboard; clearing it clears this too
     std::optional<KeywordBatchStatus> batchStatus = {};
     std::optional<KeywordOperationStatus> opportunityCheckStatus = {};
     std::optional<BatchKeywordResultBo> batchResult = {};

@@ -2,6 +2,7 @@
 #include "state/keywords/keywords_transitions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -45,6 +46,37 @@ KeywordsState contextLoadStarted(const KeywordsState& state, const QString& cont
                          .clearDashboardError = true});
 }
 
+std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc) {
+  if (!fromUtc || !toUtc) return std::nullopt;
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(*toUtc - *fromUtc).count();
+  // A period ends at the moment it was chosen: its length in whole days, rounded, plus its last day.
+  return int((hours + 12) / 24) + 1;
+}
+
+KeywordsState marketForgotten(const KeywordsState& state) {
+  KeywordsState next = state.copyWith({.status = KeywordsLoadStatus::initial,
+                                       .pageNumber = 1,
+                                       .stale = false,
+                                       .dashboardStale = false,
+                                       .dashboardFromCache = false,
+                                       .batchStatus = KeywordBatchStatus::idle,
+                                       .opportunityCheckStatus = KeywordOperationStatus::idle,
+                                       .destinations = QList<MarketContextBo>{},
+                                       .operationStatus = KeywordOperationStatus::idle,
+                                       .updateStatus = DashboardUpdateStatus::idle,
+                                       .clearPage = true,
+                                       .clearDashboard = true,
+                                       .clearError = true,
+                                       .clearDashboardError = true,
+                                       .clearOperationMessage = true,
+                                       .clearSelection = true,
+                                       .clearMigration = true,
+                                       .clearUpdateJob = true});
+  next.contextUuid.reset();
+  next.batchResult.reset();
+  return next;
+}
+
 KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached) {
   return state.copyWith(
       {.dashboard = cached.dashboard, .dashboardStale = cached.stale, .dashboardFromCache = true});
@@ -81,6 +113,7 @@ KeywordsState pageArrived(const KeywordsState& state, const PageBo<TrackedKeywor
       .page = page,
       .pageNumber = pageNumber,
       .stale = false,
+      .periodDays = dashboard.periodDays,
       .dashboardError = dashboard.error,
       .clearError = true,
       .clearDashboardError = !dashboard.error,
@@ -89,6 +122,7 @@ KeywordsState pageArrived(const KeywordsState& state, const PageBo<TrackedKeywor
     changes.dashboard = dashboard.dashboard;
     changes.dashboardStale = dashboardOlderThanPage(*dashboard.dashboard, page);
     changes.dashboardFromCache = false;
+    changes.dashboardPeriodDays = dashboard.periodDays;
   }
   return state.copyWith(changes);
 }
@@ -98,6 +132,8 @@ KeywordsState pageFailed(const KeywordsState& state, const AppError& error, cons
   return state.copyWith({.status = rowsShown ? KeywordsLoadStatus::offline : KeywordsLoadStatus::error,
                          .dashboard = dashboard.dashboard,
                          .stale = rowsShown,
+                         .periodDays = dashboard.periodDays,
+                         .dashboardPeriodDays = dashboard.dashboard ? dashboard.periodDays : std::nullopt,
                          .error = error,
                          .dashboardError = dashboard.error});
 }

@@ -40,7 +40,15 @@ KeywordsState initialKeywordsState(const std::optional<QString>& storedOrdering,
 struct KeywordDashboardOutcome {
   std::optional<KeywordDashboardBo> dashboard{};
   std::optional<AppError> error{};
+  std::optional<int> periodDays{};  // of the load: the period selected when it started
 };
+
+// The days a period covers, counting its first and last day; none without both ends.
+std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc);
+
+// The app shown has no market loaded: nothing of the market shown before stays, neither its
+// rows, figures, selection, job nor operations; the query, layout and tags are kept.
+KeywordsState marketForgotten(const KeywordsState& state);
 
 // A load for another market context starts: nothing of the previous context stays shown.
 KeywordsState contextLoadStarted(const KeywordsState& state, const QString& contextUuid, int page);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -47,6 +48,7 @@ Task<void> AppContextCubit::loadFor(PortfolioItemBo item) {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_generation.next();
   m_item = item;
+  m_failedActivation.reset();
   const AppDateRange range = state().fromUtc && state().toUtc
                                  ? AppDateRange{*state().fromUtc, *state().toUtc}
                                  : presetRange(AppDatePreset::thirtyDays, m_clock.now());
@@ -113,6 +115,7 @@ Task<void> AppContextCubit::activate(Generation::Ticket ticket, QList<MarketCont
   if (!self || isClosed() || !m_generation.isCurrent(ticket)) co_return;
 
   if (selected.isFailure()) {
+    m_failedActivation = chosen;
     emit(state().copyWith({.status = AppContextStatus::error,
                            .contexts = contexts,
                            .error = selected.error(),
@@ -140,8 +143,33 @@ Task<void> AppContextCubit::selectContext(QString uuid) {
   const MarketContextBo chosen = *found;
   const QList<MarketContextBo> listed = contexts;
   const Generation::Ticket ticket = m_generation.next();
+  m_failedActivation.reset();
   emit(state().copyWith({.status = AppContextStatus::loading, .clearActive = true, .clearError = true}));
   co_await activate(ticket, listed, chosen);
+}
+
+Task<void> AppContextCubit::select(PortfolioItemBo item) {
+  if (isClosed()) co_return;
+  const AppContextState& shown = state();
+  const bool failed = shown.status == AppContextStatus::error || shown.status == AppContextStatus::initial;
+  if (shown.ownerItemUuid == item.uuid && !failed) co_return;
+  Task<void> loading = loadFor(std::move(item));
+  co_await std::move(loading);
+}
+
+Task<void> AppContextCubit::retry() {
+  if (isClosed() || state().status != AppContextStatus::error || !m_item) co_return;
+  if (m_failedActivation) {
+    const MarketContextBo chosen = *std::exchange(m_failedActivation, std::nullopt);
+    const QList<MarketContextBo> listed = state().contexts;
+    const Generation::Ticket ticket = m_generation.next();
+    emit(state().copyWith({.status = AppContextStatus::loading, .clearActive = true, .clearError = true}));
+    Task<void> activating = activate(ticket, listed, chosen);
+    co_await std::move(activating);
+    co_return;
+  }
+  Task<void> loading = loadFor(*m_item);
+  co_await std::move(loading);
 }
 
 void AppContextCubit::selectPreset(AppDatePreset preset) {

@@ -35,6 +35,12 @@ class AppContextCubit final : public Cubit<AppContextState> {
   // item's remembered context when it is still enabled, else the enabled one selected most
   // recently. The period is kept; the first load sets the 30-day period.
   Task<void> loadFor(PortfolioItemBo item);
+  // The item the workspace selected: loads its contexts unless they are the ones loaded or
+  // loading now. Choosing the item again after its load or activation failed loads it again.
+  Task<void> select(PortfolioItemBo item);
+  // After a failure, the operation that failed again: the activation of the context the user or
+  // the load chose, or the whole load of the item. Nothing unless the state shows a failure.
+  Task<void> retry();
   // Activates another loaded, enabled context; nothing for the active, an unknown or a disabled one.
   Task<void> selectContext(QString uuid);
   // The preset with its period ending now.
@@ -64,6 +70,8 @@ class AppContextCubit final : public Cubit<AppContextState> {
   const Clock& m_clock;
   Generation m_generation;
   std::optional<PortfolioItemBo> m_item;
+  // The context whose activation failed last; none once another operation starts.
+  std::optional<MarketContextBo> m_failedActivation;
 };
 
 }  // namespace qv

@@ -79,6 +79,13 @@ Task<void> AppOverviewCubit::refresh() {
   co_await std::move(loading);
 }
 
+void AppOverviewCubit::reset() {
+  if (isClosed() || (!m_context && !m_item && state() == AppOverviewState())) return;
+  m_context.reset();
+  m_item.reset();
+  emit(AppOverviewState());
+}
+
 void AppOverviewCubit::close() {
   if (isClosed()) return;
   m_generation.next();

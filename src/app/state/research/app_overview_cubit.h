@@ -54,6 +54,9 @@ class AppOverviewCubit final : public Cubit<AppOverviewState> {
   Task<void> loadFor(MarketContextBo context, PortfolioItemBo item);
   // `loadFor` again with the last context and item; nothing before the first `loadFor`.
   Task<void> refresh();
+  // The app shown has no market loaded: the last context and item are forgotten and the state
+  // shows nothing of them. A running job goes on (only `close()` ends it) but is not shown.
+  void reset();
   // Ends the running job's wait at once and drops every later answer.
   void close() override;
 

@@ -386,6 +386,8 @@ void HomePage::onPortfolioSelection(const PortfolioState& state) {
                               .tab = route.tab,
                               .settingsSection = SettingsSectionBo::general});
   }
+  // Only a new selection loads here: this runs again on other changes of the portfolio, which must
+  // not repeat a failed load. Choosing the app again does (selectPortfolioItem).
   if (m_appContext && m_appContext->state().ownerItemUuid != selected->uuid) {
     detach(m_appContext->loadFor(*selected));
   }
@@ -395,7 +397,19 @@ void HomePage::onAppContextChanged(const AppContextState& state) {
   if (!m_shellCubit || !m_portfolio) return;
   const std::optional<WorkspaceLoadRequest> request =
       workspaceLoadRequest(m_shellCubit->state().route, state, m_portfolio->state().selectedItem());
-  if (request) runLoadFanOut(*request);
+  if (request) {
+    runLoadFanOut(*request);
+  } else if (!state.active) {
+    // No market is loaded for the app the header names: nothing may go on showing, or writing
+    // to, the market shown before.
+    forgetMarket();
+  }
+}
+
+void HomePage::forgetMarket() {
+  if (m_overview) m_overview->reset();
+  if (m_keywords) m_keywords->reset();
+  if (m_insights) m_insights->reset();
 }
 
 void HomePage::runLoadFanOut(const WorkspaceLoadRequest& request) {
@@ -586,7 +600,11 @@ QString keywordsAddedText(const BatchKeywordResultBo& result) {
 
 Task<void> HomePage::showKeywordBatchDialog() {
   if (m_keywordBatchOpen) co_return;
-  const std::optional<MarketContextBo> context = m_appContext ? m_appContext->state().active : std::nullopt;
+  // Only the market of the app the screen names: contexts kept from the app selected before are
+  // not it.
+  const std::optional<PortfolioItemBo> selected = m_portfolio ? m_portfolio->state().selectedItem() : std::nullopt;
+  std::optional<MarketContextBo> context = m_appContext ? m_appContext->state().active : std::nullopt;
+  if (context && selected && m_appContext->state().ownerItemUuid != selected->uuid) context.reset();
   if (!context) {
     // Still loading: the user waits; loaded without a market (or failed): one must be chosen.
     const bool loading = m_appContext && m_appContext->state().status == AppContextStatus::loading;
@@ -673,7 +691,10 @@ void HomePage::openDataPortabilityDialog() {
   DataPortabilityDialog::Params params{
       .app = *item,
       .contextUuid = contexts.active->uuid,
-      .selectedKeywordIds = keywords ? keywords->state().selectedIds : QStringList(),
+      // Rows selected in the table of this very market only.
+      .selectedKeywordIds = keywords && keywords->state().contextUuid == contexts.active->uuid
+                                ? keywords->state().selectedIds
+                                : QStringList(),
       .onChanged = dataChangeReload(this),
       .onClose = {}};
   detach(m_overlayHost->showModal<bool>(

@@ -180,6 +180,8 @@ class HomePage final : public QWidget {
   void onExperienceState(const ExperienceState& state);
   // The loads that follow a context or period change, in their order; none is awaited.
   void runLoadFanOut(const WorkspaceLoadRequest& request);
+  // The feature holders forget the market they showed: the selected app has none loaded.
+  void forgetMarket();
 
   // Resumes the write held back in demo mode by the feature it was. Writes made on the selected
   // app's market (adding or copying keywords, its data) wait until that market has loaded.

@@ -225,8 +225,8 @@ void HomePage::selectPortfolioItem(const QString& uuid) {
                             .tab = m_shellCubit->state().route.tab,
                             .settingsSection = SettingsSectionBo::general});
   const std::optional<PortfolioItemBo> selected = m_portfolio->state().selectedItem();
-  if (selected && m_appContext && m_appContext->state().ownerItemUuid != selected->uuid)
-    detach(m_appContext->loadFor(*selected));
+  // The same app chosen again after its markets failed to load loads them again.
+  if (selected && m_appContext) detach(m_appContext->select(*selected));
 }
 
 void HomePage::showWorkspaceMenu() {

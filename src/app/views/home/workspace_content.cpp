@@ -71,6 +71,24 @@ AsyncStatePanel::Params monetizationPanel(const PortfolioItemBo& item) {
           .variant = AsyncStatePanelVariant::card};
 }
 
+// The pane of a market-dependent tab while the item has no active market: what its contexts'
+// load says, and after a failure the retry of what failed.
+AsyncStatePanel::Params marketStatePanel(const AppContextState& contexts, const QString& errorMessage,
+                                         std::function<void()> retry) {
+  const MarketStatePane pane = marketStatePane(contexts, errorMessage);
+  AsyncStatePanel::Params params{.title = pane.title, .message = pane.message, .variant = AsyncStatePanelVariant::card};
+  switch (pane.kind) {
+    case MarketStatePane::Kind::loading: params.state = QvAsyncState::loading; break;
+    case MarketStatePane::Kind::empty: params.state = QvAsyncState::empty; break;
+    case MarketStatePane::Kind::error:
+      params.state = QvAsyncState::error;
+      params.action = QvAction::retry();
+      params.onAction = std::move(retry);
+      break;
+  }
+  return params;
+}
+
 AsyncStatePanel::Params storeListingPanel(bool loading) {
   return {.state = loading ? QvAsyncState::loading : QvAsyncState::empty,
           .title = loading ? QStringLiteral("Cargando mercado") : QStringLiteral("Selecciona un mercado"),
@@ -336,7 +354,7 @@ void WorkspaceContent::updateAppView(const PortfolioItemBo& item) {
     m_appColumn->insertWidget(0, m_header);
   }
 
-  const WorkspacePaneKind kind = workspacePaneKind(tab, m_params.appContext);
+  const WorkspacePaneKind kind = workspacePaneKind(tab, m_params.appContext, item.uuid);
   if (m_paneKind != kind) {
     m_paneKind = kind;
     if (m_pane) {
@@ -372,6 +390,11 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
     return viewport;
   };
   switch (kind) {
+    case WorkspacePaneKind::marketState: {
+      auto* panel = new AsyncStatePanel(marketStatePanel(m_params.appContext, {}, {}));
+      panel->setObjectName(QStringLiteral("marketStatePanel"));
+      return workspaceContentPadded(panel, view, Qt::AlignTop);
+    }
     case WorkspacePaneKind::keywordDashboard:
       // Only the normal mode has the keyword table.
       if (lookup<KeywordsCubit>(view)) return workspaceContentPadded(new KeywordDashboard(keywordDashboardParams(item), view), view);
@@ -427,6 +450,15 @@ QWidget* WorkspaceContent::buildPane(WorkspacePaneKind kind, const PortfolioItem
 void WorkspaceContent::updatePane(const PortfolioItemBo& item) {
   if (!m_paneKind || !m_pane) return;
   switch (*m_paneKind) {
+    case WorkspacePaneKind::marketState:
+      if (auto* panel = m_pane->findChild<AsyncStatePanel*>(QStringLiteral("marketStatePanel"))) {
+        const std::optional<AppError>& error = m_params.appContext.error;
+        const QPointer<AppContextCubit> contexts = m_appContextCubit;
+        panel->setParams(marketStatePanel(m_params.appContext, error ? localizedError(this, *error) : QString(), [contexts] {
+          if (contexts) detach(contexts->retry());
+        }));
+      }
+      return;
     case WorkspacePaneKind::keywordDashboard:
       if (auto* dashboard = m_pane->findChild<KeywordDashboard*>()) {
         dashboard->setParams(keywordDashboardParams(item));
@@ -505,6 +537,11 @@ void WorkspaceContent::showTab(DesktopTabBo tab) {
 
 void WorkspaceContent::refreshShownTab() {
   const std::optional<DesktopTabBo> tab = shownTab();
+  // A tab that stands over its market's failure renews that market first.
+  if (m_paneKind == WorkspacePaneKind::marketState && m_appContextCubit) {
+    detach(m_appContextCubit->retry());
+    return;
+  }
   if (tab == DesktopTabBo::overview) {
     if (AppOverviewCubit* overview = lookup<AppOverviewCubit>(this)) detach(overview->refresh());
   } else if (tab == DesktopTabBo::keywords) {

@@ -38,26 +38,53 @@ DesktopTabBo effectiveTab(const PortfolioItemBo& item, DesktopTabBo routeTab) {
   }
 }
 
-WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextState& contexts) {
+bool hasMarketFor(const AppContextState& contexts, const QString& itemUuid) {
+  return contexts.active && contexts.ownerItemUuid == itemUuid;
+}
+
+WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextState& contexts, const QString& itemUuid) {
+  const bool market = hasMarketFor(contexts, itemUuid);
   switch (effective) {
     case DesktopTabBo::keywords:
-      return WorkspacePaneKind::keywordDashboard;
+      return market ? WorkspacePaneKind::keywordDashboard : WorkspacePaneKind::marketState;
     case DesktopTabBo::rankings:
     case DesktopTabBo::competitors:
     case DesktopTabBo::ratings:
-      return WorkspacePaneKind::marketInsights;
+      return market ? WorkspacePaneKind::marketInsights : WorkspacePaneKind::marketState;
     case DesktopTabBo::overview:
-      return WorkspacePaneKind::overview;
+      return market ? WorkspacePaneKind::overview : WorkspacePaneKind::marketState;
     case DesktopTabBo::summary:
       return WorkspacePaneKind::summary;
     case DesktopTabBo::appStore:
-      if (contexts.active) return WorkspacePaneKind::metadataWorkspace;
+      if (market) return WorkspacePaneKind::metadataWorkspace;
+      if (contexts.ownerItemUuid == itemUuid && contexts.status == AppContextStatus::error)
+        return WorkspacePaneKind::marketState;
       return contexts.status == AppContextStatus::loading ? WorkspacePaneKind::storeListingLoading
                                                           : WorkspacePaneKind::storeListingEmpty;
     case DesktopTabBo::monetization:
       return WorkspacePaneKind::monetization;
   }
   return WorkspacePaneKind::overview;
+}
+
+MarketStatePane marketStatePane(const AppContextState& contexts, const QString& errorMessage) {
+  switch (contexts.status) {
+    case AppContextStatus::error:
+      return {.kind = MarketStatePane::Kind::error,
+              .title = QStringLiteral("No se pudo cargar el mercado"),
+              .message = errorMessage.isEmpty() ? QStringLiteral("Inténtalo de nuevo.") : errorMessage};
+    case AppContextStatus::empty:
+      return {.kind = MarketStatePane::Kind::empty,
+              .title = QStringLiteral("Selecciona un mercado"),
+              .message = QStringLiteral("Añade un mercado desde la cabecera para ver los datos de la app.")};
+    case AppContextStatus::initial:
+    case AppContextStatus::loading:
+    case AppContextStatus::loaded:
+      break;
+  }
+  return {.kind = MarketStatePane::Kind::loading,
+          .title = QStringLiteral("Cargando mercado"),
+          .message = QStringLiteral("Los datos estarán disponibles al cargar el contexto de la app.")};
 }
 
 bool isReadOnlyItem(const PortfolioItemBo& item) { return item.paused || item.isBanned; }

@@ -34,8 +34,12 @@ WorkspaceContentKind workspaceContentKind(const DesktopRouteBo& route, const Por
 // so those show its keywords. A tracked app shows the route's tab.
 DesktopTabBo effectiveTab(const PortfolioItemBo& item, DesktopTabBo routeTab);
 
-// The pane below the app header for the tab shown.
+// The pane below the app header for the tab shown. The tabs that show a market's data (keywords,
+// insights, overview, store listing) show the market's own state instead while the selected
+// item has no active market: loading, failed (with its retry) or none, never the data of the
+// app or market shown before.
 enum class WorkspacePaneKind {
+  marketState,  // the selected item's market contexts load, failed, or none is active
   keywordDashboard,
   marketInsights,  // rankings, competitors and ratings
   overview,
@@ -45,7 +49,20 @@ enum class WorkspacePaneKind {
   metadataWorkspace,
   monetization,
 };
-WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextState& contexts);
+WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextState& contexts, const QString& itemUuid);
+
+// The active market of the contexts when they are the item's.
+bool hasMarketFor(const AppContextState& contexts, const QString& itemUuid);
+
+// What the market-state pane says for the contexts' status (loading, failed or without a market)
+// with the message of the failure; the retry is the caller's.
+struct MarketStatePane {
+  enum class Kind { loading, error, empty } kind = Kind::loading;
+  QString title;
+  QString message;
+  bool operator==(const MarketStatePane&) const = default;
+};
+MarketStatePane marketStatePane(const AppContextState& contexts, const QString& errorMessage);
 
 // Paused apps and apps the store no longer returns are shown, never changed or refreshed.
 bool isReadOnlyItem(const PortfolioItemBo& item);

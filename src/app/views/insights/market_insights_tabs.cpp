@@ -411,6 +411,21 @@ void MarketInsightsPage::addToPortfolio(CompetitorInsightBo competitor, QString 
 // --- ratings ---
 
 QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
+  if (!state.ratings && state.ratingsError && state.ratingSearch.isEmpty()) {
+    const QPointer<MarketInsightsCubit> cubit = m_cubit;
+    auto* failed = new AsyncStatePanel({.state = QvAsyncState::error,
+                                        .title = QStringLiteral("No se pudieron cargar los ratings"),
+                                        .message = state.ratingsError->message(),
+                                        .action = QvAction::retry(),
+                                        .variant = AsyncStatePanelVariant::card,
+                                        .onAction =
+                                            [cubit] {
+                                              if (cubit) detach(cubit->loadRatings({}));
+                                            }},
+                                       this);
+    failed->setObjectName(QStringLiteral("ratingsLoadError"));
+    return failed;
+  }
   if (!state.ratings || state.ratings->stores.items.isEmpty()) {
     // A search that matches nothing keeps its field, so the user can change or clear it.
     const bool searching = !state.ratingSearch.isEmpty();

@@ -167,6 +167,12 @@ Kpis::Kpis(const KeywordsState& state, QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // Over the figures it is about: they were made for another period than the one selected.
+  m_periodNotice = new Notice(KeywordDashboard::staleRowsNotice(), this);
+  m_periodNotice->setObjectName(QStringLiteral("keyword-kpi-period-notice"));
+  m_periodNotice->setToolTip(QStringLiteral("Los indicadores son de otro periodo."));
+  column->addWidget(m_periodNotice);
+  column->addSpacing(8);
   m_row = new CardRow(this);
   for (int i = 0; i < 3; ++i) {
     auto* card = new KpiCard({.model = {}}, m_row);
@@ -222,6 +228,7 @@ void Kpis::setState(const KeywordsState& state) {
     m_generated->setText(generatedText(state.dashboard->generatedAt));
   }
   m_retry->setVisible(state.dashboardError.has_value());
+  m_periodNotice->setVisible(state.dashboardOfAnotherPeriod());
 }
 
 // --- KeywordDashboard ---
@@ -240,10 +247,14 @@ int KeywordDashboard::tableHeight(int available) {
 QStringList KeywordDashboard::notices(const KeywordsState& state, bool paused) {
   QStringList lines;
   if (paused) lines << QStringLiteral("La app está pausada. Los datos no se actualizarán.");
-  if (state.stale || state.status == KeywordsLoadStatus::offline)
-    lines << QStringLiteral("Mostrando la última copia guardada.");
+  if (state.stale || state.status == KeywordsLoadStatus::offline) lines << staleRowsNotice();
   if (state.dashboardStale) lines << QStringLiteral("Los indicadores son anteriores a algunos datos de la tabla.");
   return lines;
+}
+
+const QString& KeywordDashboard::staleRowsNotice() {
+  static const QString text = QStringLiteral("Mostrando la última copia guardada.");
+  return text;
 }
 
 KeywordsState KeywordDashboard::tableState(const KeywordsState& state, const PortfolioItemBo& item) {
@@ -301,6 +312,7 @@ QList<QWidget*> KeywordDashboard::noticeWidgets() const {
   if (!m_noticeColumn) return shown;
   for (int i = 0; i < m_noticeColumn->count(); ++i)
     if (QWidget* widget = m_noticeColumn->itemAt(i)->widget()) shown << widget;
+  if (m_tableNotice && !m_tableNotice->isHidden()) shown << m_tableNotice;
   return shown;
 }
 
@@ -372,6 +384,10 @@ void KeywordDashboard::buildPage() {
   m_bulkBar->hide();
   cardColumn->addWidget(m_bulkBar);
   cardColumn->addWidget(new QvDivider({}, card));
+  m_tableNotice = new Notice(staleRowsNotice(), card);
+  m_tableNotice->setObjectName(QStringLiteral("keyword-table-stale-notice"));
+  m_tableNotice->hide();
+  cardColumn->addWidget(m_tableNotice);
   m_table = new KeywordTable({.state = {}}, card);
   cardColumn->addWidget(m_table);
   // Rows that just arrived (keywords added, another page) are brought into the tab's view too,
@@ -412,7 +428,8 @@ QWidget* KeywordDashboard::buildToolbar(QWidget* card) {
 
 void KeywordDashboard::renderPage(const KeywordsState& state) {
   // Notices are a few lines of text: built again when they change.
-  const QStringList lines = notices(state, m_params.paused);
+  QStringList lines = notices(state, m_params.paused);
+  m_tableNotice->setVisible(lines.removeAll(staleRowsNotice()) > 0);
   if (lines != m_noticeLines) {
     m_noticeLines = lines;
     while (QLayoutItem* item = m_noticeColumn->takeAt(0)) {

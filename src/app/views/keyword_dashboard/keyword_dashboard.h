@@ -63,10 +63,14 @@ class Kpis final : public QWidget {
   QLabel* generatedLabel() const { return m_generated; }
   // Hidden without a dashboard failure.
   QvButton* retryButton() const { return m_retry; }
+  // The stale notice over figures made for another period than the one selected; hidden
+  // otherwise.
+  QWidget* periodNotice() const { return m_periodNotice; }
 
  private:
   class CardRow;
 
+  QWidget* m_periodNotice = nullptr;
   CardRow* m_row = nullptr;
   QList<KpiCard*> m_cards;
   KeywordVolumeChart* m_volume = nullptr;
@@ -96,8 +100,11 @@ class KeywordDashboard final : public QWidget {
   static constexpr int kMaxTableHeight = 800;
   // The room the tab has minus 300, kept between 240 and 800.
   static int tableHeight(int available);
-  // The status lines above the header, in order.
+  // The status lines, in order. The line of rows kept after a failed reload stands in the table's
+  // card, right above the rows it is about, so it is seen while the table is; the others stand
+  // above the header.
   static QStringList notices(const KeywordsState& state, bool paused);
+  static const QString& staleRowsNotice();
   // The state the table is given: a temporary app has no rank, change or trend columns.
   static KeywordsState tableState(const KeywordsState& state, const PortfolioItemBo& item);
 
@@ -118,7 +125,10 @@ class KeywordDashboard final : public QWidget {
   QWidget* bulkBar() const { return m_bulkBar; }
   // The field the shortcut focuses, null when the toolbar has none.
   QWidget* searchField() const;
+  // The notices above the header, then the table card's line when shown.
   QList<QWidget*> noticeWidgets() const;
+  // The stale rows' line in the table's card; null until a page is shown.
+  QWidget* tableNotice() const { return m_tableNotice; }
 
   // Ctrl+F or Cmd+F without Shift or Alt, while the tab is on screen and no dialog covers it:
   // focuses the search field and reports the key as handled.
@@ -149,6 +159,7 @@ class KeywordDashboard final : public QWidget {
   QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_noticeColumn = nullptr;
   QStringList m_noticeLines;
+  QWidget* m_tableNotice = nullptr;  // the stale rows' line in the table's card
   QWidget* m_researchNotice = nullptr;
   Kpis* m_kpis = nullptr;
   QWidget* m_toolbar = nullptr;
