@@ -430,6 +430,7 @@ TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOver
   ASSERT_TRUE(form->currentNote());
   EXPECT_EQ(form->currentNote()->toPlainText(), onServer.note);
   EXPECT_TRUE(form->currentNote()->isReadOnly());
+  EXPECT_GE(form->currentNote()->height(), 2 * form->currentNote()->fontMetrics().lineSpacing()) << "both lines";
   EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("keyword-note-changed-heading"))->text(),
             "La nota cambió después de que escribieras tu texto. Ahora dice:");
   shoot("note_dialog_changed_since_typed");

@@ -17,6 +17,7 @@
 #include "views/keyword_dashboard/keyword_competitor_drawer.h"
 #include "views/navigation/view_scope.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QFrame>
@@ -27,6 +28,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace qv {
@@ -461,16 +463,21 @@ QWidget* KeywordNoteForm::changedNotice(const KeywordNoteBase& now) {
     m_current->setObjectName(QStringLiteral("keyword-note-current"));
     m_current->setReadOnly(true);
     m_current->setFrameShape(QFrame::NoFrame);
-    m_current->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    m_current->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px; }"));
     m_current->setFocusPolicy(Qt::ClickFocus);
+    m_current->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_current->verticalScrollBar()->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
     m_current->setPlainText(current);
-    const int lineHeight = m_current->fontMetrics().lineSpacing();
-    const int frame = 2 * int(m_current->document()->documentMargin()) + 2;
-    const int lines = std::clamp(int(m_current->document()->blockCount()), 1, kKeywordNoteCurrentMaxLines);
-    m_current->setMinimumHeight(lineHeight + frame);
-    m_current->setMaximumHeight(kKeywordNoteCurrentMaxLines * lineHeight + frame);
-    m_current->setFixedHeight(lines * lineHeight + frame);
+    m_current->document()->setDocumentMargin(0);
+    // As high as its wrapped lines, up to a few: the plain-text layout counts its size in lines.
+    QPlainTextEdit* shown = m_current;
+    const auto fit = [shown](const QSizeF& size) {
+      const int lines = std::clamp(int(std::ceil(size.height())), 1, kKeywordNoteCurrentMaxLines);
+      shown->setFixedHeight(lines * shown->fontMetrics().lineSpacing() + 4);
+    };
+    connect(m_current->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_current,
+            fit);
+    fit(m_current->document()->documentLayout()->documentSize());
     texts->addWidget(m_current);
   }
   QLabel* choice = createQvTextLabel(
