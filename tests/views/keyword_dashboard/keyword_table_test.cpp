@@ -66,6 +66,24 @@ class KeywordTableTest : public KeywordDashboardFixture {
     settle();
   }
   QStringList selected() const { return cubit->state().selectedIds; }
+  // The server's one row, as the test changes it: a note change naming an older version than
+  // its own is refused, an accepted one moves the version on by a second.
+  void serveOneRowByVersion() {
+    onServer = tableRows(1).first();
+    onServer.updatedAt = kKeywordsNoon;
+    research->keywordsAnswer = [this](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+      return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
+    };
+    research->noteAnswer = [this](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+      if (research->noteExpectedAt != onServer.updatedAt)
+        return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
+      onServer.note = note;
+      onServer.updatedAt += std::chrono::seconds(1);
+      return Success{onServer};
+    };
+  }
+
+  TrackedKeywordBo onServer;
 };
 
 // The first and last columns of `area` where something darker than the card's white is painted,
@@ -343,19 +361,7 @@ TEST_F(KeywordTableTest, theNoteDialogSavesOnlyThroughGuardarAndKeepsToItsLimit)
 }
 
 TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDialogIsRefusedAndStaysShown) {
-  // The server's row; a note change naming an older version than its own is refused.
-  TrackedKeywordBo onServer = tableRows(1).first();
-  onServer.updatedAt = kKeywordsNoon;
-  research->keywordsAnswer = [&](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
-    return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
-  };
-  research->noteAnswer = [&](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
-    if (research->noteExpectedAt != onServer.updatedAt)
-      return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
-    onServer.note = note;
-    onServer.updatedAt += std::chrono::seconds(1);
-    return Success{onServer};
-  };
+  serveOneRowByVersion();
   showDashboard();
   load();
   QPointer<QvModalPresenter> presenter;
@@ -386,18 +392,7 @@ TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDial
 
 TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOverItOnlyFromThere) {
   cubit->setDraftStore(std::make_shared<DraftStore>(std::make_shared<MemoryLocalCacheService>(env.clock), env.clock));
-  TrackedKeywordBo onServer = tableRows(1).first();
-  onServer.updatedAt = kKeywordsNoon;
-  research->keywordsAnswer = [&](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
-    return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
-  };
-  research->noteAnswer = [&](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
-    if (research->noteExpectedAt != onServer.updatedAt)
-      return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
-    onServer.note = note;
-    onServer.updatedAt += std::chrono::seconds(1);
-    return Success{onServer};
-  };
+  serveOneRowByVersion();
   showDashboard();
   load();
   const auto openNote = [&] {
