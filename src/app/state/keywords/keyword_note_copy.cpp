@@ -11,6 +11,12 @@ bool sameKeywordNote(const KeywordNoteBase& a, const KeywordNoteBase& b) {
   return a.note.value_or(QString()) == b.note.value_or(QString());
 }
 
+KeywordNoteBase noteBaseOf(const TrackedKeywordBo& row) { return {.version = row.updatedAt, .note = row.note}; }
+
+KeptKeywordNote keptKeywordNote(const QString& text, const std::optional<QString>& record) {
+  return {.text = text, .typedOver = record ? decodeKeywordNoteBase(*record, text) : std::nullopt};
+}
+
 KeywordNoteOpening keywordNoteOpening(const KeywordNoteBase& row, const std::optional<KeptKeywordNote>& kept) {
   if (!kept) return {.text = row.note.value_or(QString()), .saveOver = row, .keepOver = row};
   KeywordNoteOpening opening{.text = kept->text, .fromCopy = true, .saveOver = row, .keepOver = row};

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "entities/research/tracked_keyword_bo.h"
 
 #include <QString>
 
@@ -26,6 +27,8 @@ struct KeywordNoteBase {
 
 // Whether the two bases carry the same note (an empty note is none).
 bool sameKeywordNote(const KeywordNoteBase& a, const KeywordNoteBase& b);
+// A row as the server sent it.
+KeywordNoteBase noteBaseOf(const TrackedKeywordBo& row);
 
 struct KeptKeywordNote {
   QString text;
@@ -48,6 +51,9 @@ struct KeywordNoteOpening {
   // change shown but not answered is still to be answered at the next opening.
   std::optional<KeywordNoteBase> keepOver{};
 };
+
+// A kept text with the record stored beside it (none: no record).
+KeptKeywordNote keptKeywordNote(const QString& text, const std::optional<QString>& record);
 
 // `row`: the base of the row the editor opens on; `kept`: the copy kept for it, if any.
 KeywordNoteOpening keywordNoteOpening(const KeywordNoteBase& row, const std::optional<KeptKeywordNote>& kept);

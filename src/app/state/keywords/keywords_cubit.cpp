@@ -390,8 +390,7 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
       [research, keywordUuid, favorite = !before] { return research->updateKeywordFavorite(keywordUuid, favorite); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
-  if (stored.isSuccess() && leftOver &&
-      sameKeywordNote(*leftOver, KeywordNoteBase{.version = stored.value().updatedAt, .note = stored.value().note}))
+  if (stored.isSuccess() && leftOver && sameKeywordNote(*leftOver, noteBaseOf(stored.value())))
     rememberOwnRowWrite(keywordUuid, leftOver->version, stored.value().updatedAt);
   const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
   if (stored.isSuccess()) {
@@ -411,7 +410,7 @@ void KeywordsCubit::showAnsweredRow(const TrackedKeywordBo& answer, const Pendin
                                     KeywordsState::Changes changes) {
   // What a note stands over is a fact about the server, true whether or not the row is shown.
   if (waiting) {
-    m_localNoteBases.insert(answer.uuid, KeywordNoteBase{.version = answer.updatedAt, .note = answer.note});
+    m_localNoteBases.insert(answer.uuid, noteBaseOf(answer));
   } else {
     m_localNoteBases.remove(answer.uuid);
   }
@@ -421,7 +420,7 @@ void KeywordsCubit::showAnsweredRow(const TrackedKeywordBo& answer, const Pendin
 KeywordNoteBase KeywordsCubit::noteBase(const TrackedKeywordBo& row) const {
   const auto local = m_localNoteBases.constFind(row.uuid);
   if (local != m_localNoteBases.cend() && local->version == row.updatedAt) return *local;
-  return {.version = row.updatedAt, .note = row.note};
+  return noteBaseOf(row);
 }
 
 Task<KeywordNoteOpening> KeywordsCubit::openNote(TrackedKeywordBo row) {
@@ -526,7 +525,7 @@ Task<std::optional<KeptKeywordNote>> KeywordsCubit::unsavedNote(QString keywordU
   const std::optional<QString> text = co_await std::move(readingText);
   const std::optional<QString> base = co_await std::move(readingBase);
   if (!text) co_return std::nullopt;
-  co_return KeptKeywordNote{.text = *text, .typedOver = base ? decodeKeywordNoteBase(*base, *text) : std::nullopt};
+  co_return keptKeywordNote(*text, base);
 }
 
 Task<void> KeywordsCubit::forgetUnsavedNote(QString keywordUuid) {

@@ -534,7 +534,7 @@ QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& ke
 
 // Without a holder the field starts from the row's note, typed over the row.
 KeywordNoteOpening keywordNoteOpeningOf(const TrackedKeywordBo& keyword) {
-  return keywordNoteOpening(KeywordNoteBase{.version = keyword.updatedAt, .note = keyword.note}, std::nullopt);
+  return keywordNoteOpening(noteBaseOf(keyword), std::nullopt);
 }
 
 }  // namespace
