@@ -326,6 +326,73 @@ TEST_F(KeywordsCubitTest, refreshReloadsThePageShownWithoutClearingIt) {
   EXPECT_EQ(state().pageNumber, 3);
 }
 
+// The server's answer for a page past the end of its list.
+AppError keywordsPageGoneError() {
+  return AppError(AppErrorFields{
+      .code = AppErrorCode::notFound,
+      .message = QStringLiteral("Página no válida."),
+      .details = {{.code = QStringLiteral("invalid_page"), .message = QStringLiteral("Página no válida."), .field = QStringLiteral("page")}}});
+}
+
+struct PageGoneCase {
+  const char* name;
+  int shownPage;       // of a list of 130 rows in pages of 50
+  QList<int> counts;   // rows on the server at each page request after the deletion
+  AppError refusal;    // the answer for a page past the end
+  QList<int> asked;    // the pages the refresh asks for
+  int landed;          // the page shown afterwards
+  int count;           // the count it shows
+  bool refused;        // the error stays, over the rows shown
+};
+
+TEST_F(KeywordsCubitTest, aRefreshWhosePageWentShowsTheLastPageThatStillExists) {
+  const PageGoneCase cases[] = {
+      {"twelve of the last page's rows deleted", 3, {120}, keywordsPageGoneError(), {3}, 3, 120, false},
+      {"the whole last page deleted", 3, {90}, keywordsPageGoneError(), {3, 1, 2}, 2, 90, false},
+      {"all but one page deleted", 2, {49}, keywordsPageGoneError(), {2, 1}, 1, 49, false},
+      {"deletions going on while the last page is asked for", 3, {90, 90, 40}, keywordsPageGoneError(), {3, 1, 2},
+       1, 90, false},
+      {"a page missing for another reason", 3, {90}, AppError(AppErrorCode::notFound, QStringLiteral("No existe."), false),
+       {3}, 3, 130, true},
+  };
+  for (const PageGoneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete cubit.data();
+    create();
+    answerPages({keywordRow("k1")}, 130);
+    loadFor(marketContext("c1"), temporaryApp());
+    test::await(cubit->goToPage(c.shownPage));
+    ASSERT_EQ(state().pageNumber, c.shownPage);
+
+    auto requests = std::make_shared<int>(0);
+    const QList<int> counts = c.counts;
+    const AppError refusal = c.refusal;
+    research->keywordsAnswer = [=](const test::KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+      const int count = counts.value(std::min<int>((*requests)++, counts.size() - 1));
+      if (q.page > 1 && (q.page - 1) * q.pageSize >= count) return Failure{refusal};
+      return Success{keywordPage({keywordRow(QStringLiteral("p%1").arg(q.page))}, count, q.page, q.pageSize)};
+    };
+    const qsizetype before = research->keywordQueries.size();
+    test::await(cubit->refresh());
+
+    QList<int> asked;
+    for (const test::KeywordPageQuery& query : research->keywordQueries.mid(before)) asked << query.page;
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(state().pageNumber, c.landed);
+    ASSERT_TRUE(state().page);
+    EXPECT_EQ(state().page->count, c.count);
+    if (c.refused) {
+      ASSERT_TRUE(state().error);
+      EXPECT_EQ(state().status, KeywordsLoadStatus::offline);
+      continue;
+    }
+    EXPECT_FALSE(state().error) << "nothing to report";
+    EXPECT_EQ(state().status, KeywordsLoadStatus::loaded);
+    EXPECT_EQ(state().page->page, c.landed);
+    EXPECT_EQ(state().page->items.first().uuid, QStringLiteral("p%1").arg(c.landed));
+  }
+}
+
 TEST_F(KeywordsCubitTest, nothingIsEmittedOnceClosedWhateverArrivesLater) {
   create();
   answerPages({keywordRow("k1")});

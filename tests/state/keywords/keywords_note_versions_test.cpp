@@ -1,8 +1,9 @@
 // The keyword holder's note saves over the REST research service and a fake backend that keeps
 // one keyword as the server does: a note change names the version it was typed over and one
 // older than the server's is refused with a conflict. What the user typed over a version a reload
-// replaced behind the editor never overwrites the other writer; the user's own writes never make
-// their next note a conflict.
+// replaced behind the editor, or kept on this machine over a note that changed since, never
+// overwrites the other writer unless the editor showed the user that note; the user's own writes
+// never make their next note a conflict.
 #include "state/keywords/keywords_cubit.h"
 
 #include "core/utc_time.h"
@@ -141,6 +142,7 @@ struct NoteVersionsCase {
   bool reopened;                    // that "Guardar" is of an editor opened again on the row as it stands
   QList<qint64> named;              // by each note change, in seconds after the version first shown
   bool refused;
+  bool favorite = false;  // on the server at the end
 };
 
 TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOnlyByTheHoldersOwnWrites) {
@@ -161,13 +163,20 @@ TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOn
          EXPECT_TRUE(shown().isFavorite);
        },
        false, {1}, false},
+      {"the user's favourite answered with another writer's note",
+       [this] {
+         server.writtenElsewhere(QStringLiteral("del asistente"));
+         test::await(holder->toggleFavorite("k1"));
+         EXPECT_TRUE(shown().isFavorite);
+       },
+       false, {0}, true, true},
       {"a note saved just before, still on its way",
-       [&] { onItsWay = holder->saveNote("k1", QStringLiteral("uno"), shown().updatedAt); },
+       [&] { onItsWay = holder->saveNote("k1", QStringLiteral("uno"), holder->noteBase(shown())); },
        true, {0, 1}, false},
       {"a retry after a failed save",
        [&] {
          backend.once("PATCH", kNoteVersionsRow, FakeAnswer::empty(503));
-         test::await(holder->saveNote("k1", typed, shown().updatedAt));
+         test::await(holder->saveNote("k1", typed, holder->noteBase(shown())));
          EXPECT_EQ(holder->state().operationMessage, kNoteFailed);
        },
        true, {0, 0}, false},
@@ -179,14 +188,16 @@ TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOn
     const qsizetype requestsBefore = backend.requestsTo("PATCH", kNoteVersionsRow).size();
     const TrackedKeywordBo opened = shown();
     ASSERT_EQ(opened.updatedAt, test::kKeywordsNoon);
+    const KeywordNoteBase openedOver = holder->noteBase(opened);
     c.meanwhile();
-    test::await(holder->saveNote("k1", typed, c.reopened ? shown().updatedAt : opened.updatedAt));
+    test::await(holder->saveNote("k1", typed, c.reopened ? holder->noteBase(shown()) : openedOver));
     if (onItsWay) test::await(*std::exchange(onItsWay, std::nullopt));
 
     EXPECT_EQ(namedVersions(requestsBefore, opened.updatedAt), c.named);
     const KeywordsState& state = holder->state();
     if (c.refused) {
       EXPECT_EQ(server.note, "del asistente") << "the other writer's note stays";
+      EXPECT_EQ(server.favorite, c.favorite);
       EXPECT_EQ(state.operationStatus, KeywordOperationStatus::error);
       EXPECT_EQ(state.operationMessage, kNoteFailed);
       ASSERT_TRUE(state.error);
@@ -195,7 +206,7 @@ TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOn
       EXPECT_EQ(kept(), typed);
       // Asked again from the row as it stands, it is refused again: the user has not seen the
       // other note yet.
-      test::await(holder->saveNote("k1", typed, shown().updatedAt));
+      test::await(holder->saveNote("k1", typed, holder->noteBase(shown())));
       EXPECT_EQ(server.note, "del asistente");
       EXPECT_EQ(holder->state().operationStatus, KeywordOperationStatus::error);
     } else {
@@ -207,6 +218,103 @@ TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOn
       EXPECT_FALSE(kept());
     }
     test::await(drafts->remove(kNoteVersionsOwner, kNoteVersionsDraft));
+  }
+}
+
+// How a kept copy reaches the note editor, and where "Guardar" can send it.
+struct KeptNoteCase {
+  const char* name;
+  // Leaves a copy of the typed text kept for k1, then what happens on the server until the
+  // editor opens again on the row as a holder shows it then.
+  std::function<void(const QString& typed)> road;
+  std::optional<QString> changeShown;  // the note as it is now, shown beside the copy
+};
+
+TEST_F(KeywordsNoteVersionsTest, aKeptNoteGoesOverANewerNoteOnlyFromAnEditorThatShowedIt) {
+  const QString other = QStringLiteral("del asistente");
+  const KeptNoteCase cases[] = {
+      {"kept over the version shown",
+       [this](const QString& typed) {
+         test::await(holder->keepUnsavedNote("k1", {.text = typed, .typedOver = holder->noteBase(shown())}));
+       },
+       std::nullopt},
+      {"refused by the assistant's note, then reloaded",
+       [this, other](const QString& typed) {
+         const KeywordNoteBase opened = holder->noteBase(shown());
+         server.writtenElsewhere(other);
+         test::await(holder->saveNote("k1", typed, opened));
+         ASSERT_EQ(holder->state().error->code(), AppErrorCode::conflict);
+         test::await(holder->refresh());
+         ASSERT_EQ(shown().note, other);
+       },
+       other},
+      {"left open as the window closed, changed elsewhere before the next start",
+       [this, other](const QString& typed) {
+         const KeywordNoteOpening opening = test::await(holder->openNote(shown()));
+         ASSERT_FALSE(opening.changed);
+         test::await(holder->keepUnsavedNote("k1", {.text = typed, .typedOver = opening.keepOver}));
+         closeHolder();
+         server.writtenElsewhere(other);
+         openHolder();
+       },
+       other},
+      {"the note emptied elsewhere",
+       [this](const QString& typed) {
+         test::await(holder->keepUnsavedNote("k1", {.text = typed, .typedOver = holder->noteBase(shown())}));
+         server.writtenElsewhere(QString());
+         test::await(holder->refresh());
+       },
+       QString()},
+      {"a newer version that left the note as it was typed over",
+       [this](const QString& typed) {
+         test::await(holder->keepUnsavedNote("k1", {.text = typed, .typedOver = holder->noteBase(shown())}));
+         server.favorite = true;
+         server.version += 1s;
+         test::await(holder->refresh());
+       },
+       std::nullopt},
+      {"a copy of text alone, kept before versions were",
+       [this](const QString& typed) {
+         test::await(drafts->put(kNoteVersionsOwner, kNoteVersionsDraft, typed));
+       },
+       QStringLiteral("vieja")},
+      {"a record beside the copy that belongs to an earlier text",
+       [this](const QString& typed) {
+         test::await(holder->keepUnsavedNote("k1", {.text = QStringLiteral("antes"), .typedOver = holder->noteBase(shown())}));
+         test::await(drafts->put(kNoteVersionsOwner, kNoteVersionsDraft, typed));
+       },
+       QStringLiteral("vieja")},
+  };
+  for (const KeptNoteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString typed = QStringLiteral("mía");
+    server = NoteVersionsServer();
+    openHolder();
+    c.road(typed);
+    const QString before = server.note;
+    const KeywordNoteOpening opening = test::await(holder->openNote(shown()));
+    EXPECT_EQ(opening.text, typed);
+    EXPECT_TRUE(opening.fromCopy);
+    ASSERT_EQ(opening.changed.has_value(), c.changeShown.has_value());
+    if (c.changeShown) {
+      EXPECT_EQ(opening.changed->note.value_or(QString()), *c.changeShown);
+      EXPECT_EQ(opening.changed->version, server.version);
+      // Sent over what the copy was typed over, not shown the change: refused, nothing lost.
+      if (opening.keepOver) {
+        test::await(holder->saveNote("k1", typed, opening.keepOver));
+        EXPECT_EQ(server.note, before);
+        ASSERT_TRUE(holder->state().error);
+        EXPECT_EQ(holder->state().error->code(), AppErrorCode::conflict);
+        EXPECT_EQ(kept(), typed);
+      }
+    }
+    // "Guardar" in the editor that opened: the user saw whatever changed.
+    test::await(holder->saveNote("k1", typed, opening.saveOver));
+    EXPECT_EQ(server.note, typed);
+    EXPECT_EQ(holder->state().operationMessage, "Nota guardada");
+    EXPECT_FALSE(kept());
+    EXPECT_FALSE(test::await(drafts->take(kNoteVersionsOwner, kNoteVersionsDraft + QStringLiteral("/over"))));
+    test::await(holder->forgetUnsavedNote("k1"));
   }
 }
 

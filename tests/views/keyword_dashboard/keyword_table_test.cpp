@@ -17,7 +17,10 @@
 #include "views/keyword_dashboard/keyword_cells.h"
 #include "views/keyword_dashboard/keyword_bulk_bar.h"
 
+#include "services/storage/draft_store.h"
+
 #include "keyword_dashboard_fixture.h"
+#include "support/memory_local_cache_service.h"
 #include "support/pixel_checks.h"
 
 #include <QAccessible>
@@ -63,6 +66,24 @@ class KeywordTableTest : public KeywordDashboardFixture {
     settle();
   }
   QStringList selected() const { return cubit->state().selectedIds; }
+  // The server's one row, as the test changes it: a note change naming an older version than
+  // its own is refused, an accepted one moves the version on by a second.
+  void serveOneRowByVersion() {
+    onServer = tableRows(1).first();
+    onServer.updatedAt = kKeywordsNoon;
+    research->keywordsAnswer = [this](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+      return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
+    };
+    research->noteAnswer = [this](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
+      if (research->noteExpectedAt != onServer.updatedAt)
+        return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
+      onServer.note = note;
+      onServer.updatedAt += std::chrono::seconds(1);
+      return Success{onServer};
+    };
+  }
+
+  TrackedKeywordBo onServer;
 };
 
 // The first and last columns of `area` where something darker than the card's white is painted,
@@ -340,19 +361,7 @@ TEST_F(KeywordTableTest, theNoteDialogSavesOnlyThroughGuardarAndKeepsToItsLimit)
 }
 
 TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDialogIsRefusedAndStaysShown) {
-  // The server's row; a note change naming an older version than its own is refused.
-  TrackedKeywordBo onServer = tableRows(1).first();
-  onServer.updatedAt = kKeywordsNoon;
-  research->keywordsAnswer = [&](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
-    return Success{keywordPage({onServer}, 1, q.page, q.pageSize)};
-  };
-  research->noteAnswer = [&](const QString&, const std::optional<QString>& note) -> Result<TrackedKeywordBo> {
-    if (research->noteExpectedAt != onServer.updatedAt)
-      return Failure{AppError(AppErrorCode::conflict, QStringLiteral("La nota cambió."), false)};
-    onServer.note = note;
-    onServer.updatedAt += std::chrono::seconds(1);
-    return Success{onServer};
-  };
+  serveOneRowByVersion();
   showDashboard();
   load();
   QPointer<QvModalPresenter> presenter;
@@ -379,6 +388,54 @@ TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDial
   EXPECT_EQ(cubit->state().operationMessage, "No se pudo guardar; el borrador sigue visible.");
   settle();
   EXPECT_EQ(row(0)->keyword().note, "Mía");
+}
+
+TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOverItOnlyFromThere) {
+  cubit->setDraftStore(std::make_shared<DraftStore>(std::make_shared<MemoryLocalCacheService>(env.clock), env.clock));
+  serveOneRowByVersion();
+  showDashboard();
+  load();
+  const auto openNote = [&] {
+    QPointer<QvModalPresenter> presenter;
+    detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+    pumpUntil([&] { return bool(presenter); });
+    settle();
+    return presenter ? presenter->findChild<KeywordNoteForm*>() : nullptr;
+  };
+  KeywordNoteForm* form = openNote();
+  ASSERT_TRUE(form);
+  EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("keyword-note-changed")));
+  form->field()->setPlainText(QStringLiteral("Mía"));
+  // The assistant writes its note; the user's save is refused, and the user reloads.
+  onServer.note = QStringLiteral("Del asistente\nRevisar la competencia.");
+  onServer.updatedAt += std::chrono::seconds(1);
+  QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+  pumpUntil([&] { return cubit->state().operationStatus == KeywordOperationStatus::error; });
+  await(cubit->refresh());
+  settle();
+  ASSERT_EQ(row(0)->keyword().note, onServer.note);
+
+  // Opened again: the user's text, and beside it the note it would replace.
+  form = openNote();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->field()->toPlainText(), "Mía");
+  auto* changed = form->findChild<QWidget*>(QStringLiteral("keyword-note-changed"));
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->isVisibleTo(form));
+  ASSERT_TRUE(form->currentNote());
+  EXPECT_EQ(form->currentNote()->toPlainText(), onServer.note);
+  EXPECT_TRUE(form->currentNote()->isReadOnly());
+  EXPECT_GE(form->currentNote()->height(), 2 * form->currentNote()->fontMetrics().lineSpacing()) << "both lines";
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("keyword-note-changed-heading"))->text(),
+            "La nota cambió después de que escribieras tu texto. Ahora dice:");
+  shoot("note_dialog_changed_since_typed");
+  EXPECT_EQ(form->field()->toPlainText(), "Mía") << "the field keeps the user's text";
+
+  QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+  pumpUntil([&] { return cubit->state().operationStatus == KeywordOperationStatus::loaded; });
+  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon + std::chrono::seconds(1));
+  EXPECT_EQ(onServer.note, "Mía");
+  EXPECT_EQ(research->writes, (QStringList{"note k0 [Mía]", "note k0 [Mía]"}));
 }
 
 TEST_F(KeywordTableTest, theTagsFieldNamesTheKeywordsTagsAndFlipsOneTagPerChoice) {

@@ -12,8 +12,8 @@ DraftKeeper::DraftKeeper(std::shared_ptr<DraftStore> drafts, QString owner)
 
 void DraftKeeper::asked(const QString& key, const QString& text) { detach(keep(key, text)); }
 
-void DraftKeeper::confirmed(const QString& key, const QString& text) {
-  if (m_drafts) detach(m_drafts->removeIf(m_owner, key, text));
+void DraftKeeper::confirmed(const QString& key, const QString& text, const QStringList& alongside) {
+  if (m_drafts) detach(m_drafts->removeIf(m_owner, {{key, text}}, alongside));
 }
 
 Task<void> DraftKeeper::keep(QString key, QString text) {

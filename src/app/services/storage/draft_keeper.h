@@ -15,6 +15,7 @@
 #include "core/task.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -29,8 +30,9 @@ class DraftKeeper {
 
   // The user asked to save `text` under `key`: kept from now on.
   void asked(const QString& key, const QString& text);
-  // A save of `text` under `key` went through: the copy goes if it is still that text.
-  void confirmed(const QString& key, const QString& text);
+  // A save of `text` under `key` went through: the copy goes if it is still that text, and with
+  // it the entries kept `alongside` it (what was kept about the text).
+  void confirmed(const QString& key, const QString& text, const QStringList& alongside = {});
   // `text` left unsaved (the form went with the workspace) is kept as it is.
   Task<void> keep(QString key, QString text);
   // The kept copy, or none.
@@ -41,9 +43,9 @@ class DraftKeeper {
   // Awaits `call`, a save of `text` under `key` that was asked already; a success confirms it.
   template <typename T>
   static Task<Result<T>> confirming(std::shared_ptr<DraftKeeper> keeper, QString key, QString text,
-                                    Task<Result<T>> call) {
+                                    Task<Result<T>> call, QStringList alongside = {}) {
     Result<T> answer = co_await std::move(call);
-    if (keeper && answer.isSuccess()) keeper->confirmed(key, text);
+    if (keeper && answer.isSuccess()) keeper->confirmed(key, text, alongside);
     co_return answer;
   }
 

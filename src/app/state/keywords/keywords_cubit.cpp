@@ -18,9 +18,6 @@
 namespace qv {
 namespace {
 
-// Where a note the server has not confirmed is kept in the draft store.
-QString keywordNoteDraftKey(const QString& keywordUuid) { return QStringLiteral("keyword-note/") + keywordUuid; }
-
 // The server's row with a note still waiting to go out kept on screen over it.
 TrackedKeywordBo withWaitingNote(const TrackedKeywordBo& row, const std::optional<QString>& note) {
   return row.copyWith(note ? TrackedKeywordBo::Changes{.note = *note} : TrackedKeywordBo::Changes{.clearNote = true});
@@ -47,6 +44,34 @@ KeywordListFilter listFilterOf(const KeywordsState& state) {
 // Only a tracked app known in the store has a KPI dashboard.
 bool hasDashboard(const PortfolioItemBo& item) {
   return item.type == PortfolioItemType::tracked && item.storeAppId && !item.storeAppId->isEmpty();
+}
+
+// The page asked for is past the end of the list.
+bool keywordPageGone(const AppError& error) {
+  if (error.code() != AppErrorCode::notFound) return false;
+  const QList<AppErrorDetail>& details = error.details();
+  return std::any_of(details.cbegin(), details.cend(),
+                     [](const AppErrorDetail& detail) { return detail.code == QLatin1String("invalid_page"); });
+}
+
+// The number of a page found and its answer.
+using KeywordPageFound = std::pair<int, Result<PageBo<TrackedKeywordBo>>>;
+
+// The last page of the list as it stands, read from page 1's count. When that page is gone too
+// by the time it is asked for (deletions going on), page 1 stands: it always exists.
+Task<KeywordPageFound> lastKeywordPage(std::shared_ptr<PortfolioResearchService> research, QString contextUuid,
+                                       KeywordSortBo ordering, QString owner, int pageSize, KeywordListFilter filter) {
+  Task<Result<PageBo<TrackedKeywordBo>>> asking = research->keywords(contextUuid, ordering, owner, 1, pageSize, filter);
+  Result<PageBo<TrackedKeywordBo>> first = co_await std::move(asking);
+  if (first.isFailure() || pageSize <= 0) co_return std::make_pair(1, std::move(first));
+  const qint64 count = first.value().count;
+  const int last = static_cast<int>(std::max<qint64>(1, (count + pageSize - 1) / pageSize));
+  if (last == 1) co_return std::make_pair(1, std::move(first));
+  Task<Result<PageBo<TrackedKeywordBo>>> askingLast =
+      research->keywords(contextUuid, ordering, owner, last, pageSize, filter);
+  Result<PageBo<TrackedKeywordBo>> lastPage = co_await std::move(askingLast);
+  if (lastPage.isFailure() && keywordPageGone(lastPage.error())) co_return std::make_pair(1, std::move(first));
+  co_return std::make_pair(last, std::move(lastPage));
 }
 
 }  // namespace
@@ -225,16 +250,28 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
 
   // The page and the dashboard are asked for together, with the query as it is now.
   const KeywordsState& query = state();
+  const KeywordSortBo ordering = query.ordering;
+  const int pageSize = query.pageSize;
+  const KeywordListFilter filter = listFilterOf(query);
   Task<Result<PageBo<TrackedKeywordBo>>> pageCall =
-      research->keywords(context.uuid, query.ordering, owner, page, query.pageSize, listFilterOf(query));
+      research->keywords(context.uuid, ordering, owner, page, pageSize, filter);
   std::optional<Task<Result<KeywordDashboardBo>>> dashboardCall;
   if (dashboardApplies)
     dashboardCall.emplace(
         analytics->keywordDashboard(context.uuid, fromUtc, owner, *item.storeAppId, context.storefront, toUtc));
-  const Result<PageBo<TrackedKeywordBo>> received = co_await std::move(pageCall);
+  Result<PageBo<TrackedKeywordBo>> received = co_await std::move(pageCall);
   std::optional<Result<KeywordDashboardBo>> dashboard;
   if (dashboardCall) dashboard.emplace(co_await std::move(*dashboardCall));
   if (!stillCurrent()) co_return;
+  if (page > 1 && received.isFailure() && keywordPageGone(received.error())) {
+    // Rows were deleted elsewhere (the assistant, another device) and this page went with them:
+    // the last page that still exists is shown instead, as after the user's own deletions.
+    Task<KeywordPageFound> finding = lastKeywordPage(research, context.uuid, ordering, owner, pageSize, filter);
+    KeywordPageFound found = co_await std::move(finding);
+    if (!stillCurrent()) co_return;
+    page = found.first;
+    received = std::move(found.second);
+  }
 
   // A dashboard refresh started meanwhile supersedes this load's dashboard.
   KeywordDashboardOutcome outcome{.periodDays = periodDaysOf(fromUtc, toUtc)};
@@ -380,20 +417,22 @@ Task<void> KeywordsCubit::toggleFavorite(QString keywordUuid) {
 Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
-  // The version the user sees as this write leaves: the answer's version follows from it.
+  // The version the user sees as this write leaves, and the server's note at it: the answer's
+  // version follows from it only while the answer still carries that note.
   const std::optional<TrackedKeywordBo> sentOver = shownRow(state(), keywordUuid);
+  const std::optional<KeywordNoteBase> leftOver = sentOver ? std::optional(noteBase(*sentOver)) : std::nullopt;
   Task<Result<TrackedKeywordBo>> storing = repeatedOnceAfterRenewal<TrackedKeywordBo>(
       [research, keywordUuid, favorite = !before] { return research->updateKeywordFavorite(keywordUuid, favorite); });
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
-  if (stored.isSuccess() && sentOver) rememberOwnRowWrite(keywordUuid, sentOver->updatedAt, stored.value().updatedAt);
+  if (stored.isSuccess() && leftOver && sameKeywordNote(*leftOver, noteBaseOf(stored.value())))
+    rememberOwnRowWrite(keywordUuid, leftOver->version, stored.value().updatedAt);
   const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
   if (stored.isSuccess()) {
     // The server's row, with the version the next note save sends back; a note still waiting to
     // go out stays on screen.
-    if (!shown) co_return;
-    emit(rowReplaced(state(), m_pendingNotes.contains(keywordUuid) ? withWaitingNote(stored.value(), shown->note)
-                                                                   : stored.value()));
+    const auto waiting = m_pendingNotes.constFind(keywordUuid);
+    showAnsweredRow(stored.value(), waiting == m_pendingNotes.cend() ? nullptr : &*waiting);
     co_return;
   }
   // Only the mark goes back, in whatever page is shown now.
@@ -402,16 +441,43 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
   emit(std::move(next));
 }
 
-Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optional<Instant> typedOver) {
+void KeywordsCubit::showAnsweredRow(const TrackedKeywordBo& answer, const PendingNote* waiting,
+                                    KeywordsState::Changes changes) {
+  // What a note stands over is a fact about the server, true whether or not the row is shown.
+  if (waiting) {
+    m_localNoteBases.insert(answer.uuid, noteBaseOf(answer));
+  } else {
+    m_localNoteBases.remove(answer.uuid);
+  }
+  emit(rowReplaced(state(), waiting ? withWaitingNote(answer, waiting->note) : answer).copyWith(changes));
+}
+
+KeywordNoteBase KeywordsCubit::noteBase(const TrackedKeywordBo& row) const {
+  const auto local = m_localNoteBases.constFind(row.uuid);
+  if (local != m_localNoteBases.cend() && local->version == row.updatedAt) return *local;
+  return noteBaseOf(row);
+}
+
+Task<KeywordNoteOpening> KeywordsCubit::openNote(TrackedKeywordBo row) {
+  // What the editor shows the row as is what the user types over, whatever comes behind it.
+  const KeywordNoteBase base = noteBase(row);
+  Task<std::optional<KeptKeywordNote>> reading = unsavedNote(row.uuid);
+  const std::optional<KeptKeywordNote> kept = co_await std::move(reading);
+  co_return keywordNoteOpening(base, kept);
+}
+
+Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optional<KeywordNoteBase> typedOver) {
+  const std::optional<TrackedKeywordBo> row = isClosed() ? std::nullopt : shownRow(state(), keywordUuid);
+  // The row may have been reloaded behind the editor: its version now is not one the user saw.
+  const std::optional<KeywordNoteBase> over = typedOver ? typedOver : row ? std::optional(noteBase(*row)) : std::nullopt;
   // Kept before anything else: until the server has it, this text exists only here.
   m_texts->asked(keywordNoteDraftKey(keywordUuid), note);
-  if (isClosed()) co_return;
-  const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
-  if (!row) co_return;
-  // The row may have been reloaded behind the editor: its version now is not one the user saw.
-  const Instant base = typedOver.value_or(row->updatedAt);
-  const TrackedKeywordBo edited = noteEdited(*row, note, base);
-  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .typedOver = base, .typed = note});
+  if (over) m_texts->asked(keywordNoteBaseDraftKey(keywordUuid), encodeKeywordNoteBase(note, *over));
+  if (!row || !over) co_return;
+  const KeywordNoteBase base = *over;
+  const TrackedKeywordBo edited = noteEdited(*row, note, base.version);
+  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .typedOver = base.version, .typed = note});
+  m_localNoteBases.insert(keywordUuid, base);
   emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
@@ -435,22 +501,21 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   Task<Result<TrackedKeywordBo>> storing = DraftKeeper::confirming<TrackedKeywordBo>(
       m_texts, keywordNoteDraftKey(keywordUuid), pending.typed,
       repeatedOnceAfterRenewal<TrackedKeywordBo>(
-          [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }));
+          [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }),
+      {keywordNoteBaseDraftKey(keywordUuid)});
   const Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
   if (stored.isSuccess()) rememberOwnRowWrite(keywordUuid, expected, stored.value().updatedAt);
-  const std::optional<PendingNote> newer = m_pendingNotes.contains(keywordUuid)
-                                               ? std::optional<PendingNote>(m_pendingNotes.value(keywordUuid))
-                                               : std::nullopt;
-  if (newer) {
+  const auto newer = m_pendingNotes.constFind(keywordUuid);
+  if (newer != m_pendingNotes.cend()) {
     // A newer note waits for its turn: it stays on screen, over the version this answer gives.
     if (stored.isFailure()) co_return;
-    emit(rowReplaced(state(), withWaitingNote(stored.value(), newer->note)));
+    showAnsweredRow(stored.value(), &*newer);
     co_return;
   }
   if (stored.isSuccess()) {
-    emit(rowReplaced(state(), stored.value())
-             .copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = "Nota guardada"}));
+    showAnsweredRow(stored.value(), nullptr,
+                    {.operationStatus = KeywordOperationStatus::loaded, .operationMessage = "Nota guardada"});
   } else {
     emit(state().copyWith({.error = stored.error(),
                            .operationStatus = KeywordOperationStatus::error,
@@ -476,16 +541,34 @@ void KeywordsCubit::setDraftStore(std::shared_ptr<DraftStore> drafts) {
 }
 
 // The draft store never fails its caller: a copy it cannot write is only missing.
-Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, QString text) {
-  return m_texts->keep(keywordNoteDraftKey(keywordUuid), std::move(text));
+Task<void> KeywordsCubit::keepUnsavedNote(QString keywordUuid, KeptKeywordNote copy) {
+  const std::shared_ptr<DraftKeeper> texts = m_texts;
+  Task<void> keeping = texts->keep(keywordNoteDraftKey(keywordUuid), copy.text);
+  // Without a known version the text's record goes: a record of an earlier text never passes
+  // for this one's anyway, but nothing stale is left beside it.
+  Task<void> recording = copy.typedOver ? texts->keep(keywordNoteBaseDraftKey(keywordUuid),
+                                                      encodeKeywordNoteBase(copy.text, *copy.typedOver))
+                                        : texts->forget(keywordNoteBaseDraftKey(keywordUuid));
+  co_await std::move(keeping);
+  co_await std::move(recording);
 }
 
-Task<std::optional<QString>> KeywordsCubit::unsavedNote(QString keywordUuid) {
-  return m_texts->kept(keywordNoteDraftKey(keywordUuid));
+Task<std::optional<KeptKeywordNote>> KeywordsCubit::unsavedNote(QString keywordUuid) {
+  const std::shared_ptr<DraftKeeper> texts = m_texts;
+  Task<std::optional<QString>> readingText = texts->kept(keywordNoteDraftKey(keywordUuid));
+  Task<std::optional<QString>> readingBase = texts->kept(keywordNoteBaseDraftKey(keywordUuid));
+  const std::optional<QString> text = co_await std::move(readingText);
+  const std::optional<QString> base = co_await std::move(readingBase);
+  if (!text) co_return std::nullopt;
+  co_return keptKeywordNote(*text, base);
 }
 
 Task<void> KeywordsCubit::forgetUnsavedNote(QString keywordUuid) {
-  return m_texts->forget(keywordNoteDraftKey(keywordUuid));
+  const std::shared_ptr<DraftKeeper> texts = m_texts;
+  Task<void> forgetting = texts->forget(keywordNoteDraftKey(keywordUuid));
+  Task<void> forgettingBase = texts->forget(keywordNoteBaseDraftKey(keywordUuid));
+  co_await std::move(forgetting);
+  co_await std::move(forgettingBase);
 }
 
 // ---- tags on rows and the user's tags ----

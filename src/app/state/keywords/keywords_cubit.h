@@ -13,14 +13,17 @@
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
 // answer arrives, never on a page noted earlier. They go out one at a time. A note is sent over
 // the row's `updated_at` as its editor was given it, carried forward only through the answers of
-// this holder's own writes of that row, a favourite's too (the latest 64 answers are remembered;
-// a change of market context forgets them). A version a reload brought (a refresh, a load, the
-// assistant's write) is never the user's own: a note typed over an older one is refused as a
-// conflict and stays on screen, with the version it was typed over, and in the draft store, so
-// asking again is refused again until a reload shows the other note. Any other failure keeps that
-// version too, so a retry is not refused as a conflict. The last note typed stays on screen and
-// is the one finally saved: a save that ends while a newer note waits only takes the server's new
-// timestamp. A favourite, note or tag write refused with 401 before the session was renewed is
+// this holder's own writes of that row (the latest 64 answers are remembered; a change of market
+// context forgets them): a note's answer always, a favourite's only while it still carries the
+// note the server had as the favourite left, since another writer's note in between would
+// otherwise be skipped by the chain and overwritten. A version a reload brought (a refresh, a
+// load, the assistant's write) is never the user's own: a note typed over an older one is
+// refused as a conflict and stays on screen, with the version it was typed over, and in the
+// draft store with that version and the note it was typed over, so asking again is refused again
+// until the note editor has shown the user the other note (keyword_note_copy.h). Any other
+// failure keeps that version too, so a retry is not refused as a conflict. The last note typed
+// stays on screen and is the one finally saved: a save that ends while a newer note waits only
+// takes the server's new timestamp. A favourite, note or tag write refused with 401 before the session was renewed is
 // sent once more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
 // a time, for the context it was asked in; another market context ends the polling and restores
 // that context's stored job.
@@ -41,6 +44,7 @@
 #include "services/research/portfolio_research_service.h"
 #include "services/settings/desktop_preferences_service.h"
 #include "services/storage/local_cache_service.h"
+#include "state/keywords/keyword_note_copy.h"
 #include "state/keywords/keywords_state.h"
 
 #include <QHash>
@@ -106,21 +110,27 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<void> resetColumns();
 
   // Favourite and note of one row of the page shown; a uuid not on the page changes nothing.
-  // `typedOver` is the row's `updatedAt` as the note's editor was given it; none takes the row's
-  // as shown now.
+  // `typedOver` is the row's version and note as the note's editor was given them (`openNote`);
+  // none takes the row's as shown now.
   Task<void> toggleFavorite(QString keywordUuid);
-  Task<void> saveNote(QString keywordUuid, QString note, std::optional<Instant> typedOver = std::nullopt);
+  Task<void> saveNote(QString keywordUuid, QString note, std::optional<KeywordNoteBase> typedOver = std::nullopt);
+  // The server's version and note under `row` as shown: a note of the user's own not yet
+  // confirmed stands over the version and note the server had when it was typed.
+  KeywordNoteBase noteBase(const TrackedKeywordBo& row) const;
+  // How the note editor opens on `row` as shown now, with the copy kept for it.
+  Task<KeywordNoteOpening> openNote(TrackedKeywordBo row);
 
   // A note the user typed and the server has not confirmed is kept as a local copy for this owner
-  // scope in the draft store (key "keyword-note/<uuid>"): an edited note left unsaved when the
-  // workspace went, and every note `saveNote` is asked to save, from the moment it is asked until
-  // a save of that same text succeeds (also after close()). A save refused or failed, by an expiry
-  // or anything else, leaves it there, and the next opening of that keyword's note starts from
-  // it; dismissing that opening forgets it. Without a draft store nothing is kept; a store failure
-  // loses only the copy. These work also after close(): the workspace may be going.
+  // scope in the draft store, with what it was typed over (keyword_note_copy.h): an edited note
+  // left unsaved when the workspace went, and every note `saveNote` is asked to save, from the
+  // moment it is asked until a save of that same text succeeds (also after close()). A save
+  // refused or failed, by an expiry or anything else, leaves it there, and the next opening of
+  // that keyword's note starts from it; dismissing that opening forgets it. Without a draft store
+  // nothing is kept; a store failure loses only the copy. These work also after close(): the
+  // workspace may be going.
   void setDraftStore(std::shared_ptr<DraftStore> drafts);
-  Task<void> keepUnsavedNote(QString keywordUuid, QString text);
-  Task<std::optional<QString>> unsavedNote(QString keywordUuid);
+  Task<void> keepUnsavedNote(QString keywordUuid, KeptKeywordNote copy);
+  Task<std::optional<KeptKeywordNote>> unsavedNote(QString keywordUuid);
   Task<void> forgetUnsavedNote(QString keywordUuid);
 
   // Tags on rows, then reload the page shown.
@@ -250,6 +260,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
     Instant typedOver;
     QString typed;  // as the user typed it: the local copy
   };
+  // By keyword uuid: what a note of the user's own shown on the row stands over, the server's
+  // version and note. It serves while the row shows that version.
+  QHash<QString, KeywordNoteBase> m_localNoteBases;
   QHash<QString, PendingNote> m_pendingNotes;  // by keyword uuid
   SerialChain m_rowWrites;                     // favourite and note writes, one at a time
 
@@ -268,6 +281,9 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // One turn of the row writes: sends the write and applies its answer.
   Task<void> sendFavorite(QString keywordUuid, bool before);
   Task<void> sendPendingNote(QString keywordUuid);
+  // The server's answer for a row shown, with a note of the user's still `waiting` (if any) kept
+  // on screen over it.
+  void showAnsweredRow(const TrackedKeywordBo& answer, const PendingNote* waiting, KeywordsState::Changes changes = {});
 };
 
 }  // namespace qv

@@ -17,8 +17,10 @@
 #include "views/keyword_dashboard/keyword_competitor_drawer.h"
 #include "views/navigation/view_scope.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -26,6 +28,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace qv {
@@ -40,6 +43,7 @@ constexpr int kKeywordCellsMaxMore = 9999;
 constexpr int kKeywordNoteDialogWidth = 520;
 constexpr int kKeywordNoteMinLines = 4;
 constexpr int kKeywordNoteMaxLines = 10;
+constexpr int kKeywordNoteCurrentMaxLines = 5;  // the note as it is now, shown beside a text typed over an older one
 constexpr tokens::TextStyle kKeywordCellsTextStyle{13, 400, 18, tokens::text};
 
 QString keywordCellsTwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
@@ -358,8 +362,8 @@ Task<void> showCompetitorDrawer(QWidget* anchor, TrackedKeywordBo keyword) {
 
 // --- note dialog ---
 
-KeywordNoteForm::KeywordNoteForm(const TrackedKeywordBo& keyword, std::function<void()> onCancel,
-                                 std::function<void(QString)> onSave, QWidget* parent)
+KeywordNoteForm::KeywordNoteForm(const TrackedKeywordBo& keyword, const std::optional<KeywordNoteBase>& changed,
+                                 std::function<void()> onCancel, std::function<void(QString)> onSave, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("keyword-note-form"));
   auto* column = new QVBoxLayout(this);
@@ -369,6 +373,7 @@ KeywordNoteForm::KeywordNoteForm(const TrackedKeywordBo& keyword, std::function<
   title->setObjectName(QStringLiteral("keyword-note-title"));
   title->setWordWrap(true);
   column->addWidget(title);
+  if (changed) column->addWidget(changedNotice(*changed));
 
   m_field = new QPlainTextEdit(this);
   m_field->setObjectName(QStringLiteral("keyword-note-field"));
@@ -427,6 +432,63 @@ void KeywordNoteForm::showEvent(QShowEvent* event) {
 
 void KeywordNoteForm::limitLength() { qvLimitPlainText(m_field, kMaxLength); }
 
+QWidget* KeywordNoteForm::changedNotice(const KeywordNoteBase& now) {
+  auto* notice = new QFrame(this);
+  notice->setObjectName(QStringLiteral("keyword-note-changed"));
+  QColor fill = tokens::warning;
+  fill.setAlpha(26);
+  QColor line = tokens::warning;
+  line.setAlpha(90);
+  notice->setStyleSheet(QStringLiteral("#keyword-note-changed { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(fill.name(QColor::HexArgb), line.name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(notice);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(8);
+  row->addWidget(new QvGlyph({.icon = QvIcon::warningFilled, .size = 18, .color = tokens::warning}, notice), 0,
+                 Qt::AlignTop);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(6);
+  const QString current = now.note.value_or(QString());
+  QLabel* heading = createQvTextLabel(
+      tokens::labelLarge,
+      current.isEmpty() ? QStringLiteral("La nota cambió después de que escribieras tu texto: ahora está vacía.")
+                        : QStringLiteral("La nota cambió después de que escribieras tu texto. Ahora dice:"),
+      notice);
+  heading->setObjectName(QStringLiteral("keyword-note-changed-heading"));
+  heading->setWordWrap(true);
+  texts->addWidget(heading);
+  if (!current.isEmpty()) {
+    // The note as it is now, whole: it scrolls inside a few lines.
+    m_current = new QPlainTextEdit(notice);
+    m_current->setObjectName(QStringLiteral("keyword-note-current"));
+    m_current->setReadOnly(true);
+    m_current->setFrameShape(QFrame::NoFrame);
+    m_current->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0px; }"));
+    m_current->setFocusPolicy(Qt::ClickFocus);
+    m_current->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_current->verticalScrollBar()->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
+    m_current->setPlainText(current);
+    m_current->document()->setDocumentMargin(0);
+    // As high as its wrapped lines, up to a few: the plain-text layout counts its size in lines.
+    QPlainTextEdit* shown = m_current;
+    const auto fit = [shown](const QSizeF& size) {
+      const int lines = std::clamp(int(std::ceil(size.height())), 1, kKeywordNoteCurrentMaxLines);
+      shown->setFixedHeight(lines * shown->fontMetrics().lineSpacing() + 4);
+    };
+    connect(m_current->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_current,
+            fit);
+    fit(m_current->document()->documentLayout()->documentSize());
+    texts->addWidget(m_current);
+  }
+  QLabel* choice = createQvTextLabel(
+      tokens::bodySmall, QStringLiteral("«Guardar» la sustituye por tu texto; «Cancelar» descarta tu texto."), notice);
+  choice->setObjectName(QStringLiteral("keyword-note-changed-choice"));
+  choice->setWordWrap(true);
+  texts->addWidget(choice);
+  row->addLayout(texts, 1);
+  return notice;
+}
+
 namespace {
 
 struct KeywordNoteAnswer {
@@ -437,12 +499,14 @@ struct KeywordNoteAnswer {
 };
 
 // Kept out of the coroutine: GCC 12 mishandles braced initialisers inside coroutine bodies.
-// `shown` is the keyword with the text the field starts with; `keyword` the one on the server.
-QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& keyword, const TrackedKeywordBo& shown,
+// `opening` says what the field starts with and what it is typed over; `keyword` is the row.
+QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& keyword, const KeywordNoteOpening& opening,
                                      const std::shared_ptr<KeywordNoteAnswer>& answer,
                                      const QPointer<KeywordsCubit>& cubit) {
+  TrackedKeywordBo shown = keyword;
+  shown.note = opening.text;
   auto* form = new KeywordNoteForm(
-      shown,
+      shown, opening.changed,
       [answer] {
         if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
       },
@@ -450,20 +514,27 @@ QvModalPresenter* presentKeywordNote(QWidget* anchor, const TrackedKeywordBo& ke
         answer->text = std::move(text);
         if (QvModalPresenter* presenter = answer->presenter) presenter->closeModal();
       });
-  // A text that differs from the saved note is the user's unsaved work: it stays theirs.
+  // A text that differs from the saved note is the user's unsaved work: it stays theirs, as typed
+  // over what the field was typed over (a change shown and not answered is shown again).
   const QPointer<KeywordNoteForm> field(form);
   const QString saved = keyword.note.value_or(QString());
   const QString keywordUuid = keyword.uuid;
-  const auto keep = [answer, field, saved, keywordUuid, cubit] {
+  const std::optional<KeywordNoteBase> keepOver = opening.keepOver;
+  const auto keep = [answer, field, saved, keywordUuid, keepOver, cubit] {
     answer->keptForLater = true;
     if (!field || !cubit) return;
     const QString text = field->field()->toPlainText();
-    if (text != saved) detach(cubit->keepUnsavedNote(keywordUuid, text));
+    if (text != saved) detach(cubit->keepUnsavedNote(keywordUuid, KeptKeywordNote{.text = text, .typedOver = keepOver}));
   };
   answer->presenter = QvModalPresenter::present(
       anchor,
       {.content = form, .width = kKeywordNoteDialogWidth, .dismissOnBackdropPress = true, .onScopeGone = keep});
   return answer->presenter;
+}
+
+// Without a holder the field starts from the row's note, typed over the row.
+KeywordNoteOpening keywordNoteOpeningOf(const TrackedKeywordBo& keyword) {
+  return keywordNoteOpening(noteBaseOf(keyword), std::nullopt);
 }
 
 }  // namespace
@@ -472,25 +543,24 @@ Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword, std::functi
   // The holder of the table that asked, whatever is shown when the dialog closes.
   QPointer<KeywordsCubit> cubit(lookup<KeywordsCubit>(anchor));
   const QPointer<QWidget> opener(anchor);
-  // A copy left unsaved by this owner when their workspace last went opens in place of the note.
-  std::optional<QString> unsaved;
+  // A copy left by this owner opens in place of the note, with the note as it is now when that
+  // changed since the copy was typed.
+  KeywordNoteOpening opening = keywordNoteOpeningOf(keyword);
   if (cubit) {
-    auto reading = cubit->unsavedNote(keyword.uuid);
-    unsaved = co_await std::move(reading);
+    auto reading = cubit->openNote(keyword);
+    opening = co_await std::move(reading);
   }
   if (!opener) co_return;
-  TrackedKeywordBo shown = keyword;
-  if (unsaved) shown.note = *unsaved;
   auto answer = std::make_shared<KeywordNoteAnswer>();
-  QPointer<QvModalPresenter> presenter(presentKeywordNote(opener, keyword, shown, answer, cubit));
+  QPointer<QvModalPresenter> presenter(presentKeywordNote(opener, keyword, opening, answer, cubit));
   if (opened) opened(presenter);
   if (presenter) co_await presenter->waitClosed();
   if (!cubit || answer->keptForLater) co_return;
   // Saved: the holder keeps the text in place of the copy until the server confirms it. The text
-  // was typed over the keyword as the dialog opened, whatever reload came behind it.
+  // was typed over what the dialog showed as it opened, whatever reload came behind it.
   if (answer->text) {
-    detach(cubit->saveNote(keyword.uuid, *answer->text, keyword.updatedAt));
-  } else if (unsaved) {
+    detach(cubit->saveNote(keyword.uuid, *answer->text, opening.saveOver));
+  } else if (opening.fromCopy) {
     // Dismissed by the user: the copy has served.
     detach(cubit->forgetUnsavedNote(keyword.uuid));
   }

@@ -10,6 +10,7 @@
 #include "entities/research/keyword_metric_bo.h"
 #include "entities/research/tracked_keyword_bo.h"
 #include "entities/research/user_tag_bo.h"
+#include "state/keywords/keyword_note_copy.h"
 #include "state/keywords/keywords_state.h"
 #include "views/components/qv_dropdown_selector.h"
 #include "views/components/qv_icon.h"
@@ -178,10 +179,14 @@ class KeywordNoteForm final : public QWidget {
  public:
   static constexpr int kMaxLength = 4000;
 
-  KeywordNoteForm(const TrackedKeywordBo& keyword, std::function<void()> onCancel,
-                  std::function<void(QString)> onSave, QWidget* parent = nullptr);
+  // `keyword.note` is the text the field starts with; `changed`, when the note changed since that
+  // text was typed, is the note as it is now, shown above the field with the choice the buttons make.
+  KeywordNoteForm(const TrackedKeywordBo& keyword, const std::optional<KeywordNoteBase>& changed,
+                  std::function<void()> onCancel, std::function<void(QString)> onSave, QWidget* parent = nullptr);
 
   QPlainTextEdit* field() const { return m_field; }
+  // The note as it is now, when a change is shown and the note is not empty.
+  QPlainTextEdit* currentNote() const { return m_current; }
   QLabel* counter() const { return m_counter; }
   QvButton* cancelButton() const { return m_cancel; }
   QvButton* saveButton() const { return m_save; }
@@ -191,8 +196,10 @@ class KeywordNoteForm final : public QWidget {
 
  private:
   void limitLength();
+  QWidget* changedNotice(const KeywordNoteBase& now);
 
   QPlainTextEdit* m_field = nullptr;
+  QPlainTextEdit* m_current = nullptr;
   QLabel* m_counter = nullptr;
   QvButton* m_cancel = nullptr;
   QvButton* m_save = nullptr;
@@ -200,11 +207,14 @@ class KeywordNoteForm final : public QWidget {
 
 // Opens the note dialog over `anchor`'s window; after "Guardar" (also without changes) the text
 // goes to `saveNote` of the holder above `anchor`, taken before the dialog opens, as typed over
-// `keyword`'s `updatedAt`: a reload behind the dialog does not change that version. Completes once
-// the dialog has closed. The presenter is handed to `opened` for whoever needs to reach it.
-// When the workspace goes with the dialog open, an edited text is kept by that holder for its
-// owner (`keepUnsavedNote`), and so is a saved text until the server confirms it; the next
-// opening of the keyword's note starts from the copy. Dismissing that opening forgets it.
+// `keyword`'s version and note as the dialog opened: a reload behind the dialog does not change
+// them. Completes once the dialog has closed. The presenter is handed to `opened` for whoever
+// needs to reach it. When the workspace goes with the dialog open, an edited text is kept by that
+// holder for its owner (`keepUnsavedNote`) with what it was typed over, and so is a saved text
+// until the server confirms it; the next opening of the keyword's note starts from the copy,
+// showing the note as it is now when it changed since the copy was typed (`openNote`): only a
+// "Guardar" with that note on screen goes over the newer version. Dismissing that opening forgets
+// the copy.
 Task<void> showNoteDialog(QWidget* anchor, TrackedKeywordBo keyword,
                           std::function<void(QvModalPresenter*)> opened = {});
 
