@@ -99,8 +99,9 @@ class AuthServiceFixture : public ::testing::Test {
   std::shared_ptr<QNetworkAccessManager> network = std::make_shared<QNetworkAccessManager>();
   std::shared_ptr<FakeSecureStoragePlugin> keychain = std::make_shared<FakeSecureStoragePlugin>();
   std::shared_ptr<FakePreferenceStore> preferences = FakePreferenceStore::create();
+  // The keychain's answer limit runs on the virtual clock.
   std::shared_ptr<PreferencesSessionStorageService> storage = std::make_shared<PreferencesSessionStorageService>(
-      preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain));
+      preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain, clock));
   std::shared_ptr<DjangoAuthenticationService> service =
       std::make_shared<DjangoAuthenticationService>(apiAt(backend.baseUrl()), storage, clock);
 };
