@@ -343,6 +343,7 @@ class SignOutWithKeychainTest : public SessionOperationsTest, public ::testing::
     // A hung call left in the keychain would hold every later keychain call of this process.
     setKeychain(KeychainCondition::fine);
     test::settleEvents(3);
+    SessionOperationsTest::TearDown();
   }
 };
 
