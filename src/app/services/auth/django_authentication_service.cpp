@@ -147,7 +147,11 @@ Task<void> cleanUpSignOut(std::shared_ptr<SessionStorageService> storage, std::s
 // owed sign-out is completed, then the usual clean-up of what an older release or an earlier clear
 // left behind.
 Task<void> tidyEndedSession(std::shared_ptr<SessionStorageService> storage, std::shared_ptr<AuthApiService> api) {
-  if (storage->signOutOwed()) co_await completeSignOut(storage, api, false);
+  if (storage->signOutOwed()) {
+    co_await completeSignOut(storage, api, false);
+    // The refresh token stays in the keychain until the server has been told with it.
+    if (storage->signOutOwed()) co_return;
+  }
   try {
     co_await storage->purgeLegacyCredentials();
     co_await storage->retryPendingDeletions();
