@@ -343,7 +343,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
   //    PortfolioResearchService and MarketInsightsService are registered, over a new
   //    LocalMcpServerService of the mode's services that is granted nothing while the update gate
   //    blocks; available only in normal mode, so the demo one never starts (it gets no insights
-  //    service); then initialize() unawaited.
+  //    service); the holder hears the gate open to make a start it refused; then initialize()
+  //    unawaited.
   McpCubit* mcp = nullptr;
   if (portfolio && research && m_locator.isRegistered<DesktopPreferencesService>() &&
       m_locator.isRegistered<MarketInsightsService>() && m_locator.isRegistered<LocalCacheService>()) {
@@ -355,7 +356,7 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
         m_locator.get<LocalCacheService>(), [gate] { return !gate || !gate->blocked(); },
         available ? m_locator.get<MarketInsightsService>() : nullptr, scope, portfolio(),
         preferences->readMcpRequestsPerMinute(scope), research());
-    mcp = provideNow<McpCubit>(root, new McpCubit(std::move(server), preferences, available, scope));
+    mcp = provideNow<McpCubit>(root, new McpCubit(std::move(server), preferences, available, scope, gate));
     detach(mcp->initialize());
   }
   // 2: AppContextCubit (research, catalog, DesktopPreferencesService, scope), at first use, when

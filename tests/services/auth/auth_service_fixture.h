@@ -15,6 +15,7 @@
 #include "support/fake_secure_storage_plugin.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,21 @@ inline Json profileAnswer(const QString& email) {
 
 class AuthServiceFixture : public ::testing::Test {
  protected:
+  // A sign-out tells the server and tidies the keychain in the background: what it still has open
+  // ends while the clock it times out on is there. Held answers are given (or time out) first.
+  void TearDown() override {
+    const auto callsOpen = [&] {
+      for (const QNetworkReply* reply : network->findChildren<QNetworkReply*>())
+        if (!reply->isFinished()) return true;
+      return false;
+    };
+    if (test::pumpUntil([&] { return !callsOpen(); }, std::chrono::milliseconds(200))) return;
+    keychain->holdCalls(false);
+    clock.advance(std::chrono::hours(25));
+    test::pumpUntil([&] { return !callsOpen(); });
+    test::settleEvents(3);
+  }
+
   // An access token still valid for `validFor` from the virtual now (negative: expired).
   QString tokenValidFor(std::chrono::seconds validFor) const {
     return jwtExpiringAt(std::chrono::floor<std::chrono::seconds>(clock.now().time_since_epoch()).count() +
@@ -99,8 +115,9 @@ class AuthServiceFixture : public ::testing::Test {
   std::shared_ptr<QNetworkAccessManager> network = std::make_shared<QNetworkAccessManager>();
   std::shared_ptr<FakeSecureStoragePlugin> keychain = std::make_shared<FakeSecureStoragePlugin>();
   std::shared_ptr<FakePreferenceStore> preferences = FakePreferenceStore::create();
+  // The keychain's answer limit runs on the virtual clock.
   std::shared_ptr<PreferencesSessionStorageService> storage = std::make_shared<PreferencesSessionStorageService>(
-      preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain));
+      preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain, clock));
   std::shared_ptr<DjangoAuthenticationService> service =
       std::make_shared<DjangoAuthenticationService>(apiAt(backend.baseUrl()), storage, clock);
 };

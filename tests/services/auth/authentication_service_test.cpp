@@ -97,9 +97,11 @@ TEST_F(AuthenticationServiceTest, aLogoutDuringARefreshEndsTheRefreshWithSession
   EXPECT_EQ(renewed.error().code(), AppErrorCode::conflict);
   EXPECT_EQ(renewed.error().message(), kSessionChanged);
   EXPECT_TRUE(renewed.error().retryable());
+  // Nothing of the session was in memory: the server is told with the tokens the keychain held.
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1 && keychain->items.isEmpty(); }))
+      << keychain->items.keys().join(", ").toStdString();
   EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}, {"trusted_device_token", "dev-1"}}));
   EXPECT_EQ(sent("GET", "session/me/"), 0);
-  EXPECT_TRUE(keychain->items.isEmpty()) << keychain->items.keys().join(", ").toStdString();
   EXPECT_EQ(test::await(service->readAccessToken()), std::nullopt);
 }
 
@@ -318,34 +320,39 @@ TEST_F(AuthenticationServiceTest, aTwoFactorSignInRemembersTheLoginOnlyForItsOwn
 
 // Sign-out ends the server session whenever there is a refresh token to end, also when the local
 // clear fails; the caller then learns of the failure instead of a success.
-TEST_F(AuthenticationServiceTest, logoutRevokesTheRefreshTokenEvenWhenTheLocalClearFails) {
+// The sign-out answers from the program's own record: a keychain that refuses everything fails
+// nothing, the server is told with the tokens the session holds in memory, and what the keychain
+// kept reads as absent until a later clear deletes it.
+TEST_F(AuthenticationServiceTest, logoutTellsTheServerFromMemoryAndAFailingKeychainDoesNotFailIt) {
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(500));
 
   // Nothing anywhere: storage is cleared and nothing is sent.
   Result<void> result = test::await(service->logout(service->beginOperation()));
   EXPECT_TRUE(result.isSuccess());
+  ASSERT_TRUE(test::pumpUntil([&] { return !storage->signOutOwed(); }));
   EXPECT_EQ(sent("POST", "logout/"), 0);
 
   // Signed in, then the keychain becomes unusable.
   signIn(tokenValidFor(1h), "ref-1");
   keychain->failEveryCall(QStringLiteral("no_backend_available"));
   result = test::await(service->logout(service->beginOperation()));
-  ASSERT_TRUE(result.isFailure());
-  EXPECT_EQ(result.error().code(), AppErrorCode::serviceUnavailable);
-  EXPECT_EQ(result.error().message(), QStringLiteral("El almacén seguro no está disponible. Vuelve a intentarlo."));
-  EXPECT_EQ(contextOf(result.error()).action, DiagnosticAction::logout);
-  EXPECT_EQ(contextOf(result.error()).phase, DiagnosticPhase::secureStorage);
-  ASSERT_EQ(sent("POST", "logout/"), 1);
-  EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}}));
+  EXPECT_TRUE(result.isSuccess());
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1 && !storage->signOutOwed(); }));
+  EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}, {"trusted_device_token", "dev-9"}}));
+  EXPECT_TRUE(keychain->items.contains(kRefreshItem));
   EXPECT_EQ(test::await(service->readAccessToken()), std::nullopt);
+  keychain->failEveryCall(QString());
+  EXPECT_EQ(test::await(storage->readRefreshToken()), std::nullopt);
+  EXPECT_FALSE(test::await(storage->hasRememberedSession()));
 
   // Signed in again: a refused server sign-out does not fail the local one.
-  keychain->failEveryCall(QString());
   signIn(tokenValidFor(1h), "ref-2");
   result = test::await(service->logout(service->beginOperation()));
   EXPECT_TRUE(result.isSuccess());
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->items.isEmpty() && !storage->signOutOwed(); }))
+      << keychain->items.keys().join(", ").toStdString();
+  EXPECT_EQ(sent("POST", "logout/"), 2);
   EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-2"}, {"trusted_device_token", "dev-9"}}));
-  EXPECT_TRUE(keychain->items.isEmpty()) << keychain->items.keys().join(", ").toStdString();
 }
 
 // A sign-in whose caller moved on is refused before it changes anything; one that was already

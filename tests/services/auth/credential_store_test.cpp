@@ -124,7 +124,7 @@ TEST_F(CredentialStoreTest, callsRunOneAtATimeInIssueOrderAndAFailureDoesNotStop
   EXPECT_EQ(keychain->items.value(QStringLiteral("auth.access_token")), QStringLiteral("acc"));
 }
 
-TEST_F(CredentialStoreTest, aKeychainThatDoesNotAnswerFailsItsCallsAsUnavailableAndKeepsTheirOrder) {
+TEST_F(CredentialStoreTest, aKeychainThatDoesNotAnswerFailsItsCallsWithinOneLimitAndKeepsTheirOrder) {
   VirtualClock clock;
   auto store = createDesktopSecureCredentialStore(clock);
   keychain->items.insert(QStringLiteral("auth.trusted_device"), QStringLiteral("device"));
@@ -139,18 +139,26 @@ TEST_F(CredentialStoreTest, aKeychainThatDoesNotAnswerFailsItsCallsAsUnavailable
   clock.advance(kKeychainAnswerLimit - 5s - 1us);
   test::settleEvents(3);
   EXPECT_FALSE(stuck->finished);
+  EXPECT_FALSE(queued->finished);
+  // The hung call's limit ends: the call behind it cannot reach the keychain before it returns,
+  // so it is told at the same moment instead of waiting out its own limit.
   clock.advance(1us);
-  ASSERT_TRUE(test::pumpUntil([&] { return stuck->finished; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return stuck->finished && queued->finished; }));
   EXPECT_EQ(stuck->failure, SecureCredentialFailure::unavailable);
-  EXPECT_FALSE(queued->finished);  // its own limit counts from when it was issued
-  clock.advance(5s);
-  ASSERT_TRUE(test::pumpUntil([&] { return queued->finished; }));
   EXPECT_EQ(queued->failure, SecureCredentialFailure::unavailable);
 
-  // A call made now still waits its turn; once the hung call answers, the write its caller was
-  // told had failed never reaches the keychain, and the new call goes through.
-  auto retry = watch(store->read(SecureCredentialKey::trustedDevice));
+  // While the hung call is out, a new call fails at once and never reaches the keychain: an
+  // operation of several calls answers within one limit.
+  auto meanwhile = watch(store->delete_(SecureCredentialKey::trustedDevice));
+  ASSERT_TRUE(test::pumpUntil([&] { return meanwhile->finished; }));
+  EXPECT_EQ(meanwhile->failure, SecureCredentialFailure::unavailable);
+
+  // Once the hung call answers, the write its caller was told had failed never reaches the
+  // keychain, and a new call goes through.
   keychain->holdCalls(false);
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 0; }));
+  test::settleEvents(3);
+  auto retry = watch(store->read(SecureCredentialKey::trustedDevice));
   ASSERT_TRUE(test::pumpUntil([&] { return retry->finished; }));
   EXPECT_EQ(retry->failure, std::nullopt);
   EXPECT_EQ(retry->value, QStringLiteral("device"));
@@ -161,6 +169,25 @@ TEST_F(CredentialStoreTest, aKeychainThatDoesNotAnswerFailsItsCallsAsUnavailable
   EXPECT_EQ(keychain->calls(), expected);
   EXPECT_FALSE(keychain->items.contains(QStringLiteral("auth.refresh_token")));
   EXPECT_EQ(keychain->mostInFlight(), 1);
+}
+
+// A slow keychain that answers within the limit is waited for, and the calls behind it too.
+TEST_F(CredentialStoreTest, aSlowKeychainThatAnswersInTimeIsWaitedFor) {
+  VirtualClock clock;
+  auto store = createDesktopSecureCredentialStore(clock);
+  keychain->holdCalls(true);
+  auto first = watch(store->write(SecureCredentialKey::accessToken, QStringLiteral("a")));
+  auto second = watch(store->read(SecureCredentialKey::accessToken));
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));
+  clock.advance(kKeychainAnswerLimit - 1s);
+  keychain->releaseNextCall();
+  ASSERT_TRUE(test::pumpUntil([&] { return first->finished && keychain->waitingCalls() == 1; }));
+  keychain->releaseNextCall();
+  ASSERT_TRUE(test::pumpUntil([&] { return second->finished; }));
+  EXPECT_EQ(first->failure, std::nullopt);
+  EXPECT_EQ(second->failure, std::nullopt);
+  EXPECT_EQ(second->value, QStringLiteral("a"));
+  keychain->holdCalls(false);
 }
 
 TEST_F(CredentialStoreTest, platformCodesAreClassifiedByTheirWordsInAnyCase) {

@@ -262,6 +262,52 @@ TEST_F(SessionStorageTest, itemsAClearCouldNotDeleteReadAsAbsentUntilDeletedOrWr
 
 // A preference store that refuses a change is a failure, reported by key name only; forgetting a
 // session still deletes every secret.
+// A sign-out's record touches only the preference store: the session reads as absent at once, the
+// owed sign-out still reads its tokens, and only a new session's save forgets that it is owed.
+TEST_F(SessionStorageTest, aSignOutIsRecordedWithoutTheKeychainAndOnlyANewSessionReplacesIt) {
+  test::await(storage.saveSession(kSession));
+  test::await(storage.saveRememberedLogin(RememberedLoginBo{"ana@example.com", "pw"}));
+  takeCalls();
+  EXPECT_FALSE(storage.sessionEnded());
+
+  test::await(storage.endSession());
+  EXPECT_TRUE(takeCalls().isEmpty());
+  EXPECT_TRUE(storage.signOutOwed());
+  EXPECT_TRUE(storage.sessionEnded());
+  EXPECT_FALSE(preferenceKeys().contains(QStringLiteral("auth.email")));
+  EXPECT_FALSE(preferenceKeys().contains(QStringLiteral("auth.remember_session")));
+  EXPECT_FALSE(test::await(storage.hasRememberedSession()));
+  EXPECT_EQ(test::await(storage.readTrustedDeviceToken()), std::nullopt);
+  EXPECT_FALSE(test::await(storage.hasExternalLogin()));
+  EXPECT_TRUE(takeCalls().isEmpty());
+  // Renewed tokens of the ended session written meanwhile do not bring it back.
+  test::await(storage.updateTokens("acc-2", "ref-2"));
+  EXPECT_TRUE(storage.sessionEnded());
+  EXPECT_EQ(test::await(storage.readRefreshToken()), std::nullopt);
+  takeCalls();
+
+  // The owed sign-out reads its tokens from the keychain; a trusted device it cannot read is none.
+  keychain->failCall(static_cast<int>(keychain->calls().size()) + 1, QStringLiteral("no_backend_available"));
+  const SignedOutTokens tokens = test::await(storage.readSignedOutTokens());
+  EXPECT_EQ(tokens.refreshToken, QStringLiteral("ref-2"));
+  EXPECT_EQ(tokens.trustedDevice, std::nullopt);
+  EXPECT_EQ(test::await(storage.readSignedOutTokens()).trustedDevice, QStringLiteral("dev-1"));
+
+  test::await(storage.finishSignOut());
+  EXPECT_FALSE(storage.signOutOwed());
+  EXPECT_TRUE(keychain->items.isEmpty());
+  EXPECT_FALSE(preferenceKeys().contains(kPending));
+  EXPECT_FALSE(storage.sessionEnded());
+
+  // Owed again (say the keychain could not be read), then a new sign-in: its session is a session.
+  test::await(storage.endSession());
+  test::await(storage.saveSession(kSession));
+  EXPECT_FALSE(storage.signOutOwed());
+  EXPECT_FALSE(storage.sessionEnded());
+  EXPECT_EQ(test::await(storage.readRefreshToken()), QStringLiteral("ref-1"));
+  EXPECT_TRUE(test::await(storage.hasRememberedSession()));
+}
+
 TEST_F(SessionStorageTest, aRefusingPreferenceStoreFailsTheOperationAndIsLogged) {
   for (const auto failure : {test::FakePreferenceStore::WriteFailure::rejected, test::FakePreferenceStore::WriteFailure::thrown}) {
     SCOPED_TRACE(static_cast<int>(failure));

@@ -34,20 +34,23 @@ struct Transition {
   GateState to;
   int changeEvents;
   bool releasesWaiters;
+  int openedEvents = 0;
 };
 
 class UpdateGateTransitionTest : public ::testing::TestWithParam<Transition> {};
 
-TEST_P(UpdateGateTransitionTest, movesToItsStateAndEmitsOnlyWhenAnOpenGateCloses) {
+TEST_P(UpdateGateTransitionTest, movesToItsStateAndEmitsOnlyWhenAnOpenGateClosesOrABlockedOneOpens) {
   const Transition& t = GetParam();
   DesktopUpdateGateService gate;
   bringTo(gate, t.from);
   const std::shared_ptr<AsyncEvent> check = gate.pendingCheck();
   QSignalSpy changes(&gate, &UpdateGateService::changes);
+  QSignalSpy opened(&gate, &UpdateGateService::opened);
 
   t.event(gate);
   EXPECT_EQ(stateOf(gate), t.to);
   EXPECT_EQ(changes.count(), t.changeEvents);  // synchronously, inside the call
+  EXPECT_EQ(opened.count(), t.openedEvents);
   if (check) {
     EXPECT_EQ(check->isSet(), t.releasesWaiters);
   }
@@ -63,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Transition{"openBlock", GateState::open, blockUntilChecked, GateState::checking, 0, false},
                       Transition{"openRequire", GateState::open, requireUpdate, GateState::closed, 1, false},
                       Transition{"openClear", GateState::open, clearGate, GateState::open, 0, false},
-                      Transition{"checkingClear", GateState::checking, clearGate, GateState::open, 0, true},
+                      Transition{"checkingClear", GateState::checking, clearGate, GateState::open, 0, true, 1},
                       Transition{"checkingRequire", GateState::checking, requireUpdate, GateState::closed, 0, true},
                       Transition{"checkingBlock", GateState::checking, blockUntilChecked, GateState::checking, 0,
                                  false},
-                      Transition{"closedClear", GateState::closed, clearGate, GateState::open, 0, false},
+                      Transition{"closedClear", GateState::closed, clearGate, GateState::open, 0, false, 1},
                       Transition{"closedBlock", GateState::closed, blockUntilChecked, GateState::closed, 0, false},
                       Transition{"closedRequire", GateState::closed, requireUpdate, GateState::closed, 0, false},
                       Transition{"openDispose", GateState::open, disposeGate, GateState::closed, 0, false},
@@ -85,10 +88,12 @@ TEST(UpdateGateTest, aSecondStartUpCheckKeepsTheFirstPendingCheck) {
 TEST(UpdateGateTest, afterDisposeNoChangeReachesAListener) {
   DesktopUpdateGateService gate;
   QSignalSpy changes(&gate, &UpdateGateService::changes);
+  QSignalSpy opened(&gate, &UpdateGateService::opened);
   gate.dispose();
   gate.clear();
   gate.requireUpdate();
   EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(opened.count(), 0);
 }
 
 // Counts how often the platform is asked.

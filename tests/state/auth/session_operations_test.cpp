@@ -126,18 +126,16 @@ TEST_P(RevocationRaceTest, theEndOfTheSessionWinsWhateverTheRevocationAnswersAnd
     auto leaving = cubit->logout();
     ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1; }));
     ASSERT_TRUE(answersAwaited(2));
-    clock.advance(1s);
-    if (c.revocationAnswersFirst) {
-      test::await(std::move(revoking));
-      clock.advance(1s);
-      test::await(std::move(leaving));
-    } else {
-      test::await(std::move(leaving));
-      clock.advance(1s);
-      test::await(std::move(revoking));
-    }
+    // The sign-out shows the sign-in page without waiting for the server; the two answers then
+    // arrive in the case's order.
+    test::await(std::move(leaving));
     EXPECT_EQ(state().status, GlobalStatus::unauthenticated);
-    EXPECT_TRUE(keychain->items.isEmpty()) << str(keychain->items.keys().join(", "));
+    clock.advance(1s);
+    test::settleEvents(5);
+    clock.advance(1s);
+    test::await(std::move(revoking));
+    EXPECT_EQ(state().status, GlobalStatus::unauthenticated);
+    EXPECT_TRUE(test::pumpUntil([&] { return keychain->items.isEmpty(); })) << str(keychain->items.keys().join(", "));
   } else {
     recovery->gate.hold(true);  // the expiry keeps the drafts first
     expiration->notifyExpired();
@@ -247,46 +245,198 @@ TEST_F(SessionOperationsTest, aRevocationAnsweredAfterANewSignInLeavesTheNewTrus
 
 class InterruptedSignOutTest : public SessionOperationsTest, public ::testing::WithParamInterface<bool> {};
 
-// The keychain refuses the first delete of the sign-out. The next start signs nobody in and asks
-// the backend nothing: it finishes the deletion, or, while the keychain still refuses, fails with
-// the keychain's error until a retry finds it usable again.
-TEST_P(InterruptedSignOutTest, theNextStartFinishesTheDeletionAndRestoresNothing) {
+// The keychain refuses every delete of the sign-out. The next start signs nobody in and asks the
+// backend nothing, whether the keychain still refuses (the items stay, reading as absent) or not
+// (the deletion is finished).
+TEST_P(InterruptedSignOutTest, theNextStartRestoresNothingAndFinishesTheDeletionWhenItCan) {
   const bool stillRefused = GetParam();
   signIn();
   backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
   keychain->failDeletes(QStringLiteral("interaction_not_allowed"));
   test::await(cubit->logout());
   EXPECT_EQ(state().status, GlobalStatus::unauthenticated);
+  EXPECT_EQ(state().error, std::nullopt);
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1 && !storage->signOutOwed(); }));
   EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}, {"trusted_device_token", "dev-1"}}));
   ASSERT_TRUE(keychain->items.contains(kRefreshItem));
   if (!stillRefused) keychain->failDeletes(QString());
 
-  auto nextStorage = std::make_shared<PreferencesSessionStorageService>(
-      preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain));
-  auto nextService = std::make_shared<DjangoAuthenticationService>(apiAt(backend.baseUrl()), nextStorage, clock);
-  auto nextHolder = holderOver(nextService, std::make_shared<TwitchAuthService>(apiAt(backend.baseUrl()),
-                                                                                 apiAt(backend.baseUrl()), nextService,
-                                                                                 test::FakeExternalLinkService::create()));
-  const qsizetype requestsBefore = backend.requests().size();
-  if (stillRefused) {
+  for (int start = 0; start < (stillRefused ? 2 : 1); ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start + 1);
+    auto nextStorage = std::make_shared<PreferencesSessionStorageService>(
+        preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain));
+    auto nextService = std::make_shared<DjangoAuthenticationService>(apiAt(backend.baseUrl()), nextStorage, clock);
+    auto nextHolder = holderOver(nextService, std::make_shared<TwitchAuthService>(apiAt(backend.baseUrl()),
+                                                                                   apiAt(backend.baseUrl()), nextService,
+                                                                                   test::FakeExternalLinkService::create()));
+    const qsizetype requestsBefore = backend.requests().size();
     test::await(nextHolder->initializeSession());
-    EXPECT_EQ(nextHolder->state().status, GlobalStatus::sessionRestoreFailure);
-    EXPECT_EQ(nextHolder->state().error->code(), AppErrorCode::serviceUnavailable);
+    EXPECT_EQ(nextHolder->state().status, GlobalStatus::unauthenticated);
     EXPECT_EQ(test::await(nextService->readAccessToken()), std::nullopt);
-    EXPECT_TRUE(keychain->items.contains(kRefreshItem));
+    const bool refusing = stillRefused && start == 0;
+    ASSERT_TRUE(test::pumpUntil([&] { return refusing || !preferences->containsKey(kPendingDeletions); }));
+    test::settleEvents(3);
+    EXPECT_EQ(backend.requests().size(), requestsBefore);
+    EXPECT_EQ(keychain->items.contains(kRefreshItem), refusing);
+    EXPECT_EQ(keychain->items.contains(kAccessItem), refusing);
+    EXPECT_EQ(preferences->containsKey(kPendingDeletions), refusing);
     keychain->failDeletes(QString());
   }
-  test::await(nextHolder->initializeSession());
-
-  EXPECT_EQ(nextHolder->state().status, GlobalStatus::unauthenticated);
-  EXPECT_EQ(backend.requests().size(), requestsBefore);
-  EXPECT_FALSE(keychain->items.contains(kRefreshItem));
-  EXPECT_FALSE(keychain->items.contains(kAccessItem));
-  EXPECT_FALSE(preferences->containsKey(kPendingDeletions));
 }
 
 INSTANTIATE_TEST_SUITE_P(NextStart, InterruptedSignOutTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "keychainStillRefuses" : "keychainWorks"; });
+
+enum class KeychainCondition { fine, slow, failing, hung };
+
+struct SignOutCase {
+  const char* name;
+  KeychainCondition during;       // while the user signs out
+  bool closedAtOnce;              // the program ends before the server has answered the sign-out
+  KeychainCondition atNextStart;  // fine, failing or hung
+  bool sentAtNextStart;           // the sign-out the server may not have heard is sent again
+};
+
+void PrintTo(const SignOutCase& c, std::ostream* os) { *os << c.name; }
+
+class SignOutWithKeychainTest : public SessionOperationsTest, public ::testing::WithParamInterface<SignOutCase> {
+ protected:
+  // A new run of the program over what the last one stored.
+  struct Run {
+    std::shared_ptr<PreferencesSessionStorageService> storage;
+    std::shared_ptr<DjangoAuthenticationService> service;
+    std::unique_ptr<GlobalCubit> holder;
+  };
+  Run startAgain() {
+    Run run;
+    run.storage = std::make_shared<PreferencesSessionStorageService>(
+        preferences, std::make_shared<MacOsKeychainCredentialStore>(keychain, clock));
+    run.service = std::make_shared<DjangoAuthenticationService>(apiAt(backend.baseUrl()), run.storage, clock);
+    run.holder = holderOver(run.service, std::make_shared<TwitchAuthService>(apiAt(backend.baseUrl()),
+                                                                             apiAt(backend.baseUrl()), run.service,
+                                                                             test::FakeExternalLinkService::create()));
+    return run;
+  }
+
+  void setKeychain(KeychainCondition condition) {
+    keychain->failEveryCall(condition == KeychainCondition::failing ? QStringLiteral("no_backend_available") : QString());
+    keychain->holdCalls(condition == KeychainCondition::slow || condition == KeychainCondition::hung);
+  }
+
+  // The keychain calls being made, answered each 10 s after it arrives (within its limit).
+  void answerSlowly() {
+    while (test::pumpUntil([&] { return keychain->waitingCalls() == 1; }, std::chrono::milliseconds(300))) {
+      clock.advance(10s);
+      keychain->releaseNextCall();
+    }
+  }
+
+  // What the keychain does with the calls of a sign-out's clean-up or a start's tidying.
+  void keychainAnswers(KeychainCondition condition) {
+    if (condition == KeychainCondition::slow) answerSlowly();
+    if (condition == KeychainCondition::hung &&
+        test::pumpUntil([&] { return keychain->waitingCalls() == 1; }, std::chrono::milliseconds(300)))
+      clock.advance(kKeychainAnswerLimit);
+  }
+
+  void TearDown() override {
+    // A hung call left in the keychain would hold every later keychain call of this process.
+    setKeychain(KeychainCondition::fine);
+    test::settleEvents(3);
+    SessionOperationsTest::TearDown();
+  }
+};
+
+// "Cerrar sesión" shows the sign-in page at once, whatever the keychain does; no later start
+// restores the session; the server is told once, from memory at once or, when the program ended
+// before, at the first start that can read the refresh token; every item is deleted in the end.
+TEST_P(SignOutWithKeychainTest, theSignOutTakesEffectAtOnceAndItsCleanUpFollowsWhenItCan) {
+  const SignOutCase c = GetParam();
+  signIn();
+  if (c.closedAtOnce) backend.once("POST", authPath("logout/"), FakeAnswer::empty(204).after(24h));
+  backend.on("POST", authPath("logout/"), FakeAnswer::empty(204));
+  setKeychain(c.during);
+
+  const Instant began = clock.now();
+  detach(cubit->logout());
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status == GlobalStatus::unauthenticated; }));
+  EXPECT_EQ(clock.now(), began);
+  EXPECT_EQ(state().error, std::nullopt);
+  ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == 1; }));
+  EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}, {"trusted_device_token", "dev-1"}}));
+  if (!c.closedAtOnce) {
+    keychainAnswers(c.during);
+    ASSERT_TRUE(test::pumpUntil([&] { return !storage->signOutOwed(); }));
+  }
+
+  // The program ends; the next start signs nobody in, without waiting for the keychain.
+  setKeychain(c.atNextStart);
+  {
+    Run next = startAgain();
+    const Instant started = clock.now();
+    detach(next.holder->initializeSession());
+    ASSERT_TRUE(test::pumpUntil([&] { return next.holder->state().status == GlobalStatus::unauthenticated; }));
+    EXPECT_EQ(clock.now(), started);
+    keychainAnswers(c.atNextStart);
+    const int expected = 1 + (c.sentAtNextStart ? 1 : 0);
+    ASSERT_TRUE(test::pumpUntil([&] { return sent("POST", "logout/") == expected; }));
+    test::settleEvents(5);
+    EXPECT_EQ(sent("POST", "logout/"), expected);
+    EXPECT_EQ(lastSent("POST", "logout/").json(), Json({{"refresh", "ref-1"}, {"trusted_device_token", "dev-1"}}));
+    if (c.closedAtOnce && !c.sentAtNextStart)
+      EXPECT_TRUE(next.storage->signOutOwed());
+    else
+      EXPECT_TRUE(test::pumpUntil([&] { return !next.storage->signOutOwed(); }));
+    EXPECT_EQ(test::await(next.service->readAccessToken()), std::nullopt);
+  }
+
+  // A start with the keychain back: the server has heard the sign-out exactly once, and nothing
+  // of the session is left.
+  setKeychain(KeychainCondition::fine);
+  test::settleEvents(3);
+  Run last = startAgain();
+  test::await(last.holder->initializeSession());
+  EXPECT_EQ(last.holder->state().status, GlobalStatus::unauthenticated);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return keychain->items.isEmpty() && !last.storage->signOutOwed() && !preferences->containsKey(kPendingDeletions);
+  })) << str(keychain->items.keys().join(", "));
+  EXPECT_EQ(sent("POST", "logout/"), c.closedAtOnce ? 2 : 1);
+  EXPECT_FALSE(preferences->containsKey(QStringLiteral("auth.email")));
+  EXPECT_FALSE(preferences->containsKey(QStringLiteral("auth.remember_session")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychains, SignOutWithKeychainTest,
+    ::testing::Values(
+        SignOutCase{"fine", KeychainCondition::fine, false, KeychainCondition::fine, false},
+        SignOutCase{"slow", KeychainCondition::slow, false, KeychainCondition::fine, false},
+        SignOutCase{"failingAlsoAtTheNextStart", KeychainCondition::failing, false, KeychainCondition::failing, false},
+        SignOutCase{"hungThenResumed", KeychainCondition::hung, false, KeychainCondition::fine, false},
+        SignOutCase{"fineClosedAtOnce", KeychainCondition::fine, true, KeychainCondition::fine, true},
+        SignOutCase{"hungClosedAtOnceThenResumed", KeychainCondition::hung, true, KeychainCondition::fine, true},
+        SignOutCase{"hungClosedAtOnceStillHungAtTheNextStart", KeychainCondition::hung, true, KeychainCondition::hung,
+                    false},
+        SignOutCase{"failingClosedAtOnceAlsoAtTheNextStart", KeychainCondition::failing, true,
+                    KeychainCondition::failing, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sign-in while the keychain does not answer fails within one keychain limit: the calls after the
+// first one that hung are told at once instead of each waiting out its own limit.
+TEST_F(SessionOperationsTest, aSignInWithAKeychainThatDoesNotAnswerAnswersWithinOneLimit) {
+  backend.once("POST", authPath("login/"), FakeAnswer::json(test::sessionAnswer(tokenValidFor(1h), "ref-1")));
+  answerProfile();
+  keychain->holdCalls(true);
+  detach(cubit->login("ana@example.com", "pw"));
+  ASSERT_TRUE(test::pumpUntil([&] { return keychain->waitingCalls() == 1; }));
+  EXPECT_EQ(state().status, GlobalStatus::submitting);
+  clock.advance(kKeychainAnswerLimit);
+  ASSERT_TRUE(test::pumpUntil([&] { return state().status != GlobalStatus::submitting; }));
+  EXPECT_EQ(state().status, GlobalStatus::failure);
+  ASSERT_TRUE(state().error);
+  EXPECT_EQ(state().error->message(), QStringLiteral("El almacén seguro no está disponible. Vuelve a intentarlo."));
+  keychain->holdCalls(false);
+  test::settleEvents(3);
+}
 
 TEST_F(SessionOperationsTest, aSignOutWhosePreferencesCannotBeRemovedIsLoggedAndStillDeletesTheSecrets) {
   signIn();
@@ -298,7 +448,7 @@ TEST_F(SessionOperationsTest, aSignOutWhosePreferencesCannotBeRemovedIsLoggedAnd
 
   EXPECT_EQ(state().status, GlobalStatus::unauthenticated);
   EXPECT_TRUE(state().error.has_value());
-  EXPECT_TRUE(keychain->items.isEmpty()) << str(keychain->items.keys().join(", "));
+  EXPECT_TRUE(test::pumpUntil([&] { return keychain->items.isEmpty(); })) << str(keychain->items.keys().join(", "));
   EXPECT_TRUE(log.warnings().contains(
       QStringLiteral("quorvanta.session: The preference store refused to change auth.email")));
   for (const QString& warning : log.warnings()) EXPECT_FALSE(warning.contains(QStringLiteral("ana@")));

@@ -9,6 +9,7 @@
 #include "services/mcp/local_mcp_server_service.h"
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/json_file_preference_store.h"
+#include "services/update/desktop_update_gate_service.h"
 
 #include "support/async_wait.h"
 #include "mcp_fakes.h"
@@ -352,6 +353,104 @@ TEST(McpCubitRealServerTest, aPortInUseAndTheUpdateGateFailTheStartOfARealServer
   EXPECT_TRUE(server->isListening());
   cubit.close();
   EXPECT_FALSE(server->isListening());
+}
+
+// The server asked for while the update gate blocks: at start-up (the version check not answered
+// yet) or from the switch while an update is required. The workspace's wiring: the server is
+// granted nothing while the gate blocks, and the holder hears the gate.
+TEST(McpCubitRealServerTest, aStartTheGateRefusedIsMadeWhenItOpensAndStaysRefusedWhileItDoesNot) {
+  enum class Ask { startWithApp, theSwitch };
+  enum class Then { checkClears, updateRequired, switchedOffThenCleared, clearedDuringTheRefusedStart };
+  struct Case {
+    const char* name;
+    Ask ask;
+    bool updateRequiredFirst;  // else the start-up check is still running
+    Then then;
+    bool listening;
+  };
+  const Case cases[] = {
+      {"start with the app during the check, the check opens the gate", Ask::startWithApp, false, Then::checkClears,
+       true},
+      {"start with the app during the check, an update is required", Ask::startWithApp, false, Then::updateRequired,
+       false},
+      {"the switch while an update is required, then a check finds none", Ask::theSwitch, true, Then::checkClears,
+       true},
+      {"switched off while refused, then the gate opens", Ask::startWithApp, false, Then::switchedOffThenCleared,
+       false},
+      {"the gate opens before the refusal is heard", Ask::startWithApp, false, Then::clearedDuringTheRefusedStart,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    const test::ReservedPort reserved;
+    auto store = test::FakePreferenceStore::create();
+    auto preferences = std::make_shared<SharedPreferencesDesktopPreferencesService>(store);
+    ASSERT_TRUE(await(preferences->saveMcpPort(kMcpOwner, reserved.port())));
+    ASSERT_TRUE(await(preferences->saveMcpStartWithApp(kMcpOwner, true)));
+    ASSERT_TRUE(await(preferences->saveMcpEnabled(kMcpOwner, c.ask == Ask::startWithApp)));
+    auto gate = std::make_shared<DesktopUpdateGateService>();
+    gate->blockUntilChecked();
+    if (c.updateRequiredFirst) gate->requireUpdate();
+    auto server = std::make_shared<LocalMcpServerService>(nullptr, [gate] { return !gate->blocked(); }, nullptr,
+                                                          kMcpOwner, nullptr, 60, nullptr, clock, clock);
+    McpCubit cubit(server, preferences, true, kMcpOwner, gate);
+    if (c.then == Then::clearedDuringTheRefusedStart) {
+      // The refusal is shown from the holder's answer; the gate opens first.
+      QObject::connect(&cubit, &CubitBase::changed, &cubit, [&] {
+        if (cubit.state().status == McpServerStatusBo::starting && gate->blocked()) gate->clear();
+      });
+    }
+    if (c.ask == Ask::startWithApp)
+      await(cubit.initialize());
+    else
+      await(cubit.setEnabled(true));
+    if (c.then != Then::clearedDuringTheRefusedStart) {
+      ASSERT_EQ(cubit.state().status, McpServerStatusBo::error);
+      ASSERT_TRUE(cubit.state().error);
+      EXPECT_EQ(cubit.state().error->code(), AppErrorCode::permission);
+      EXPECT_EQ(cubit.state().error->message(),
+                QStringLiteral("No se puede iniciar el servidor MCP mientras se comprueba o se instala una actualización."));
+      EXPECT_FALSE(server->isListening());
+    }
+
+    switch (c.then) {
+      case Then::checkClears:
+      case Then::clearedDuringTheRefusedStart:
+        gate->clear();
+        break;
+      case Then::updateRequired:
+        gate->requireUpdate();
+        break;
+      case Then::switchedOffThenCleared:
+        await(cubit.setEnabled(false));
+        gate->clear();
+        break;
+    }
+    if (c.listening) {
+      ASSERT_TRUE(test::pumpUntil([&] { return cubit.state().running(); }));
+      EXPECT_TRUE(server->isListening());
+      EXPECT_EQ(cubit.state().error, std::nullopt);
+      EXPECT_EQ(cubit.state().endpoint, QStringLiteral("http://127.0.0.1:%1/mcp").arg(reserved.port()));
+      EXPECT_TRUE(preferences->readMcpEnabled(kMcpOwner));
+    } else {
+      test::settleEvents(5);
+      EXPECT_FALSE(server->isListening());
+      if (c.then == Then::updateRequired) {
+        EXPECT_EQ(cubit.state().status, McpServerStatusBo::error);
+        ASSERT_TRUE(cubit.state().error);
+        EXPECT_EQ(cubit.state().error->code(), AppErrorCode::permission);
+        // Opening the gate later still makes the start the user asked for.
+        gate->clear();
+        ASSERT_TRUE(test::pumpUntil([&] { return cubit.state().running(); }));
+      } else {
+        EXPECT_EQ(cubit.state().status, McpServerStatusBo::stopped);
+        EXPECT_EQ(cubit.state().error, std::nullopt);
+      }
+    }
+    cubit.close();
+    ASSERT_TRUE(test::pumpUntil([&] { return !server->isListening(); }));
+  }
 }
 
 // Each launch opens the preference file again and builds a new server and holder, as a restart

@@ -8,6 +8,7 @@
 #include "entities/auth/session_profile_dto_mapper.h"
 #include "services/auth/authentication_errors.h"
 #include "services/auth/jwt_payload.h"
+#include "services/auth/preferences_session_storage_service.h"
 #include "services/http/http_error_mapper.h"
 #include "services/http/http_failure.h"
 
@@ -77,47 +78,91 @@ Task<void> throwSessionChanged() {
   co_return;
 }
 
-// What a sign-out sends to the backend, read in the same storage turn that clears it.
-struct SignedOut {
-  std::optional<QString> refreshToken;
-  std::optional<QString> trustedDevice;
-  std::exception_ptr clearFailure;
+// A sign-out under way: its own record in the preference store, and the server being told.
+struct SignOutProgress {
+  AsyncEvent recorded;
+  std::exception_ptr recordFailure;
+  AsyncEvent told;
 };
 
-Task<SignedOut> forgetForSignOut(std::shared_ptr<SessionStorageService> storage, std::optional<QString> refreshToken) {
-  SignedOut signedOut{.refreshToken = std::move(refreshToken), .trustedDevice = std::nullopt, .clearFailure = nullptr};
-  if (!signedOut.refreshToken) {
-    try {
-      signedOut.refreshToken = co_await storage->readRefreshToken();
-    } catch (...) {
-      // Unreadable: nothing to revoke on the server, the local clear below still runs.
-    }
-  }
+Task<void> recordSignOut(std::shared_ptr<SessionStorageService> storage, std::shared_ptr<SignOutProgress> progress) {
   try {
-    signedOut.trustedDevice = co_await storage->readTrustedDeviceToken();
+    co_await storage->endSession();
   } catch (...) {
+    progress->recordFailure = std::current_exception();
   }
-  try {
-    co_await storage->clear();
-  } catch (...) {
-    signedOut.clearFailure = std::current_exception();
-  }
-  co_return signedOut;
+  progress->recorded.set();
 }
 
-Task<Result<void>> signOut(std::shared_ptr<AuthApiService> api, Task<SignedOut> forgetting, DiagnosticContext context) {
-  const SignedOut signedOut = co_await std::move(forgetting);
-  // Sent even when the local clear failed: otherwise the server session would stay valid while
-  // the user believes they signed out.
-  if (signedOut.refreshToken) {
-    try {
-      auto call = api->logout(LogoutRequestDto{*signedOut.refreshToken, signedOut.trustedDevice});
-      co_await std::move(call);
-    } catch (...) {
-      // The server session ends on its own; the local sign-out does not depend on it.
-    }
+// Every failure is ignored: the server session ends on its own, and the local sign-out does not
+// depend on it.
+Task<void> sendSignOut(std::shared_ptr<AuthApiService> api, SignedOutTokens tokens) {
+  if (!tokens.refreshToken) co_return;
+  try {
+    auto call = api->logout(LogoutRequestDto{*tokens.refreshToken, tokens.trustedDevice});
+    co_await std::move(call);
+  } catch (...) {
   }
-  if (signedOut.clearFailure) co_return sessionFailure(signedOut.clearFailure, context);
+}
+
+Task<void> tellServer(std::shared_ptr<AuthApiService> api, SignedOutTokens tokens,
+                      std::shared_ptr<SignOutProgress> progress) {
+  co_await sendSignOut(std::move(api), std::move(tokens));
+  progress->told.set();
+}
+
+// The rest of a sign-out, in a storage turn: the server is told with the ended session's tokens
+// read from the keychain (unless `told` already), then the keychain items go. A refresh token the
+// keychain cannot give keeps everything as it is, the sign-out still owed, for the next start or
+// the next sign-in; items that cannot be deleted stay listed and read as absent.
+Task<void> completeSignOut(std::shared_ptr<SessionStorageService> storage, std::shared_ptr<AuthApiService> api,
+                           bool told) {
+  if (!told) {
+    SignedOutTokens tokens;
+    try {
+      tokens = co_await storage->readSignedOutTokens();
+    } catch (...) {
+      qCWarning(lcSessionStorage) << "The keychain could not be read; the server's sign-out is sent later.";
+      co_return;
+    }
+    co_await sendSignOut(api, tokens);
+  }
+  try {
+    co_await storage->finishSignOut();
+  } catch (...) {
+    // Logged by the storage; what is left is retried at the next start.
+  }
+}
+
+// The sign-out's turn in the storage queue: after its record, and after the server was told with
+// the tokens the session had in memory, or else with those read from the keychain.
+Task<void> cleanUpSignOut(std::shared_ptr<SessionStorageService> storage, std::shared_ptr<AuthApiService> api,
+                          std::shared_ptr<SignOutProgress> progress, bool telling) {
+  co_await progress->recorded.wait();
+  if (telling) co_await progress->told.wait();
+  co_await completeSignOut(std::move(storage), std::move(api), telling);
+}
+
+// What a start does with a session known to be over, in the storage queue and never refused: an
+// owed sign-out is completed, then the usual clean-up of what an older release or an earlier clear
+// left behind.
+Task<void> tidyEndedSession(std::shared_ptr<SessionStorageService> storage, std::shared_ptr<AuthApiService> api) {
+  if (storage->signOutOwed()) {
+    co_await completeSignOut(storage, api, false);
+    // The refresh token stays in the keychain until the server has been told with it.
+    if (storage->signOutOwed()) co_return;
+  }
+  try {
+    co_await storage->purgeLegacyCredentials();
+    co_await storage->retryPendingDeletions();
+  } catch (...) {
+    // Tried again at the next start.
+  }
+}
+
+Task<Result<void>> signedOutLocally(std::shared_ptr<SignOutProgress> progress, DiagnosticContext context) {
+  co_await progress->recorded.wait();
+  if (progress->recordFailure) co_return sessionFailure(progress->recordFailure, context);
   co_return Success{};
 }
 
@@ -142,6 +187,7 @@ void DjangoAuthenticationService::forgetSessionInMemory() {
   m_storageMayHoldSession = false;
   m_accessToken.reset();
   m_refreshToken.reset();
+  m_trustedDevice.reset();
 }
 
 void DjangoAuthenticationService::forgetPendingTwoFactor() {
@@ -154,6 +200,7 @@ void DjangoAuthenticationService::rememberSession(const AuthSessionBo& session) 
   m_sessionHeld = true;
   m_accessToken = session.accessToken;
   m_refreshToken = session.refreshToken;
+  m_trustedDevice = session.trustedDeviceToken.isEmpty() ? std::nullopt : std::optional(session.trustedDeviceToken);
 }
 
 void DjangoAuthenticationService::require(SessionTicket ticket) const {
@@ -183,6 +230,9 @@ Task<void> DjangoAuthenticationService::writeLoginAndSession(SessionTicket ticke
 Task<void> DjangoAuthenticationService::saveLoginAndSession(SessionTicket ticket, AuthSessionBo session,
                                                             std::optional<RememberedLoginBo> login) {
   auto storage = m_storage;
+  // The keychain answers again: the server hears of the earlier sign-out before its refresh token
+  // is replaced.
+  if (storage->signOutOwed()) co_await completeSignOut(storage, m_api, false);
   if (login) co_await storage->saveRememberedLogin(*login);
   co_await storage->saveSession(session);
   if (isCurrent(ticket)) co_return;
@@ -403,6 +453,11 @@ Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreBody(Sess
 }
 
 Task<std::optional<AuthSessionBo>> DjangoAuthenticationService::restoreUnder(SessionTicket ticket) {
+  if (m_storage->sessionEnded()) {
+    // Signed out, or cleared: nothing to restore, and no reason to wait for the keychain to say so.
+    detach(m_storageQueue.run([storage = m_storage, api = m_api] { return tidyEndedSession(storage, api); }));
+    co_return std::nullopt;
+  }
   co_await storageWrite(ticket, &SessionStorageService::purgeLegacyCredentials);
   // A session whose clearing was cut short goes before anything is read back.
   co_await storageWrite(ticket, &SessionStorageService::retryPendingDeletions);
@@ -564,14 +619,23 @@ Task<Result<AuthSessionBo>> DjangoAuthenticationService::endStoredSession(Sessio
 Task<Result<void>> DjangoAuthenticationService::logout(SessionTicket ticket) {
   const DiagnosticContext context = contextFor(DiagnosticAction::logout);
   if (!isCurrent(ticket)) return refusedAsStale<void>(context);
-  const std::optional<QString> refreshToken = m_refreshToken;
+  const SignedOutTokens inMemory{.refreshToken = m_refreshToken, .trustedDevice = m_trustedDevice};
   beginSessionChange(ticket);
   forgetPendingTwoFactor();
-  // Queued before anything a later operation can store, so it is never refused: a sign-out has to
+  auto progress = std::make_shared<SignOutProgress>();
+  // The sign-out takes effect in the program's own record before the keychain is asked anything,
+  // and outside the storage queue: a write ahead of it may be waiting on a keychain that does not
+  // answer, and the user must not wait with it.
+  detach(recordSignOut(m_storage, progress));
+  // The server is told at once with what the session holds in memory.
+  const bool telling = inMemory.refreshToken.has_value();
+  if (telling) detach(tellServer(m_api, inMemory, progress));
+  // Queued before anything a later operation can store, and never refused: a sign-out has to
   // stick even when the user moves on before it ends.
-  auto forgetting =
-      m_storageQueue.run([storage = m_storage, refreshToken] { return forgetForSignOut(storage, refreshToken); });
-  return signOut(m_api, std::move(forgetting), context);
+  detach(m_storageQueue.run([storage = m_storage, api = m_api, progress, telling] {
+    return cleanUpSignOut(storage, api, progress, telling);
+  }));
+  return signedOutLocally(progress, context);
 }
 
 Task<void> DjangoAuthenticationService::clearLocalSession(SessionTicket ticket) {
@@ -598,6 +662,7 @@ Task<void> DjangoAuthenticationService::revokeBody(SessionTicket ticket) {
   auto call = m_api->revokeTrustedDevice(kBearer + *accessToken, TrustedDeviceRequestDto{*trustedDevice});
   co_await std::move(call);
   co_await storageWrite(ticket, &SessionStorageService::deleteTrustedDeviceToken);
+  if (isCurrent(ticket)) m_trustedDevice.reset();
 }
 
 Task<Result<AuthSessionBo>> DjangoAuthenticationService::acceptExternalSession(SessionTicket ticket,

@@ -37,8 +37,13 @@ class DjangoAuthenticationService final : public AuthenticationService {
   Task<Result<AuthSessionBo>> renewSession() override;
   bool isRenewing() const override { return m_renewal.isRunning(); }
   bool holdsSession() const override { return m_sessionHeld; }
-  // A failing local clear does not keep the refresh token alive on the server: the backend
-  // sign-out is still sent, and the clear's failure is returned afterwards.
+  // Answers once the sign-out is recorded where the program keeps its own record (the preference
+  // store), before the keychain is asked anything: from then on nothing stored reads as a session
+  // and no start restores it. The server is told at once with the session's tokens in memory, and
+  // the keychain items are deleted in the sign-out's storage turn. Without a token in memory the
+  // server is told in that turn with the one read from the keychain; when the keychain cannot give
+  // it, the sign-out stays owed and is completed at the next start (or before the next session is
+  // stored). Fails only when the preference store refused the record.
   Task<Result<void>> logout(SessionTicket ticket) override;
   Task<void> clearLocalSession(SessionTicket ticket) override;
   Task<Result<void>> revokeCurrentTrustedDevice() override;
@@ -97,6 +102,8 @@ class DjangoAuthenticationService final : public AuthenticationService {
   const Clock& m_clock;
   std::optional<QString> m_accessToken;
   std::optional<QString> m_refreshToken;
+  // The session's trusted-device token, so a sign-out can tell the server without the keychain.
+  std::optional<QString> m_trustedDevice;
   SingleFlight<Result<AuthSessionBo>> m_renewal;
   SessionTickets m_tickets;
   SerialChain m_storageQueue;

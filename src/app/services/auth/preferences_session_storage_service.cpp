@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace qv {
 
 Q_LOGGING_CATEGORY(lcSessionStorage, "quorvanta.session")
@@ -27,6 +30,9 @@ const QString kRememberSessionKey = QStringLiteral("auth.remember_session");
 // they are deleted (or written again) they read as absent, so a session the user signed out of
 // cannot come back at the next start. Only names are kept here, never a secret.
 const QString kPendingDeletionsKey = QStringLiteral("auth.pending_deletions");
+// Set by a sign-out until the server has been told, with the ended session's refresh token, which
+// stays in the keychain (never here) until then. While set, nothing stored is a session.
+const QString kSignOutOwedKey = QStringLiteral("auth.sign_out_pending");
 const QString kExternalLoginMarker = QStringLiteral("twitch");
 // Where an older release kept credentials in the clear; only ever removed.
 const QStringList kLegacyPreferenceKeys{QStringLiteral("auth.access_token"), QStringLiteral("auth.refresh_token"),
@@ -57,6 +63,19 @@ Items pendingDeletions(const PreferenceStore& preferences) {
   for (const Key key : kEveryItem)
     if (names.contains(storedKey(key))) pending << key;
   return pending;
+}
+
+bool signOutOwedIn(const PreferenceStore& preferences) {
+  try {
+    return preferences.getBool(kSignOutOwedKey).value_or(false);
+  } catch (const PreferenceTypeError&) {
+    return false;  // not written by this program
+  }
+}
+
+// Items of a signed-out session, or waiting to be deleted, read as absent.
+bool readsAsAbsent(const PreferenceStore& preferences, Key key) {
+  return signOutOwedIn(preferences) || pendingDeletions(preferences).contains(key);
 }
 
 // Whether the preference store took the change; a refusal, or a store that fails, is logged by key
@@ -98,7 +117,7 @@ Task<void> settle(Preferences preferences, Items done) {
 
 // A blank item is as good as none, and is removed so it cannot pass for a session again.
 Task<std::optional<QString>> readSecret(Credentials credentials, Preferences preferences, Key key) {
-  if (pendingDeletions(*preferences).contains(key)) co_return std::nullopt;
+  if (readsAsAbsent(*preferences, key)) co_return std::nullopt;
   std::optional<QString> value = co_await credentials->read(key);
   if (!value) co_return std::nullopt;
   if (value->trimmed().isEmpty()) {
@@ -179,6 +198,9 @@ PreferencesSessionStorageService::PreferencesSessionStorageService(std::shared_p
 Task<void> PreferencesSessionStorageService::saveSession(AuthSessionBo session) {
   auto preferences = m_preferences;
   auto credentials = m_credentials;
+  // A new session replaces the signed-out one: an owed sign-out sent later would read this
+  // session's refresh token and end it. Forgotten before that token is written.
+  if (signOutOwedIn(*preferences)) co_await requirePreference(preferences->remove(kSignOutOwedKey), kSignOutOwedKey);
   co_await credentials->write(Key::trustedDevice, session.trustedDeviceToken);
   co_await storeTokens(credentials, session.accessToken, session.refreshToken);
   const Items done{Key::trustedDevice, Key::refreshToken, Key::accessToken, Key::legacyPassword};
@@ -252,7 +274,7 @@ Task<void> PreferencesSessionStorageService::markExternalLogin() {
 
 Task<bool> PreferencesSessionStorageService::hasExternalLogin() {
   auto credentials = m_credentials;
-  if (pendingDeletions(*m_preferences).contains(Key::externalLogin)) co_return false;
+  if (readsAsAbsent(*m_preferences, Key::externalLogin)) co_return false;
   co_return co_await credentials->read(Key::externalLogin) == kExternalLoginMarker;
 }
 
@@ -279,17 +301,71 @@ Task<void> PreferencesSessionStorageService::retryPendingDeletions() {
   auto preferences = m_preferences;
   auto credentials = m_credentials;
   const Items pending = pendingDeletions(*preferences);
-  Items left;
+  Items deleted;
   for (const Key key : pending) {
     try {
       co_await credentials->delete_(key);
+      deleted << key;
     } catch (...) {
-      left << key;
     }
   }
-  if (!left.isEmpty())
-    qCWarning(lcSessionStorage) << "Could still not delete" << left.size() << "session items; they keep reading as absent.";
-  co_await recordPending(preferences, left);
+  if (deleted.size() < pending.size())
+    qCWarning(lcSessionStorage) << "Could still not delete" << pending.size() - deleted.size()
+                                << "session items; they keep reading as absent.";
+  // Read again: a sign-out recorded meanwhile adds items that must stay listed.
+  co_await settle(preferences, deleted);
+}
+
+Task<void> PreferencesSessionStorageService::endSession() {
+  auto preferences = m_preferences;
+  QStringList names;
+  for (const Key key : kEveryItem) names << storedKey(key);
+  // All asked for at once; the store applies them in this order.
+  std::vector<std::pair<QString, Task<bool>>> parts;
+  parts.emplace_back(kSignOutOwedKey, preferences->setBool(kSignOutOwedKey, true));
+  parts.emplace_back(kPendingDeletionsKey, preferences->setString(kPendingDeletionsKey, names.join(QLatin1Char(' '))));
+  parts.emplace_back(kRememberSessionKey, preferences->remove(kRememberSessionKey));
+  parts.emplace_back(kEmailKey, preferences->remove(kEmailKey));
+  std::optional<QString> refused;
+  for (auto& [key, change] : parts) {
+    auto changing = preferenceChanged(std::move(change), key);
+    if (!co_await std::move(changing) && !refused) refused = key;
+  }
+  if (refused) throw SessionPreferenceError(*refused);
+}
+
+bool PreferencesSessionStorageService::signOutOwed() const { return signOutOwedIn(*m_preferences); }
+
+bool PreferencesSessionStorageService::sessionEnded() const {
+  if (signOutOwed()) return true;
+  const Items pending = pendingDeletions(*m_preferences);
+  return pending.contains(Key::refreshToken) && pending.contains(Key::accessToken) &&
+         pending.contains(Key::rememberedLogin);
+}
+
+Task<SignedOutTokens> PreferencesSessionStorageService::readSignedOutTokens() {
+  auto credentials = m_credentials;
+  const auto present = [](std::optional<QString> value) {
+    return value && !value->trimmed().isEmpty() ? value : std::nullopt;
+  };
+  SignedOutTokens tokens;
+  tokens.refreshToken = present(co_await credentials->read(Key::refreshToken));
+  if (!tokens.refreshToken) co_return tokens;
+  try {
+    tokens.trustedDevice = present(co_await credentials->read(Key::trustedDevice));
+  } catch (...) {
+    // The sign-out still ends the session; the device stays trusted on the server.
+  }
+  co_return tokens;
+}
+
+Task<void> PreferencesSessionStorageService::finishSignOut() {
+  auto preferences = m_preferences;
+  auto credentials = m_credentials;
+  // A refusal is only logged: with the items deleted below, a sign-out sent again finds no token.
+  auto forgetting = preferenceChanged(preferences->remove(kSignOutOwedKey), kSignOutOwedKey);
+  co_await std::move(forgetting);
+  co_await forget(preferences, credentials, kEveryItem);
 }
 
 }  // namespace qv

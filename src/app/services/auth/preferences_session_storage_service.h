@@ -46,6 +46,11 @@ class PreferencesSessionStorageService final : public SessionStorageService {
   // A legacy key the preference store refuses to remove is logged; the restore goes on.
   Task<void> purgeLegacyCredentials() override;
   Task<void> retryPendingDeletions() override;
+  Task<void> endSession() override;
+  bool signOutOwed() const override;
+  bool sessionEnded() const override;
+  Task<SignedOutTokens> readSignedOutTokens() override;
+  Task<void> finishSignOut() override;
 
  private:
   std::shared_ptr<PreferenceStore> m_preferences;

@@ -1,7 +1,7 @@
 // The credential store over the platform's secure-storage plug-in. Every keychain call of the
 // process runs strictly after the one issued before it, and platform errors become one of the
 // three failure kinds. A call the keychain has not answered within kKeychainAnswerLimit fails as
-// unavailable.
+// unavailable, and until it returns every call behind it, and every new one, fails at once.
 #pragma once
 
 #include "core/clock.h"

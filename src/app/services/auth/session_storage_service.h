@@ -1,6 +1,8 @@
 // The signed-in session kept between runs: secrets in the keychain, only the e-mail, a "saved"
-// flag and the names of items still to be deleted in the plain preference store. Sequences are not
-// atomic; the authentication service runs every mutating call through its own serial queue.
+// flag, the names of items still to be deleted and whether a sign-out is still owed to the server
+// in the plain preference store. Sequences are not atomic; the authentication service runs every
+// mutating call through its own serial queue, except the sign-out's record (endSession), which
+// must take effect while the keychain or the queue is stuck.
 #pragma once
 
 #include "core/task.h"
@@ -12,6 +14,12 @@
 #include <optional>
 
 namespace qv {
+
+// What the server's sign-out of a signed-out session is sent with.
+struct SignedOutTokens {
+  std::optional<QString> refreshToken;
+  std::optional<QString> trustedDevice;
+};
 
 class SessionStorageService {
  public:
@@ -44,6 +52,23 @@ class SessionStorageService {
   // Deletes again what an earlier clear left behind; what still cannot be deleted stays
   // remembered, and keeps reading as absent.
   virtual Task<void> retryPendingDeletions() = 0;
+
+  // The sign-out's own record, made without asking the keychain: every item waits to be deleted
+  // (so reads find none and no start restores the session), the saved e-mail and "saved" flag go,
+  // and the server's sign-out is owed. Tries every part; throws SessionPreferenceError when the
+  // preference store refused one.
+  virtual Task<void> endSession() = 0;
+  // Whether the server's sign-out of the stored session has still to be sent.
+  virtual bool signOutOwed() const = 0;
+  // Whether nothing stored can restore a session, known without the keychain: a sign-out is owed,
+  // or every item a session is restored from waits to be deleted.
+  virtual bool sessionEnded() const = 0;
+  // The owed sign-out's tokens, read from the keychain although they wait to be deleted. A refresh
+  // token the keychain cannot give throws; a trusted device it cannot give counts as none.
+  virtual Task<SignedOutTokens> readSignedOutTokens() = 0;
+  // The sign-out was sent, or no longer can be: forgets that it is owed, then deletes every item as
+  // clear() does.
+  virtual Task<void> finishSignOut() = 0;
 };
 
 }  // namespace qv

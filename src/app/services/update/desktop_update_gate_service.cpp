@@ -16,8 +16,10 @@ void DesktopUpdateGateService::blockUntilChecked() {
 }
 
 void DesktopUpdateGateService::clear() {
+  const bool wasBlocked = m_blocked;
   m_blocked = false;
   completePendingCheck();
+  if (wasBlocked && !m_closed) Q_EMIT opened();
 }
 
 void DesktopUpdateGateService::requireUpdate() {
@@ -35,6 +37,7 @@ void DesktopUpdateGateService::dispose() {
   completePendingCheck();
   m_closed = true;
   disconnect(this, &UpdateGateService::changes, nullptr, nullptr);
+  disconnect(this, &UpdateGateService::opened, nullptr, nullptr);
 }
 
 void DesktopUpdateGateService::completePendingCheck() {

@@ -28,7 +28,7 @@ class UpdateGateService : public QObject {
 
   // Holds calls until clear() or requireUpdate(); does nothing when already blocked.
   virtual void blockUntilChecked() = 0;
-  // Opens the gate; waiting calls are sent.
+  // Opens the gate; waiting calls are sent. Emits `opened` only when the gate was blocked.
   virtual void clear() = 0;
   // Closes the gate; waiting calls fail. Emits `changes` only when the gate was open.
   virtual void requireUpdate() = 0;
@@ -38,6 +38,9 @@ class UpdateGateService : public QObject {
  Q_SIGNALS:
   // Emitted inside the requireUpdate() call that closed an open gate.
   void changes();
+  // Emitted inside the clear() call that opened a blocked gate, after the waiting calls resumed:
+  // what was refused while it was blocked may be asked for again.
+  void opened();
 };
 
 }  // namespace qv

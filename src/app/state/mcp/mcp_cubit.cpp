@@ -29,15 +29,19 @@ McpState initialMcpState(const DesktopPreferencesService& preferences, const QSt
 
 McpCubit::McpCubit(std::shared_ptr<LocalMcpServerService> server,
                    std::shared_ptr<DesktopPreferencesService> preferences, bool available, QString owner,
-                   QObject* parent)
+                   std::shared_ptr<UpdateGateService> gate, QObject* parent)
     : Cubit(initialMcpState(*preferences, owner, available), parent),
       m_server(std::move(server)),
       m_preferences(std::move(preferences)),
       m_available(available),
-      m_owner(std::move(owner)) {
+      m_owner(std::move(owner)),
+      m_gate(std::move(gate)) {
   m_server->updateRateLimit(state().configuration.requestsPerMinute);
   m_mutations = connect(m_server.get(), &LocalMcpServerService::mutated, this, &McpCubit::mutated);
   m_counters = connect(m_server.get(), &LocalMcpServerService::countersChanged, this, &McpCubit::countersChanged);
+  // Queued: the gate announces from inside clear(), in the middle of the update holder's check.
+  if (m_gate)
+    m_gateOpened = connect(m_gate.get(), &UpdateGateService::opened, this, &McpCubit::gateOpened, Qt::QueuedConnection);
 }
 
 McpCubit::~McpCubit() {
@@ -71,10 +75,18 @@ void McpCubit::countersChanged() {
   emit(next({.error = state().error}));
 }
 
+void McpCubit::gateOpened() {
+  if (isClosed() || !m_startHeldByGate || (m_gate && m_gate->blocked())) return;
+  m_startHeldByGate = false;
+  if (state().configuration.enabled) detach(start());
+}
+
 void McpCubit::close() {
   if (isClosed()) return;
   disconnect(m_mutations);
   disconnect(m_counters);
+  disconnect(m_gateOpened);
+  m_gate.reset();
   // The holder lets go of its services at once; the server lives on until its stop has run.
   detach([](std::shared_ptr<LocalMcpServerService> server) -> Task<void> {
     co_await server->stop();
@@ -95,6 +107,8 @@ Task<void> McpCubit::initialize() {
 Task<void> McpCubit::start() {
   if (!m_available || isClosed()) co_return;
   const Generation::Ticket ticket = m_runs.next();
+  m_startHeldByGate = false;
+  const bool gateBlockedWhenAsked = m_gate && m_gate->blocked();
   emit(next({.status = McpServerStatusBo::starting}));
 
   QPointer<McpCubit> self(this);
@@ -103,14 +117,23 @@ Task<void> McpCubit::start() {
   if (!self || self->isClosed() || !self->m_runs.isCurrent(ticket)) co_return;
   if (result.isSuccess()) {
     emit(next({.status = McpServerStatusBo::running, .endpoint = result.value()}));
-  } else {
-    emit(next({.status = McpServerStatusBo::error, .error = result.error()}));
+    co_return;
   }
+  emit(next({.status = McpServerStatusBo::error, .error = result.error()}));
+  // The server refuses every start while the gate blocks; any other failure (the port) is the
+  // user's to act on.
+  const bool gateRefused =
+      m_gate && result.error().code() == AppErrorCode::permission && (gateBlockedWhenAsked || m_gate->blocked());
+  if (!gateRefused) co_return;
+  m_startHeldByGate = true;
+  // Opened while the refusal was on its way: no announcement is coming any more.
+  if (!m_gate->blocked()) QMetaObject::invokeMethod(this, &McpCubit::gateOpened, Qt::QueuedConnection);
 }
 
 Task<void> McpCubit::stop() {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_runs.next();
+  m_startHeldByGate = false;
   emit(next({.status = McpServerStatusBo::stopping}));
 
   QPointer<McpCubit> self(this);

@@ -1,13 +1,16 @@
 // The local MCP server of one workspace: the owner's server settings, starting the server with
 // the application when asked, starting and stopping it from the settings page, and counting the
 // writes it made so that the workspace reloads. In demo mode the server never starts and its
-// settings cannot change.
+// settings cannot change. A start the update gate refused (the start-up version check was still
+// running, or an update is required) shows the refusal and is made again as soon as the gate
+// opens, unless the user stopped the server meanwhile; a gate that stays closed keeps it refused.
 #pragma once
 
 #include "core/cubit.h"
 #include "core/generation.h"
 #include "core/task.h"
 #include "services/mcp/local_mcp_server_service.h"
+#include "services/update/update_gate_service.h"
 #include "state/mcp/mcp_state.h"
 
 #include <QMetaObject>
@@ -31,9 +34,11 @@ class McpCubit final : public Cubit<McpState> {
 
   // Reads the owner's four settings (enabled only when `available` and starting with the
   // application: "enabled" means the server runs or is meant to), hands the server the owner's
-  // request limit and listens for its writes.
+  // request limit and listens for its writes. `gate` is the update gate the server's start
+  // depends on; without one a refused start is not made again by itself.
   McpCubit(std::shared_ptr<LocalMcpServerService> server, std::shared_ptr<DesktopPreferencesService> preferences,
-           bool available, QString owner, QObject* parent = nullptr);
+           bool available, QString owner, std::shared_ptr<UpdateGateService> gate = nullptr,
+           QObject* parent = nullptr);
   ~McpCubit() override;
 
   bool available() const { return m_available; }
@@ -57,7 +62,7 @@ class McpCubit final : public Cubit<McpState> {
   Task<void> setStartWithApp(bool startWithApp);
   Task<void> setRequestsPerMinute(int requestsPerMinute);
 
-  // Stops listening for writes, stops the server and lets go of both services.
+  // Stops listening for writes and for the gate, stops the server and lets go of the services.
   void close() override;
 
  private:
@@ -75,14 +80,20 @@ class McpCubit final : public Cubit<McpState> {
   void mutated();
   // The server's figures moved: shown as they are now.
   void countersChanged();
+  // The gate opened: a start it refused is made now, if the server is still meant to run.
+  void gateOpened();
 
   std::shared_ptr<LocalMcpServerService> m_server;
   std::shared_ptr<DesktopPreferencesService> m_preferences;
   bool m_available;
   QString m_owner;
+  std::shared_ptr<UpdateGateService> m_gate;
   Generation m_runs;  // start and stop: the latest of them wins
+  // The latest start was refused by the gate and nothing has replaced it since.
+  bool m_startHeldByGate = false;
   QMetaObject::Connection m_mutations;
   QMetaObject::Connection m_counters;
+  QMetaObject::Connection m_gateOpened;
 };
 
 }  // namespace qv
