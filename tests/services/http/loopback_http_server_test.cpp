@@ -529,21 +529,6 @@ TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLong
   EXPECT_EQ(handled->size(), 7);
 }
 
-// A connection from a plain socket that does not wait for the server to accept it, as a crowd
-// arrives; a client beyond the listen queue fails instead of waiting for the queue.
-int connectAtOnce(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  timeval limit{.tv_sec = 2, .tv_usec = 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
 // A 16 KiB body sent a byte every 0.5 ms, with the MCP server's limits, while a crowd of connections
 // arrives at once between two of its bytes, each with part of a request: the crowd is taken in one
 // turn of the loop and read after the sender's last byte, and still the sender is answered.
@@ -569,7 +554,7 @@ TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileACrowdOfHalfSent
       ASSERT_TRUE(sendTaken(sender, body.mid(next, 1))) << "closed after " << next << " body bytes";
       if (next != 4000) continue;
       for (int i = 0; i < crowd; ++i) {
-        arrived.push_back(connectAtOnce(server->port()));
+        arrived.push_back(test::connectLoopback(server->port(), 2s));
         ASSERT_GE(arrived.back(), 0) << i;
         const QByteArray part = other.left(parts[i % std::size(parts)]);
         ::send(arrived.back(), part.constData(), static_cast<size_t>(part.size()), MSG_NOSIGNAL);
