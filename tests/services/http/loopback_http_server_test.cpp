@@ -569,7 +569,8 @@ TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileACrowdOfHalfSent
 }
 
 // An answer longer than the system takes at once goes out in full while connections keep arriving
-// at the cap, to a client that reads nothing until they all have.
+// at the cap, to a client that reads nothing until they all have (the clock does not move: it is
+// still moving when they arrive).
 TEST_F(LoopbackHttpServerTest, aLongAnswerIsSentInFullWhileConnectionsArriveAtTheCap) {
   limits.maxConnections = 8;
   const std::pair<const char*, QByteArray> requests[] = {
