@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
 
 namespace qv::test {
@@ -19,8 +20,9 @@ struct BlockingExchange {
 };
 
 // A blocking TCP socket connected to 127.0.0.1:`port`, or -1. Loopback connects complete in the
-// kernel's queue, before the server's loop accepts.
-int connectLoopback(std::uint16_t port);
+// kernel's queue, before the server's loop accepts; with a `limit`, a connect the full queue holds
+// back fails after it instead of waiting for the server.
+int connectLoopback(std::uint16_t port, std::chrono::milliseconds limit = {});
 
 // Sends `request` to 127.0.0.1:`port` and reads until the server closes. Runs the event loop until
 // the client is done; a client still blocked after the pump's limit is cut off (the exchange then

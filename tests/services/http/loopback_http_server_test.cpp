@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -48,30 +49,18 @@ class RawClient {
   }
   void leave() { m_socket.abort(); }
   bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+  // All that was sent has reached the server's side.
+  bool isSent() const {
+    int unacknowledged = 0;
+    return m_socket.bytesToWrite() == 0 &&
+           ::ioctl(static_cast<int>(m_socket.socketDescriptor()), TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }
   quint16 localPort() const { return m_socket.localPort(); }
   const QByteArray& received() const { return m_received; }
 
  private:
   QTcpSocket m_socket;
   QByteArray m_received;
-};
-
-// The fixture's virtual clock as the server reads it, counting the readings. The server reads it
-// each time it takes bytes of a request, so a count that moved after one client sent (and no other
-// had anything unread) means the server has taken that client's bytes, at the reading of then.
-class CountedClock final : public Clock {
- public:
-  explicit CountedClock(const VirtualClock& time) : m_time(time) {}
-  Instant now() const override { return m_time.now(); }
-  Duration elapsed() const override {
-    ++m_readings;
-    return m_time.elapsed();
-  }
-  int readings() const { return m_readings; }
-
- private:
-  const VirtualClock& m_time;
-  mutable int m_readings = 0;
 };
 
 // An answer longer than the system's socket buffers take at once.
@@ -87,13 +76,12 @@ const QByteArray& longAnswer() {
 class LoopbackHttpServerTest : public ::testing::Test {
  protected:
   VirtualClock clock;
-  CountedClock counted{clock};
   std::shared_ptr<QStringList> handled = std::make_shared<QStringList>();
-  HttpServerLimits limits{.maxHeaderBytes = 1024, .maxBodyBytes = 16, .clock = &counted};
+  HttpServerLimits limits{.maxHeaderBytes = 1024, .maxBodyBytes = 16, .clock = &clock};
   std::unique_ptr<LoopbackHttpServer> server = start();
 
   // Echoes method, path and body; "/slow" answers after 5 s on the virtual clock, "/long" with
-  // longAnswer().
+  // longAnswer() (its first half for "/long?half").
   std::unique_ptr<LoopbackHttpServer> start() {
     auto log = handled;
     Scheduler* scheduler = &clock;
@@ -102,7 +90,12 @@ class LoopbackHttpServerTest : public ::testing::Test {
           log->append(request.method + ' ' + request.target);
           EXPECT_TRUE(request.peerAddress.isLoopback());
           if (request.path == QLatin1String("/slow")) co_await scheduler->sleep(5s);
-          if (request.path == QLatin1String("/long")) co_return HttpServerResponse{.status = 200, .body = longAnswer()};
+          if (request.path == QLatin1String("/long")) {
+            const QByteArray& body = longAnswer();
+            co_return HttpServerResponse{.status = 200,
+                                         .body = request.query == QLatin1String("half") ? body.first(body.size() / 2)
+                                                                                          : body};
+          }
           co_return HttpServerResponse{.status = 200,
                                        .headers = {{"Content-Type", "text/plain"}},
                                        .body = request.method.toUtf8() + ' ' + request.path.toUtf8() + ' ' +
@@ -113,11 +106,25 @@ class LoopbackHttpServerTest : public ::testing::Test {
     return made;
   }
 
-  // Sends `bytes` and waits until the server has taken them; false when it closed the connection.
+  // The server's socket for the client at `port`; null when it holds none.
+  QTcpSocket* serverSide(quint16 port) const {
+    for (QTcpSocket* socket : server->findChildren<QTcpSocket*>()) {
+      if (socket->state() == QAbstractSocket::ConnectedState && socket->peerPort() == port) return socket;
+    }
+    return nullptr;
+  }
+  // Sends `bytes` and waits until the server has read them; false when it closed the connection.
   bool sendTaken(RawClient& client, const QByteArray& bytes) {
-    const int before = counted.readings();
     client.send(bytes);
-    return test::pumpUntil([&] { return counted.readings() > before || !client.isOpen(); }) && client.isOpen();
+    return test::pumpUntil([&] {
+             if (!client.isOpen()) return true;
+             if (!client.isSent()) return false;
+             const QTcpSocket* socket = serverSide(client.localPort());
+             int waiting = 0;
+             return socket && socket->bytesAvailable() == 0 &&
+                    ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting == 0;
+           }) &&
+           client.isOpen();
   }
 
   // The client ports of the connections the server holds open.
@@ -276,14 +283,20 @@ TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSched
   kept.send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(kept.waitForAnswers(2));
 
-  // The request clock runs from the first byte of a request, however it trickles in.
+  // The request clock runs from the last byte of a request that has begun: a request that keeps
+  // trickling in is not cut, one that stops is.
   RawClient trickling(server->port());
   trickling.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHo");
   ASSERT_TRUE(trickling.waitForAnswers(1));
   ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 2; }));  // with `kept`'s idle clock
   clock.advance(9s);
-  trickling.send("st: x\r\n");
-  clock.advance(1s);
+  ASSERT_TRUE(sendTaken(trickling, "st: x\r\n"));
+  clock.advance(9s);
+  ASSERT_TRUE(sendTaken(trickling, "X-A: 1\r\n"));
+  clock.advance(9999ms);
+  test::settleEvents(10);
+  EXPECT_TRUE(trickling.isOpen());
+  clock.advance(1ms);
   EXPECT_TRUE(trickling.waitForClose());
   EXPECT_EQ(trickling.received().count("HTTP/1.1 "), 1);
   EXPECT_FALSE(handled->contains(QStringLiteral("GET /b")));
@@ -307,15 +320,19 @@ class PassiveClient {
   }
   ~PassiveClient() { ::close(m_fd); }
 
-  void send(const QByteArray& bytes) {
-    EXPECT_EQ(::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL), bytes.size());
+  void send(const QByteArray& bytes) { EXPECT_TRUE(trySend(bytes)); }
+  // False when the server has closed the connection.
+  bool trySend(const QByteArray& bytes) {
+    return ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
   }
   // Until the first bytes of an answer wait to be read.
   bool waitForBytes() {
-    return test::pumpUntil([&] {
-      int waiting = 0;
-      return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0;
-    });
+    return test::pumpUntil([&] { return waiting() > 0; });
+  }
+  // Bytes received and not read yet.
+  int waiting() const {
+    int count = 0;
+    return ::ioctl(m_fd, FIONREAD, &count) == 0 ? count : 0;
   }
   // Everything up to the server's end of sending.
   bool readToEnd() {
@@ -331,6 +348,11 @@ class PassiveClient {
   bool readUntil(const std::function<bool(const QByteArray& received)>& enough) {
     return read([&] { return enough(m_received); });
   }
+  // Reads `count` bytes more and no more; false when the connection ends before.
+  bool readMore(qsizetype count) {
+    const qsizetype target = m_received.size() + count;
+    return read([&] { return m_received.size() >= target; }, target);
+  }
   quint16 localPort() const {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -340,11 +362,12 @@ class PassiveClient {
   const QByteArray& received() const { return m_received; }
 
  private:
-  bool read(const std::function<bool()>& enough) {
+  bool read(const std::function<bool()>& enough, qsizetype upTo = std::numeric_limits<qsizetype>::max()) {
     test::pumpUntil([&] {
       char buffer[64 * 1024];
       while (!enough() && !m_ended && !m_failed) {
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        const auto wanted = static_cast<size_t>(std::min<qsizetype>(sizeof buffer, upTo - m_received.size()));
+        const ssize_t n = ::recv(m_fd, buffer, wanted, 0);
         if (n > 0) {
           m_received.append(buffer, n);
         } else if (n == 0) {
@@ -364,6 +387,24 @@ class PassiveClient {
   bool m_ended = false;   // the server's end of sending
   bool m_failed = false;  // a reset
 };
+
+// Until none of `readers` receives anything more: the answers they leave unread wait behind the
+// system's full buffers, and the server has seen as much.
+bool untilStalled(const std::vector<const PassiveClient*>& readers) {
+  const auto received = [&] {
+    qint64 sum = 0;
+    for (const PassiveClient* reader : readers) sum += reader->waiting() > 0 ? reader->waiting() : -1'000'000;
+    return sum;
+  };
+  qint64 last = -1;
+  int unchanged = 0;
+  return test::pumpUntil([&] {
+    const qint64 now = received();
+    unchanged = now == last && now > 0 ? unchanged + 1 : 0;
+    last = now;
+    return unchanged >= 50;
+  });
+}
 
 // After a refusal the connection reads and drops what the client still sends, so that the client
 // gets to read the refusal; but only so much and so long. Lingering, it holds a place only until a
@@ -422,8 +463,8 @@ TEST_F(LoopbackHttpServerTest, aRefusedClientThatGoesOnSendingIsClosedPastTheLin
 
 // Who gives way at the cap, one arrival at a time. Every arrival asks for a slow answer and so
 // keeps its place: the lingering and the idle go first, oldest first; then the half-sent one whose
-// client has been silent longest, though it is not the oldest; a request being answered never, so
-// the arrival after them is refused.
+// client has been silent longest, though it is not the oldest; one whose client keeps sending only
+// once it stops; a request being answered never, so the arrival after them is refused.
 TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLongestSilent) {
   limits.maxConnections = 6;
   server = start();
@@ -435,96 +476,101 @@ TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLong
   RawClient fresh(server->port());
   RawClient busy(server->port());
 
+  ASSERT_TRUE(sendTaken(steady, "POST /d HTTP/1.1\r\nHost: x\r\n"));
+  clock.advance(10ms);
   ASSERT_TRUE(sendTaken(silent, "POST /a HTTP/1.1\r\nHost: x\r\nContent-"));
   lingering.send("POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n");
   ASSERT_TRUE(lingering.readToEnd());  // refused, the server's end of sending shut
   keptAlive.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(keptAlive.waitForAnswers(1));
   clock.advance(10ms);
-  ASSERT_TRUE(sendTaken(steady, "POST /d HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbo"));
+  ASSERT_TRUE(sendTaken(steady, "Content-Length: 4\r\n\r\nbo"));
   busy.send(slow);
   ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2; }));
   QSet<quint16> expected = {steady.localPort(),    silent.localPort(), lingering.localPort(),
                             keptAlive.localPort(), fresh.localPort(),  busy.localPort()};
   ASSERT_TRUE(holds(expected));
 
-  const std::pair<const char*, quint16> givingWay[] = {
-      {"lingering", lingering.localPort()}, {"kept alive", keptAlive.localPort()}, {"fresh", fresh.localPort()},
-      {"silent", silent.localPort()},       {"steady", steady.localPort()},
-  };
   std::vector<std::unique_ptr<RawClient>> arrived;
-  for (const auto& [name, port] : givingWay) {
-    SCOPED_TRACE(name);
+  const auto arrive = [&](quint16 givingWay) {
     arrived.push_back(std::make_unique<RawClient>(server->port()));
     arrived.back()->send(slow);
     ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2 + static_cast<qsizetype>(arrived.size()); }));
-    expected.remove(port);
+    expected.remove(givingWay);
     expected.insert(arrived.back()->localPort());
     ASSERT_TRUE(holds(expected));
+  };
+  const auto refused = [&] {
+    PassiveClient refused(server->port());
+    EXPECT_TRUE(refused.waitForClose());
+    EXPECT_TRUE(refused.received().isEmpty());
+    EXPECT_TRUE(holds(expected));
+  };
+  for (const auto& [name, port] :
+       {std::pair("lingering", lingering.localPort()), std::pair("kept alive", keptAlive.localPort()),
+        std::pair("fresh", fresh.localPort()), std::pair("silent", silent.localPort())}) {
+    SCOPED_TRACE(name);
+    arrive(port);
   }
-
-  PassiveClient refused(server->port());
-  EXPECT_TRUE(refused.waitForClose());
-  EXPECT_TRUE(refused.received().isEmpty());
-  EXPECT_TRUE(holds(expected));
+  {
+    SCOPED_TRACE("the steady sender still moving");
+    clock.advance(limits.movingWithin - 20ms - 1us);
+    refused();
+  }
+  clock.advance(1us);
+  {
+    SCOPED_TRACE("steady");
+    arrive(steady.localPort());
+  }
+  refused();
   clock.advance(5s);
   EXPECT_TRUE(busy.waitForAnswers(1));
   for (const auto& client : arrived) EXPECT_TRUE(client->waitForAnswers(1));
   EXPECT_EQ(handled->size(), 7);
 }
 
-// A 16 KiB body sent a byte every 0.5 ms while three hundred connections arrive, a place for eight:
-// the request is answered whether the others hold nothing or went silent part-way through theirs.
-// Each step waits until the server has taken what was sent, so the sender is always heard last.
-TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileThreeHundredConnectionsArrive) {
+// A 16 KiB body sent a byte every 0.5 ms, with the MCP server's limits, while a crowd of connections
+// arrives at once between two of its bytes, each with part of a request: the crowd is taken in one
+// turn of the loop and read after the sender's last byte, and still the sender is answered.
+TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileACrowdOfHalfSentConnectionsArrivesAtOnce) {
   limits.maxBodyBytes = 16 * 1024;
-  limits.maxConnections = 8;
+  limits.maxConnections = 32;
+  limits.scheduler = &clock;
+  limits.requestTimeout = 10s;
+  limits.idleTimeout = 10s;
   const QByteArray other = "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody";
-  const qsizetype requestLine = other.indexOf("\r\n") + 2;
-  const qsizetype head = other.indexOf("\r\n\r\n") + 4;
-  struct Case {
-    const char* name;
-    std::vector<qsizetype> sent;  // by each arriving connection in turn: bytes of `other`
-  };
-  const Case cases[] = {
-      {"idle", {0}},
-      {"silent in the request line, the header or the body", {10, requestLine + 5, head + 2}},
-      {"idle or silent part-way", {0, 10, head - 3, head + 2}},
-  };
+  const qsizetype parts[] = {10, other.indexOf("\r\n") + 7, other.indexOf("\r\n\r\n") + 2, other.size() - 2};
   QByteArray body(16 * 1024, Qt::Uninitialized);
   for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const int crowd : {40, 300}) {
+    SCOPED_TRACE(crowd);
     server = start();
     RawClient sender(server->port());
     ASSERT_TRUE(sendTaken(sender, "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 16384\r\n\r\n"));
-    std::vector<std::unique_ptr<RawClient>> arrived;
+    std::vector<int> arrived;
     for (qsizetype next = 0; next < body.size(); ++next) {
       clock.advance(500us);
       ASSERT_TRUE(sendTaken(sender, body.mid(next, 1))) << "closed after " << next << " body bytes";
-      if (next % 54 != 0 || arrived.size() == 300) continue;
-      arrived.push_back(std::make_unique<RawClient>(server->port()));
-      ASSERT_TRUE(arrived.back()->isOpen());
-      const qsizetype part = c.sent[arrived.size() % c.sent.size()];
-      if (part > 0) ASSERT_TRUE(sendTaken(*arrived.back(), other.left(part)));
+      if (next != 4000) continue;
+      for (int i = 0; i < crowd; ++i) {
+        arrived.push_back(test::connectLoopback(server->port(), 2s));
+        ASSERT_GE(arrived.back(), 0) << i;
+        const QByteArray part = other.left(parts[i % std::size(parts)]);
+        ::send(arrived.back(), part.constData(), static_cast<size_t>(part.size()), MSG_NOSIGNAL);
+      }
     }
-    ASSERT_EQ(arrived.size(), 300u);
     ASSERT_TRUE(sender.waitForAnswers(1));
     EXPECT_TRUE(sender.received().startsWith("HTTP/1.1 200 "));
     EXPECT_TRUE(sender.received().endsWith("POST /upload " + body));
-
-    // The cap held, and the newest arrival still has its place.
-    const qsizetype part = c.sent[arrived.size() % c.sent.size()];
-    arrived.back()->send(other.mid(part));
-    ASSERT_TRUE(arrived.back()->waitForAnswers(1));
-    EXPECT_TRUE(arrived.back()->received().endsWith("POST /other body"));
-    EXPECT_EQ(held().size(), 8);
+    EXPECT_LE(held().size(), 32);
+    for (const int fd : arrived) ::close(fd);
   }
 }
 
 // An answer longer than the system takes at once goes out in full while connections keep arriving
-// at the cap, to a client that reads nothing until they all have.
+// at the cap, to a client that reads nothing until they all have (the clock does not move: it is
+// still moving when they arrive).
 TEST_F(LoopbackHttpServerTest, aLongAnswerIsSentInFullWhileConnectionsArriveAtTheCap) {
   limits.maxConnections = 8;
   const std::pair<const char*, QByteArray> requests[] = {
@@ -558,6 +604,107 @@ TEST_F(LoopbackHttpServerTest, aLongAnswerIsSentInFullWhileConnectionsArriveAtTh
         << "read " << reader.received().size() - headEnd << " bytes of the body";
     EXPECT_EQ(reader.received().size(), whole);
     EXPECT_TRUE(reader.received().mid(headEnd) == longAnswer());
+  }
+}
+
+// An answer read at a steady pace is never cut, however long it takes: not by the idle limit, which
+// runs while the client takes nothing, nor by the linger limit after a closing answer, which runs
+// once the client has taken all of it. A pause shorter than the idle limit is only a pause.
+TEST_F(LoopbackHttpServerTest, anAnswerTakenAtASteadyPaceOrAfterAPauseArrivesWhole) {
+  limits.scheduler = &clock;
+  limits.requestTimeout = 10s;
+  struct Case {
+    const char* name;
+    QByteArray request;
+    qsizetype bodySize;
+    Duration idle;
+    Duration linger;
+    Duration pause;  // before reading at 64 KiB per 20 ms
+  };
+  const qsizetype whole = longAnswer().size();
+  const Case cases[] = {
+      {"kept alive, an idle limit of 1 s", "GET /long HTTP/1.1\r\nHost: x\r\n\r\n", whole, 1s, 2s, 0s},
+      {"closing, an idle limit of 1 s and a linger of 0.5 s",
+       "GET /long HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", whole, 1s, 500ms, 0s},
+      {"closing, read after a 3 s pause", "GET /long?half HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       whole / 2, 10s, 2s, 3s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    limits.idleTimeout = c.idle;
+    limits.lingerTimeout = c.linger;
+    server = start();
+    PassiveClient reader(server->port());
+    reader.send(c.request);
+    ASSERT_TRUE(untilStalled({&reader}));
+    clock.advance(c.pause);
+
+    qsizetype total = std::numeric_limits<qsizetype>::max();
+    while (reader.received().size() < total) {
+      ASSERT_TRUE(reader.readMore(std::min<qsizetype>(64 * 1024, total - reader.received().size())))
+          << "cut after " << reader.received().size() << " bytes";
+      if (const qsizetype headEnd = reader.received().indexOf("\r\n\r\n"); headEnd >= 0) total = headEnd + 4 + c.bodySize;
+      clock.advance(20ms);
+    }
+    EXPECT_TRUE(reader.received().startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(reader.received().last(c.bodySize) == longAnswer().first(c.bodySize));
+    if (c.request.contains("close")) {
+      EXPECT_TRUE(reader.readToEnd());
+      EXPECT_EQ(reader.received().size(), total);
+    } else {
+      reader.send("GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+      EXPECT_TRUE(reader.readUntil([](const QByteArray& received) { return received.endsWith("GET /after "); }));
+    }
+  }
+}
+
+// Clients that ask for long answers and never read them, alone or asking again every 4 s, with the
+// MCP server's limits: each holds one answer, no more than a slice of it in the socket's buffer,
+// and what it asks meanwhile waits unread. Once stalled they give way to new clients, and the idle
+// limit ends them.
+TEST_F(LoopbackHttpServerTest, answersNeverTakenHoldOnePlaceEachUntilOthersNeedItOrTheIdleLimit) {
+  limits.scheduler = &clock;
+  limits.requestTimeout = 10s;
+  limits.idleTimeout = 10s;
+  limits.maxConnections = 32;
+  const QByteArray ask = "GET /long HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const bool askingAgain : {false, true}) {
+    SCOPED_TRACE(askingAgain ? "asking again every 4 s" : "asking once");
+    server = start();
+    handled->clear();
+    std::vector<std::unique_ptr<PassiveClient>> readers;
+    for (int i = 0; i < 32; ++i) {
+      readers.push_back(std::make_unique<PassiveClient>(server->port()));
+      readers.back()->send(ask);
+    }
+    std::vector<const PassiveClient*> all;
+    for (const auto& reader : readers) all.push_back(reader.get());
+    ASSERT_TRUE(untilStalled(all));
+    const auto sockets = server->findChildren<QTcpSocket*>();
+    ASSERT_EQ(sockets.size(), 32);
+    qint64 buffered = 0;
+    for (const QTcpSocket* socket : sockets) {
+      EXPECT_GT(socket->bytesToWrite(), 0);
+      buffered += socket->bytesToWrite();
+    }
+    EXPECT_LE(buffered, 32 * 64 * 1024);
+
+    for (int second = 1; second <= 14; ++second) {
+      clock.advance(1s);
+      if (askingAgain && second % 4 == 0) {
+        for (const auto& reader : readers) reader->trySend(ask);
+        test::settleEvents(10);
+      }
+      if (second == 2 || second == 14) {
+        SCOPED_TRACE(second);
+        RawClient client(server->port());
+        client.send("GET /other HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(client.waitForAnswers(1));
+        EXPECT_TRUE(client.received().startsWith("HTTP/1.1 200 "));
+      }
+    }
+    EXPECT_TRUE(holds({}));
+    EXPECT_EQ(handled->count(QStringLiteral("GET /long")), 32);
   }
 }
 

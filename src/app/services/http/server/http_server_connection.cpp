@@ -14,6 +14,9 @@ namespace {
 
 // Kernel-side backpressure while a handler runs: Qt stops reading once this much waits.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
+// At most this much of an answer waits in the socket's own buffer; the rest stays in the one
+// answer the handler made, however many slow readers there are.
+constexpr qint64 kWriteSliceBytes = 64 * 1024;
 
 HttpServerConnection* self(http_parser* parser) { return static_cast<HttpServerConnection*>(parser->data); }
 
@@ -26,7 +29,9 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
   m_socket->setReadBufferSize(kReadBufferBytes);
   http_parser_init(&m_parser, HTTP_REQUEST);
   m_parser.data = this;
+  m_progressAt = now();
   connect(m_socket, &QTcpSocket::readyRead, this, &HttpServerConnection::readIncoming);
+  connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpServerConnection::onBytesWritten);
   // A client that leaves while its request is answered is simply forgotten: the answer finds
   // the connection gone.
   connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -34,24 +39,44 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
 }
 
 void HttpServerConnection::drop() {
-  m_requestTimer.cancel();
-  m_idleTimer.cancel();
-  m_lingerTimer.cancel();
+  m_timer.cancel();
   m_phase = Phase::gone;
+  m_answerHead.clear();
+  m_answerBody.clear();
   m_socket->abort();
   deleteLater();
 }
 
-HttpServerConnection::Standing HttpServerConnection::standing() const {
-  if (m_phase == Phase::lingering || m_phase == Phase::gone) return {};
-  // A keep-alive answer the system has not taken yet is lost with the connection, though its
-  // handler is done.
-  if (m_phase == Phase::sending || m_busy || m_socket->bytesToWrite() > 0) return {.holds = Holds::anAnswer};
-  // Bytes the loop has not read yet (a connection accepted together with others) are a request
-  // begun, not an idle connection.
-  if (hasUnreadBytes()) return {.holds = Holds::partOfARequest, .lastHeard = Duration::max()};
-  if (m_inMessage || !m_pending.isEmpty()) return {.holds = Holds::partOfARequest, .lastHeard = m_heardAt};
-  return {};
+Duration HttpServerConnection::now() const { return m_setup->limits.clock->elapsed(); }
+
+void HttpServerConnection::progressed() {
+  m_progressBefore = m_progressAt;
+  m_progressAt = now();
+  m_steps = std::min(m_steps + 1, 2);
+}
+
+HttpServerConnection::Standing HttpServerConnection::standing() {
+  if (m_phase == Phase::gone) return {};
+  noteTaken();
+  if (m_busy) return {.holds = Holds::aHandler};
+  const Duration current = now();
+  const Duration within = m_setup->limits.movingWithin;
+  const Standing transfer{.holds = Holds::aTransfer,
+                          .lastProgress = m_progressAt,
+                          .moving = m_steps >= 2 && current - m_progressBefore < within};
+  // Bytes of an answer not yet with the client are lost with the connection, also once the
+  // system has them all.
+  if (answerUnsent() || m_unacknowledged > 0) return transfer;
+  if (m_phase == Phase::serving) {
+    // Bytes the loop has not read yet are a request begun, not an idle connection: a step now for
+    // a client heard before, nothing yet for one accepted in the same turn as a crowd.
+    if (hasUnreadBytes()) {
+      if (m_steps == 0) return {.holds = Holds::aTransfer, .lastProgress = m_progressAt};
+      return {.holds = Holds::aTransfer, .lastProgress = current, .moving = current - m_progressAt < within};
+    }
+    if (m_inMessage || !m_pending.isEmpty()) return transfer;
+  }
+  return {.holds = Holds::nothing, .lastProgress = m_progressAt};
 }
 
 bool HttpServerConnection::hasUnreadBytes() const {
@@ -65,47 +90,93 @@ bool HttpServerConnection::hasUnreadBytes() const {
 #endif
 }
 
+// What the client has taken is what the system no longer holds unacknowledged of what it took
+// from the socket: an answer the socket has handed over may still sit in the system's buffer.
+void HttpServerConnection::noteTaken() {
+#ifdef Q_OS_LINUX
+  int unacknowledged = 0;
+  const qintptr descriptor = m_socket->socketDescriptor();
+  if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), TIOCOUTQ, &unacknowledged) != 0) return;
+  // Once the sending half is shut, the end of sending takes one place in the count.
+  if (m_shut && unacknowledged > 0) --unacknowledged;
+  m_unacknowledged = unacknowledged;
+  const qint64 taken = m_written - unacknowledged;
+  if (taken > m_taken) {
+    m_taken = taken;
+    progressed();
+  }
+#endif
+}
+
 void HttpServerConnection::readIncoming() {
+  noteTaken();
   if (m_phase == Phase::sending || m_phase == Phase::lingering) {
     discardIncoming();
     return;
   }
-  if (m_busy || m_phase != Phase::serving) return;
+  // A request sent behind an answer the client is not taking waits unread: it neither counts as
+  // the client's progress nor is answered, so a client cannot pile answers up by asking again.
+  if (m_busy || m_phase != Phase::serving || answerUnsent()) return;
   const QByteArray incoming = m_socket->readAll();
   if (!incoming.isEmpty()) {
-    m_heardAt = m_setup->limits.clock->elapsed();
+    progressed();
     m_pending += incoming;
   }
   parse();
-  armTimers();
+  armTimer();
 }
 
-// The request clock runs from a request's first byte until it is fully received; the idle clock
-// whenever nothing is received, answered or being answered.
-void HttpServerConnection::armTimers() {
+bool HttpServerConnection::answerUnsent() const {
+  return m_handed < m_answerHead.size() + m_answerBody.size() || m_socket->bytesToWrite() > 0;
+}
+
+// One timer, looked at again when it fires: progress only moves its deadline later, so it is not
+// re-armed for every byte. While a handler is at work nothing is timed. A request, or an answer
+// the client is not taking, ends after its limit without progress; a connection lingering after
+// its last answer, once the client has all of it, after the linger limit from then.
+void HttpServerConnection::armTimer() {
   const HttpServerLimits& limits = m_setup->limits;
-  if (!limits.scheduler || m_phase != Phase::serving) return;
+  if (!limits.scheduler || m_phase == Phase::gone) return;
   if (m_busy) {
-    m_requestTimer.cancel();
-    m_idleTimer.cancel();
+    m_timer.cancel();
     return;
   }
-  if (m_inMessage || !m_pending.isEmpty()) {
-    m_idleTimer.cancel();
-    if (!m_requestTimer.isActive() && limits.requestTimeout > Duration::zero()) {
-      m_requestTimer = dropAfter(limits.requestTimeout);
-    }
+  noteTaken();
+  Duration limit = limits.idleTimeout;
+  Duration since = m_progressAt;
+  // Lingering with part of the answer still in the system's buffer: nothing to notice its end
+  // but a look now and then.
+  Duration lookAgain = Duration::max();
+  if (m_phase == Phase::lingering && m_unacknowledged == 0) {
+    limit = limits.lingerTimeout;
+    since = std::max(m_progressAt, m_lingerFrom);
+  } else if (m_phase == Phase::lingering) {
+    if (limits.lingerTimeout > Duration::zero()) lookAgain = limits.lingerTimeout;
+  } else if (m_phase == Phase::serving && !answerUnsent() && (m_inMessage || !m_pending.isEmpty())) {
+    limit = limits.requestTimeout;
+  }
+  const Duration current = now();
+  const Duration due = limit > Duration::zero() ? since + limit : Duration::max();
+  if (current >= due) {
+    drop();
     return;
   }
-  m_requestTimer.cancel();
-  if (!m_idleTimer.isActive() && limits.idleTimeout > Duration::zero()) m_idleTimer = dropAfter(limits.idleTimeout);
+  const Duration wake = lookAgain == Duration::max() ? due : std::min(due, current + lookAgain);
+  if (wake == Duration::max()) {
+    m_timer.cancel();
+    return;
+  }
+  if (m_timer.isActive() && m_timerDue <= wake) return;
+  m_timerDue = wake;
+  QPointer<HttpServerConnection> guard(this);
+  m_timer = limits.scheduler->singleShot(wake - current, [guard] {
+    if (guard && !guard->isGone()) guard->checkTime();
+  });
 }
 
-TimerHandle HttpServerConnection::dropAfter(Duration delay) {
-  QPointer<HttpServerConnection> guard(this);
-  return m_setup->limits.scheduler->singleShot(delay, [guard] {
-    if (guard && !guard->isGone()) guard->drop();
-  });
+void HttpServerConnection::checkTime() {
+  m_timer = TimerHandle();
+  armTimer();
 }
 
 void HttpServerConnection::parse() {
@@ -131,7 +202,7 @@ void HttpServerConnection::parse() {
 
 void HttpServerConnection::dispatch() {
   m_busy = true;
-  armTimers();
+  armTimer();
   const bool head = m_request.method == QLatin1String("HEAD");
   detach(respond(QPointer<HttpServerConnection>(this), m_setup, std::move(m_request), head));
 }
@@ -150,45 +221,75 @@ Task<void> HttpServerConnection::respond(QPointer<HttpServerConnection> connecti
     connection->drop();
     co_return;
   }
-  const bool close = !connection->m_keepAlive;
-  if (close) {
-    connection->closeAfterLastAnswer(response.serialized(headRequest, true));
-    co_return;
-  }
-  connection->m_socket->write(response.serialized(headRequest, false));
   connection->m_busy = false;
-  // Not from here: the handler may have answered inside dispatch(), within the parse loop.
-  QMetaObject::invokeMethod(connection, &HttpServerConnection::readIncoming, Qt::QueuedConnection);
+  connection->startAnswer(response, headRequest, !connection->m_keepAlive);
 }
 
 void HttpServerConnection::answerAndClose(const HttpServerResponse& response) {
-  closeAfterLastAnswer(response.serialized(false, true));
+  startAnswer(response, false, true);
 }
 
 // Closing at once with unread bytes from the client makes the system reset the connection, and a
 // client still sending its body then sees the reset, not the answer (a refused body is the common
-// case). So the answer goes out first, then the sending half is shut so the client reads to its
-// end, and the rest of what the client sends is read and dropped, within the linger bounds.
-void HttpServerConnection::closeAfterLastAnswer(const QByteArray& answer) {
-  m_requestTimer.cancel();
-  m_idleTimer.cancel();
-  m_phase = Phase::sending;
-  m_pending.clear();
-  const HttpServerLimits& limits = m_setup->limits;
-  if (limits.scheduler && limits.lingerTimeout > Duration::zero()) m_lingerTimer = dropAfter(limits.lingerTimeout);
-  connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpServerConnection::lingerOnceSent);
-  m_socket->write(answer);
-  m_socket->flush();
-  lingerOnceSent();
-  discardIncoming();
+// case). So the last answer goes out first, then the sending half is shut so the client reads to
+// its end, and the rest of what the client sends is read and dropped, within the linger bounds.
+void HttpServerConnection::startAnswer(const HttpServerResponse& response, bool headRequest, bool closeAfter) {
+  m_answerHead = response.head(closeAfter);
+  m_answerBody = response.sendsBody(headRequest) ? response.body : QByteArray();
+  m_handed = 0;
+  if (closeAfter) {
+    m_phase = Phase::sending;
+    m_pending.clear();
+  }
+  // The answer's clock starts now, not when the request ended: the handler's time is not the
+  // client's.
+  progressed();
+  handOver();
+  if (m_phase == Phase::sending) {
+    m_socket->flush();
+    discardIncoming();
+  }
+  armTimer();
 }
 
-void HttpServerConnection::lingerOnceSent() {
-  if (m_phase != Phase::sending || m_socket->bytesToWrite() > 0) return;
+void HttpServerConnection::handOver() {
+  const qint64 headSize = m_answerHead.size();
+  const qint64 total = headSize + m_answerBody.size();
+  while (m_handed < total && m_socket->bytesToWrite() < kWriteSliceBytes) {
+    const qint64 room = kWriteSliceBytes - m_socket->bytesToWrite();
+    const bool inHead = m_handed < headSize;
+    const char* from = inHead ? m_answerHead.constData() + m_handed : m_answerBody.constData() + (m_handed - headSize);
+    const qint64 count = std::min(room, inHead ? headSize - m_handed : total - m_handed);
+    if (m_socket->write(from, count) != count) return;  // the socket is closing
+    m_handed += count;
+  }
+  if (answerUnsent()) return;
+  m_answerHead.clear();
+  m_answerBody.clear();
+  m_handed = 0;
+  if (m_phase == Phase::sending) {
+    linger();
+  } else if (m_phase == Phase::serving) {
+    // Not from here: the handler may have answered inside dispatch(), within the parse loop.
+    QMetaObject::invokeMethod(this, &HttpServerConnection::readIncoming, Qt::QueuedConnection);
+  }
+}
+
+void HttpServerConnection::onBytesWritten(qint64 bytes) {
+  if (m_phase == Phase::gone) return;
+  m_written += bytes;
+  progressed();
+  noteTaken();
+  handOver();
+}
+
+void HttpServerConnection::linger() {
   m_phase = Phase::lingering;
+  m_lingerFrom = now();
 #ifdef Q_OS_UNIX
-  if (m_socket->socketDescriptor() >= 0) ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+  if (m_socket->socketDescriptor() >= 0) m_shut = ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR) == 0;
 #endif
+  armTimer();
 }
 
 void HttpServerConnection::discardIncoming() {

@@ -1,6 +1,6 @@
 // One client connection of the loopback server: parses requests with http_parser, enforces the
 // header and body limits from the parser callbacks, and answers one request at a time (bytes of
-// a pipelined next request wait unparsed until the answer is written).
+// a pipelined next request wait unread until the system has taken all of the answer before).
 #pragma once
 
 #include "core/task.h"
@@ -33,26 +33,32 @@ class HttpServerConnection : public QObject {
   // Takes the socket over; the connection deletes itself once the socket is closed.
   HttpServerConnection(QTcpSocket* socket, std::shared_ptr<const HttpServerSetup> setup, QObject* parent);
 
-  // Closes the socket at once; an answer still being prepared is discarded.
+  // Closes the socket at once; an answer still being prepared or going out is discarded.
   void drop();
   // Dropped, or closed by the client: going away.
   bool isGone() const { return m_phase == Phase::gone; }
 
   // What closing it to make room for a new connection would cut, least first.
-  enum class Holds { nothing, partOfARequest, anAnswer };
+  enum class Holds { nothing, aTransfer, aHandler };
   struct Standing {
     Holds holds = Holds::nothing;
-    // For a request still arriving: when its client was last heard, on the clock's monotonic
-    // reading; Duration::max() while its bytes wait to be read (it is being heard now).
-    Duration lastHeard{};
+    // When the client last sent a byte of its request or took one of its answer, on the clock's
+    // monotonic reading; for one holding nothing, or not read yet, when it was accepted.
+    Duration lastProgress{};
+    // Two steps of progress within HttpServerLimits::movingWithin (bytes waiting to be read are a
+    // step now).
+    bool moving = false;
   };
-  // Nothing: idle (no byte of a request yet, or between requests) or lingering after its last
-  // answer. A request being answered, or an answer with bytes still unwritten, is an answer.
-  Standing standing() const;
+  // Nothing: idle (no byte of a request yet, or between requests, the last answer all taken by
+  // the client) or lingering after its last answer. A request arriving or an answer going out is
+  // a transfer; a request whose handler is at work, a handler's. Looks at what the client has
+  // taken of the answer since it was last asked.
+  Standing standing();
 
  private:
   enum class Stop { none, headerTooLarge, bodyTooLarge, messageDone };
-  // serving → (last answer written) sending → (on the wire) lingering → gone; drop() from any.
+  // serving → (last answer handed over) sending → (all of it with the system) lingering → gone;
+  // drop() from any.
   enum class Phase { serving, sending, lingering, gone };
 
   void readIncoming();
@@ -60,15 +66,20 @@ class HttpServerConnection : public QObject {
   void dispatch();
   void answerAndClose(const HttpServerResponse& response);
   void refuse(int status);
-  // The last answer is written: what the client still sends is read and dropped until it closes.
-  void closeAfterLastAnswer(const QByteArray& answer);
-  void lingerOnceSent();
+  void startAnswer(const HttpServerResponse& response, bool headRequest, bool closeAfter);
+  void handOver();
+  bool answerUnsent() const;
+  void onBytesWritten(qint64 bytes);
+  void noteTaken();
+  void progressed();
+  void linger();
   void discardIncoming();
   bool hasUnreadBytes() const;
   void commitHeader();
   bool countHeaderBytes(size_t length);
-  void armTimers();
-  TimerHandle dropAfter(Duration delay);
+  Duration now() const;
+  void armTimer();
+  void checkTime();
 
   static Task<void> respond(QPointer<HttpServerConnection> connection, std::shared_ptr<const HttpServerSetup> setup,
                             HttpServerRequest request, bool headRequest);
@@ -100,10 +111,25 @@ class HttpServerConnection : public QObject {
   Phase m_phase = Phase::serving;
   bool m_inMessage = false;  // a request has begun and is not fully received
   qint64 m_discarded = 0;    // bytes read and dropped after the last answer
-  Duration m_heardAt{};      // when bytes of a request were last taken, on the clock's monotonic reading
-  TimerHandle m_requestTimer;
-  TimerHandle m_idleTimer;
-  TimerHandle m_lingerTimer;
+
+  // The answer going out: its head and the handler's body (shared, not copied), handed to the
+  // socket a slice at a time as the system takes them, so that what waits in the socket's buffer
+  // stays small however long the answer and however slow its reader.
+  QByteArray m_answerHead;
+  QByteArray m_answerBody;
+  qint64 m_handed = 0;       // bytes of them given to the socket
+  qint64 m_written = 0;      // bytes the system has taken from the socket, in all
+  qint64 m_taken = 0;        // of those, the ones the client has acknowledged, as last looked at
+  qint64 m_unacknowledged = 0;
+  bool m_shut = false;       // the sending half, after the last answer
+
+  // Progress: a byte of a request read, or of an answer taken; at first, when it was accepted.
+  Duration m_progressAt{};
+  Duration m_progressBefore{};  // the step before
+  int m_steps = 0;              // steps of progress so far, counted up to two
+  Duration m_lingerFrom{};   // when the last answer was all with the system
+  TimerHandle m_timer;
+  Duration m_timerDue{};
 };
 
 }  // namespace qv

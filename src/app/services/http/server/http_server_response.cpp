@@ -4,7 +4,12 @@
 
 namespace qv {
 
-QByteArray HttpServerResponse::serialized(bool headRequest, bool closeAfter) const {
+bool HttpServerResponse::sendsBody(bool headRequest) const {
+  const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304;
+  return !bodiless && !headRequest;
+}
+
+QByteArray HttpServerResponse::head(bool closeAfter) const {
   QByteArray reason = http_status_str(static_cast<http_status>(status));
   if (reason.startsWith('<')) reason = "Status";  // a code the parser has no phrase for
   QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
@@ -16,11 +21,10 @@ QByteArray HttpServerResponse::serialized(bool headRequest, bool closeAfter) con
     }
     out += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
   }
-  const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304;
-  if (!bodiless) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+  // A HEAD answer declares the length its body would have had.
+  if (sendsBody(false)) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   if (closeAfter) out += "Connection: close\r\n";
   out += "\r\n";
-  if (!bodiless && !headRequest) out += body;
   return out;
 }
 

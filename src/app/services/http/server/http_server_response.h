@@ -16,9 +16,11 @@ struct HttpServerResponse {
   // Close the connection at once and answer nothing (a server that went away).
   bool dropConnection = false;
 
-  // The message on the wire. Content-Length, Connection and Transfer-Encoding are the server's:
-  // the handler's fields of those names are replaced. No body for HEAD, 1xx, 204 and 304.
-  QByteArray serialized(bool headRequest, bool closeAfter) const;
+  // The status line and header fields on the wire. Content-Length, Connection and
+  // Transfer-Encoding are the server's: the handler's fields of those names are replaced.
+  QByteArray head(bool closeAfter) const;
+  // No body for HEAD, 1xx, 204 and 304.
+  bool sendsBody(bool headRequest) const;
 };
 
 // The limits a server enforces while it reads a request, before its handler sees it.
@@ -28,28 +30,34 @@ struct HttpServerLimits {
   // A declared length above this is answered 413 before any body byte is read; a chunked body is
   // cut off as soon as it passes it.
   qint64 maxBodyBytes = 1024 * 1024;
-  // With a scheduler, a connection is closed when a request is still not fully received
-  // `requestTimeout` after its first byte, or when it sits `idleTimeout` with nothing to do (a
-  // handler at work does not count). Zero or no scheduler: no limit.
+  // With a scheduler, a connection is closed when nothing more of a request it began arrives for
+  // `requestTimeout`, or when for `idleTimeout` it has nothing to do or its client takes nothing
+  // of the answer going out (a handler at work does not count). A client that keeps sending its
+  // request or taking its answer is never cut for time. Zero or no scheduler: no limit.
   Scheduler* scheduler = nullptr;
   Duration requestTimeout{};
   Duration idleTimeout{};
   // Connections open at once. A new one past it takes the place of one that holds nothing: idle
-  // (no byte of a request yet, or between requests) or lingering after its last answer, the oldest
-  // first. When there is none, it takes the place of the request still arriving whose client has
-  // been silent longest, so that a slow but steady sender goes last. A request being answered, or
-  // an answer with bytes still unwritten, never gives way: when those take every place, the new
-  // one is refused.
+  // (no byte of a request yet, or between requests, its last answer all taken) or lingering after
+  // its last answer, the oldest first. When there is none, it takes the place of the request still
+  // arriving or the answer going out whose client made progress (sent or took a byte) longest ago;
+  // one that has not been read yet counts from when it was accepted. A request being answered, and
+  // a connection that is moving (two steps of progress within `movingWithin`), never give way:
+  // when those take every place, the new one is refused.
   int maxConnections = 64;
-  // Whose monotonic reading measures that silence; null: the system clock.
+  // Whose monotonic reading measures progress and silence; null: the system clock.
   Clock* clock = nullptr;
   // After its last answer (a refusal sent before the request was read to its end, or a close the
   // client asked for), a connection goes on reading and discarding what the client still sends,
   // so that a client busy sending its body gets to read the answer instead of a reset. It closes
-  // when the client does, after `lingerBytes` more bytes, or `lingerTimeout` after the answer on
-  // the scheduler (zero or no scheduler: no time bound).
+  // when the client does, after `lingerBytes` more bytes, or `lingerTimeout` after the client has
+  // taken the last byte of the answer, on the scheduler (zero or no scheduler: no time bound).
   qint64 lingerBytes = 4 * 1024 * 1024;
   Duration lingerTimeout = std::chrono::seconds(2);
+  // A connection whose last two steps of progress both fall within this span is moving: a steady
+  // client is not taken for the most silent one between two of its bytes, when a crowd arrives and
+  // is read after it.
+  Duration movingWithin = std::chrono::seconds(1);
 };
 
 }  // namespace qv

@@ -9,6 +9,8 @@
 namespace qv {
 namespace {
 
+constexpr int kListenBacklog = 1024;
+
 HttpServerLimits withClock(HttpServerLimits limits) {
   if (!limits.clock) limits.clock = &systemClock();
   return limits;
@@ -36,6 +38,9 @@ bool LoopbackHttpServer::listen(const QHostAddress& address, quint16 port) {
     m_errorString = QStringLiteral("Only loopback addresses are served.");
     return false;
   }
+  // A crowd connecting at once is accepted and sorted by makeRoom() in one turn, rather than left
+  // retrying its handshakes past a short queue.
+  m_listener->setListenBacklogSize(kListenBacklog);
   if (m_listener->listen(address, port)) return true;
   m_error = m_listener->serverError();
   m_errorString = m_listener->errorString();
@@ -70,27 +75,32 @@ void LoopbackHttpServer::acceptPending() {
   }
 }
 
-// A client that opens connections and sends their requests slowly, or never finishes them, must not
-// lock out the others until the arrival limit drops them; nor may a crowd of new connections cut an
-// answer, or a request that is still arriving while others have gone silent. One pass, oldest
-// first: the first place holding nothing is taken; else that of the request whose client has been
-// silent longest (the oldest of equally silent ones).
+// A client that opens connections and sends their requests slowly, never finishes them, or never
+// reads its answers must not lock out the others until the time limits end them; nor may a crowd
+// of new connections cut a request still arriving or an answer still being taken. Progress is
+// bytes sent or taken, not the last read: a crowd accepted in one turn of the loop has made none
+// yet, and a connection making steady progress is moving and keeps its place, though a crowd read
+// after its last byte has been heard more recently. One pass, oldest first: the first place
+// holding nothing goes; else that of the transfer whose client made progress longest ago (the
+// oldest of equal ones).
 bool LoopbackHttpServer::makeRoom() {
   std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isGone(); });
-  const auto limit = static_cast<std::size_t>(std::max(1, m_setup->limits.maxConnections));
+  const HttpServerLimits& limits = m_setup->limits;
+  const auto limit = static_cast<std::size_t>(std::max(1, limits.maxConnections));
   if (m_open.size() < limit) return true;
+  using Holds = HttpServerConnection::Holds;
   auto givesWay = m_open.end();
   Duration quietest{};
   for (auto open = m_open.begin(); open != m_open.end(); ++open) {
     const HttpServerConnection::Standing standing = (*open)->standing();
-    if (standing.holds == HttpServerConnection::Holds::nothing) {
+    if (standing.holds == Holds::nothing) {
       givesWay = open;
       break;
     }
-    if (standing.holds == HttpServerConnection::Holds::partOfARequest &&
-        (givesWay == m_open.end() || standing.lastHeard < quietest)) {
+    if (standing.holds == Holds::aTransfer && !standing.moving &&
+        (givesWay == m_open.end() || standing.lastProgress < quietest)) {
       givesWay = open;
-      quietest = standing.lastHeard;
+      quietest = standing.lastProgress;
     }
   }
   if (givesWay == m_open.end()) return false;

@@ -3,11 +3,13 @@
 // the header and body limits are enforced before a handler sees anything, and each connection
 // has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections),
 // so clients can neither stop new requests from being taken nor use up the process's file
-// descriptors: a new connection takes the place of an idle or lingering one (oldest first), or
-// else of the half-sent one whose client has been silent longest. A request being answered and an
-// answer still going out keep their places, so a slow but steady sender and a slow reader are
-// served in full. A connection closed after its answer first reads and drops what the client
-// still sends (bounded), so a refused client reads its refusal, not a reset.
+// descriptors: a new connection takes the place of an idle or lingering one (oldest first),
+// or else of the request arriving or answer going out whose client sent or took a byte longest
+// ago. A request being answered and a connection whose client keeps sending or reading keep their
+// places, so a slow but steady sender and a slow reader are served in full. Each
+// connection holds at most one answer, handed to its socket a slice at a time as the client takes
+// it; a request sent behind it waits unread. A connection closed after its answer first reads and
+// drops what the client still sends (bounded), so a refused client reads its refusal, not a reset.
 //
 //   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
 //     co_return HttpServerResponse{.status = 200, .body = "ok"};
