@@ -207,18 +207,12 @@ void MarketInsightsPage::render() {
 QWidget* MarketInsightsPage::buildRankings(const MarketInsightsState& state) {
   if (!state.chart && state.historyError) {
     const QPointer<MarketInsightsCubit> cubit = m_cubit;
-    auto* failed = new AsyncStatePanel({.state = QvAsyncState::error,
-                                        .title = QStringLiteral("No se pudieron cargar los rankings"),
-                                        .message = state.historyError->message(),
-                                        .action = QvAction::retry(),
-                                        .variant = AsyncStatePanelVariant::card,
-                                        .onAction =
-                                            [cubit] {
-                                              if (cubit) detach(cubit->refresh());
-                                            }},
-                                       this);
-    failed->setObjectName(QStringLiteral("rankingsError"));
-    return failed;
+    return insightsLoadFailure(
+        QStringLiteral("No se pudieron cargar los rankings"), *state.historyError,
+        [cubit] {
+          if (cubit) detach(cubit->refresh());
+        },
+        QStringLiteral("rankingsError"), this);
   }
   if (!state.chart || state.chart->series.isEmpty()) {
     auto* empty = new AsyncStatePanel({.state = QvAsyncState::empty,

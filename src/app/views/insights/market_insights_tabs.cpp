@@ -229,6 +229,19 @@ QWidget* tableSwitch(bool tableMode, QPointer<MarketInsightsCubit> cubit, QWidge
   return button;
 }
 
+QWidget* insightsLoadFailure(const QString& title, const AppError& error, std::function<void()> retry,
+                             const QString& name, QWidget* parent) {
+  auto* failed = new AsyncStatePanel({.state = QvAsyncState::error,
+                                      .title = title,
+                                      .message = error.message(),
+                                      .action = QvAction::retry(),
+                                      .variant = AsyncStatePanelVariant::card,
+                                      .onAction = std::move(retry)},
+                                     parent);
+  failed->setObjectName(name);
+  return failed;
+}
+
 QWidget* buildCompetitorsPanel(const MarketInsightsState& state, QPointer<MarketInsightsCubit> cubit, QWidget* parent) {
   const auto retry = [cubit] {
     if (cubit) detach(cubit->retryCompetitors());
@@ -413,18 +426,12 @@ void MarketInsightsPage::addToPortfolio(CompetitorInsightBo competitor, QString 
 QWidget* MarketInsightsPage::buildRatings(const MarketInsightsState& state) {
   if (!state.ratings && state.ratingsError && state.ratingSearch.isEmpty()) {
     const QPointer<MarketInsightsCubit> cubit = m_cubit;
-    auto* failed = new AsyncStatePanel({.state = QvAsyncState::error,
-                                        .title = QStringLiteral("No se pudieron cargar los ratings"),
-                                        .message = state.ratingsError->message(),
-                                        .action = QvAction::retry(),
-                                        .variant = AsyncStatePanelVariant::card,
-                                        .onAction =
-                                            [cubit] {
-                                              if (cubit) detach(cubit->loadRatings({}));
-                                            }},
-                                       this);
-    failed->setObjectName(QStringLiteral("ratingsLoadError"));
-    return failed;
+    return insightsLoadFailure(
+        QStringLiteral("No se pudieron cargar los ratings"), *state.ratingsError,
+        [cubit] {
+          if (cubit) detach(cubit->loadRatings({}));
+        },
+        QStringLiteral("ratingsLoadError"), this);
   }
   if (!state.ratings || state.ratings->stores.items.isEmpty()) {
     // A search that matches nothing keeps its field, so the user can change or clear it.
