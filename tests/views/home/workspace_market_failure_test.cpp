@@ -44,7 +44,7 @@ class WorkspaceMarketFailureTest : public HomeFixture {
     PortfolioItemBo sueno = test::portfolioItem(QStringLiteral("b"));
     sueno.name = QStringLiteral("Sueño (pruebas)");
     normal().portfolio->refreshAnswer = Success{PortfolioOverviewBo{.items = {ritmo, sueno}}};
-    for (const QString item : {QStringLiteral("a"), QStringLiteral("b")})
+    for (const char* item : {"a", "b"})
       answerMarkets(item);
     normal().research->keywordsAnswer = [](const test::KeywordPageQuery& query) -> Result<PageBo<TrackedKeywordBo>> {
       return Success{test::keywordPage({test::keywordRow(QStringLiteral("row-") + query.contextUuid)}, 1, query.page,

@@ -864,5 +864,39 @@ TEST_F(KeywordTableTest, keywordsJustAddedAreScrolledIntoView) {
   EXPECT_LE(inTab + KeywordTable::kRowHeight, outer->viewport()->height());
 }
 
+TEST_F(KeywordTableTest, rowsMovedUpFromTheNextPageAfterARemovalLeaveThePlaceWhereItWas) {
+  // The server pages what it holds, as the real one does.
+  const auto serve = [this](QList<TrackedKeywordBo> held) {
+    research->keywordsAnswer = [held](const KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+      return Success{keywordPage(held.mid((q.page - 1) * q.pageSize, q.pageSize), int(held.size()), q.page, q.pageSize)};
+    };
+  };
+  const QList<TrackedKeywordBo> rows = tableRows(60);
+  serve(rows);
+  showDashboard();
+  load();
+  await(cubit->changePageSize(50));
+  settle();
+  ASSERT_EQ(cubit->state().page->items.size(), 50);
+  QScrollBar* bar = table()->body()->verticalScrollBar();
+  auto* outer = dashboard->findChild<QScrollArea*>("keywords-scroll");
+  ASSERT_NE(outer, nullptr);
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  outer->verticalScrollBar()->setValue(0);
+  settle();
+  // Two keywords near the top go; the page fills up from the next one at its end.
+  QList<TrackedKeywordBo> left = rows;
+  left.removeAt(3);
+  left.removeAt(1);
+  serve(left);
+  await(cubit->refresh());
+  settle();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+  ASSERT_NE(row(1), nullptr);
+  EXPECT_EQ(row(1)->keyword().uuid, rows[2].uuid);
+}
+
 }  // namespace
 }  // namespace qv::test

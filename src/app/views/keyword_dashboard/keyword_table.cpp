@@ -362,10 +362,16 @@ void KeywordTable::apply(bool rebuild) {
     keys << (repeat == 0 ? item.uuid : item.uuid + QLatin1Char('\n') + QString::number(repeat));
   }
   // Keywords that were not on the page before, in the same market: just added, or another page.
+  // Rows that only moved up from the next page behind the last row kept (keywords removed above
+  // them) arrived nowhere the user was looking: following them would pull the user's place away.
   std::optional<int> arrived;
   const std::optional<QString> context = m_params.state.contextUuid;
   if (m_built0 && context && m_shownContext == context) {
-    for (int index = 0; index < keys.size(); ++index) {
+    int lastKept = -1;
+    for (int index = 0; index < keys.size(); ++index)
+      if (m_indexOf.contains(keys[index])) lastKept = index;
+    const int end = lastKept < 0 ? int(keys.size()) : lastKept;
+    for (int index = 0; index < end; ++index) {
       if (!m_indexOf.contains(keys[index])) {
         arrived = index;
         break;

@@ -15,7 +15,8 @@
 // survive every change that does not remove their row. Only another set or order of columns, or
 // other stored widths, builds the header and the rows again. When rows that were not on the page
 // before arrive for the same market context (keywords just added, another page), the first of
-// them is scrolled into view and `rowsArrived` names it. A page of another market context (another
+// them is scrolled into view and `rowsArrived` names it; rows that only moved up behind the last
+// row still shown (keywords removed above them) are not. A page of another market context (another
 // app or market) starts at the top left corner; a reload of the same one keeps the user's place.
 //
 // The rows follow the room the list really has: a table laid out while hidden builds and places
