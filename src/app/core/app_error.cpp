@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace qv {
@@ -54,21 +55,16 @@ AppError AppError::withIncident(const QString& incidentId, Instant time) const {
   return AppError(std::move(copy));
 }
 
-bool AppError::isUpdateRequired() const {
-  if (diagnostics() && diagnostics()->status == 426) return true;
-  for (const AppErrorDetail& detail : details()) {
-    if (detail.code == QLatin1String("APP_UPDATE_REQUIRED")) return true;
-  }
-  return false;
+bool AppError::hasDetail(QStringView code) const {
+  const QList<AppErrorDetail>& all = details();
+  return std::any_of(all.cbegin(), all.cend(), [code](const AppErrorDetail& detail) { return detail.code == code; });
 }
 
-bool AppError::isPortfolioLimit() const {
-  if (code() != AppErrorCode::permission) return false;
-  for (const AppErrorDetail& detail : details()) {
-    if (detail.code == QLatin1String("portfolio_limit")) return true;
-  }
-  return false;
+bool AppError::isUpdateRequired() const {
+  return (diagnostics() && diagnostics()->status == 426) || hasDetail(u"APP_UPDATE_REQUIRED");
 }
+
+bool AppError::isPortfolioLimit() const { return code() == AppErrorCode::permission && hasDetail(u"portfolio_limit"); }
 
 bool AppError::isExpectedInterruption() const {
   if (code() == AppErrorCode::authentication) {

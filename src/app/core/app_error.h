@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 #include <cstdint>
@@ -86,6 +87,8 @@ class AppError : public std::exception {
   // Replaces the incident id; keeps an existing occurredAt, else sets `time`.
   AppError withIncident(const QString& incidentId, Instant time) const;
 
+  // A detail carries this code (exact case).
+  bool hasDetail(QStringView code) const;
   // Status 426 in the diagnostics, or a detail with the code "APP_UPDATE_REQUIRED" (exact case).
   bool isUpdateRequired() const;
   // A permission error with a "portfolio_limit" detail.

@@ -23,11 +23,7 @@ inline AppError refusedBeforeRenewal(const AppError& error) {
   return AppError(std::move(fields));
 }
 
-inline bool wasRefusedBeforeRenewal(const AppError& error) {
-  for (const AppErrorDetail& detail : error.details())
-    if (detail.code == kRefusedBeforeRenewalDetail) return true;
-  return false;
-}
+inline bool wasRefusedBeforeRenewal(const AppError& error) { return error.hasDetail(kRefusedBeforeRenewalDetail); }
 
 // Runs the write `call` (a callable returning Task<Result<T>>, capturing only values), and once
 // more when its first answer was a refusal before a renewal; the second answer stands.

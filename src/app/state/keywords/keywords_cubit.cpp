@@ -48,10 +48,7 @@ bool hasDashboard(const PortfolioItemBo& item) {
 
 // The page asked for is past the end of the list.
 bool keywordPageGone(const AppError& error) {
-  if (error.code() != AppErrorCode::notFound) return false;
-  const QList<AppErrorDetail>& details = error.details();
-  return std::any_of(details.cbegin(), details.cend(),
-                     [](const AppErrorDetail& detail) { return detail.code == QLatin1String("invalid_page"); });
+  return error.code() == AppErrorCode::notFound && error.hasDetail(u"invalid_page");
 }
 
 // The number of a page found and its answer.
