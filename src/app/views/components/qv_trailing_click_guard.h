@@ -1,7 +1,8 @@
 // Keeps the second click of a double-click from reaching what a dialog uncovered. The first click
 // closes the dialog; Qt then delivers the second press, as a double-click event, to whatever lies
 // under the pointer now, which would take it as a press of its own (a bulk action beneath a
-// confirmation, say). Armed when a dialog closes; needs no timer: the next press in the window
+// confirmation, say). Armed when a dialog closes, and when a confirmation opens where a
+// double-click's first click may have opened it; needs no timer: the next press in the window
 // decides.
 #pragma once
 

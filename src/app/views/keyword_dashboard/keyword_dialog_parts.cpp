@@ -3,10 +3,11 @@
 
 #include "views/components/qv_text_label.h"
 #include "views/components/qv_tokens.h"
+#include "views/components/qv_trailing_click_guard.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -67,31 +68,6 @@ QvModalPresenter* presentKeywordModal(QWidget* anchor, QWidget* content, int wid
 
 namespace {
 
-// Keeps a confirming button from taking the second press of a double-click. Its first press was
-// made before the confirmation stood under the pointer (a click of the double-click on what it
-// covers now, or on the dialog this one replaced): a click begun on the button itself has already
-// confirmed with its first release. The release that follows goes nowhere either.
-class FirstClickOnly final : public QObject {
- public:
-  explicit FirstClickOnly(QWidget* button) : QObject(button) { button->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-      m_swallowing = true;
-      return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease && m_swallowing) {
-      m_swallowing = false;
-      return true;
-    }
-    return false;
-  }
-
- private:
-  bool m_swallowing = false;
-};
-
 QWidget* buildKeywordConfirmation(const QString& title, const QString& message, const QString& confirmLabel,
                                   QvButtonTone tone, const KeywordModalClose<bool>& close) {
   auto* content = new QWidget();
@@ -102,14 +78,12 @@ QWidget* buildKeywordConfirmation(const QString& title, const QString& message, 
   text->setObjectName(QStringLiteral("keywordConfirmationMessage"));
   text->setWordWrap(true);
   column->addWidget(text);
-  QvButton* confirm = keywordDialogButton(confirmLabel, tone, QStringLiteral("keywordConfirmationConfirm"),
-                                         [close] { close(true); }, content);
-  new FirstClickOnly(confirm);
   addKeywordDialogActions(
       column,
       keywordDialogButton(QStringLiteral("Cancelar"), QvButtonTone::secondary, QStringLiteral("keywordConfirmationCancel"),
                           [close] { close(std::nullopt); }, content),
-      confirm);
+      keywordDialogButton(confirmLabel, tone, QStringLiteral("keywordConfirmationConfirm"), [close] { close(true); },
+                          content));
   return content;
 }
 
@@ -121,7 +95,11 @@ Task<bool> confirmKeywordAction(QWidget* anchor, QString title, QString message,
                                                             confirmTone](KeywordModalClose<bool> close) {
     return buildKeywordConfirmation(title, message, confirmLabel, confirmTone, close);
   };
+  const QPointer<QWidget> window = anchor ? anchor->window() : nullptr;
   Task<std::optional<bool>> shown = showKeywordModal<bool>(anchor, kKeywordConfirmationWidth, true, std::move(build));
+  // Shown now, perhaps under the pointer of a double-click whose first click opened it: that
+  // double-click's second press confirms nothing. A press of the user's own ends the guard.
+  if (window) QvTrailingClickGuard::arm(window);
   const std::optional<bool> answer = co_await std::move(shown);
   co_return answer.value_or(false);
 }
