@@ -182,8 +182,9 @@ Task<void> PortfolioCubit::createFolder(QString name) {
         const PortfolioFolderBo& created = answer.value();
         QSet<QString> expanded = current.expandedFolderUuids;
         expanded.insert(created.uuid);
+        // A refresh read while the write ran may hold the folder already.
         return PortfolioState::Changes{
-            .overview = current.overview.copyWith({.folders = current.overview.folders + QList{created}}),
+            .overview = appendingFolder(created)(current.overview),
             .expandedFolderUuids = expanded,
             .notice = QString(portfolio_notice::kFolderCreated)};
       },
@@ -341,7 +342,7 @@ Task<void> PortfolioCubit::createTemporaryApp(std::optional<QString> folderUuid,
       [](const PortfolioState& current, const Result<PortfolioItemBo>& answer) {
         const PortfolioItemBo& created = answer.value();
         return PortfolioState::Changes{
-            .overview = current.overview.copyWith({.items = current.overview.items + QList{created}}),
+            .overview = appendingItem(created)(current.overview),
             .selectedItemUuid = created.uuid,
             .notice = QString(portfolio_notice::kTemporaryAppCreated)};
       },

@@ -21,6 +21,7 @@
 #include "views/components/qv_modal_presenter.h"
 #include "views/data/data_change_reload.h"
 #include "views/data/data_portability_dialog.h"
+#include "views/home/workspace_model.h"
 #include "views/experience/experience_mode_selector.h"
 #include "views/experience/guarded_action.h"
 #include "views/home/artwork_shelf.h"
@@ -604,7 +605,7 @@ Task<void> HomePage::showKeywordBatchDialog() {
   // not it.
   const std::optional<PortfolioItemBo> selected = m_portfolio ? m_portfolio->state().selectedItem() : std::nullopt;
   std::optional<MarketContextBo> context = m_appContext ? m_appContext->state().active : std::nullopt;
-  if (context && selected && m_appContext->state().ownerItemUuid != selected->uuid) context.reset();
+  if (context && selected && !hasMarketFor(m_appContext->state(), selected->uuid)) context.reset();
   if (!context) {
     // Still loading: the user waits; loaded without a market (or failed): one must be chosen.
     const bool loading = m_appContext && m_appContext->state().status == AppContextStatus::loading;
