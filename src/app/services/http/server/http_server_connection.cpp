@@ -278,8 +278,12 @@ void HttpServerConnection::handOver() {
 void HttpServerConnection::onBytesWritten(qint64 bytes) {
   if (m_phase == Phase::gone) return;
   m_written += bytes;
-  progressed();
+#ifdef Q_OS_LINUX
+  // Bytes the system took are the client's only once it acknowledges them: one step, counted there.
   noteTaken();
+#else
+  progressed();
+#endif
   handOver();
 }
 
