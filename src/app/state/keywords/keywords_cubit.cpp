@@ -715,13 +715,17 @@ Task<void> KeywordsCubit::editTags(Task<Result<T>> call, TagEdit<T> edit) {
   if (result.isSuccess()) {
     done = result.value();
   } else {
-    settleTagWrite(write, {});
     const AppError error = result.error();
     const bool unanswered = error.outcomeUnknown();
     const bool refused = edit.refusedAsDone == error.code();
     std::optional<QString> said;
     bool listRead = false;
-    if (unanswered || refused) {
+    if (!unanswered && !refused) {
+      settleTagWrite(write, {});
+    } else {
+      // The read below begins after every answer: it serves as the read a list shown meanwhile
+      // may be owed.
+      m_tagWrites.writeAnswered(write, {});
       // Whether it was applied all the same shows in the server's list, which is shown too.
       Task<std::optional<QList<UserTagBo>>> reading = readTags();
       const std::optional<QList<UserTagBo>> listed = co_await std::move(reading);
@@ -806,6 +810,8 @@ Task<void> KeywordsCubit::settleUnansweredDelete(QStringList keywordUuids, AppEr
   Task<Result<KeywordDeleteImpactBo>> asking = research->keywordDeleteImpact(keywordUuids);
   const Result<KeywordDeleteImpactBo> impact = co_await std::move(asking);
   if (!self || isClosed()) co_return;
+  // Said even when an earlier delete ended with the same words.
+  emit(state().copyWith({.clearOperationMessage = true}));
   int page = state().pageNumber;
   if (impact.isSuccess()) {
     emit(keywordDeleteSettled(state(), keywordUuids, impact.value().keywords, true));
