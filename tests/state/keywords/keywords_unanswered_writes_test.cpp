@@ -133,12 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
     KeywordsTags, KeywordsUnansweredCreation,
     ::testing::Values(
         UnansweredCreation{"timedOutAndStored", kUnansweredTimeout, kWithBrand, true, KeywordOperationStatus::loaded,
-                           false, "La etiqueta «brand» se creó, aunque el servidor tardó en responder.", true},
+                           false, "La etiqueta «brand» se creó, aunque el servidor no llegó a confirmarlo.", true},
         UnansweredCreation{"cutAndStored", kUnansweredCut, kWithBrand, true, KeywordOperationStatus::loaded, false,
-                           "La etiqueta «brand» se creó, aunque el servidor tardó en responder.", true},
+                           "La etiqueta «brand» se creó, aunque el servidor no llegó a confirmarlo.", true},
         UnansweredCreation{"timedOutAndNotStored", kUnansweredTimeout, kWithoutBrand, true,
                            KeywordOperationStatus::error, false,
-                           "El servidor no respondió a tiempo y la etiqueta «brand» no aparece en la lista. Si no "
+                           "El servidor no llegó a responder y la etiqueta «brand» no aparece en la lista. Si no "
                            "aparece en unos segundos, vuelve a crearla.",
                            false},
         UnansweredCreation{"timedOutAndTheListUnreadable", kUnansweredTimeout, std::nullopt, true,
@@ -255,13 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
     KeywordsBulk, KeywordsUnansweredDelete,
     ::testing::Values(
         UnansweredDelete{"allWent", 0, KeywordOperationStatus::loaded, false,
-                         "El servidor tardó en responder, pero se retiraron las 3 keywords.", 1, {"k4"}},
+                         "El servidor no llegó a responder, pero se retiraron las 3 keywords.", 1, {"k4"}},
         UnansweredDelete{"noneWent", 3, KeywordOperationStatus::error, false,
-                         "El servidor no respondió a tiempo y las 3 keywords siguen en la lista; puede que se "
+                         "El servidor no llegó a responder y las 3 keywords siguen en la lista; puede que se "
                          "retiren en unos segundos.",
                          2, {"k1", "k2", "k3", "k4"}},
         UnansweredDelete{"someWent", 1, KeywordOperationStatus::error, false,
-                         "El servidor no respondió a tiempo: se retiraron 2 de las 3 keywords y 1 sigue en la lista.",
+                         "El servidor no llegó a responder: se retiraron 2 de las 3 keywords y 1 sigue en la lista.",
                          2, {"k1", "k2", "k3", "k4"}},
         UnansweredDelete{"unreadable", std::nullopt, KeywordOperationStatus::error, true,
                          "No se pudo comprobar si se retiraron las keywords: revisa la lista antes de volver a "

@@ -314,13 +314,13 @@ std::optional<QString> unsettledTagCreationReport(const QString& name, const std
     return QStringLiteral("La etiqueta ") + quoted(found->name) + QStringLiteral(" ya existía; ya aparece en la lista.");
   if (found)
     return QStringLiteral("La etiqueta ") + quoted(found->name) +
-           QStringLiteral(" se creó, aunque el servidor tardó en responder.");
+           QStringLiteral(" se creó, aunque el servidor no llegó a confirmarlo.");
   if (refused && listRead) return std::nullopt;  // the server's refusal is all there is to say
   if (refused)
     return QStringLiteral("Ya existe una etiqueta ") + quoted(name) +
            QStringLiteral(", pero no se pudo cargar la lista de etiquetas.");
   if (listRead)
-    return QStringLiteral("El servidor no respondió a tiempo y la etiqueta ") + quoted(name) +
+    return QStringLiteral("El servidor no llegó a responder y la etiqueta ") + quoted(name) +
            QStringLiteral(" no aparece en la lista. Si no aparece en unos segundos, vuelve a crearla.");
   return QStringLiteral("No se pudo comprobar si la etiqueta ") + quoted(name) +
          QStringLiteral(" se creó. Actualiza la lista antes de volver a crearla.");
@@ -373,16 +373,16 @@ KeywordsState keywordDeleteSettled(const KeywordsState& state, const QStringList
     message = one ? QStringLiteral("La keyword seleccionada ya no se seguía.")
                   : QStringLiteral("Las %1 keywords seleccionadas ya no se seguían.").arg(count);
   } else if (remaining == 0) {
-    message = one ? QStringLiteral("El servidor tardó en responder, pero la keyword se retiró.")
-                  : QStringLiteral("El servidor tardó en responder, pero se retiraron las %1 keywords.").arg(count);
+    message = one ? QStringLiteral("El servidor no llegó a responder, pero la keyword se retiró.")
+                  : QStringLiteral("El servidor no llegó a responder, pero se retiraron las %1 keywords.").arg(count);
   } else if (removed == 0) {
-    message = one ? QStringLiteral("El servidor no respondió a tiempo y la keyword sigue en la lista; puede que se "
+    message = one ? QStringLiteral("El servidor no llegó a responder y la keyword sigue en la lista; puede que se "
                                    "retire en unos segundos.")
-                  : QStringLiteral("El servidor no respondió a tiempo y las %1 keywords siguen en la lista; puede que "
+                  : QStringLiteral("El servidor no llegó a responder y las %1 keywords siguen en la lista; puede que "
                                    "se retiren en unos segundos.")
                         .arg(count);
   } else {
-    message = QStringLiteral("El servidor no respondió a tiempo: se retiraron %1 de las %2 keywords y %3 %4 en la lista.")
+    message = QStringLiteral("El servidor no llegó a responder: se retiraron %1 de las %2 keywords y %3 %4 en la lista.")
                   .arg(removed)
                   .arg(count)
                   .arg(remaining)
