@@ -75,4 +75,13 @@ bool AppError::isExpectedInterruption() const {
   return isUpdateRequired();
 }
 
+bool AppError::outcomeUnknown() const {
+  const auto& evidence = diagnostics();
+  if (!evidence || !evidence->transportType || evidence->status) return false;
+  // A time-out while connecting says the request never left; the transport's other failures
+  // (reset, closed) do not say how far it got.
+  const QString& transport = *evidence->transportType;
+  return transport == u"sendTimeout" || transport == u"receiveTimeout" || transport == u"connectionError";
+}
+
 }  // namespace qv

@@ -97,6 +97,9 @@ class AppError : public std::exception {
   // reported. An authentication error counts when it came from a 401 or from a refusal without
   // status, and wraps no other exception.
   bool isExpectedInterruption() const;
+  // A write that failed this way may have been applied all the same: it went out, or may have,
+  // and no answer came (a time-out after connecting, a connection closed or reset).
+  bool outcomeUnknown() const;
 
   const char* what() const noexcept override { return m_data->what.c_str(); }
 

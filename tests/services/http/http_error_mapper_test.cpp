@@ -184,6 +184,31 @@ TEST(AppErrorMapperHttp, aWrappedAppErrorAndTheBearerRefusalComeBackWithoutEvide
   EXPECT_EQ(other.diagnostics()->causeType, QStringLiteral("QString"));
 }
 
+// A write that failed with these may have been applied all the same: it went out, or may have,
+// and no answer came.
+TEST(AppErrorMapperHttp, tellsAnUnansweredCallFromARefusedOne) {
+  const struct {
+    const char* name;
+    HttpFailure failure;
+    bool unknown;
+  } cases[] = {
+      {"receive time-out", failure(HttpFailureKind::receiveTimeout), true},
+      {"send time-out", failure(HttpFailureKind::sendTimeout), true},
+      {"connection closed or reset", failure(HttpFailureKind::connectionError), true},
+      {"never connected", failure(HttpFailureKind::connectionTimeout), false},
+      {"answered 503", badResponse({503}), false},
+      {"answered 409", badResponse({409}), false},
+      {"cancelled", failure(HttpFailureKind::cancel), false},
+      {"refused by a step before leaving",
+       HttpFailure(HttpFailureKind::unknown, kGet, std::nullopt,
+                   std::make_exception_ptr(AppError(AppErrorCode::offline, QStringLiteral("Sin red."), true))),
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HttpErrorMapper::fromHttpFailure(c.failure).outcomeUnknown(), c.unknown) << c.name;
+  EXPECT_FALSE(AppError(AppErrorCode::serviceUnavailable, QStringLiteral("Lento."), true).outcomeUnknown())
+      << "no transport evidence";
+}
+
 TEST(AppErrorMapperHttp, recordsTheTransportEvidence) {
   VirtualClock clock;
   HttpRequest request = kGet;

@@ -443,8 +443,14 @@ TEST_F(KeywordsOperationsTest, aTagListFetchedBeforeATagEditDoesNotUndoIt) {
   show();  // the supporting lists wait
   research->createTagAnswer = Success{keywordsOperationsTag("t1", "nueva")};
   test::await(cubit->createTag("nueva", "blue"));
+  research->tagsGate.releaseNext();  // read before the tag was stored
+  EXPECT_EQ(tagNames(state()), (QStringList{"nueva", "vieja"}));
+  // Read once more: the server's list.
+  research->tagsAnswer =
+      Success{QList<UserTagBo>{keywordsOperationsTag("t1", "nueva"), keywordsOperationsTag("t0", "vieja")}};
   research->tagsGate.hold(false);
-  EXPECT_EQ(tagNames(state()), (QStringList{"nueva"}));
+  EXPECT_EQ(tagNames(state()), (QStringList{"nueva", "vieja"}));
+  EXPECT_EQ(research->tagCalls, 2);
 }
 
 TEST_F(KeywordsOperationsTest, aTagOnOneKeywordClearsTheEarlierMessageAndReloadsTheCurrentPage) {

@@ -1,8 +1,12 @@
 // The user's tags come again with every refresh of the keyword page: a tag created, renamed or
 // deleted elsewhere (the assistant, another device) is listed as the server has it after one
 // refresh, a failed request keeps the list shown, and an older request's answer never replaces a
-// newer one's.
+// newer one's. Set against the user's own tag edits, in every order of their events: a list read
+// before the edit landed never takes the edit off the screen, and one more read then shows the
+// server's list.
 #include "state/keywords/keywords_cubit.h"
+
+#include "state/keywords/keywords_transitions.h"
 
 #include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "support/async_wait.h"
@@ -17,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -113,10 +118,132 @@ TEST_F(KeywordsTagReload, anOlderTagRequestAnsweredLaterDoesNotReplaceTheNewerLi
   Task<void> again = cubit->refresh();
   research->createTagAnswer = Success{reloadedTag("t5", "propia")};
   test::await(cubit->createTag("propia", "blue"));
+  research->tagsGate.releaseNext();  // read on the server before the tag was stored
+  EXPECT_EQ(cubit->state().tags, (QList<UserTagBo>{reloadedTag("t1", "nueva"), reloadedTag("t5", "propia")}));
+  research->tagsAnswer = Success{QList<UserTagBo>{reloadedTag("t1", "nueva"), reloadedTag("t5", "propia")}};
   research->tagsGate.hold(false);
   test::await(std::move(again));
   EXPECT_EQ(cubit->state().tags, (QList<UserTagBo>{reloadedTag("t1", "nueva"), reloadedTag("t5", "propia")}));
 }
+
+// ---- the user's own tag edits against the reads of the list ----
+
+enum class TagEvent {
+  refreshBegins,        // a refresh asks for the list
+  listsBegin,           // a change of period asks for the tags, then the markets
+  editBegins,           // the user's edit is sent
+  editAnswered,         // its answer arrives
+  readBeforeAnswered,   // the oldest read waiting answers the list as it was before the edit landed
+  readAfterAnswered,    // … as it is after the edit landed
+  marketsAnswered,      // the markets of the change of period answer
+};
+
+struct TagEditOrder {
+  const char* name;
+  bool rename;  // else a creation
+  std::vector<TagEvent> events;
+  int reads;  // tag lists asked for from the first event on
+};
+void PrintTo(const TagEditOrder& c, std::ostream* os) { *os << c.name; }
+
+class KeywordsTagEditOrder : public KeywordsTagReload, public ::testing::WithParamInterface<TagEditOrder> {
+ protected:
+  // The server's list once the edit has landed; another device renamed "beta" meanwhile, which
+  // only a read begun after both shows.
+  QList<UserTagBo> serverAfter() const {
+    if (GetParam().rename) return {reloadedTag("t1", "Alfa", "red"), reloadedTag("t2", "gamma")};
+    return {reloadedTag("t1", "alpha"), reloadedTag("t2", "gamma"), reloadedTag("t5", "propia")};
+  }
+  // The edit's own result, which no state after its answer may lack.
+  bool showsEdit(const KeywordsState& s) const {
+    const UserTagBo wanted = GetParam().rename ? reloadedTag("t1", "Alfa", "red") : reloadedTag("t5", "propia");
+    return s.tags.contains(wanted);
+  }
+};
+
+TEST_P(KeywordsTagEditOrder, theEditStaysOnScreenAndTheServersListFollows) {
+  show();
+  const int readsBefore = research->tagCalls;
+  research->tagsGate.hold(true);
+  research->contextsGate.hold(true);
+  research->writeGate.hold(true);
+  research->createTagAnswer = Success{reloadedTag("t5", "propia")};
+  research->updateTagAnswer = Success{reloadedTag("t1", "Alfa", "red")};
+  bool answered = false;
+  int statesWithoutEdit = 0;
+  QObject::connect(cubit, &CubitBase::changed, cubit, [&] {
+    if (answered && !showsEdit(cubit->state())) ++statesWithoutEdit;
+  });
+
+  std::vector<Task<void>> running;
+  for (const TagEvent event : GetParam().events) {
+    switch (event) {
+      case TagEvent::refreshBegins:
+        running.push_back(cubit->refresh());
+        break;
+      case TagEvent::listsBegin:
+        running.push_back(cubit->loadFor(test::marketContext("c1"), test::kKeywordsNoon - 24h * 6, test::publishedApp(),
+                                         test::kKeywordsNoon));
+        break;
+      case TagEvent::editBegins:
+        running.push_back(GetParam().rename ? cubit->updateTag("t1", "Alfa", "red") : cubit->createTag("propia", "blue"));
+        break;
+      case TagEvent::editAnswered:
+        answered = true;
+        research->writeGate.releaseNext();
+        ASSERT_TRUE(showsEdit(cubit->state()));
+        break;
+      case TagEvent::readBeforeAnswered:
+        research->tagsAnswer = Success{kShownTags};
+        research->tagsGate.releaseNext();
+        break;
+      case TagEvent::readAfterAnswered:
+        research->tagsAnswer = Success{serverAfter()};
+        research->tagsGate.releaseNext();
+        break;
+      case TagEvent::marketsAnswered:
+        research->contextsGate.releaseNext();
+        break;
+    }
+  }
+  // Whatever is asked for from now on reads the server after the edit.
+  research->tagsAnswer = Success{serverAfter()};
+  research->tagsGate.hold(false);
+  research->contextsGate.hold(false);
+  research->writeGate.hold(false);
+  for (Task<void>& task : running) test::await(std::move(task));
+
+  EXPECT_EQ(statesWithoutEdit, 0) << "the edit left the screen after its answer";
+  EXPECT_EQ(cubit->state().tags, tagsSortedByName(serverAfter()));
+  EXPECT_EQ(research->tagCalls - readsBefore, GetParam().reads);
+}
+
+using enum TagEvent;
+INSTANTIATE_TEST_SUITE_P(
+    KeywordsTags, KeywordsTagEditOrder,
+    ::testing::Values(
+        // Begun while the edit ran, read on the server before it landed, answered after it.
+        TagEditOrder{"readBegunDuringTheEditAnsweredAfter", false,
+                     {editBegins, refreshBegins, editAnswered, readBeforeAnswered}, 2},
+        TagEditOrder{"renameReadBegunDuringTheEditAnsweredAfter", true,
+                     {editBegins, refreshBegins, editAnswered, readBeforeAnswered}, 2},
+        TagEditOrder{"readBegunBeforeTheEditAnsweredAfter", false,
+                     {refreshBegins, editBegins, editAnswered, readBeforeAnswered}, 2},
+        TagEditOrder{"readBegunBeforeTheEditHoldingIt", false,
+                     {refreshBegins, editBegins, editAnswered, readAfterAnswered}, 2},
+        TagEditOrder{"readAnsweredWhileTheEditRan", false,
+                     {editBegins, refreshBegins, readBeforeAnswered, editAnswered}, 2},
+        TagEditOrder{"renameReadAnsweredWhileTheEditRan", true,
+                     {refreshBegins, editBegins, readBeforeAnswered, editAnswered}, 2},
+        // The tags of a change of period answered before the edit landed, shown with the markets
+        // after the edit's answer.
+        TagEditOrder{"listsOfAPeriodChangeShownAfterTheEdit", false,
+                     {editBegins, listsBegin, readBeforeAnswered, editAnswered, marketsAnswered}, 2},
+        // Begun after the answer: the server's list as it is, read once.
+        TagEditOrder{"readBegunAfterTheAnswer", false, {editBegins, editAnswered, refreshBegins, readAfterAnswered}, 1},
+        TagEditOrder{"renameReadBegunAfterTheAnswer", true,
+                     {editBegins, editAnswered, refreshBegins, readAfterAnswered}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -240,6 +240,18 @@ TEST_F(KeywordBulkBarTest, theDeleteConfirmationShowsTheImpactAndStopsTrackingOn
   EXPECT_EQ(research->writes.last(), "impact k2");
 }
 
+// A delete whose answer never came landed later: asked again, nothing of it is tracked any more.
+TEST_F(KeywordBulkBarTest, keywordsNoLongerTrackedOfferNoConfirmationAndAreSaidGone) {
+  research->impactAnswer = Success{KeywordDeleteImpactBo{.keywords = 0}};
+  const qsizetype pages = research->keywordQueries.size();
+  press(bar->deleteButton());
+  EXPECT_EQ(openModals(), 0);
+  EXPECT_EQ(research->writes, QStringList{"impact k1,k3"}) << "no delete of nothing";
+  EXPECT_EQ(cubit->state().operationMessage, "Las 2 keywords seleccionadas ya no se seguían.");
+  EXPECT_EQ(research->keywordQueries.size(), pages + 1) << "the page without them";
+  EXPECT_TRUE(cubit->state().selectedIds.isEmpty());
+}
+
 TEST_F(KeywordBulkBarTest, theCopyDialogOffersTheOtherMarketsAndSendsTheChoices) {
   EXPECT_EQ(keywordCopyDestinations(cubit->state()), QList<MarketContextBo>{marketContext("c2", "es")});
   press(bar->copyButton());

@@ -1,7 +1,8 @@
 // The keyword opportunities card and the detail of one opportunity over a real keyword holder:
 // labels, score colours, the history chart's points and labels, the card's texts with and
-// without opportunities, the tracking check and the track button through its states, and what a
-// detail without a market context or in another context allows.
+// without opportunities, the tracking check and the track button through its states, asking a
+// check that got no answer again, and what a detail without a market context or in another
+// context allows.
 #include "views/research/keyword_opportunities_panel.h"
 
 #include "views/components/qv_icon_button.h"
@@ -348,6 +349,58 @@ TEST_F(KeywordOpportunitiesPanelTest, aFailedTrackBelongsOnlyToItsOwnOpportunity
   EXPECT_EQ(detail->errorLabel()->text(), QStringLiteral("Sin conexión."));
 }
 
+TEST_F(KeywordOpportunitiesPanelTest, aCheckWithoutAnAnswerCanBeAskedAgainWhileItsMarketIsShown) {
+  showContext();
+  place(withOpportunities());
+  const auto pages = research->keywordsAnswer;
+  const auto failing = [](const KeywordPageQuery&) -> Result<PageBo<TrackedKeywordBo>> {
+    return Failure{AppError(AppErrorCode::offline, "Sin conexión.", true)};
+  };
+  research->keywordsAnswer = failing;
+  openRow(1);
+  EXPECT_EQ(trackLabel(), QStringLiteral("No se pudo comprobar el rastreo"));
+  EXPECT_FALSE(detail->trackButton()->isActive());
+  ASSERT_TRUE(detail->retryCheckButton()->isVisibleTo(detail));
+  EXPECT_TRUE(detail->retryCheckButton()->isActive());
+  EXPECT_EQ(detail->retryCheckButton()->params().label, QStringLiteral("Reintentar comprobación"));
+  EXPECT_EQ(detail->errorLabel()->text(), QStringLiteral("Sin conexión."));
+  shoot(QStringLiteral("opportunity_check_failed"));
+
+  // Failing again keeps the way to ask.
+  const int checks = research->keywordQueries.size();
+  press(detail->retryCheckButton());
+  EXPECT_EQ(research->keywordQueries.size(), checks + 1);
+  EXPECT_TRUE(detail->retryCheckButton()->isVisibleTo(detail));
+
+  // Answered: checked while it runs, then trackable, the failure gone.
+  research->keywordsAnswer = pages;
+  research->keywordsGate.hold(true);
+  press(detail->retryCheckButton());
+  EXPECT_EQ(trackLabel(), QStringLiteral("Comprobando rastreo…"));
+  EXPECT_FALSE(detail->retryCheckButton()->isVisibleTo(detail));
+  EXPECT_FALSE(detail->errorLabel()->isVisibleTo(detail));
+  research->keywordsGate.hold(false);
+  settle();
+  EXPECT_EQ(trackLabel(), QStringLiteral("Rastrear keyword"));
+  EXPECT_TRUE(detail->trackButton()->isActive());
+  EXPECT_FALSE(detail->retryCheckButton()->isVisibleTo(detail));
+  press(detail->closeButton());
+
+  // While another market is shown the check cannot be answered there: asked again once it is back.
+  research->keywordsAnswer = failing;
+  openRow(2);
+  ASSERT_TRUE(detail->retryCheckButton()->isVisibleTo(detail));
+  research->keywordsAnswer = pages;
+  showContext(QStringLiteral("c2"));
+  settle();
+  EXPECT_FALSE(detail->retryCheckButton()->isVisibleTo(detail));
+  showContext(QStringLiteral("c1"));
+  settle();
+  ASSERT_TRUE(detail->retryCheckButton()->isVisibleTo(detail));
+  press(detail->retryCheckButton());
+  EXPECT_EQ(trackLabel(), QStringLiteral("Rastrear keyword"));
+}
+
 TEST_F(KeywordOpportunitiesPanelTest, withoutAMarketContextOrInAnotherOneNothingIsTracked) {
   showContext();
   place(withOpportunities(std::nullopt));
@@ -356,6 +409,7 @@ TEST_F(KeywordOpportunitiesPanelTest, withoutAMarketContextOrInAnotherOneNothing
   EXPECT_EQ(research->keywordQueries.size(), loadsBefore);  // no check asked for
   EXPECT_EQ(trackLabel(), QStringLiteral("No se pudo comprobar el rastreo"));
   EXPECT_FALSE(detail->trackButton()->isActive());
+  EXPECT_FALSE(detail->retryCheckButton()->isVisibleTo(detail)) << "nothing to ask";
   EXPECT_FALSE(detail->competitorsButton());
   press(detail->closeButton());
 

@@ -147,14 +147,36 @@ Task<void> KeywordsCubit::refresh() {
 
 Task<void> KeywordsCubit::reloadTags() {
   if (isClosed() || !m_item) co_return;
-  // A list asked for earlier would answer with an older list.
-  const Generation::Ticket ticket = m_tagGeneration.next();
+  Task<std::optional<QList<UserTagBo>>> reading = readTags();
+  co_await std::move(reading);
+}
+
+Task<std::optional<QList<UserTagBo>>> KeywordsCubit::readTags() {
+  const OwnTagWrites::Ticket read = m_tagWrites.readStarted();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   Task<Result<QList<UserTagBo>>> call = research->tags();
   const Result<QList<UserTagBo>> tags = co_await std::move(call);
-  if (!self || isClosed() || !m_tagGeneration.isCurrent(ticket) || !tags.isSuccess()) co_return;
-  emit(supportingDataArrived(state(), tags.value(), std::nullopt));
+  if (!self || isClosed()) co_return std::nullopt;
+  if (!tags.isSuccess()) {
+    m_tagWrites.readEnded(read);
+    co_return std::nullopt;
+  }
+  showTagList(read, tags.value());
+  co_return tags.value();
+}
+
+void KeywordsCubit::showTagList(OwnTagWrites::Ticket read, QList<UserTagBo> tags,
+                                std::optional<QList<MarketContextBo>> destinations) {
+  // None when a newer read has begun: this older list would replace its answer.
+  const std::optional<QList<UserTagBo>> shown = m_tagWrites.readAnswered(read, std::move(tags));
+  emit(supportingDataArrived(state(), shown, destinations));
+  if (m_tagWrites.takeReread()) detach(reloadTags());
+}
+
+void KeywordsCubit::settleTagWrite(OwnTagWrites::Ticket write, OwnTagWrites::Patch patch) {
+  m_tagWrites.writeAnswered(write, std::move(patch));
+  if (m_tagWrites.takeReread()) detach(reloadTags());
 }
 
 Task<void> KeywordsCubit::refreshAfterAdding() {
@@ -181,28 +203,36 @@ void KeywordsCubit::restoreTableSettings(const QString& contextUuid) {
 Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known) {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_supportGeneration.next();
-  const Generation::Ticket tagTicket = m_tagGeneration.next();
+  const OwnTagWrites::Ticket read = m_tagWrites.readStarted();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
 
   Task<Result<QList<UserTagBo>>> tagsCall = research->tags();
   const Result<QList<UserTagBo>> tags = co_await std::move(tagsCall);
-  if (!self || isClosed() || !m_supportGeneration.isCurrent(ticket)) co_return;
+  if (!self || isClosed()) co_return;
+  // A newer load of the lists, or another item, has taken over.
+  const auto superseded = [&] {
+    const bool over = !m_supportGeneration.isCurrent(ticket) || !m_item || m_item->uuid != item.uuid;
+    if (over) m_tagWrites.readEnded(read);
+    return over;
+  };
+  if (superseded()) co_return;
   std::optional<Result<QList<MarketContextBo>>> asked;
   if (!known) {
     Task<Result<QList<MarketContextBo>>> contextsCall = research->contexts(valueName(item.type), item.uuid);
     asked.emplace(co_await std::move(contextsCall));
-    if (!self || isClosed() || !m_supportGeneration.isCurrent(ticket)) co_return;
+    if (!self || isClosed() || superseded()) co_return;
   }
-  if (!m_item || m_item->uuid != item.uuid) co_return;
 
-  // A tag list asked for before a local tag edit would undo the edit, and one asked for before
-  // another list's request would show an older list.
-  std::optional<QList<UserTagBo>> newTags;
-  if (tags.isSuccess() && m_tagGeneration.isCurrent(tagTicket)) newTags = tags.value();
   std::optional<QList<MarketContextBo>> destinations = std::move(known);
   if (asked && asked->isSuccess()) destinations = asked->value();
-  emit(supportingDataArrived(state(), newTags, destinations));
+  // The tags shown with the holder's tag edits that list may have been read without.
+  if (tags.isSuccess()) {
+    showTagList(read, tags.value(), std::move(destinations));
+  } else {
+    m_tagWrites.readEnded(read);
+    emit(supportingDataArrived(state(), std::nullopt, destinations));
+  }
 }
 
 // ---- the page load ----
@@ -608,9 +638,24 @@ Task<void> KeywordsCubit::createTag(QString name, QString color) {
   const QString key = tagNameDraftKey(std::nullopt);
   m_texts->asked(key, name);
   if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
+  const QString wanted = name.trimmed();
+  TagEdit<UserTagBo> edit{
+      .apply = [](const KeywordsState& s, const UserTagBo& tag) { return tagCreated(s, tag); },
+      .message = QStringLiteral("Etiqueta creada"),
+      // The server takes a name for another that differs only in case.
+      .landedIn = [wanted](const QList<UserTagBo>& tags) -> std::optional<UserTagBo> {
+        for (const UserTagBo& tag : tags)
+          if (QString::compare(tag.name, wanted, Qt::CaseInsensitive) == 0) return tag;
+        return std::nullopt;
+      },
+      .refusedAsDone = AppErrorCode::duplicate,
+      .report = [wanted](const std::optional<UserTagBo>& found, bool refused, bool listRead) {
+        return unsettledTagCreationReport(wanted, found, refused, listRead);
+      },
+      .draftKey = key,
+      .typed = name};
   Task<void> editing = editTags<UserTagBo>(
-      DraftKeeper::confirming<UserTagBo>(m_texts, key, name, m_research->createTag(name, color)), [](const KeywordsState& s, const UserTagBo& tag) { return tagCreated(s, tag); },
-      "Etiqueta creada", false, false);
+      DraftKeeper::confirming<UserTagBo>(m_texts, key, name, m_research->createTag(name, color)), std::move(edit));
   co_await std::move(editing);
 }
 
@@ -618,45 +663,103 @@ Task<void> KeywordsCubit::updateTag(QString tagUuid, QString name, QString color
   const QString key = tagNameDraftKey(tagUuid);
   m_texts->asked(key, name);
   if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
+  TagEdit<UserTagBo> edit{
+      .apply = [tagUuid](const KeywordsState& s, const UserTagBo& tag) { return tagUpdated(s, tagUuid, tag); },
+      .message = QStringLiteral("Etiqueta actualizada"),
+      // As the server keeps them: without blanks around.
+      .landedIn = [tagUuid, name = name.trimmed(), color = color.trimmed()](
+                      const QList<UserTagBo>& tags) -> std::optional<UserTagBo> {
+        for (const UserTagBo& tag : tags)
+          if (tag.uuid == tagUuid && tag.name == name && tag.color == color) return tag;
+        return std::nullopt;
+      },
+      .refusedAsDone = AppErrorCode::duplicate,
+      .draftKey = key,
+      .typed = name,
+      .reload = true};
   Task<void> editing = editTags<UserTagBo>(
       DraftKeeper::confirming<UserTagBo>(m_texts, key, name, m_research->updateTag(tagUuid, name, color)),
-      [tagUuid](const KeywordsState& s, const UserTagBo& tag) { return tagUpdated(s, tagUuid, tag); },
-      "Etiqueta actualizada", false, true);
+      std::move(edit));
   co_await std::move(editing);
 }
 
 Task<void> KeywordsCubit::deleteTag(QString tagUuid) {
   if (isClosed() || state().operationStatus == KeywordOperationStatus::loading) co_return;
-  Task<void> editing = editTags<int>(
-      m_research->deleteTag(tagUuid), [tagUuid](const KeywordsState& s, const int&) { return tagDeleted(s, tagUuid); },
-      "Etiqueta eliminada", true, true);
+  TagEdit<int> edit{.apply = [tagUuid](const KeywordsState& s, const int&) { return tagDeleted(s, tagUuid); },
+                    .message = QStringLiteral("Etiqueta eliminada"),
+                    .landedIn = [tagUuid](const QList<UserTagBo>& tags) -> std::optional<int> {
+                      const bool listed = std::any_of(tags.cbegin(), tags.cend(),
+                                                      [&](const UserTagBo& tag) { return tag.uuid == tagUuid; });
+                      if (listed) return std::nullopt;
+                      return 0;
+                    },
+                    .refusedAsDone = AppErrorCode::notFound,
+                    .storeSettings = true,
+                    .reload = true};
+  Task<void> editing = editTags<int>(m_research->deleteTag(tagUuid), std::move(edit));
   co_await std::move(editing);
 }
 
 // The caller has checked the refusals before starting the service call it passes.
 template <typename T>
-Task<void> KeywordsCubit::editTags(Task<Result<T>> call,
-                                   std::function<KeywordsState(const KeywordsState&, const T&)> apply,
-                                   QString message, bool storeSettings, bool reload) {
-  // A tag list fetched by a supporting-data load started before this edit would undo it.
-  m_tagGeneration.next();
+Task<void> KeywordsCubit::editTags(Task<Result<T>> call, TagEdit<T> edit) {
+  // A tag list read before this edit landed is shown with the edit applied over it.
+  const OwnTagWrites::Ticket write = m_tagWrites.writeStarted();
   emit(state().copyWith(
       {.operationStatus = KeywordOperationStatus::loading, .clearError = true, .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
   const Result<T> result = co_await std::move(call);
   if (!self || isClosed()) co_return;
-  if (!result.isSuccess()) {
-    emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
-    co_return;
+  std::optional<T> done;
+  QString message = edit.message;
+  if (result.isSuccess()) {
+    done = result.value();
+  } else {
+    const AppError error = result.error();
+    const bool unanswered = error.outcomeUnknown();
+    const bool refused = edit.refusedAsDone == error.code();
+    std::optional<QString> said;
+    bool listRead = false;
+    if (!unanswered && !refused) {
+      settleTagWrite(write, {});
+    } else {
+      // The read below begins after every answer: it serves as the read a list shown meanwhile
+      // may be owed.
+      m_tagWrites.writeAnswered(write, {});
+      // Whether it was applied all the same shows in the server's list, which is shown too.
+      Task<std::optional<QList<UserTagBo>>> reading = readTags();
+      const std::optional<QList<UserTagBo>> listed = co_await std::move(reading);
+      if (!self || isClosed()) co_return;
+      listRead = listed.has_value();
+      if (listed) done = edit.landedIn(*listed);
+      if (edit.report) said = edit.report(done, refused, listRead);
+      if (done && edit.draftKey) m_texts->confirmed(*edit.draftKey, edit.typed);
+    }
+    if (!done) {
+      // A lost answer the list has explained needs no error of its own.
+      const bool explained = unanswered && listRead && said;
+      emit(state().copyWith({.error = explained ? std::nullopt : std::optional<AppError>(error),
+                             .operationStatus = KeywordOperationStatus::error,
+                             .operationMessage = said}));
+      co_return;
+    }
+    if (said) message = *said;
   }
-  emit(apply(state(), result.value())
-           .copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = message}));
-  if (storeSettings) {
+  emit(edit.apply(state(), *done).copyWith({.operationStatus = KeywordOperationStatus::loaded, .operationMessage = message}));
+  if (result.isSuccess()) {
+    const auto apply = edit.apply;
+    settleTagWrite(write, [apply, answer = *done](const QList<UserTagBo>& tags) {
+      KeywordsState listed;
+      listed.tags = tags;
+      return apply(listed, answer).tags;
+    });
+  }
+  if (edit.storeSettings) {
     Task<void> storing = persistTableSettings();
     co_await std::move(storing);
     if (!self || isClosed()) co_return;
   }
-  if (reload) {
+  if (edit.reload) {
     Task<void> loading = load(state().pageNumber);
     co_await std::move(loading);
   }
@@ -693,8 +796,44 @@ Task<void> KeywordsCubit::deleteSelected(QStringList keywordUuids) {
                            .operationMessage = QString::number(result.affected) + " keywords retiradas",
                            .clearSelection = remaining.isEmpty()});
       },
-      1);
+      1,
+      [self = QPointer<KeywordsCubit>(this), keywordUuids](AppError error) {
+        return self->settleUnansweredDelete(keywordUuids, std::move(error));
+      });
   co_await std::move(running);
+}
+
+Task<void> KeywordsCubit::settleUnansweredDelete(QStringList keywordUuids, AppError error) {
+  QPointer<KeywordsCubit> self(this);
+  const auto research = m_research;
+  // A retry would meet keywords already gone: what is left of them tells what went.
+  Task<Result<KeywordDeleteImpactBo>> asking = research->keywordDeleteImpact(keywordUuids);
+  const Result<KeywordDeleteImpactBo> impact = co_await std::move(asking);
+  if (!self || isClosed()) co_return;
+  // Said even when an earlier delete ended with the same words.
+  emit(state().copyWith({.clearOperationMessage = true}));
+  int page = state().pageNumber;
+  if (impact.isSuccess()) {
+    emit(keywordDeleteSettled(state(), keywordUuids, impact.value().keywords, true));
+    // All gone: as after a delete answered.
+    if (state().operationStatus == KeywordOperationStatus::loaded) page = 1;
+  } else {
+    emit(state().copyWith(
+        {.error = error,
+         .operationStatus = KeywordOperationStatus::error,
+         .operationMessage = QStringLiteral("No se pudo comprobar si se retiraron las keywords: revisa la lista antes "
+                                            "de volver a intentarlo.")}));
+  }
+  Task<void> loading = load(page);
+  co_await std::move(loading);
+}
+
+Task<void> KeywordsCubit::keywordsAlreadyGone(QStringList keywordUuids) {
+  if (isClosed() || keywordUuids.isEmpty()) co_return;
+  emit(state().copyWith({.operationStatus = KeywordOperationStatus::loading, .clearOperationMessage = true}));
+  emit(keywordDeleteSettled(state(), keywordUuids, 0, false));
+  Task<void> loading = load(state().pageNumber);
+  co_await std::move(loading);
 }
 
 Task<void> KeywordsCubit::copySelected(QStringList keywordUuids, QString destinationContextUuid, bool copyNotes,
@@ -722,11 +861,16 @@ Task<void> KeywordsCubit::clearSelectedNotes(QStringList keywordUuids) {
 template <typename T>
 Task<void> KeywordsCubit::runBulk(Task<Result<T>> call,
                                   std::function<KeywordsState(const KeywordsState&, const T&)> apply,
-                                  std::optional<int> reloadPage) {
+                                  std::optional<int> reloadPage, std::function<Task<void>(AppError)> unanswered) {
   emit(state().copyWith({.operationStatus = KeywordOperationStatus::loading}));
   QPointer<KeywordsCubit> self(this);
   const Result<T> result = co_await std::move(call);
   if (!self || isClosed()) co_return;
+  if (!result.isSuccess() && unanswered && result.error().outcomeUnknown()) {
+    Task<void> settling = unanswered(result.error());
+    co_await std::move(settling);
+    co_return;
+  }
   if (!result.isSuccess()) {
     emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
     co_return;

@@ -5,10 +5,12 @@
 //
 // A page load shows the cached copy first (unfiltered queries only; marked stale when expired),
 // then the network's; a failure keeps rows on screen as `offline`. Loads never refuse: a newer
-// load supersedes an older one, whose answers are dropped. Five counters separate overlapping
-// work: page loads, dashboard requests, market changes, the supporting lists (tags and markets)
-// and the tag list (its latest request or local tag edit wins). Every answer is applied only while its counter is current and the holder
-// open; after `close()` nothing is emitted.
+// load supersedes an older one, whose answers are dropped. Counters separate overlapping work:
+// page loads, dashboard requests, market changes and the supporting lists (tags and markets);
+// the tag list's reads are set against the holder's own tag edits (own_tag_writes.h), so a list
+// read before an edit landed never undoes it on screen and is read once more. Every answer is
+// applied only while its counter is current and the holder open; after `close()` nothing is
+// emitted.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
 // answer arrives, never on a page noted earlier. They go out one at a time. A note is sent over
@@ -46,6 +48,7 @@
 #include "services/storage/local_cache_service.h"
 #include "state/keywords/keyword_note_copy.h"
 #include "state/keywords/keywords_state.h"
+#include "state/keywords/own_tag_writes.h"
 
 #include <QHash>
 #include <QList>
@@ -140,7 +143,10 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
 
   // The user's tags; ignored while another edit is loading. A name asked to be saved is kept for
   // this owner under `tagNameDraftKey` (the new tag's or the renamed tag's) until a save of it
-  // succeeds, as a note is; the forms reach the copy through `draftKeeper`.
+  // succeeds, as a note is; the forms reach the copy through `draftKeeper`. An edit whose answer
+  // never came, or that the server refused as done already (a name taken, a tag gone), reads the
+  // list again: when it shows the edit's result, the edit counts as done and the message says
+  // so; otherwise it failed, with the list on screen as the server has it.
   Task<void> createTag(QString name, QString color);
   Task<void> updateTag(QString tagUuid, QString name, QString color);
   // "tag-name/<uuid>" for a tag's rename, "tag-new" for the creation.
@@ -156,9 +162,14 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Bulk actions on the keywords a confirmation named: the selection as it was when the user
   // chose the action, whatever it became meanwhile (a reload or the assistant's write may have
   // cleared it behind the dialog). Nothing on an empty list. The impact changes no state and is
-  // none when it cannot be read. A delete takes the deleted keywords out of the selection.
+  // none when it cannot be read. A delete takes the deleted keywords out of the selection. A
+  // delete whose answer never came asks how many of its keywords the server still tracks and says
+  // what went, then loads the page again, instead of leaving a retry that would remove nothing.
   Task<std::optional<KeywordDeleteImpactBo>> selectedDeleteImpact(QStringList keywordUuids);
   Task<void> deleteSelected(QStringList keywordUuids);
+  // None of `keywordUuids` is tracked any more (a delete whose answer was lost landed, or another
+  // writer removed them): said so, and the page loaded again.
+  Task<void> keywordsAlreadyGone(QStringList keywordUuids);
   Task<void> copySelected(QStringList keywordUuids, QString destinationContextUuid, bool copyNotes, bool copyTags,
                           bool createMissingTags);
   Task<void> clearSelectedNotes(QStringList keywordUuids);
@@ -202,18 +213,44 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
 
   // The user's tags again; a failure keeps the current list.
   Task<void> reloadTags();
+  // Reads the tag list and shows it; answers the list as the server gave it, none on a failure.
+  Task<std::optional<QList<UserTagBo>>> readTags();
+  // The answer of the tag read `read` on screen, with the holder's edits it may not hold.
+  void showTagList(OwnTagWrites::Ticket read, QList<UserTagBo> tags,
+                   std::optional<QList<MarketContextBo>> destinations = std::nullopt);
+  // The tag edit `write` answered (`patch` none: it changed nothing); reads the list once more
+  // when a read shown meanwhile may not have held it.
+  void settleTagWrite(OwnTagWrites::Ticket write, OwnTagWrites::Patch patch);
 
-  // Shared frame of the three tag-list edits, started once the caller has checked that no edit
-  // is loading: `apply` builds the state of a success; `storeSettings` writes the table settings
-  // and `reload` loads the page shown again after it.
+  // One of the three tag-list edits. `apply` builds the state of a success from its answer, and
+  // `landedIn` that answer from the server's list, when the edit's own answer never came or it
+  // was refused with `refusedAsDone`. `report` says, on those roads, what happened (none: the
+  // ordinary message, or the failure alone), given the result found, whether it was refused and
+  // whether the list could be read. `draftKey` keeps the name typed until a save of it is known.
   template <typename T>
-  Task<void> editTags(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
-                      QString message, bool storeSettings, bool reload);
+  struct TagEdit {
+    std::function<KeywordsState(const KeywordsState&, const T&)> apply;
+    QString message;
+    std::function<std::optional<T>(const QList<UserTagBo>&)> landedIn;
+    std::optional<AppErrorCode> refusedAsDone = std::nullopt;
+    std::function<std::optional<QString>(const std::optional<T>& found, bool refused, bool listRead)> report = {};
+    std::optional<QString> draftKey = std::nullopt;
+    QString typed = {};
+    bool storeSettings = false;  // writes the table settings after a success
+    bool reload = false;         // then loads the page shown again
+  };
+  // Shared frame of the three tag-list edits, started once the caller has checked that no edit
+  // is loading.
+  template <typename T>
+  Task<void> editTags(Task<Result<T>> call, TagEdit<T> edit);
   // A write on the selection: `loading`, then on success `apply` and a load of `reloadPage`
-  // (none: no reload); on failure `error`.
+  // (none: no reload); on failure `error`, unless the answer never came and `unanswered` is
+  // given: it settles what the server did instead.
   template <typename T>
   Task<void> runBulk(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
-                     std::optional<int> reloadPage);
+                     std::optional<int> reloadPage, std::function<Task<void>(AppError)> unanswered = {});
+  // A delete of `keywordUuids` whose answer never came: what the server still tracks of them.
+  Task<void> settleUnansweredDelete(QStringList keywordUuids, AppError error);
 
   // The data-update job of a context.
   Task<void> restoreUpdateJob(QString contextUuid, Generation::Ticket contextTicket);
@@ -244,7 +281,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Generation m_dashboardGeneration;
   Generation m_contextGeneration;
   Generation m_supportGeneration;
-  Generation m_tagGeneration;
+  OwnTagWrites m_tagWrites;
 
   [[maybe_unused]] const Clock& m_clock;
   Scheduler& m_scheduler;

@@ -307,6 +307,25 @@ KeywordsState tagDeleted(const KeywordsState& state, const QString& tagUuid) {
   return state.copyWith({.includeTagIds = include, .excludeTagIds = exclude, .tags = tags});
 }
 
+std::optional<QString> unsettledTagCreationReport(const QString& name, const std::optional<UserTagBo>& found,
+                                                  bool refused, bool listRead) {
+  const auto quoted = [](const QString& text) { return QStringLiteral("«") + text + QStringLiteral("»"); };
+  if (found && refused)
+    return QStringLiteral("La etiqueta ") + quoted(found->name) + QStringLiteral(" ya existía; ya aparece en la lista.");
+  if (found)
+    return QStringLiteral("La etiqueta ") + quoted(found->name) +
+           QStringLiteral(" se creó, aunque el servidor no llegó a confirmarlo.");
+  if (refused && listRead) return std::nullopt;  // the server's refusal is all there is to say
+  if (refused)
+    return QStringLiteral("Ya existe una etiqueta ") + quoted(name) +
+           QStringLiteral(", pero no se pudo cargar la lista de etiquetas.");
+  if (listRead)
+    return QStringLiteral("El servidor no llegó a responder y la etiqueta ") + quoted(name) +
+           QStringLiteral(" no aparece en la lista. Si no aparece en unos segundos, vuelve a crearla.");
+  return QStringLiteral("No se pudo comprobar si la etiqueta ") + quoted(name) +
+         QStringLiteral(" se creó. Actualiza la lista antes de volver a crearla.");
+}
+
 // ---- the selection ----
 
 KeywordsState selectionToggled(const KeywordsState& state, const QString& uuid, bool additive, bool range) {
@@ -341,6 +360,44 @@ KeywordsState visibleRowsSelected(const KeywordsState& state) {
 QString copyReport(const KeywordCopyResultBo& result) {
   return QString::number(result.added) + QStringLiteral(" copiadas; ") + QString::number(result.duplicate) +
          QStringLiteral(" ya existían");
+}
+
+KeywordsState keywordDeleteSettled(const KeywordsState& state, const QStringList& asked, int remaining,
+                                   bool unanswered) {
+  const int count = static_cast<int>(asked.size());
+  remaining = std::clamp(remaining, 0, count);
+  const int removed = count - remaining;
+  const bool one = count == 1;
+  QString message;
+  if (!unanswered) {
+    message = one ? QStringLiteral("La keyword seleccionada ya no se seguía.")
+                  : QStringLiteral("Las %1 keywords seleccionadas ya no se seguían.").arg(count);
+  } else if (remaining == 0) {
+    message = one ? QStringLiteral("El servidor no llegó a responder, pero la keyword se retiró.")
+                  : QStringLiteral("El servidor no llegó a responder, pero se retiraron las %1 keywords.").arg(count);
+  } else if (removed == 0) {
+    message = one ? QStringLiteral("El servidor no llegó a responder y la keyword sigue en la lista; puede que se "
+                                   "retire en unos segundos.")
+                  : QStringLiteral("El servidor no llegó a responder y las %1 keywords siguen en la lista; puede que "
+                                   "se retiren en unos segundos.")
+                        .arg(count);
+  } else {
+    message = QStringLiteral("El servidor no llegó a responder: se retiraron %1 de las %2 keywords y %3 %4 en la lista.")
+                  .arg(removed)
+                  .arg(count)
+                  .arg(remaining)
+                  .arg(remaining == 1 ? QStringLiteral("sigue") : QStringLiteral("siguen"));
+  }
+  KeywordsState::Changes changes{
+      .operationStatus = remaining == 0 ? KeywordOperationStatus::loaded : KeywordOperationStatus::error,
+      .operationMessage = message};
+  if (remaining == 0) {
+    QStringList selected = state.selectedIds;
+    for (const QString& uuid : asked) selected.removeAll(uuid);
+    changes.selectedIds = selected;
+    changes.clearSelection = selected.isEmpty();
+  }
+  return state.copyWith(changes);
 }
 
 // ---- data updates ----

@@ -114,6 +114,11 @@ KeywordsState tagCreated(const KeywordsState& state, const UserTagBo& tag);
 KeywordsState tagUpdated(const KeywordsState& state, const QString& tagUuid, const UserTagBo& tag);
 // Also leaves the include and exclude filters.
 KeywordsState tagDeleted(const KeywordsState& state, const QString& tagUuid);
+// What a creation of the tag `name` says when its answer never came, or the server refused it as
+// a name taken (`refused`), once the tag list was read again (`listRead`): `found` the tag of that
+// name it lists. None where the server's refusal says it all.
+std::optional<QString> unsettledTagCreationReport(const QString& name, const std::optional<UserTagBo>& found,
+                                                  bool refused, bool listRead);
 
 // ---- the selection ----
 
@@ -124,6 +129,12 @@ KeywordsState selectionToggled(const KeywordsState& state, const QString& uuid, 
 KeywordsState visibleRowsSelected(const KeywordsState& state);
 // "3 copiadas; 2 ya existían"
 QString copyReport(const KeywordCopyResultBo& result);
+// The server was asked how many of the `asked` keywords it still tracks (`remaining`): after a
+// delete of them whose answer never came (`unanswered`), or, with none left, before a delete asked
+// again. The message says what went; with none left the delete counts as done and they leave the
+// selection, otherwise it ends in error.
+KeywordsState keywordDeleteSettled(const KeywordsState& state, const QStringList& asked, int remaining,
+                                   bool unanswered);
 
 // ---- data updates ----
 

@@ -346,6 +346,12 @@ Task<void> confirmDelete(QWidget* context, QStringList keywordUuids) {
   Task<std::optional<KeywordDeleteImpactBo>> asking = cubit->selectedDeleteImpact(keywordUuids);
   const std::optional<KeywordDeleteImpactBo> impact = co_await std::move(asking);
   if (!anchor || !impact || !cubit || cubit->isClosed()) co_return;
+  // Nothing of them is tracked any more (a delete whose answer was lost may have landed since):
+  // offering to stop tracking 0 keywords would remove nothing.
+  if (impact->keywords <= 0) {
+    detach(cubit->keywordsAlreadyGone(keywordUuids));
+    co_return;
+  }
   Task<bool> confirming = confirmKeywordAction(
       anchor, QStringLiteral("Dejar de seguir ") + QString::number(impact->keywords) + QStringLiteral(" keywords"),
       QStringLiteral("Se eliminarán ") + QString::number(impact->notes) + QStringLiteral(" notas y ") +

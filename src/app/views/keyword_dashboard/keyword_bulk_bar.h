@@ -139,7 +139,8 @@ class KeywordCopyForm final : public QWidget {
 
 // Asks for the impact of no longer tracking `keywordUuids` (the selection when the user asked),
 // then confirms it with its counts and stops tracking those keywords; nothing opens when the
-// impact cannot be read or the view went meanwhile.
+// impact cannot be read or the view went meanwhile, and when none of them is tracked any more the
+// holder says so and loads the page again instead.
 Task<void> confirmDelete(QWidget* context, QStringList keywordUuids);
 // The copy dialog for the selection of `state`; with no other market a short message instead.
 Task<void> showCopyDialog(QWidget* context, KeywordsState state);

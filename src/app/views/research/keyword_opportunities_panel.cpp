@@ -670,6 +670,18 @@ OpportunityDetail::OpportunityDetail(Params params, KeywordsCubit* cubit, QWidge
   m_track->setObjectName(QStringLiteral("opportunityTrack"));
   m_track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);  // the detail's full width
   column->addWidget(m_track);
+  m_retryCheck = new QvButton({.label = QStringLiteral("Reintentar comprobación"),
+                               .tone = QvButtonTone::secondary,
+                               .size = QvButtonSize::medium,
+                               .variant = QvButtonVariant::text,
+                               .icon = QvIcon::refresh,
+                               .onPressed =
+                                   [self] {
+                                     if (self) self->retryCheck();
+                                   }},
+                              content);
+  m_retryCheck->setObjectName(QStringLiteral("opportunityRetryCheck"));
+  column->addWidget(m_retryCheck, 0, Qt::AlignLeft);
   m_error = createQvTextLabel(tokens::bodySmall, tokens::danger, content);
   m_error->setObjectName(QStringLiteral("opportunityError"));
   m_error->setWordWrap(true);
@@ -731,6 +743,9 @@ void OpportunityDetail::render() {
     if (self) self->track();
   };
   m_track->setParams(std::move(params));
+  // Asked again only where it can be answered: in the market shown, with a holder to ask.
+  m_retryCheck->setVisible(m_check && !*m_check && m_params.marketContextUuid && state &&
+                           state->contextUuid == m_params.marketContextUuid);
 
   m_error->setVisible(m_failure.has_value());
   m_error->setText(m_failure.value_or(QString()));
@@ -740,6 +755,15 @@ std::optional<QString> OpportunityDetail::ownFailure(bool failed) const {
   if (!failed) return std::nullopt;
   const std::optional<AppError>& error = m_cubit ? m_cubit->state().error : std::nullopt;
   return error ? error->message() : QStringLiteral("No se pudo añadir. Inténtalo de nuevo.");
+}
+
+void OpportunityDetail::retryCheck() {
+  // Only an ended check without an answer is asked again, so one runs at a time.
+  if (!m_check || *m_check) return;
+  m_check.reset();
+  m_failure.reset();
+  startCheck();
+  render();
 }
 
 void OpportunityDetail::track() {

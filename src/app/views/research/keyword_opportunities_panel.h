@@ -3,7 +3,8 @@
 // labels and presents it. The detail slides in at the window's right edge, explains the
 // opportunity with its recent positions and competitor evidence, and lets the user track the
 // keyword in the active market context through KeywordsCubit, after checking once per opening
-// whether it is tracked already.
+// whether it is tracked already; a check that got no answer can be asked again from the detail
+// while its market is the one shown.
 //
 // Dates are written by hand as day/month/year from the instant's UTC fields (the generation time
 // of the footer is first moved to local time).
@@ -169,6 +170,8 @@ class OpportunityDetail final : public QWidget {
   const std::optional<std::optional<bool>>& trackingCheck() const { return m_check; }
 
   QvButton* trackButton() const { return m_track; }
+  // "Reintentar comprobación": shown while the check got no answer and its market is shown.
+  QvButton* retryCheckButton() const { return m_retryCheck; }
   QvButton* closeButton() const { return m_close; }
   QvButton* competitorsButton() const { return m_competitors; }
   QLabel* errorLabel() const { return m_error; }
@@ -178,6 +181,7 @@ class OpportunityDetail final : public QWidget {
  private:
   void render();
   void startCheck();
+  void retryCheck();
   void track();
   void close();
   // The error line of this detail's own check or track that just failed (`failed`), else none.
@@ -192,6 +196,7 @@ class OpportunityDetail final : public QWidget {
   QvButton* m_close = nullptr;
   QvButton* m_competitors = nullptr;
   QvButton* m_track = nullptr;
+  QvButton* m_retryCheck = nullptr;
   QLabel* m_error = nullptr;
 };
 
