@@ -36,7 +36,8 @@ class QvButton;
 class QvPagination;
 
 // The KPI header: three cards, the volume history, the rank distribution with the time the
-// figures were made, and a retry when the figures failed.
+// figures were made, and a retry when the figures failed. Figures made for another period than
+// the one selected (or for one not known) stand under a line naming the period they were made for.
 class Kpis final : public QWidget {
   Q_OBJECT
 
