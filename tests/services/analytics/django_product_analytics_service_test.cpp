@@ -306,13 +306,16 @@ TEST_F(ProductAnalyticsTest, keywordDashboardSendsItsQueryInOrderAndRemembersThe
   ASSERT_TRUE(answer.isSuccess());
   EXPECT_EQ(answer.value().keywordCount, 40);
   EXPECT_EQ(answer.value().estimatedDownloads, 120);
+  EXPECT_EQ(answer.value().periodDays, 31);
   EXPECT_EQ(backend.requests().at(0).query,
             QStringLiteral("app=389801252&storefront=us&market_context_uuid=c-1"
                            "&from_date=2024-05-01T00%3A00%3A01Z&to_date=2024-05-31T00%3A00%3A01Z"));
 
   const LocalCacheReadBo stored = cached(QStringLiteral("v1:c-1"));
   ASSERT_EQ(stored.status, LocalCacheReadStatus::fresh);
-  EXPECT_EQ(stored.entry->payload, QString::fromUtf8(jsonText(KeywordDashboardDto::fromJson(dashboard()).toJson())));
+  Json kept = KeywordDashboardDto::fromJson(dashboard()).toJson();
+  kept["asked_period_days"] = 31;
+  EXPECT_EQ(stored.entry->payload, QString::fromUtf8(jsonText(kept)));
   EXPECT_EQ(stored.entry->expiresAt, clock.now() + 900s);
   EXPECT_EQ(stored.entry->sourceUpdatedAt, clock.now() - 1min);
 
@@ -328,6 +331,55 @@ TEST_F(ProductAnalyticsTest, keywordDashboardSendsItsQueryInOrderAndRemembersThe
   ASSERT_TRUE(stale.isSuccess());
   ASSERT_TRUE(stale.value());
   EXPECT_TRUE(stale.value()->stale);
+}
+
+// The one copy kept per market is whichever period was asked for last: it reads back with that
+// period's days. A copy kept before copies recorded their period, or one whose record no period
+// has, reads with none, so it is never taken for the period selected.
+TEST_F(ProductAnalyticsTest, aKeptDashboardReadsBackWithThePeriodItWasAskedFor) {
+  backend.on(kGet, kDashboardPath, FakeAnswer::json(dashboard()));
+  const Instant to = clock.now();
+  for (const int days : {90, 7}) {
+    const Result<KeywordDashboardBo> answer = keywordDashboard(kOwner, kContext, to - 24h * (days - 1), to);
+    ASSERT_TRUE(answer.isSuccess());
+    EXPECT_EQ(answer.value().periodDays, days);
+    const auto kept = test::await(service.cachedKeywordDashboard(kContext, kOwner));
+    ASSERT_TRUE(kept.isSuccess() && kept.value());
+    EXPECT_EQ(kept.value()->dashboard, answer.value());
+  }
+  ASSERT_TRUE(keywordDashboard().isSuccess());
+  EXPECT_EQ(test::await(service.cachedKeywordDashboard(kContext, kOwner)).value()->dashboard.periodDays, std::nullopt)
+      << "asked without a range";
+
+  const struct {
+    const char* name;
+    std::optional<Json> record;
+    std::optional<int> days;
+  } cases[] = {{"kept before periods were recorded", std::nullopt, std::nullopt},
+               {"thirty days", Json(30), 30},
+               {"text", Json("30"), std::nullopt},
+               {"a fraction", Json(7.5), std::nullopt},
+               {"no day", Json(0), std::nullopt},
+               {"before its start", Json(-7), std::nullopt},
+               {"longer than any period", Json(std::int64_t(1) << 40), std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json payload = dashboard();
+    if (c.record) payload["asked_period_days"] = *c.record;
+    LocalCacheEntryBo entry;
+    entry.cacheNamespace = LocalCacheNamespace::metrics;
+    entry.resourceKey = QStringLiteral("v1:c-1");
+    entry.payload = QString::fromUtf8(jsonText(payload));
+    entry.ownerUserId = kOwner;
+    entry.cachedAt = clock.now();
+    entry.expiresAt = clock.now() + 900s;
+    test::await(realCache->put(entry));
+
+    const auto read = test::await(service.cachedKeywordDashboard(kContext, kOwner));
+    ASSERT_TRUE(read.isSuccess() && read.value());
+    EXPECT_EQ(read.value()->dashboard.keywordCount, 40);
+    EXPECT_EQ(read.value()->dashboard.periodDays, c.days);
+  }
 }
 
 TEST_F(ProductAnalyticsTest, keywordDashboardWithoutDatesSendsNeitherDateKey) {

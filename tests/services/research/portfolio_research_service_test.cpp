@@ -320,6 +320,134 @@ TEST_F(ResearchServiceTest, deletedKeywordsDoNotComeBackFromTheCachedPageOffline
   EXPECT_TRUE(holds(Ns::trackedKeywords, kOtherOwner)) << "another user's pages are theirs";
 }
 
+// Every write of tracked keywords leaves no page kept from before it: answered, refused, or cut
+// off without an answer (it may have landed). A write that changes no row keeps them.
+TEST_F(ResearchServiceTest, aKeywordWriteLeavesNoPageKeptFromBeforeItWhateverItsOutcome) {
+  const Json batch = test::batchResultJson();
+  const struct {
+    const char* name;
+    const char* method;
+    QString path;
+    Json answer;
+    std::function<bool(Service&)> write;  // true when answered well
+    bool dropsPages = true;
+  } writes[] = {
+      {"favourite", "PATCH", kKeywordsPath + "tk-1/", test::trackedKeywordJson("tk-1"),
+       [](Service& s) { return test::await(s.updateKeywordFavorite("tk-1", true)).isSuccess(); }},
+      {"note", "PATCH", kKeywordsPath + "tk-1/", test::trackedKeywordJson("tk-1"),
+       [](Service& s) { return test::await(s.updateKeywordNote("tk-1", QStringLiteral("mirar"), Instant(std::chrono::seconds(1'715'342'400)))).isSuccess(); }},
+      {"notes cleared", "PATCH", kKeywordsPath + "notes/bulk-clear/", Json{{"affected", 2}},
+       [](Service& s) { return test::await(s.clearKeywordNotes({"tk-1", "tk-2"})).isSuccess(); }},
+      {"copy", "POST", kKeywordsPath + "copy/",
+       Json{{"added", 1}, {"duplicate", 0}, {"rejected", 0}, {"notes_copied", 0}, {"tags_copied", 0}, {"tags_created", 0}},
+       [](Service& s) { return test::await(s.copyKeywords({"tk-1"}, "c2", false, false, false)).isSuccess(); }},
+      {"tag renamed", "PUT", kPortfolioResearchServiceBase + "tags/tag-1/", test::userTagJson("tag-1"),
+       [](Service& s) { return test::await(s.updateTag("tag-1", "Marca", "red")).isSuccess(); }},
+      {"tag deleted", "DELETE", kPortfolioResearchServiceBase + "tags/tag-1/", Json{{"affected_relations", 1}},
+       [](Service& s) { return test::await(s.deleteTag("tag-1")).isSuccess(); }},
+      {"tag given", "PUT", kPortfolioResearchServiceBase + "tags/relations/", batch,
+       [](Service& s) { return test::await(s.updateTagRelations("tag-1", {"tk-1"}, true)).isSuccess(); }},
+      {"added", "POST", kKeywordsPath, batch,
+       [](Service& s) { return test::await(s.addKeywords("c1", {"photo"}, kOwner)).isSuccess(); }},
+      {"untracked", "POST", kKeywordsPath + "bulk-delete/", batch,
+       [](Service& s) { return test::await(s.deleteKeywords({"tk-1"}, kOwner)).isSuccess(); }},
+      {"migrated", "POST", kKeywordsPath + "migration/",
+       Json{{"added", 1}, {"duplicate", 0}, {"rejected", 0}, {"notes_copied", 0}, {"tags_copied", 0},
+            {"temporary_app_deleted", false}},
+       [](Service& s) { return test::await(s.migrateKeywords("tmp-1", "app-1", {}, false, false, kOwner)).isSuccess(); }},
+      {"tag created", "POST", kPortfolioResearchServiceBase + "tags/", test::userTagJson("tag-2"),
+       [](Service& s) { return test::await(s.createTag("Nueva", "blue")).isSuccess(); }, false},
+  };
+  const struct {
+    const char* name;
+    std::function<FakeAnswer(const Json&)> answer;
+  } outcomes[] = {{"answered", [](const Json& json) { return FakeAnswer::json(json); }},
+                  {"refused", [](const Json&) { return FakeAnswer::json({{"detail", "conflict"}}, 409); }},
+                  {"cut off", [](const Json&) { return FakeAnswer::dropConnection(); }}};
+  backend.on("GET", kKeywordsPath, FakeAnswer::json(twoKeywordPage(1, 50)));
+  for (const auto& w : writes) {
+    for (const auto& o : outcomes) {
+      SCOPED_TRACE(std::string(w.name) + ", " + o.name);
+      ASSERT_TRUE(test::await(service.keywords("c1", KeywordSortBo::createdDesc, kOwner, 1, 50)).isSuccess());
+      backend.on(w.method, w.path, o.answer(w.answer));
+
+      EXPECT_EQ(w.write(service), std::string(o.name) == "answered");
+
+      const auto kept = test::await(service.cachedKeywords("c1", KeywordSortBo::createdDesc, kOwner, 1, 50));
+      ASSERT_TRUE(kept.isSuccess());
+      EXPECT_EQ(kept.value().has_value(), !w.dropsPages);
+    }
+  }
+}
+
+// A page read while a write of tracked keywords runs may have been read before the write landed
+// and answered after the kept pages were dropped: it is not kept. Both requests are really in
+// flight together on the loopback backend, answered in the order of the case.
+TEST_F(ResearchServiceTest, aPageReadBesideAKeywordWriteIsNotKeptOverIt) {
+  const struct {
+    const char* name;
+    bool readFirst;
+    std::chrono::seconds readAnswersAt;
+    std::chrono::seconds writeAnswersAt;
+  } cases[] = {
+      {"read first, answered after the write", true, 2s, 1s},
+      {"read first, answered while the write runs", true, 1s, 2s},
+      {"write first, read answered while it runs", false, 1s, 2s},
+      {"write first, read answered after it", false, 2s, 1s},
+  };
+  const struct {
+    const char* name;
+    const char* method;
+    QString path;
+    Json answer;
+    std::function<Task<bool>(Service&)> write;
+  } writes[] = {
+      {"untrack", "POST", kKeywordsPath + "bulk-delete/", test::batchResultJson(),
+       [](Service& s) -> Task<bool> { co_return (co_await s.deleteKeywords({"tk-1"}, kOwner)).isSuccess(); }},
+      {"favourite", "PATCH", kKeywordsPath + "tk-1/", test::trackedKeywordJson("tk-1"),
+       [](Service& s) -> Task<bool> { co_return (co_await s.updateKeywordFavorite("tk-1", true)).isSuccess(); }},
+  };
+  for (const auto& w : writes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(w.name) + ": " + c.name);
+      const QString context = QStringLiteral("c-%1-%2").arg(w.name).arg(&c - cases);
+      backend.on("GET", kKeywordsPath, FakeAnswer::json(twoKeywordPage(1, 50)).after(c.readAnswersAt));
+      backend.on(w.method, w.path, FakeAnswer::json(w.answer).after(c.writeAnswersAt));
+      const int before = static_cast<int>(backend.requests().size());
+      std::optional<Task<Result<PageBo<TrackedKeywordBo>>>> reading;
+      std::optional<Task<bool>> writing;
+      const auto startRead = [&] { reading.emplace(service.keywords(context, KeywordSortBo::createdDesc, kOwner, 1, 50)); };
+      const auto startWrite = [&] { writing.emplace(w.write(service)); };
+      if (c.readFirst) startRead();
+      else startWrite();
+      ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == before + 1; }));
+      ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
+      if (c.readFirst) startWrite();
+      else startRead();
+      ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == before + 2; }));
+      ASSERT_TRUE(test::untilAnswersAwaited(*network, 2));
+
+      // Each answer is taken before the clock reaches the next.
+      clock.advance(1s);
+      if (c.readAnswersAt == 1s) ASSERT_TRUE(test::await(std::move(*reading)).isSuccess());
+      else ASSERT_TRUE(test::await(std::move(*writing)));
+      clock.advance(1s);
+      if (c.readAnswersAt == 2s) ASSERT_TRUE(test::await(std::move(*reading)).isSuccess());
+      else ASSERT_TRUE(test::await(std::move(*writing)));
+
+      const auto kept = test::await(service.cachedKeywords(context, KeywordSortBo::createdDesc, kOwner, 1, 50));
+      ASSERT_TRUE(kept.isSuccess());
+      EXPECT_FALSE(kept.value().has_value()) << "a page from before the write would be painted over newer rows";
+    }
+  }
+  // Once the write has ended, a read is kept again.
+  backend.on("GET", kKeywordsPath, FakeAnswer::json(twoKeywordPage(1, 50)));
+  ASSERT_TRUE(test::await(service.keywords("c-after", KeywordSortBo::createdDesc, kOwner, 1, 50)).isSuccess());
+  const auto after = test::await(service.cachedKeywords("c-after", KeywordSortBo::createdDesc, kOwner, 1, 50));
+  ASSERT_TRUE(after.isSuccess());
+  EXPECT_TRUE(after.value().has_value());
+}
+
 // --- bodies built from the arguments ---
 
 TEST_F(ResearchServiceTest, aNoteUpdateSendsOnlyTheNoteAndTheVersionAndNoNoteIsAnEmptyOne) {
@@ -402,6 +530,9 @@ struct PortfolioResearchServiceOperationCase {
   DiagnosticAction action;
   QList<DiagnosticVariable> variables;
   bool write;
+  // A write of tracked keywords naming its owner: a failed one may have landed all the same, so
+  // that owner's kept pages go (no page was kept for anyone else here).
+  bool dropsOwnersPages = false;
 };
 void PrintTo(const PortfolioResearchServiceOperationCase& c, std::ostream* os) { *os << c.name; }
 
@@ -424,7 +555,7 @@ TEST_P(EveryResearchOperation, failsInTheKeywordsAreaWithSafeFactsOnlyAndAWriteC
   const auto key = backend.requests().first().headers.value(kIdempotencyKeyHeader);
   if (c.write) EXPECT_EQ(key, kPortfolioResearchServiceIdempotencyKey);
   else EXPECT_FALSE(key == kPortfolioResearchServiceIdempotencyKey);
-  EXPECT_TRUE(cache->invalidated.isEmpty());
+  EXPECT_EQ(cache->invalidated.isEmpty(), !c.dropsOwnersPages);
 }
 
 using V = DiagnosticVariable;
@@ -452,9 +583,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {V(Name::page, 1), V(Name::pageSize, 50), V(Name::contextPresent, false)}, false},
         PortfolioResearchServiceOperationCase{"addKeywords",
                       [](auto& s) { return errorOf(s.addKeywords("ctx-1", {"photo", "editor"}, kOwner, keyed())); },
-                      DiagnosticAction::addKeywords, {V(Name::contextPresent, true), V(Name::selectedCount, 2)}, true},
+                      DiagnosticAction::addKeywords, {V(Name::contextPresent, true), V(Name::selectedCount, 2)}, true, true},
         PortfolioResearchServiceOperationCase{"deleteKeywords", [](auto& s) { return errorOf(s.deleteKeywords({"a", "b", "c"}, kOwner, keyed())); },
-                      DiagnosticAction::deleteKeywords, {V(Name::selectedCount, 3)}, true},
+                      DiagnosticAction::deleteKeywords, {V(Name::selectedCount, 3)}, true, true},
         PortfolioResearchServiceOperationCase{"keywordDeleteImpact", [](auto& s) { return errorOf(s.keywordDeleteImpact({"a"}, keyed())); },
                       DiagnosticAction::keywordDeleteImpact, {V(Name::selectedCount, 1)}, true},
         PortfolioResearchServiceOperationCase{"updateKeywordNote",
@@ -475,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](auto& s) {
                         return errorOf(s.migrateKeywords("tmp-1", "app-1", {}, false, true, kOwner, keyed()));
                       },
-                      DiagnosticAction::migrateKeywords, {V(Name::copyNotes, false), V(Name::copyTags, true)}, true},
+                      DiagnosticAction::migrateKeywords, {V(Name::copyNotes, false), V(Name::copyTags, true)}, true, true},
         PortfolioResearchServiceOperationCase{"tags", [](auto& s) { return errorOf(s.tags()); }, DiagnosticAction::tags, {}, false},
         PortfolioResearchServiceOperationCase{"createTag", [](auto& s) { return errorOf(s.createTag("Marca", "blue", keyed())); },
                       DiagnosticAction::createTag, {}, true},

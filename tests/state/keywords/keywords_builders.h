@@ -55,9 +55,13 @@ inline PageBo<TrackedKeywordBo> keywordPage(QList<TrackedKeywordBo> rows, int co
           .items = std::move(rows)};
 }
 
-inline KeywordDashboardBo dashboardOf(std::int64_t keywordCount, Instant generatedAt = kKeywordsNoon) {
-  return {.keywordCount = keywordCount, .generatedAt = generatedAt};
+// `periodDays`: the days of the period it was asked for, as the service gives them.
+inline KeywordDashboardBo dashboardOf(std::int64_t keywordCount, Instant generatedAt = kKeywordsNoon,
+                                      std::optional<int> periodDays = std::nullopt) {
+  return {.keywordCount = keywordCount, .generatedAt = generatedAt, .periodDays = periodDays};
 }
+// The period the holder tests select: the 30 days up to kKeywordsNoon.
+inline constexpr int kKeywordsPeriodDays = 30;
 
 inline MarketContextBo marketContext(QString uuid, QString storefront = "us") {
   return {.uuid = std::move(uuid), .ownerUuid = "app-1", .storefront = std::move(storefront), .platform = "ios",

@@ -17,6 +17,7 @@
 #include "state/research/research_state_fakes.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(KeywordsCubitTest, anUnfilteredLoadShowsTheCachedCopyAsStaleAsItsEntryThe
   EXPECT_EQ(state().status, S::loaded);
   EXPECT_FALSE(state().stale);
   EXPECT_EQ(state().page->items.size(), 2);
-  EXPECT_EQ(state().dashboard, dashboardOf(6));
+  EXPECT_EQ(state().dashboard, dashboardOf(6, kKeywordsNoon, test::kKeywordsPeriodDays));
   EXPECT_FALSE(state().dashboardFromCache);
   // The market's stored update job is read first.
   EXPECT_EQ(analytics->calls, (QStringList{"stored c1 ana@example.com", "cached c1 ana@example.com",
@@ -650,7 +651,7 @@ TEST_F(KeywordsCubitTest, figuresOfAnotherPeriodAreMarkedUntilThatPeriodsOwnArri
   answerPages({keywordRow("k1")});
   analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Success{dashboardOf(30)}); };
   loadFor(marketContext("c1"));
-  ASSERT_EQ(state().dashboard, dashboardOf(30));
+  ASSERT_EQ(state().dashboard, dashboardOf(30, kKeywordsNoon, 30));
   EXPECT_FALSE(state().dashboardOfAnotherPeriod());
 
   const auto selectDays = [this](int days, std::chrono::hours later = std::chrono::hours(0)) {
@@ -663,13 +664,13 @@ TEST_F(KeywordsCubitTest, figuresOfAnotherPeriodAreMarkedUntilThatPeriodsOwnArri
   EXPECT_TRUE(state().dashboardOfAnotherPeriod()) << "marked while the 7-day figures are asked for";
   analytics->dashboardGate.hold(false);
   settle();
-  EXPECT_EQ(state().dashboard, dashboardOf(30));
+  EXPECT_EQ(state().dashboard, dashboardOf(30, kKeywordsNoon, 30));
   EXPECT_EQ(state().dashboardError, kDashboardDown);
   EXPECT_TRUE(state().dashboardOfAnotherPeriod()) << "the 30-day figures stay marked after the failure";
 
   analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Success{dashboardOf(7)}); };
   test::await(cubit->refreshDashboard());
-  EXPECT_EQ(state().dashboard, dashboardOf(7));
+  EXPECT_EQ(state().dashboard, dashboardOf(7, kKeywordsNoon, 7));
   EXPECT_FALSE(state().dashboardOfAnotherPeriod());
 
   // Seven days again, an hour later: the same period, whatever its dashboard does.
@@ -677,6 +678,113 @@ TEST_F(KeywordsCubitTest, figuresOfAnotherPeriodAreMarkedUntilThatPeriodsOwnArri
   test::await(selectDays(7, std::chrono::hours(1)));
   EXPECT_FALSE(state().dashboardOfAnotherPeriod());
 }
+
+// The three roads to "7 días" — quick changes 90 → 30 → 7 with the requests in flight together,
+// another app, another market of the same app — each with the 7-day figures answered or refused.
+// As the service does, one copy is kept per market, of whichever period answered last (a late
+// answer for a period left meanwhile too), and read back with its days, or with none when kept
+// before copies recorded their period. Whatever each step emits, figures shown unmarked are the
+// selected period's own; figures of `days` days carry them as their keyword count.
+enum class PeriodRoad { quickChanges, anotherApp, anotherMarket };
+struct PeriodRoadCase {
+  const char* name;
+  PeriodRoad road;
+  bool sevenDaysAnswered;
+};
+void PrintTo(const PeriodRoadCase& c, std::ostream* os) { *os << c.name; }
+
+class PeriodRoadTest : public KeywordsCubitTest, public ::testing::WithParamInterface<PeriodRoadCase> {
+ protected:
+  void SetUp() override {
+    create();
+    QObject::connect(cubit.data(), &CubitBase::changed, [this] { checkShown(cubit->state()); });
+    answerPages({keywordRow("k1")});
+    analytics->periodAnswer = [this](const QString& context, std::optional<int> days) -> Result<KeywordDashboardBo> {
+      if (days == 7 && !GetParam().sevenDaysAnswered) return Failure{kDashboardDown};
+      const KeywordDashboardBo figures = dashboardOf(days.value_or(0), kKeywordsNoon, days);
+      kept.insert(context, figures);
+      return Success{figures};
+    };
+    analytics->cachedAnswer = [this](const QString& context) -> Result<std::optional<CachedKeywordDashboardBo>> {
+      if (!kept.contains(context)) return Success{std::optional<CachedKeywordDashboardBo>()};
+      return Success{std::optional<CachedKeywordDashboardBo>(CachedKeywordDashboardBo{kept.value(context), false})};
+    };
+  }
+
+  Task<void> select(const QString& context, int days, const PortfolioItemBo& item = publishedApp()) {
+    selected = days;
+    return cubit->loadFor(marketContext(context), kKeywordsNoon - std::chrono::hours(24 * (days - 1)), item,
+                          kKeywordsNoon);
+  }
+
+  void checkShown(const KeywordsState& s) {
+    if (!s.dashboard) return;
+    ++shownWithFigures;
+    EXPECT_EQ(s.periodDays, selected) << "marked against the period selected";
+    if (!s.dashboardOfAnotherPeriod())
+      EXPECT_EQ(s.dashboard->keywordCount, selected) << "another period's figures shown unmarked";
+  }
+
+  int selected = 0;
+  int shownWithFigures = 0;
+  QHash<QString, KeywordDashboardBo> kept;  // the service's copy per market
+};
+
+TEST_P(PeriodRoadTest, figuresShownUnderThePeriodSelectedAreThatPeriodsOwnOrMarked) {
+  const PeriodRoadCase& c = GetParam();
+  std::optional<std::int64_t> leftMarked;  // the figures a refused 7-day request leaves on screen
+  switch (c.road) {
+    case PeriodRoad::quickChanges: {
+      test::await(select("c1", 90));
+      analytics->dashboardGate.hold(true);
+      detach(select("c1", 30));
+      detach(select("c1", 7));
+      ASSERT_EQ(analytics->dashboardGate.waiting(), 2u);
+      analytics->dashboardGate.hold(false);  // 30 days answers first, for a period left already
+      leftMarked = 90;
+      break;
+    }
+    case PeriodRoad::anotherApp:
+      test::await(select("a1", 7));
+      kept.insert("b1", dashboardOf(30, kKeywordsNoon, 30));
+      test::await(select("b1", 7, publishedApp("app-2", "456")));
+      leftMarked = 30;
+      break;
+    case PeriodRoad::anotherMarket:
+      test::await(select("a1", 7));
+      kept.insert("a2", dashboardOf(55, kKeywordsNoon, std::nullopt));
+      test::await(select("a2", 7));
+      leftMarked = 55;
+      break;
+  }
+  settle();
+  ASSERT_EQ(state().periodDays, 7);
+  ASSERT_TRUE(state().dashboard);
+  if (c.sevenDaysAnswered) {
+    EXPECT_EQ(state().dashboard->keywordCount, 7);
+    EXPECT_FALSE(state().dashboardOfAnotherPeriod());
+    EXPECT_FALSE(state().dashboardError);
+  } else {
+    EXPECT_EQ(state().dashboard->keywordCount, *leftMarked);
+    EXPECT_TRUE(state().dashboardOfAnotherPeriod()) << "the figures left stay marked";
+    EXPECT_EQ(state().dashboardError, kDashboardDown);
+  }
+
+  // A reload shows the market's kept copy first, whichever period that is.
+  test::await(cubit->refresh());
+  EXPECT_EQ(state().dashboardOfAnotherPeriod(), !c.sevenDaysAnswered);
+  EXPECT_GT(shownWithFigures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, PeriodRoadTest,
+    ::testing::Values(PeriodRoadCase{"quickChangesAnswered", PeriodRoad::quickChanges, true},
+                      PeriodRoadCase{"quickChangesRefused", PeriodRoad::quickChanges, false},
+                      PeriodRoadCase{"anotherAppAnswered", PeriodRoad::anotherApp, true},
+                      PeriodRoadCase{"anotherAppRefused", PeriodRoad::anotherApp, false},
+                      PeriodRoadCase{"anotherMarketAnswered", PeriodRoad::anotherMarket, true},
+                      PeriodRoadCase{"anotherMarketRefused", PeriodRoad::anotherMarket, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The app shown has no market loaded: the market shown before is forgotten with its rows,
 // figures, selection and job, answers still due for it are dropped, and writes that would go to

@@ -774,23 +774,24 @@ TEST_F(KeywordsOperationsTest, refreshDashboardAppliesOnlyTheNewestAnswerForATra
   EXPECT_EQ(analytics->callsOf("dashboard").size(), before);
 
   show("c2");
+  const KeywordDashboardBo nine = test::dashboardOf(9, kKeywordsNoon, test::kKeywordsPeriodDays);
   analytics->dashboardAnswer = [](const QString&) { return Result<KeywordDashboardBo>(Success{test::dashboardOf(9)}); };
   analytics->dashboardGate.hold(true);
   Task<void> older = cubit->refreshDashboard();
   Task<void> newer = cubit->refreshDashboard();
   analytics->dashboardGate.releaseNext();
   test::await(std::move(older));
-  EXPECT_NE(state().dashboard, test::dashboardOf(9));  // superseded
+  EXPECT_NE(state().dashboard, nine);  // superseded
   analytics->dashboardGate.hold(false);
   test::await(std::move(newer));
-  EXPECT_EQ(state().dashboard, test::dashboardOf(9));
+  EXPECT_EQ(state().dashboard, nine);
   EXPECT_FALSE(state().dashboardFromCache);
   EXPECT_FALSE(state().dashboardError);
 
   analytics->dashboardAnswer = nullptr;
   test::await(cubit->refreshDashboard());
   EXPECT_EQ(state().dashboardError, AppError::genericFailure());
-  EXPECT_EQ(state().dashboard, test::dashboardOf(9));
+  EXPECT_EQ(state().dashboard, nine);
 }
 
 // ---- opportunities ----

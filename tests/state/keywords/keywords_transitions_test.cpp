@@ -116,7 +116,7 @@ TEST(KeywordsTransitionsTest, thePageLoadStepsSetExactlyTheirFields) {
          s.dashboardFromCache = false;
        }},
       {"a cached dashboard is shown with its stale flag",
-       blankTable(), [](const KeywordsState& s) { return cachedDashboardShown(s, {dashboardOf(3), true}); },
+       blankTable(), [](const KeywordsState& s) { return cachedDashboardShown(s, {dashboardOf(3), true}, std::nullopt); },
        [](KeywordsState& s) {
          s.dashboard = dashboardOf(3);
          s.dashboardStale = true;
@@ -235,6 +235,50 @@ TEST(KeywordsTransitionsTest, thePageLoadStepsSetExactlyTheirFields) {
        },
        [](KeywordsState& s) { s.destinations = {test::marketContext("c2")}; }},
   });
+}
+
+// The market's one kept copy comes with the load's period; it covers whatever is shown but the
+// figures of that very period, which another period's copy (or one of no known period) never
+// replaces.
+TEST(KeywordsTransitionsTest, aKeptCopyOfAnotherPeriodNeverCoversThePeriodsOwnFigures) {
+  const std::optional<int> unknown;
+  const auto keptOf = [](std::optional<int> days) {
+    return CachedKeywordDashboardBo{dashboardOf(5, kKeywordsNoon, days), true};
+  };
+  const struct {
+    const char* name;
+    bool figuresShown;
+    std::optional<int> shownDays;  // of the figures shown
+    std::optional<int> loadDays;   // the period the load is for
+    std::optional<int> keptDays;
+    bool replaced;
+  } cases[] = {
+      {"nothing shown: another period's copy, marked", false, unknown, 30, 90, true},
+      {"nothing shown: a copy of no known period, marked", false, unknown, 30, unknown, true},
+      {"the period's own figures: its own copy", true, 7, 7, 7, true},
+      {"the period's own figures: another period's copy", true, 7, 7, 30, false},
+      {"the period's own figures: a copy of no known period", true, 7, 7, unknown, false},
+      {"figures of no known period: another period's copy", true, unknown, 7, 30, true},
+      {"another period's figures: the load period's copy", true, 90, 7, 7, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeywordsState given = blankTable();
+    if (c.figuresShown) given.dashboard = dashboardOf(100, kKeywordsNoon, c.shownDays);
+    given.periodDays = 90;
+
+    const KeywordsState got = cachedDashboardShown(given, keptOf(c.keptDays), c.loadDays);
+
+    EXPECT_EQ(got.periodDays, c.loadDays);
+    if (c.replaced) {
+      EXPECT_EQ(got.dashboard, keptOf(c.keptDays).dashboard);
+      EXPECT_TRUE(got.dashboardStale && got.dashboardFromCache);
+      EXPECT_EQ(got.dashboardOfAnotherPeriod(), c.keptDays != c.loadDays);
+    } else {
+      EXPECT_EQ(got.dashboard, given.dashboard);
+      EXPECT_FALSE(got.dashboardOfAnotherPeriod());
+    }
+  }
 }
 
 TEST(KeywordsTransitionsTest, queryChangesGoBackToPageOneAndRefuseWhatChangesNothing) {

@@ -73,6 +73,9 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
   // Dashboard reads. Without an answer the cache holds nothing and the network read fails.
   std::function<Result<std::optional<CachedKeywordDashboardBo>>(const QString& contextUuid)> cachedAnswer;
   std::function<Result<KeywordDashboardBo>(const QString& contextUuid)> dashboardAnswer;
+  // Instead of dashboardAnswer when set: the answer for the days of the range asked for (none
+  // without a range), taken as the call was made.
+  std::function<Result<KeywordDashboardBo>(const QString& contextUuid, std::optional<int> periodDays)> periodAnswer;
   // Also in `calls`: "cached <context> <owner>", "dashboard <context> <owner> <store app id> <storefront>".
   QList<std::optional<Instant>> ranges;  // from and to of each dashboard call, in turn
   CallGate cachedGate, dashboardGate;
@@ -89,9 +92,18 @@ class ScriptedAnalyticsService final : public ProductAnalyticsService {
                                                     std::optional<Instant> toUtc) override {
     record(QStringLiteral("dashboard %1 %2 %3 %4").arg(contextUuid, ownerUserId, storeAppId, storefront));
     ranges << fromUtc << toUtc;
+    const std::optional<int> days = periodDaysOf(fromUtc, toUtc);
     co_await dashboardGate.pass();
-    if (dashboardAnswer) co_return dashboardAnswer(contextUuid);
-    co_return Failure{AppError::genericFailure()};
+    if (periodAnswer) co_return periodAnswer(contextUuid, days);
+    if (!dashboardAnswer) co_return Failure{AppError::genericFailure()};
+    // As the real service: an answer carries the days of the range asked for, unless scripted.
+    Result<KeywordDashboardBo> answer = dashboardAnswer(contextUuid);
+    if (answer.isSuccess() && !answer.value().periodDays) {
+      KeywordDashboardBo stamped = answer.value();
+      stamped.periodDays = days;
+      co_return Success{stamped};
+    }
+    co_return answer;
   }
 
   // Data-update jobs: requests and polls answered in turn (the last answer repeats; none fails),

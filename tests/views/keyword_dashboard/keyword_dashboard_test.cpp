@@ -147,7 +147,7 @@ TEST_F(KeywordDashboardTest, theStaleNoticesStandBesideWhatTheyAreAbout) {
   ASSERT_EQ(dashboard->view(), KeywordDashboard::View::page);
   QWidget* periodNotice = dashboard->kpis()->periodNotice();
   EXPECT_TRUE(periodNotice->isVisibleTo(&window));
-  EXPECT_EQ(static_cast<Notice*>(periodNotice)->text(), "Mostrando la última copia guardada.");
+  EXPECT_EQ(static_cast<Notice*>(periodNotice)->text(), "Mostrando la última copia guardada: indicadores de 30 días.");
   EXPECT_LT(periodNotice->mapTo(dashboard->kpis(), QPoint()).y(), dashboard->kpis()->cards().first()->mapTo(dashboard->kpis(), QPoint()).y());
   EXPECT_TRUE(dashboard->kpis()->retryButton()->isVisibleTo(&window));
 
@@ -165,6 +165,78 @@ TEST_F(KeywordDashboardTest, theStaleNoticesStandBesideWhatTheyAreAbout) {
   EXPECT_TRUE(scroll->viewport()->rect().contains(onScreen)) << "the notice scrolled away from the table";
   EXPECT_LT(onScreen.bottom(), dashboard->table()->mapTo(scroll->viewport(), QPoint()).y() + 1);
   shoot("stale_notices_scrolled");
+}
+
+// Another market whose kept figures are of another period (or of one not known: kept before
+// copies recorded it): they show at once under the line naming their period, over the cards and
+// the volume history, while the 7-day figures are asked for; then the 7-day figures replace them
+// unmarked, or, refused, they stay marked beside the retry. At both window sizes.
+TEST_F(KeywordDashboardTest, figuresKeptForAnotherPeriodShowMarkedUntilTheSelectedPeriodsOwnArrive) {
+  const struct {
+    const char* name;
+    std::optional<int> keptDays;
+    bool answered;
+    QSize window;
+    const char* line;
+  } cases[] = {
+      {"thirty days kept, answered", 30, true, {1280, 820}, "Mostrando la última copia guardada: indicadores de 30 días."},
+      {"thirty days kept, refused", 30, false, {1440, 900}, "Mostrando la última copia guardada: indicadores de 30 días."},
+      {"no known period, answered", std::nullopt, true, {1440, 900},
+       "Mostrando la última copia guardada: indicadores de otro periodo."},
+      {"no known period, refused", std::nullopt, false, {1280, 820},
+       "Mostrando la última copia guardada: indicadores de otro periodo."},
+  };
+  answerRows(dashboardRows(8));
+  // The market's rows are kept too, so the tab shows at once what was kept.
+  research->cachedAnswer = [](const KeywordPageQuery& q) -> Result<std::optional<CachedKeywordPageBo>> {
+    return Success{std::optional<CachedKeywordPageBo>(CachedKeywordPageBo{keywordPage(dashboardRows(8), -1, q.page, q.pageSize), false})};
+  };
+  showDashboard();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.resize(c.window);
+    const Instant to = kKeywordsNoon;
+    const Instant from = to - std::chrono::hours(24 * 6);
+    analytics->cachedAnswer = [&c](const QString& context) -> Result<std::optional<CachedKeywordDashboardBo>> {
+      if (context != "c2") return Success{std::optional<CachedKeywordDashboardBo>()};
+      KeywordDashboardBo kept = fullDashboard();
+      kept.top10Count = 11;
+      kept.periodDays = c.keptDays;
+      return Success{std::optional<CachedKeywordDashboardBo>(CachedKeywordDashboardBo{kept, false})};
+    };
+    analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> {
+      KeywordDashboardBo own = fullDashboard();
+      own.top10Count = 4;
+      return Success{own};
+    };
+    await(cubit->loadFor(marketContext("c1"), from, publishedApp(), to));
+    settle();
+
+    if (!c.answered)
+      analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> {
+        return Failure{AppError(AppErrorCode::serviceUnavailable, QStringLiteral("503"), true)};
+      };
+    analytics->dashboardGate.hold(true);
+    detach(cubit->loadFor(marketContext("c2"), from, publishedApp(), to));
+    settle();
+    Kpis* kpis = dashboard->kpis();
+    ASSERT_TRUE(kpis);
+    ASSERT_EQ(analytics->dashboardGate.waiting(), 1u);
+    EXPECT_TRUE(kpis->periodNotice()->isVisibleTo(&window));
+    EXPECT_EQ(kpis->periodNotice()->text(), c.line);
+    EXPECT_EQ(kpis->cards().first()->params().model.value, "11");
+    EXPECT_LT(kpis->periodNotice()->mapTo(kpis, QPoint()).y(), kpis->volumeChart()->mapTo(kpis, QPoint()).y());
+    shoot(QStringLiteral("kpi_other_period_%1x%2_%3")
+              .arg(c.window.width())
+              .arg(c.window.height())
+              .arg(c.keptDays ? QStringLiteral("30") : QStringLiteral("unknown")));
+
+    analytics->dashboardGate.hold(false);
+    settle();
+    EXPECT_EQ(kpis->periodNotice()->isVisibleTo(&window), !c.answered);
+    EXPECT_EQ(kpis->cards().first()->params().model.value, c.answered ? "4" : "11");
+    EXPECT_EQ(kpis->retryButton()->isVisibleTo(&window), !c.answered);
+  }
 }
 
 TEST_F(KeywordDashboardTest, noticesFollowThePauseTheCopyAndTheIndicatorsAge) {

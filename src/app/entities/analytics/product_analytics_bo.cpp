@@ -1,7 +1,8 @@
-// Update scopes by name and the job states the keyword workspace acts on.
+// A dashboard's period, update scopes by name and the job states the keyword workspace acts on.
 #include "entities/analytics/product_analytics_bo.h"
 
 #include <array>
+#include <chrono>
 #include <utility>
 
 namespace qv {
@@ -15,6 +16,13 @@ constexpr std::array<std::pair<UpdateScopeBo, const char*>, 4> kScopeNames{{
 }};
 
 }  // namespace
+
+std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc) {
+  if (!fromUtc || !toUtc) return std::nullopt;
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(*toUtc - *fromUtc).count();
+  // A period ends at the moment it was chosen: its length in whole days, rounded, plus its last day.
+  return int((hours + 12) / 24) + 1;
+}
 
 QString updateScopeName(UpdateScopeBo scope) {
   for (const auto& [value, name] : kScopeNames) {

@@ -61,8 +61,14 @@ struct KeywordDashboardBo {
   DashboardDeltasBo deltas{};
   DashboardSparklinesBo sparklines{};
   QList<VolumePointBo> volumeHistory{};
+  // Days of the period it was asked for (periodDaysOf); none when not known: asked without a
+  // range, or a copy kept before copies recorded their period. The server does not say it.
+  std::optional<int> periodDays{};
   bool operator==(const KeywordDashboardBo&) const = default;
 };
+
+// The days a period covers, counting its first and last day; none without both ends.
+std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc);
 
 // A dashboard read from the local cache; `stale` once the entry had passed its lifetime.
 struct CachedKeywordDashboardBo {

@@ -80,6 +80,26 @@ Task<void> rememberOverview(std::shared_ptr<LocalCacheService> cache, Instant no
   }
 }
 
+// A kept dashboard carries the days of the period it was asked for beside the server's keys (the
+// server does not say which period it answered for), so a screen never shows it as another
+// period's. A copy kept before periods were recorded, or with a value no period has, has none.
+constexpr std::string_view kKeptDashboardPeriodKey = "asked_period_days";
+constexpr int kMaxKeptDashboardPeriodDays = 100 * 366;
+
+Json keptDashboardPayload(const KeywordDashboardDto& dashboard, std::optional<int> periodDays) {
+  Json payload = dashboard.toJson();
+  if (periodDays) payload[std::string(kKeptDashboardPeriodKey)] = *periodDays;
+  return payload;
+}
+
+std::optional<int> keptDashboardPeriod(const Json& payload) {
+  const auto found = payload.find(std::string(kKeptDashboardPeriodKey));
+  if (found == payload.end() || !found->is_number_integer()) return std::nullopt;
+  const auto days = found->get<std::int64_t>();
+  if (days < 1 || days > kMaxKeptDashboardPeriodDays) return std::nullopt;
+  return int(days);
+}
+
 // Query dates: ISO-8601 UTC at whole seconds; an instant outside the supported years fails.
 std::optional<QString> queryDate(const std::optional<Instant>& instant) {
   if (!instant) return std::nullopt;
@@ -135,9 +155,11 @@ Task<Result<std::optional<CachedKeywordDashboardBo>>> DjangoProductAnalyticsServ
                    const LocalCacheReadBo cached =
                        co_await cache->read(LocalCacheNamespace::metrics, ownerUserId, dashboardKey(contextUuid), true);
                    if (!cached.entry) co_return std::nullopt;
-                   co_return CachedKeywordDashboardBo{
-                       .dashboard = KeywordDashboardDtoMapper::toBo(cachedDto<KeywordDashboardDto>(*cached.entry)),
-                       .stale = cached.status == LocalCacheReadStatus::stale};
+                   const Json payload = parseJson(cached.entry->payload.toUtf8());
+                   KeywordDashboardBo dashboard = KeywordDashboardDtoMapper::toBo(KeywordDashboardDto::fromJson(payload));
+                   dashboard.periodDays = keptDashboardPeriod(payload);
+                   co_return CachedKeywordDashboardBo{.dashboard = std::move(dashboard),
+                                                      .stale = cached.status == LocalCacheReadStatus::stale};
                  });
 }
 
@@ -197,13 +219,17 @@ Task<Result<KeywordDashboardBo>> DjangoProductAnalyticsService::keywordDashboard
                    const std::optional<QString> to = queryDate(toUtc);
                    const KeywordDashboardDto dashboard =
                        co_await api->keywordDashboard(storeAppId, storefront, contextUuid, from, to);
+                   const std::optional<int> periodDays = periodDaysOf(fromUtc, toUtc);
                    if (!ownerUserId.isEmpty() && !contextUuid.isEmpty()) {
                      const Instant now = clock->now();
                      // Awaited: a dashboard that could not be remembered is not returned.
-                     co_await cache->put(metricsEntry(ownerUserId, dashboardKey(contextUuid), dashboard.toJson(), now,
+                     co_await cache->put(metricsEntry(ownerUserId, dashboardKey(contextUuid),
+                                                      keptDashboardPayload(dashboard, periodDays), now,
                                                       now + kDashboardLifetime, dashboard.generatedAt));
                    }
-                   co_return KeywordDashboardDtoMapper::toBo(dashboard);
+                   KeywordDashboardBo answer = KeywordDashboardDtoMapper::toBo(dashboard);
+                   answer.periodDays = periodDays;
+                   co_return answer;
                  });
 }
 

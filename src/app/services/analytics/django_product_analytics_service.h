@@ -1,6 +1,7 @@
 // The product analytics service over the REST client and the local cache (namespace `metrics`,
 // entries owned by the caller's owner key). Cached payloads are the wire JSON of the answers, read
-// back through the same readers and mappers as a network answer.
+// back through the same readers and mappers as a network answer; a kept dashboard also records
+// the days of the period it was asked for ("asked_period_days"), which an older copy lacks.
 #pragma once
 
 #include "core/clock.h"

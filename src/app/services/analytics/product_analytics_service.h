@@ -26,7 +26,9 @@ class ProductAnalyticsService {
                                                          QString storefront) = 0;
   // Reads a visibility overview job again.
   virtual Task<Result<AppOverviewJobBo>> overviewJob(QString ownerUserId, QString jobUuid) = 0;
-  // The last dashboard of the market context, fresh or stale; none when nothing is cached.
+  // The last dashboard of the market context, fresh or stale, whatever period it was asked for
+  // (its `periodDays`; none for a copy kept before periods were recorded); none when nothing is
+  // cached.
   virtual Task<Result<std::optional<CachedKeywordDashboardBo>>> cachedKeywordDashboard(QString contextUuid,
                                                                                       QString ownerUserId) = 0;
   // Starts a measurement update; `keywordUuids` matter for the `keywords` scope.
@@ -36,7 +38,8 @@ class ProductAnalyticsService {
   virtual Task<Result<UpdateJobBo>> updateJob(QString jobUuid, QString contextUuid, QString ownerUserId) = 0;
   // The last job read for the market context, whatever its age; none when nothing is cached.
   virtual Task<Result<std::optional<UpdateJobBo>>> cachedUpdateJob(QString contextUuid, QString ownerUserId) = 0;
-  // The KPI dashboard of the market context over the optional date range, remembered for it.
+  // The KPI dashboard of the market context over the optional date range, carrying that range's
+  // days, remembered for the context with them.
   virtual Task<Result<KeywordDashboardBo>> keywordDashboard(QString contextUuid, std::optional<Instant> fromUtc,
                                                             QString ownerUserId, QString storeAppId,
                                                             QString storefront, std::optional<Instant> toUtc) = 0;

@@ -215,7 +215,8 @@ KeywordDashboardBo DemoProductAnalyticsService::dashboard(const DemoFixtureRepos
                      .top10 = demoSparkline(story, 62, 2),
                      .popularity = demoSparkline(QStringLiteral("opportunity"), 4800, 40),
                      .visibility = demoSparkline(story, base, 95),
-                     .estimatedDownloads = demoSparkline(story, estimate, 240)}};
+                     .estimatedDownloads = demoSparkline(story, estimate, 240)},
+      .periodDays = periodDaysOf(fromUtc, toUtc)};
   for (int i = 0; i < range.days; ++i)
     dashboard.volumeHistory.append(
         VolumePointBo{.day = range.day(i), .value = popularitySum, .measuredKeywords = measured});

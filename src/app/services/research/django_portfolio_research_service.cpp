@@ -4,6 +4,7 @@
 #include "core/guarded.h"
 #include "core/mapped_list.h"
 #include "core/type_name.h"
+#include "entities/storage/local_cache_mapper.h"
 #include "entities/research/keyword_batch_dto_mapper.h"
 #include "entities/research/keyword_migration_dto_mapper.h"
 #include "entities/research/market_context_dto_mapper.h"
@@ -12,6 +13,11 @@
 #include "entities/research/user_tag_dto_mapper.h"
 
 #include <QLoggingCategory>
+#include <QSet>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
 
 namespace qv {
 namespace {
@@ -123,6 +129,43 @@ const QList<Ns> kDroppedAfterMigrating{Ns::trackedKeywords, Ns::appContexts};
 
 }  // namespace
 
+// Who pages were kept for, and a mark that moves as each write of tracked keywords starts and
+// as it ends: a page read during which it moved may hold rows from before a write.
+struct DjangoPortfolioResearchService::KeptPages {
+  std::shared_ptr<LocalCacheService> cache;
+  QSet<QString> owners;  // normalised; the one the store keys entries by
+  std::uint64_t writeMarks = 0;
+
+  void noteOwner(const QString& ownerKey) {
+    const QString owner = LocalCacheMapper::normalizeOwner(ownerKey);
+    if (!owner.isEmpty()) owners.insert(owner);
+  }
+
+  // Sends one write of tracked keywords, then drops the pages kept for every owner, and
+  // `namespaces` besides for `ownerKey` when the caller names one; a failure is passed on after.
+  template <typename T>
+  Task<T> write(std::function<Task<T>()> send, std::optional<QString> ownerKey = std::nullopt,
+                QList<Ns> namespaces = {}) {
+    if (ownerKey) noteOwner(*ownerKey);
+    ++writeMarks;
+    std::optional<T> answer;
+    std::exception_ptr failure;
+    try {
+      answer.emplace(co_await send());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ++writeMarks;
+    const QString named = ownerKey ? LocalCacheMapper::normalizeOwner(*ownerKey) : QString();
+    for (const QString& owner : QSet<QString>(owners)) {
+      const bool more = owner == named && !namespaces.isEmpty();
+      co_await dropCachedQuietly(cache, owner, more ? namespaces : kDroppedAfterChangingKeywords);
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*answer);
+  }
+};
+
 QString DjangoPortfolioResearchService::keywordPageKey(const QString& contextUuid, KeywordSortBo ordering, int page,
                                                        int pageSize) {
   // Joined, not formatted: a uuid holding "%3" must not take the page number's place.
@@ -133,7 +176,9 @@ QString DjangoPortfolioResearchService::keywordPageKey(const QString& contextUui
 DjangoPortfolioResearchService::DjangoPortfolioResearchService(std::shared_ptr<PortfolioResearchApiService> api,
                                                                std::shared_ptr<LocalCacheService> cache,
                                                                const Clock& clock)
-    : m_api(std::move(api)), m_cache(std::move(cache)), m_clock(clock) {}
+    : m_api(std::move(api)), m_cache(std::move(cache)), m_clock(clock), m_kept(std::make_shared<KeptPages>()) {
+  m_kept->cache = m_cache;
+}
 
 // Every body holds its own references to the client and the cache, so a call does not depend on
 // this object once it started.
@@ -165,18 +210,21 @@ Task<Result<PageBo<TrackedKeywordBo>>> DjangoPortfolioResearchService::keywords(
                                                                                 KeywordSortBo ordering,
                                                                                 QString ownerKey, int page,
                                                                                 int pageSize, KeywordListFilter filter) {
+  m_kept->noteOwner(ownerKey);
   return guarded(pageContext(DiagnosticAction::keywords, contextUuid, page, pageSize),
                  [api = m_api, cache = m_cache, clock = &m_clock, query = pageQuery(contextUuid, ordering, page, pageSize, filter),
-                  resourceKey = keywordPageKey(contextUuid, ordering, page, pageSize),
-                  ownerKey]() -> Task<PageBo<TrackedKeywordBo>> {
+                  resourceKey = keywordPageKey(contextUuid, ordering, page, pageSize), ownerKey, kept = m_kept,
+                  mark = m_kept->writeMarks]() -> Task<PageBo<TrackedKeywordBo>> {
                    const TrackedKeywordPageDto dto = co_await api->keywords(query);
-                   if (query.isUnfiltered()) co_await cache->put(keywordPageEntry(dto, resourceKey, ownerKey, clock->now()));
+                   if (query.isUnfiltered() && kept->writeMarks == mark)
+                     co_await cache->put(keywordPageEntry(dto, resourceKey, ownerKey, clock->now()));
                    co_return TrackedKeywordPageDtoMapper::toBo(dto);
                  });
 }
 
 Task<Result<std::optional<CachedKeywordPageBo>>> DjangoPortfolioResearchService::cachedKeywords(
     QString contextUuid, KeywordSortBo ordering, QString ownerKey, int page, int pageSize, KeywordListFilter filter) {
+  m_kept->noteOwner(ownerKey);
   return guarded(pageContext(DiagnosticAction::cachedKeywords, contextUuid, page, pageSize),
                  [cache = m_cache, unfiltered = pageQuery(contextUuid, ordering, page, pageSize, filter).isUnfiltered(),
                   resourceKey = keywordPageKey(contextUuid, ordering, page, pageSize),
@@ -198,10 +246,12 @@ Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::addKeywords(Q
   return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::addKeywords,
                                  {DiagnosticVariable(Name::contextPresent, !contextUuid.isEmpty()),
                                   DiagnosticVariable(Name::selectedCount, keywords.size())}),
-                 [api = m_api, cache = m_cache, body = std::move(body), ownerKey, context]() -> Task<BatchKeywordResultBo> {
-                   const BatchKeywordResultBo result = BatchKeywordResultDtoMapper::toBo(co_await api->addKeywords(body, context));
-                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterChangingKeywords);
-                   co_return result;
+                 [api = m_api, kept = m_kept, body = std::move(body), ownerKey, context]() -> Task<BatchKeywordResultBo> {
+                   co_return co_await kept->write<BatchKeywordResultBo>(
+                       [&]() -> Task<BatchKeywordResultBo> {
+                         co_return BatchKeywordResultDtoMapper::toBo(co_await api->addKeywords(body, context));
+                       },
+                       ownerKey);
                  });
 }
 
@@ -209,12 +259,13 @@ Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::deleteKeyword
                                                                                   QString ownerKey,
                                                                                   CallContext context) {
   return guarded(selectionContext(DiagnosticAction::deleteKeywords, uuids.size()),
-                 [api = m_api, cache = m_cache, body = KeywordSelectionDto{uuids}, ownerKey,
+                 [api = m_api, kept = m_kept, body = KeywordSelectionDto{uuids}, ownerKey,
                   context]() -> Task<BatchKeywordResultBo> {
-                   const BatchKeywordResultBo result =
-                       BatchKeywordResultDtoMapper::toBo(co_await api->deleteKeywords(body, context));
-                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterChangingKeywords);
-                   co_return result;
+                   co_return co_await kept->write<BatchKeywordResultBo>(
+                       [&]() -> Task<BatchKeywordResultBo> {
+                         co_return BatchKeywordResultDtoMapper::toBo(co_await api->deleteKeywords(body, context));
+                       },
+                       ownerKey);
                  });
 }
 
@@ -231,24 +282,31 @@ Task<Result<TrackedKeywordBo>> DjangoPortfolioResearchService::updateKeywordNote
                                                                                  Instant expectedUpdatedAt,
                                                                                  CallContext context) {
   return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateKeywordNote),
-                 [api = m_api, uuid, body = noteUpdate(note, expectedUpdatedAt), context]() -> Task<TrackedKeywordBo> {
-                   co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
+                 [api = m_api, kept = m_kept, uuid, body = noteUpdate(note, expectedUpdatedAt),
+                  context]() -> Task<TrackedKeywordBo> {
+                   co_return co_await kept->write<TrackedKeywordBo>([&]() -> Task<TrackedKeywordBo> {
+                     co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
+                   });
                  });
 }
 
 Task<Result<TrackedKeywordBo>> DjangoPortfolioResearchService::updateKeywordFavorite(QString uuid, bool favorite,
                                                                                      CallContext context) {
   return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateKeywordFavorite),
-                 [api = m_api, uuid, body = favoriteUpdate(favorite), context]() -> Task<TrackedKeywordBo> {
-                   co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
+                 [api = m_api, kept = m_kept, uuid, body = favoriteUpdate(favorite), context]() -> Task<TrackedKeywordBo> {
+                   co_return co_await kept->write<TrackedKeywordBo>([&]() -> Task<TrackedKeywordBo> {
+                     co_return TrackedKeywordDtoMapper::toBo(co_await api->updateKeyword(uuid, body, context));
+                   });
                  });
 }
 
 Task<Result<int>> DjangoPortfolioResearchService::clearKeywordNotes(QList<QString> uuids, CallContext context) {
   return guarded(selectionContext(DiagnosticAction::clearKeywordNotes, uuids.size()),
-                 [api = m_api, body = IdentifierBatchDto{uuids}, context]() -> Task<int> {
-                   const AffectedDto answer = co_await api->clearKeywordNotes(body, context);
-                   co_return answer.affected;
+                 [api = m_api, kept = m_kept, body = IdentifierBatchDto{uuids}, context]() -> Task<int> {
+                   co_return co_await kept->write<int>([&]() -> Task<int> {
+                     const AffectedDto answer = co_await api->clearKeywordNotes(body, context);
+                     co_return answer.affected;
+                   });
                  });
 }
 
@@ -258,9 +316,12 @@ Task<Result<KeywordCopyResultBo>> DjangoPortfolioResearchService::copyKeywords(Q
                                                                                bool createMissingTags,
                                                                                CallContext context) {
   return guarded(copyContext(DiagnosticAction::copyKeywords, copyNotes, copyTags),
-                 [api = m_api, body = copyBody(sourceUuids, destinationContextUuid, copyNotes, copyTags, createMissingTags),
+                 [api = m_api, kept = m_kept,
+                  body = copyBody(sourceUuids, destinationContextUuid, copyNotes, copyTags, createMissingTags),
                   context]() -> Task<KeywordCopyResultBo> {
-                   co_return KeywordCopyResultDtoMapper::toBo(co_await api->copyKeywords(body, context));
+                   co_return co_await kept->write<KeywordCopyResultBo>([&]() -> Task<KeywordCopyResultBo> {
+                     co_return KeywordCopyResultDtoMapper::toBo(co_await api->copyKeywords(body, context));
+                   });
                  });
 }
 
@@ -278,13 +339,14 @@ Task<Result<KeywordMigrationResultBo>> DjangoPortfolioResearchService::migrateKe
     QString temporaryAppUuid, QString destinationTrackedAppUuid, QList<KeywordMigrationMappingBo> mappings,
     bool copyNotes, bool copyTags, QString ownerKey, CallContext context) {
   return guarded(copyContext(DiagnosticAction::migrateKeywords, copyNotes, copyTags),
-                 [api = m_api, cache = m_cache,
+                 [api = m_api, kept = m_kept,
                   body = migrationBody(temporaryAppUuid, destinationTrackedAppUuid, mappings, copyNotes, copyTags),
                   ownerKey, context]() -> Task<KeywordMigrationResultBo> {
-                   const KeywordMigrationResultBo result =
-                       KeywordMigrationResultDtoMapper::toBo(co_await api->migrateKeywords(body, context));
-                   co_await dropCachedQuietly(cache, ownerKey, kDroppedAfterMigrating);
-                   co_return result;
+                   co_return co_await kept->write<KeywordMigrationResultBo>(
+                       [&]() -> Task<KeywordMigrationResultBo> {
+                         co_return KeywordMigrationResultDtoMapper::toBo(co_await api->migrateKeywords(body, context));
+                       },
+                       ownerKey, kDroppedAfterMigrating);
                  });
 }
 
@@ -305,16 +367,22 @@ Task<Result<UserTagBo>> DjangoPortfolioResearchService::createTag(QString name, 
 Task<Result<UserTagBo>> DjangoPortfolioResearchService::updateTag(QString tagUuid, QString name, QString color,
                                                                   CallContext context) {
   return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::updateTag),
-                 [api = m_api, tagUuid, body = TagWriteDto{name, color}, context]() -> Task<UserTagBo> {
-                   co_return UserTagDtoMapper::toBo(co_await api->updateTag(tagUuid, body, context));
+                 [api = m_api, kept = m_kept, tagUuid, body = TagWriteDto{name, color}, context]() -> Task<UserTagBo> {
+                   // Rows show their tags' names and colours.
+                   co_return co_await kept->write<UserTagBo>([&]() -> Task<UserTagBo> {
+                     co_return UserTagDtoMapper::toBo(co_await api->updateTag(tagUuid, body, context));
+                   });
                  });
 }
 
 Task<Result<int>> DjangoPortfolioResearchService::deleteTag(QString tagUuid, CallContext context) {
-  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::deleteTag), [api = m_api, tagUuid, context]() -> Task<int> {
-    const TagDeleteResultDto answer = co_await api->deleteTag(tagUuid, context);
-    co_return answer.affectedRelations;
-  });
+  return guarded(djangoPortfolioResearchServiceKeywordsContext(DiagnosticAction::deleteTag),
+                 [api = m_api, kept = m_kept, tagUuid, context]() -> Task<int> {
+                   co_return co_await kept->write<int>([&]() -> Task<int> {
+                     const TagDeleteResultDto answer = co_await api->deleteTag(tagUuid, context);
+                     co_return answer.affectedRelations;
+                   });
+                 });
 }
 
 Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::updateTagRelations(QString tagUuid,
@@ -322,8 +390,11 @@ Task<Result<BatchKeywordResultBo>> DjangoPortfolioResearchService::updateTagRela
                                                                                       bool assign,
                                                                                       CallContext context) {
   return guarded(selectionContext(DiagnosticAction::updateTagRelations, uuids.size()),
-                 [api = m_api, body = relationBody(tagUuid, uuids, assign), context]() -> Task<BatchKeywordResultBo> {
-                   co_return BatchKeywordResultDtoMapper::toBo(co_await api->updateTagRelations(body, context));
+                 [api = m_api, kept = m_kept, body = relationBody(tagUuid, uuids, assign),
+                  context]() -> Task<BatchKeywordResultBo> {
+                   co_return co_await kept->write<BatchKeywordResultBo>([&]() -> Task<BatchKeywordResultBo> {
+                     co_return BatchKeywordResultDtoMapper::toBo(co_await api->updateTagRelations(body, context));
+                   });
                  });
 }
 

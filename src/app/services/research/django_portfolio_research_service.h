@@ -1,6 +1,10 @@
 // The research side of the workspace from the backend. Keeps unfiltered keyword pages in the
-// local cache for a quick first paint and drops the owner's cached pages after keywords are added
-// or migrated.
+// local cache for a quick first paint, never older than a write this program made of tracked
+// keywords (add, delete, note, favourite, notes cleared, copy, migration, a tag renamed, deleted,
+// given or taken away): each such write drops the kept pages of every owner this service kept or
+// read pages for, whatever its outcome (a write without an answer may have landed), and a page
+// read while such a write ran is not kept, since the server may have read it before the write
+// and answered after the drop.
 #pragma once
 
 #include "core/clock.h"
@@ -65,9 +69,12 @@ class DjangoPortfolioResearchService final : public PortfolioResearchService {
                                                         CallContext context = {}) override;
 
  private:
+  struct KeptPages;
+
   std::shared_ptr<PortfolioResearchApiService> m_api;
   std::shared_ptr<LocalCacheService> m_cache;
   const Clock& m_clock;
+  std::shared_ptr<KeptPages> m_kept;
 };
 
 }  // namespace qv

@@ -106,9 +106,12 @@ Task<void> KeywordsCubit::loadFor(MarketContextBo context, std::optional<Instant
   m_toUtc = toUtc;
   if (state().contextUuid != context.uuid) restoreTableSettings(context.uuid);
   // Figures shown of another period are marked as such at once, until this period's arrive; the
-  // load's outcome brings the period otherwise.
-  if (const std::optional<int> days = periodDaysOf(fromUtc, toUtc); state().dashboard && days != state().periodDays)
-    emit(state().copyWith({.periodDays = days}));
+  // load's steps bring the period otherwise.
+  if (const std::optional<int> days = periodDaysOf(fromUtc, toUtc); state().dashboard && days != state().periodDays) {
+    KeywordsState selected = state();
+    selected.periodDays = days;
+    emit(std::move(selected));
+  }
   if (contextChanged) {
     stopJobPolling();
     // No row of another context is saved from the table shown.
@@ -244,6 +247,7 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
   const std::optional<Instant> fromUtc = m_fromUtc;
   const std::optional<Instant> toUtc = m_toUtc;
   const bool dashboardApplies = hasDashboard(item);
+  const std::optional<int> periodDays = periodDaysOf(fromUtc, toUtc);
   const Generation::Ticket loadTicket = m_loadGeneration.next();
   const Generation::Ticket dashboardTicket = m_dashboardGeneration.next();
   QPointer<KeywordsCubit> self(this);
@@ -259,7 +263,7 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
         analytics->cachedKeywordDashboard(context.uuid, owner);
     const Result<std::optional<CachedKeywordDashboardBo>> cached = co_await std::move(reading);
     if (!stillCurrent()) co_return;
-    if (cached.isSuccess() && cached.value()) emit(cachedDashboardShown(state(), *cached.value()));
+    if (cached.isSuccess() && cached.value()) emit(cachedDashboardShown(state(), *cached.value(), periodDays));
   } else {
     emit(dashboardWithdrawn(state()));
   }
@@ -301,7 +305,7 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
   }
 
   // A dashboard refresh started meanwhile supersedes this load's dashboard.
-  KeywordDashboardOutcome outcome{.periodDays = periodDaysOf(fromUtc, toUtc)};
+  KeywordDashboardOutcome outcome{.periodDays = periodDays};
   if (dashboard && m_dashboardGeneration.isCurrent(dashboardTicket)) {
     if (dashboard->isSuccess()) outcome.dashboard = dashboard->value();
     else outcome.error = dashboard->error();
@@ -1007,7 +1011,6 @@ Task<void> KeywordsCubit::refreshDashboard() {
   emit(state().copyWith({.dashboard = dashboard.value(),
                          .dashboardStale = stale,
                          .dashboardFromCache = false,
-                         .dashboardPeriodDays = periodDaysOf(from, to),
                          .clearDashboardError = true}));
 }
 

@@ -17,8 +17,6 @@ KeywordsState KeywordsState::copyWith(const Changes& c) const {
   if (c.dashboard) next.dashboard = c.dashboard;
   if (c.clearDashboard) next.dashboard.reset();
   if (c.periodDays) next.periodDays = c.periodDays;
-  if (c.dashboardPeriodDays) next.dashboardPeriodDays = c.dashboardPeriodDays;
-  if (c.clearDashboard) next.dashboardPeriodDays.reset();
   if (c.contextUuid) next.contextUuid = c.contextUuid;
   if (c.ordering) next.ordering = *c.ordering;
   if (c.pageNumber) next.pageNumber = *c.pageNumber;

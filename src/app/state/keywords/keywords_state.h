@@ -57,10 +57,8 @@ struct KeywordsState {
   bool stale = false;               // an expired cached copy, or rows kept after a failed reload
   bool dashboardStale = false;      // expired cached copy, or older than a measurement on the page
   bool dashboardFromCache = false;  // read from the cache and not yet replaced by the network's
-  // Days of the period selected, and of the period the dashboard shown was asked for (none when
-  // not known: a copy from the cache before any answer of the network).
+  // Days of the period selected (none without a range); the dashboard carries its own.
   std::optional<int> periodDays{};
-  std::optional<int> dashboardPeriodDays{};
   KeywordBatchStatus batchStatus = KeywordBatchStatus::idle;
   KeywordOperationStatus opportunityCheckStatus = KeywordOperationStatus::idle;
   std::optional<BatchKeywordResultBo> batchResult{};
@@ -87,10 +85,9 @@ struct KeywordsState {
 
   // A page is shown and it has rows.
   bool hasData() const { return page && !page->items.isEmpty(); }
-  // The figures shown were made for another period than the one selected.
-  bool dashboardOfAnotherPeriod() const {
-    return dashboard && periodDays && dashboardPeriodDays && *periodDays != *dashboardPeriodDays;
-  }
+  // The figures shown were made for another period than the one selected, or for one not known
+  // (a copy kept before copies recorded their period): never shown as the selected period's.
+  bool dashboardOfAnotherPeriod() const { return dashboard && dashboard->periodDays != periodDays; }
 
   // New values for some fields: an absent value keeps the field, and each clear flag wins over a
   // value given for the same field in the same call.
@@ -106,7 +103,6 @@ struct KeywordsState {
     std::optional<bool> dashboardStale = {};
     std::optional<bool> dashboardFromCache = {};
     std::optional<int> periodDays = {};
-    std::optional<int> dashboardPeriodDays = {};  // with a dashboard; clearing it clears this too
     std::optional<KeywordBatchStatus> batchStatus = {};
     std::optional<KeywordOperationStatus> opportunityCheckStatus = {};
     std::optional<BatchKeywordResultBo> batchResult = {};

@@ -46,13 +46,6 @@ KeywordsState contextLoadStarted(const KeywordsState& state, const QString& cont
                          .clearDashboardError = true});
 }
 
-std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc) {
-  if (!fromUtc || !toUtc) return std::nullopt;
-  const auto hours = std::chrono::duration_cast<std::chrono::hours>(*toUtc - *fromUtc).count();
-  // A period ends at the moment it was chosen: its length in whole days, rounded, plus its last day.
-  return int((hours + 12) / 24) + 1;
-}
-
 KeywordsState marketForgotten(const KeywordsState& state) {
   KeywordsState next = state.copyWith({.status = KeywordsLoadStatus::initial,
                                        .pageNumber = 1,
@@ -77,8 +70,15 @@ KeywordsState marketForgotten(const KeywordsState& state) {
   return next;
 }
 
-KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached) {
-  return state.copyWith(
+KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached,
+                                   std::optional<int> periodDays) {
+  KeywordsState selected = state;
+  selected.periodDays = periodDays;
+  // The one kept copy of the market may be another period's (a late answer for a period left
+  // meanwhile is kept too): it never covers the figures of the period selected.
+  const bool selectedShown = selected.dashboard && !selected.dashboardOfAnotherPeriod();
+  if (selectedShown && cached.dashboard.periodDays != periodDays) return selected;
+  return selected.copyWith(
       {.dashboard = cached.dashboard, .dashboardStale = cached.stale, .dashboardFromCache = true});
 }
 
@@ -122,7 +122,6 @@ KeywordsState pageArrived(const KeywordsState& state, const PageBo<TrackedKeywor
     changes.dashboard = dashboard.dashboard;
     changes.dashboardStale = dashboardOlderThanPage(*dashboard.dashboard, page);
     changes.dashboardFromCache = false;
-    changes.dashboardPeriodDays = dashboard.periodDays;
   }
   return state.copyWith(changes);
 }
@@ -133,7 +132,6 @@ KeywordsState pageFailed(const KeywordsState& state, const AppError& error, cons
                          .dashboard = dashboard.dashboard,
                          .stale = rowsShown,
                          .periodDays = dashboard.periodDays,
-                         .dashboardPeriodDays = dashboard.dashboard ? dashboard.periodDays : std::nullopt,
                          .error = error,
                          .dashboardError = dashboard.error});
 }

@@ -43,16 +43,16 @@ struct KeywordDashboardOutcome {
   std::optional<int> periodDays{};  // of the load: the period selected when it started
 };
 
-// The days a period covers, counting its first and last day; none without both ends.
-std::optional<int> periodDaysOf(const std::optional<Instant>& fromUtc, const std::optional<Instant>& toUtc);
-
 // The app shown has no market loaded: nothing of the market shown before stays, neither its
 // rows, figures, selection, job nor operations; the query, layout and tags are kept.
 KeywordsState marketForgotten(const KeywordsState& state);
 
 // A load for another market context starts: nothing of the previous context stays shown.
 KeywordsState contextLoadStarted(const KeywordsState& state, const QString& contextUuid, int page);
-KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached);
+// The copy kept for the market, for a load of the period of `periodDays`; unless it is of another
+// period while figures of that period are shown.
+KeywordsState cachedDashboardShown(const KeywordsState& state, const CachedKeywordDashboardBo& cached,
+                                   std::optional<int> periodDays);
 // A temporary app or one without store app id has no dashboard.
 KeywordsState dashboardWithdrawn(const KeywordsState& state);
 KeywordsState cachedPageShown(const KeywordsState& state, const CachedKeywordPageBo& cached, int page,

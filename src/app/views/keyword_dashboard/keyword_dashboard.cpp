@@ -168,7 +168,7 @@ Kpis::Kpis(const KeywordsState& state, QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   // Over the figures it is about: they were made for another period than the one selected.
-  m_periodNotice = new Notice(KeywordDashboard::staleRowsNotice(), this);
+  m_periodNotice = new Notice(periodNoticeText(state), this);
   m_periodNotice->setObjectName(QStringLiteral("keyword-kpi-period-notice"));
   m_periodNotice->setToolTip(QStringLiteral("Los indicadores son de otro periodo."));
   column->addWidget(m_periodNotice);
@@ -229,6 +229,15 @@ void Kpis::setState(const KeywordsState& state) {
   }
   m_retry->setVisible(state.dashboardError.has_value());
   m_periodNotice->setVisible(state.dashboardOfAnotherPeriod());
+  m_periodNotice->setText(periodNoticeText(state));
+}
+
+QString Kpis::periodNoticeText(const KeywordsState& state) {
+  const std::optional<int> days = state.dashboard ? state.dashboard->periodDays : std::nullopt;
+  const QString period = !days ? QStringLiteral("otro periodo")
+                         : *days == 1 ? QStringLiteral("1 día")
+                                      : QString::number(*days) + QStringLiteral(" días");
+  return QStringLiteral("Mostrando la última copia guardada: indicadores de ") + period + QStringLiteral(".");
 }
 
 // --- KeywordDashboard ---

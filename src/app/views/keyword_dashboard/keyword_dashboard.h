@@ -31,11 +31,13 @@ class KeywordTable;
 class KeywordVolumeChart;
 class KeywordsCubit;
 class KpiCard;
+class Notice;
 class QvButton;
 class QvPagination;
 
 // The KPI header: three cards, the volume history, the rank distribution with the time the
-// figures were made, and a retry when the figures failed.
+// figures were made, and a retry when the figures failed. Figures made for another period than
+// the one selected (or for one not known) stand under a line naming the period they were made for.
 class Kpis final : public QWidget {
   Q_OBJECT
 
@@ -63,14 +65,16 @@ class Kpis final : public QWidget {
   QLabel* generatedLabel() const { return m_generated; }
   // Hidden without a dashboard failure.
   QvButton* retryButton() const { return m_retry; }
-  // The stale notice over figures made for another period than the one selected; hidden
-  // otherwise.
-  QWidget* periodNotice() const { return m_periodNotice; }
+  // The stale notice over figures made for another period than the one selected, naming the
+  // period they were made for ("otro periodo" when not known); hidden otherwise.
+  Notice* periodNotice() const { return m_periodNotice; }
+  // "Mostrando la última copia guardada: indicadores de 30 días."
+  static QString periodNoticeText(const KeywordsState& state);
 
  private:
   class CardRow;
 
-  QWidget* m_periodNotice = nullptr;
+  Notice* m_periodNotice = nullptr;
   CardRow* m_row = nullptr;
   QList<KpiCard*> m_cards;
   KeywordVolumeChart* m_volume = nullptr;

@@ -57,12 +57,22 @@ Notice::Notice(QString text, QWidget* parent) : QFrame(parent), m_text(std::move
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 8, 16, 8);
   row->setSpacing(8);
-  row->addWidget(new QvGlyph({.icon = QvIcon::info, .size = 16, .color = kKeywordTableNoticeAmber, .tooltip = m_text}, this),
-                 0, Qt::AlignTop);
-  QLabel* label = createQvTextLabel(tokens::bodySmall, tokens::text, this);
-  label->setText(m_text);
-  label->setWordWrap(true);
-  row->addWidget(label, 1);
+  m_glyph = new QvGlyph({.icon = QvIcon::info, .size = 16, .color = kKeywordTableNoticeAmber, .tooltip = m_text}, this);
+  row->addWidget(m_glyph, 0, Qt::AlignTop);
+  m_label = createQvTextLabel(tokens::bodySmall, tokens::text, this);
+  m_label->setText(m_text);
+  m_label->setWordWrap(true);
+  row->addWidget(m_label, 1);
+  setAccessibleName(m_text);
+}
+
+void Notice::setText(const QString& text) {
+  if (text == m_text) return;
+  m_text = text;
+  QvGlyph::Params glyph = m_glyph->params();
+  glyph.tooltip = m_text;
+  m_glyph->setParams(glyph);
+  m_label->setText(m_text);
   setAccessibleName(m_text);
 }
 

@@ -44,6 +44,7 @@ class QScrollArea;
 namespace qv {
 
 class QvCheckbox;
+class QvGlyph;
 class QvIconButton;
 class QvProgressBar;
 
@@ -54,12 +55,15 @@ class Notice final : public QFrame {
  public:
   explicit Notice(QString text, QWidget* parent = nullptr);
   QString text() const { return m_text; }
+  void setText(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QString m_text;
+  QvGlyph* m_glyph = nullptr;
+  QLabel* m_label = nullptr;
 };
 
 // The title of one column, upper-cased; a column with a sort pair flips between its two orderings
