@@ -391,6 +391,13 @@ TEST_F(KeywordTableTest, aSecondRefusedNoteLeavesTheNoteTheServerHoldsInTheCellA
     });
     settle();
   };
+  // What the home page tells of each outcome.
+  QStringList told;
+  KeywordsState last = cubit->state();
+  QObject::connect(cubit, &CubitBase::changed, &window, [&] {
+    if (const std::optional<QString> message = keywordsOutcomeMessage(last, cubit->state())) told << *message;
+    last = cubit->state();
+  });
   const auto cellText = [&] {
     auto* cell = qobject_cast<KeywordNoteCell*>(row(0)->cell(C::note));
     return cell ? cell->textLabel()->text() : QStringLiteral("(no note cell)");
@@ -431,6 +438,8 @@ TEST_F(KeywordTableTest, aSecondRefusedNoteLeavesTheNoteTheServerHoldsInTheCellA
   QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(research->writes, (QStringList{"note k0 [Mía]", "note k0 [Mía]"}));
+  EXPECT_EQ(told, QStringList(2, QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».")))
+      << "each refusal is told";
 }
 
 TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOverItOnlyFromThere) {
@@ -488,8 +497,14 @@ TEST_F(KeywordTableTest, theChangedNoteStandsAsHighAsItsWrappedLinesUpToFiveAndS
   const Case cases[] = {
       {"one line", QStringLiteral("Del asistente"), false},
       {"one paragraph wrapped in two", sentence + QStringLiteral(" ") + sentence, false},
-      {"four lines", QStringLiteral("Uno\nDos\nTres\n") + sentence, false},
+      {"lines of their own and a wrapped one", QStringLiteral("Uno\nDos\nTres\n") + sentence, false},
       {"one paragraph wrapped in about four", QStringList(3, sentence).join(QStringLiteral(" ")).left(180), false},
+      // Its third line fills the box's width: a scrollbar that came and went once pushed it aside.
+      {"four lines, one as wide as the box",
+       QStringLiteral("Revisar la competencia de mayo: comparar posiciones con las apps del top 10, anotar los "
+                      "cambios de subtítulo y proponer tres variantes del título para la próxima versión de la "
+                      "ficha."),
+       false},
       {"beyond five", QStringList(8, sentence).join(QStringLiteral(" ")), true},
   };
   for (const QSize size : {QSize(1280, 820), QSize(1440, 900)}) {
@@ -513,11 +528,12 @@ TEST_F(KeywordTableTest, theChangedNoteStandsAsHighAsItsWrappedLinesUpToFiveAndS
       const int lines = note->document()->lineCount();
       const int line = note->fontMetrics().lineSpacing();
       if (QByteArrayView(c.name).startsWith("one paragraph")) EXPECT_GE(lines, 2) << "wrapped at the box's width";
-      if (QByteArrayView(c.name).endsWith("four")) EXPECT_GE(lines, 3);
+      if (QByteArrayView(c.name).endsWith("four") || QByteArrayView(c.name).endsWith("box")) EXPECT_GE(lines, 3);
       EXPECT_EQ(note->verticalScrollBar()->maximum() > 0, c.scrolls) << lines << " lines, " << note->height() << " px";
       EXPECT_GE(note->height(), std::min(lines, 5) * line);
       EXPECT_LE(note->height(), std::min(lines, 5) * (line + 2) + 2) << "no room beyond its lines";
-      if (QByteArrayView(c.name).endsWith("four"))
+      EXPECT_FALSE(note->horizontalScrollBar()->isVisible());
+      if (QByteArrayView(c.name).endsWith("box"))
         shoot(QStringLiteral("note_dialog_changed_four_lines_%1").arg(size.width()));
       QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
       settle();

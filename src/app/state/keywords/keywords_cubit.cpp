@@ -519,7 +519,9 @@ Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optio
                                                  .keyword = row->keyword,
                                                  .shownBefore = serverRow ? row : std::nullopt});
   m_localNoteBases.insert(keywordUuid, base);
-  emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
+  // The outcome of an earlier save would not be told again if this one ended with the same words.
+  emit(rowReplaced(state(), edited)
+           .copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true, .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
     if (!self || self->isClosed()) co_return;

@@ -79,7 +79,11 @@ QPixmap keywordTagCheckPixmap(bool ticked) {
 // again from the laid-out blocks at every resize.
 class KeywordNoteNowText final : public QPlainTextEdit {
  public:
-  explicit KeywordNoteNowText(QWidget* parent) : QPlainTextEdit(parent) { setFixedHeight(fontMetrics().lineSpacing()); }
+  explicit KeywordNoteNowText(QWidget* parent) : QPlainTextEdit(parent) {
+    // Lines wrap at the box's width: a sideways bar would only take the room of a line.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(fontMetrics().lineSpacing());
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
