@@ -42,7 +42,8 @@ const QString kNoteVersionsKeywords = QStringLiteral("/api/v1/desktop/portfolio/
 const QString kNoteVersionsRow = kNoteVersionsKeywords + QStringLiteral("k1/");
 const QString kNoteVersionsDraft = QStringLiteral("keyword-note/k1");
 const QString kNoteFailed = QStringLiteral("No se pudo guardar; el borrador sigue visible.");
-const QString kNoteChangedElsewhere = QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
+const QString kNoteChangedElsewhere =
+    QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
 
 // The server's one keyword: every accepted change moves its version on by a second.
 struct NoteVersionsServer {

@@ -492,20 +492,21 @@ TEST_F(KeywordTableTest, theChangedNoteStandsAsHighAsItsWrappedLinesUpToFiveAndS
   struct Case {
     const char* name;
     QString note;
+    int wrapsInto;  // lines at least, at the box's width
     bool scrolls;
   };
   const Case cases[] = {
-      {"one line", QStringLiteral("Del asistente"), false},
-      {"one paragraph wrapped in two", sentence + QStringLiteral(" ") + sentence, false},
-      {"lines of their own and a wrapped one", QStringLiteral("Uno\nDos\nTres\n") + sentence, false},
-      {"one paragraph wrapped in about four", QStringList(3, sentence).join(QStringLiteral(" ")).left(180), false},
+      {"one line", QStringLiteral("Del asistente"), 1, false},
+      {"one paragraph wrapped in two", sentence + QStringLiteral(" ") + sentence, 2, false},
+      {"lines of their own and a wrapped one", QStringLiteral("Uno\nDos\nTres\n") + sentence, 4, false},
+      {"one paragraph wrapped in about four", QStringList(3, sentence).join(QStringLiteral(" ")).left(180), 3, false},
       // Its third line fills the box's width: a scrollbar that came and went once pushed it aside.
       {"four lines, one as wide as the box",
        QStringLiteral("Revisar la competencia de mayo: comparar posiciones con las apps del top 10, anotar los "
                       "cambios de subtítulo y proponer tres variantes del título para la próxima versión de la "
                       "ficha."),
-       false},
-      {"beyond five", QStringList(8, sentence).join(QStringLiteral(" ")), true},
+       3, false},
+      {"beyond five", QStringList(8, sentence).join(QStringLiteral(" ")), 6, true},
   };
   for (const QSize size : {QSize(1280, 820), QSize(1440, 900)}) {
     window.resize(size);
@@ -527,8 +528,7 @@ TEST_F(KeywordTableTest, theChangedNoteStandsAsHighAsItsWrappedLinesUpToFiveAndS
       QPlainTextEdit* note = form->currentNote();
       const int lines = note->document()->lineCount();
       const int line = note->fontMetrics().lineSpacing();
-      if (QByteArrayView(c.name).startsWith("one paragraph")) EXPECT_GE(lines, 2) << "wrapped at the box's width";
-      if (QByteArrayView(c.name).endsWith("four") || QByteArrayView(c.name).endsWith("box")) EXPECT_GE(lines, 3);
+      EXPECT_GE(lines, c.wrapsInto);
       EXPECT_EQ(note->verticalScrollBar()->maximum() > 0, c.scrolls) << lines << " lines, " << note->height() << " px";
       EXPECT_GE(note->height(), std::min(lines, 5) * line);
       EXPECT_LE(note->height(), std::min(lines, 5) * (line + 2) + 2) << "no room beyond its lines";

@@ -520,8 +520,9 @@ Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optio
                                                  .shownBefore = serverRow ? row : std::nullopt});
   m_localNoteBases.insert(keywordUuid, base);
   // The outcome of an earlier save would not be told again if this one ended with the same words.
-  emit(rowReplaced(state(), edited)
-           .copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true, .clearOperationMessage = true}));
+  emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading,
+                                              .clearError = true,
+                                              .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
     if (!self || self->isClosed()) co_return;
@@ -549,8 +550,8 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
           [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }),
       {keywordNoteBaseDraftKey(keywordUuid)});
   Result<TrackedKeywordBo> stored = co_await std::move(storing);
-  std::optional<TrackedKeywordBo> read;
   if (!self || isClosed()) co_return;
+  std::optional<TrackedKeywordBo> read;
   if (stored.isFailure() && noteSaveOutcomeOpen(stored.error())) {
     // A save that timed out may have landed, and its retry is refused over the version it made:
     // the server's row tells. It is read before anything is offered again.

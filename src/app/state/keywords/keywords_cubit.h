@@ -26,8 +26,9 @@
 // until the note editor has shown the user the other note (keyword_note_copy.h). A failure that
 // leaves the note as it was typed over keeps the text on screen over the server's version, so a
 // retry is not refused as a conflict. The last note typed stays on screen and is the one finally
-// saved: a save that ends while a newer note waits only takes the server's new timestamp. A favourite, note or tag write refused with 401 before the session was renewed is
-// sent once more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
+// saved: a save that ends while a newer note waits only takes the server's new timestamp. A
+// favourite, note or tag write refused with 401 before the session was renewed is sent once
+// more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
 // a time, for the context it was asked in; another market context ends the polling and restores
 // that context's stored job.
 //
