@@ -42,6 +42,8 @@ const QString kNoteVersionsKeywords = QStringLiteral("/api/v1/desktop/portfolio/
 const QString kNoteVersionsRow = kNoteVersionsKeywords + QStringLiteral("k1/");
 const QString kNoteVersionsDraft = QStringLiteral("keyword-note/k1");
 const QString kNoteFailed = QStringLiteral("No se pudo guardar; el borrador sigue visible.");
+const QString kNoteChangedElsewhere =
+    QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
 
 // The server's one keyword: every accepted change moves its version on by a second.
 struct NoteVersionsServer {
@@ -83,7 +85,14 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
     backend.on("GET", kNoteVersionsKeywords, [this](const test::FakeRequest&) {
       return FakeAnswer::json(test::keywordPageJson(Json::array({server.row()}), 1, 1, 50));
     });
-    backend.on("PATCH", kNoteVersionsRow, [this](const test::FakeRequest& request) { return server.change(request); });
+    backend.on("PATCH", kNoteVersionsRow, [this](const test::FakeRequest& request) {
+      if (!unanswered) return server.change(request);
+      // The network may send a change again on a connection cut: every sending is cut.
+      const Unanswered how = unanswered->cut ? *unanswered : *std::exchange(unanswered, std::nullopt);
+      if (how.storedOnArrival) server.change(request);
+      else landing = request;
+      return how.cut ? FakeAnswer::dropConnection() : FakeAnswer::json(server.row()).after(66s);
+    });
     backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
   }
   ~KeywordsNoteVersionsTest() override { closeHolder(); }
@@ -117,6 +126,23 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
     return row.value_or(TrackedKeywordBo{});
   }
   std::optional<QString> kept() { return test::await(drafts->take(kNoteVersionsOwner, kNoteVersionsDraft)); }
+  // The holder reports the note saved, with nothing left to save again.
+  void expectNoteSaved() {
+    EXPECT_EQ(holder->state().operationStatus, KeywordOperationStatus::loaded);
+    EXPECT_EQ(holder->state().operationMessage, "Nota guardada");
+    EXPECT_FALSE(holder->state().error);
+    EXPECT_FALSE(kept());
+  }
+
+  // The next note change gets no answer the client waits for: held past its 60 s limit, or cut.
+  // Stored as it arrives, or only once the test lets it land.
+  struct Unanswered {
+    bool cut = false;
+    bool storedOnArrival = true;
+  };
+  std::optional<Unanswered> unanswered;
+  std::optional<test::FakeRequest> landing;
+  void land() { server.change(*std::exchange(landing, std::nullopt)); }
 
   VirtualClock clock;
   NoteVersionsServer server;
@@ -199,16 +225,18 @@ TEST_F(KeywordsNoteVersionsTest, aNoteIsSavedOverTheVersionItWasTypedOnCarriedOn
       EXPECT_EQ(server.note, "del asistente") << "the other writer's note stays";
       EXPECT_EQ(server.favorite, c.favorite);
       EXPECT_EQ(state.operationStatus, KeywordOperationStatus::error);
-      EXPECT_EQ(state.operationMessage, kNoteFailed);
+      EXPECT_EQ(state.operationMessage, kNoteChangedElsewhere);
       ASSERT_TRUE(state.error);
       EXPECT_EQ(state.error->code(), AppErrorCode::conflict);
-      EXPECT_EQ(shown().note, typed);
+      // The row shows what the server holds; the user's text waits in the kept copy, and the
+      // editor shows it beside the other note.
+      EXPECT_EQ(shown().note, "del asistente");
+      EXPECT_EQ(shown().updatedAt, server.version);
+      const KeywordNoteOpening again = test::await(holder->openNote(shown()));
+      EXPECT_EQ(again.text, typed);
+      ASSERT_TRUE(again.changed);
+      EXPECT_EQ(again.changed->note, "del asistente");
       EXPECT_EQ(kept(), typed);
-      // Asked again from the row as it stands, it is refused again: the user has not seen the
-      // other note yet.
-      test::await(holder->saveNote("k1", typed, holder->noteBase(shown())));
-      EXPECT_EQ(server.note, "del asistente");
-      EXPECT_EQ(holder->state().operationStatus, KeywordOperationStatus::error);
     } else {
       EXPECT_EQ(server.note, typed);
       EXPECT_EQ(state.operationStatus, KeywordOperationStatus::loaded);
@@ -315,6 +343,137 @@ TEST_F(KeywordsNoteVersionsTest, aKeptNoteGoesOverANewerNoteOnlyFromAnEditorThat
     EXPECT_FALSE(kept());
     EXPECT_FALSE(test::await(drafts->take(kNoteVersionsOwner, kNoteVersionsDraft + QStringLiteral("/over"))));
     test::await(holder->forgetUnsavedNote("k1"));
+  }
+}
+
+// What the row and the next editor show after a save refused because the row moved on: never an
+// older note than the server's, and the user's own text on the server is a success.
+struct NoteConflictCase {
+  const char* name;
+  std::function<void()> meanwhile;  // with the editor open on the version first shown, before its "Guardar"
+  bool saved;                       // the server turns out to hold the user's text
+  std::optional<QString> rowShows;  // none: the user's text, over the server's version
+  std::optional<QString> changeShown;  // beside the kept text at the next opening
+};
+
+TEST_F(KeywordsNoteVersionsTest, aRefusedNoteShowsTheNoteTheServerHoldsNowAndTheUsersOwnTextIsASuccess) {
+  const QString typed = QStringLiteral("mía");
+  const NoteConflictCase cases[] = {
+      {"the other note reached the table before Guardar",
+       [this] {
+         server.writtenElsewhere(QStringLiteral("IA uno"));
+         test::await(holder->refresh());
+       },
+       false, QStringLiteral("IA uno"), QStringLiteral("IA uno")},
+      {"the other note not read yet", [this] { server.writtenElsewhere(QStringLiteral("IA uno")); }, false,
+       QStringLiteral("IA uno"), QStringLiteral("IA uno")},
+      {"a newer note than the one the table shows",
+       [this] {
+         server.writtenElsewhere(QStringLiteral("IA uno"));
+         test::await(holder->refresh());
+         server.writtenElsewhere(QStringLiteral("IA dos"));
+       },
+       false, QStringLiteral("IA dos"), QStringLiteral("IA dos")},
+      {"only a favourite changed elsewhere",
+       [this] {
+         server.favorite = true;
+         server.version += 1s;
+       },
+       false, std::nullopt, std::nullopt},
+      {"the same text written elsewhere", [&] { server.writtenElsewhere(typed); }, true, std::nullopt, std::nullopt},
+  };
+  for (const NoteConflictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = NoteVersionsServer();
+    openHolder();
+    const KeywordNoteBase opened = holder->noteBase(shown());
+    c.meanwhile();
+    test::await(holder->saveNote("k1", typed, opened));
+
+    const KeywordsState& state = holder->state();
+    EXPECT_EQ(shown().note, c.rowShows.value_or(typed));
+    EXPECT_EQ(shown().updatedAt, server.version) << "never an older version than the server's";
+    if (c.saved) {
+      expectNoteSaved();
+      continue;
+    }
+    EXPECT_EQ(state.operationStatus, KeywordOperationStatus::error);
+    EXPECT_EQ(state.operationMessage, c.rowShows ? kNoteChangedElsewhere : kNoteFailed);
+    const KeywordNoteOpening opening = test::await(holder->openNote(shown()));
+    EXPECT_EQ(opening.text, typed);
+    ASSERT_EQ(opening.changed.has_value(), c.changeShown.has_value());
+    if (c.changeShown) EXPECT_EQ(opening.changed->note, *c.changeShown);
+    test::await(holder->saveNote("k1", typed, opening.saveOver));
+    EXPECT_EQ(server.note, typed);
+    expectNoteSaved();
+  }
+}
+
+// A save whose answer never came: the row is read before anything is offered again, and a save
+// that landed is a success, whenever it is found to have landed.
+struct NoteUnansweredCase {
+  const char* name;
+  bool cut;
+  enum { onArrival, afterTheRead, never } stored;
+  std::optional<QString> otherWriter;  // writes while the answer is awaited
+  bool savedAtOnce;
+  std::optional<QString> rowShows;  // none: the user's text
+};
+
+TEST_F(KeywordsNoteVersionsTest, aNoteSaveWithoutAnAnswerReadsTheRowAndALandedSaveIsASuccess) {
+  const QString typed = QStringLiteral("mía");
+  const NoteUnansweredCase cases[] = {
+      {"timed out, stored as it arrived", false, NoteUnansweredCase::onArrival, std::nullopt, true, std::nullopt},
+      {"cut, stored as it arrived", true, NoteUnansweredCase::onArrival, std::nullopt, true, std::nullopt},
+      {"timed out, stored after the row was read", false, NoteUnansweredCase::afterTheRead, std::nullopt, false,
+       std::nullopt},
+      {"timed out, never stored", false, NoteUnansweredCase::never, std::nullopt, false, std::nullopt},
+      {"timed out, never stored, the assistant wrote meanwhile", false, NoteUnansweredCase::never,
+       QStringLiteral("IA"), false, QStringLiteral("IA")},
+  };
+  for (const NoteUnansweredCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = NoteVersionsServer();
+    openHolder();
+    const qsizetype patchesBefore = backend.requestsTo("PATCH", kNoteVersionsRow).size();
+    unanswered = Unanswered{.cut = c.cut, .storedOnArrival = c.stored == NoteUnansweredCase::onArrival};
+    Task<void> saving = holder->saveNote("k1", typed, holder->noteBase(shown()));
+    if (!c.cut) {
+      // The client gives up only once the server has the request.
+      ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
+      if (c.otherWriter) server.writtenElsewhere(*c.otherWriter);
+      clock.advance(60s);
+    }
+    test::await(std::move(saving));
+    unanswered.reset();
+    // The held answer goes out to a client that has given up.
+    clock.advance(10s);
+    ASSERT_GT(backend.requestsTo("PATCH", kNoteVersionsRow).size(), patchesBefore);
+
+    const KeywordsState& state = holder->state();
+    EXPECT_EQ(shown().note, c.rowShows.value_or(typed));
+    EXPECT_EQ(shown().updatedAt, server.version);
+    if (c.savedAtOnce) {
+      EXPECT_EQ(server.note, typed);
+      expectNoteSaved();
+      continue;
+    }
+    EXPECT_EQ(state.operationStatus, KeywordOperationStatus::error);
+    EXPECT_EQ(state.operationMessage, c.rowShows ? kNoteChangedElsewhere : kNoteFailed);
+    EXPECT_EQ(kept(), typed);
+    if (c.stored == NoteUnansweredCase::afterTheRead) land();
+    landing.reset();
+
+    // Saved again from the editor: over the user's own landed text it is refused, and that is
+    // the success it is.
+    const KeywordNoteOpening opening = test::await(holder->openNote(shown()));
+    EXPECT_EQ(opening.text, typed);
+    EXPECT_EQ(opening.changed.has_value(), c.rowShows.has_value());
+    test::await(holder->saveNote("k1", typed, opening.saveOver));
+    EXPECT_EQ(server.note, typed);
+    EXPECT_EQ(shown().note, typed);
+    EXPECT_EQ(shown().updatedAt, server.version);
+    expectNoteSaved();
   }
 }
 

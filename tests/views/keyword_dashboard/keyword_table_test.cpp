@@ -83,6 +83,15 @@ class KeywordTableTest : public KeywordDashboardFixture {
     };
   }
 
+  // The note dialog of the first row as the user opens it, once the holder has said how.
+  KeywordNoteForm* openNoteForm() {
+    QPointer<QvModalPresenter> presenter;
+    detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+    pumpUntil([&] { return bool(presenter); });
+    settle();
+    return presenter ? presenter->findChild<KeywordNoteForm*>() : nullptr;
+  }
+
   TrackedKeywordBo onServer;
 };
 
@@ -360,34 +369,77 @@ TEST_F(KeywordTableTest, theNoteDialogSavesOnlyThroughGuardarAndKeepsToItsLimit)
   EXPECT_EQ(research->writes, QStringList{"note k0 [Revisar en mayo]"});
 }
 
-TEST_F(KeywordTableTest, aNoteTypedWhileTheAssistantsNoteIsReloadedBehindTheDialogIsRefusedAndStaysShown) {
+TEST_F(KeywordTableTest, aSecondRefusedNoteLeavesTheNoteTheServerHoldsInTheCellAndTheNextEditor) {
+  cubit->setDraftStore(std::make_shared<DraftStore>(std::make_shared<MemoryLocalCacheService>(env.clock), env.clock));
   serveOneRowByVersion();
   showDashboard();
   load();
-  QPointer<QvModalPresenter> presenter;
-  detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
+  await(cubit->setVisibleColumns({C::keyword, C::note}));
   settle();
-  ASSERT_TRUE(presenter);
-  auto* form = presenter->findChild<KeywordNoteForm*>();
+  // The assistant writes, and its refresh reaches the table behind the dialog.
+  const auto assistantWrites = [&](const QString& note) {
+    onServer.note = note;
+    onServer.updatedAt += std::chrono::seconds(1);
+    await(cubit->refresh());
+    settle();
+  };
+  const auto save = [&](KeywordNoteForm* form) {
+    const qsizetype before = research->writes.size();
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    pumpUntil([&] {
+      return research->writes.size() > before && cubit->state().operationStatus != KeywordOperationStatus::loading;
+    });
+    settle();
+  };
+  // What the home page tells of each outcome.
+  QStringList told;
+  KeywordsState last = cubit->state();
+  QObject::connect(cubit, &CubitBase::changed, &window, [&] {
+    if (const std::optional<QString> message = keywordsOutcomeMessage(last, cubit->state())) told << *message;
+    last = cubit->state();
+  });
+  const auto cellText = [&] {
+    auto* cell = qobject_cast<KeywordNoteCell*>(row(0)->cell(C::note));
+    return cell ? cell->textLabel()->text() : QStringLiteral("(no note cell)");
+  };
+
+  KeywordNoteForm* form = openNoteForm();
+  ASSERT_TRUE(form);
   form->field()->setPlainText(QStringLiteral("Mía"));
+  assistantWrites(QStringLiteral("IA uno"));
+  save(form);
+  EXPECT_EQ(cubit->state().operationStatus, KeywordOperationStatus::error);
+  EXPECT_EQ(cellText(), "IA uno");
 
-  // The assistant writes its note and the workspace reloads the table behind the dialog.
-  onServer.note = QStringLiteral("Del asistente");
-  onServer.updatedAt += std::chrono::seconds(1);
-  await(cubit->refresh());
-  settle();
-  ASSERT_TRUE(presenter);
-  EXPECT_EQ(row(0)->keyword().note, "Del asistente");
+  assistantWrites(QStringLiteral("IA dos"));
+  form = openNoteForm();
+  ASSERT_TRUE(form && form->currentNote());
+  EXPECT_EQ(form->currentNote()->toPlainText(), "IA dos");
   EXPECT_EQ(form->field()->toPlainText(), "Mía");
+  assistantWrites(QStringLiteral("IA tres"));
+  ASSERT_TRUE(form);
+  save(form);
+  EXPECT_EQ(onServer.note, "IA tres");
+  EXPECT_EQ(cubit->state().operationStatus, KeywordOperationStatus::error);
+  EXPECT_EQ(cubit->state().operationMessage, "La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
+  EXPECT_EQ(cellText(), "IA tres") << "never the discarded text nor an older note";
 
-  QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-  pumpUntil([&] { return cubit->state().operationStatus == KeywordOperationStatus::error; });
-  EXPECT_EQ(research->writes, QStringList{"note k0 [Mía]"});
-  EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon);
-  EXPECT_EQ(onServer.note, "Del asistente");
-  EXPECT_EQ(cubit->state().operationMessage, "No se pudo guardar; el borrador sigue visible.");
+  form = openNoteForm();
+  ASSERT_TRUE(form && form->currentNote());
+  EXPECT_EQ(form->currentNote()->toPlainText(), "IA tres");
+  EXPECT_EQ(form->field()->toPlainText(), "Mía");
+  QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(row(0)->keyword().note, "Mía");
+  form = openNoteForm();
+  ASSERT_TRUE(form);
+  EXPECT_FALSE(form->currentNote());
+  EXPECT_EQ(form->field()->toPlainText(), "IA tres");
+  EXPECT_EQ(cellText(), "IA tres");
+  QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(research->writes, (QStringList{"note k0 [Mía]", "note k0 [Mía]"}));
+  EXPECT_EQ(told, QStringList(2, QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».")))
+      << "each refusal is told";
 }
 
 TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOverItOnlyFromThere) {
@@ -395,14 +447,7 @@ TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOver
   serveOneRowByVersion();
   showDashboard();
   load();
-  const auto openNote = [&] {
-    QPointer<QvModalPresenter> presenter;
-    detach(showNoteDialog(row(0), row(0)->keyword(), [&](QvModalPresenter* shown) { presenter = shown; }));
-    pumpUntil([&] { return bool(presenter); });
-    settle();
-    return presenter ? presenter->findChild<KeywordNoteForm*>() : nullptr;
-  };
-  KeywordNoteForm* form = openNote();
+  KeywordNoteForm* form = openNoteForm();
   ASSERT_TRUE(form);
   EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("keyword-note-changed")));
   form->field()->setPlainText(QStringLiteral("Mía"));
@@ -416,7 +461,7 @@ TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOver
   ASSERT_EQ(row(0)->keyword().note, onServer.note);
 
   // Opened again: the user's text, and beside it the note it would replace.
-  form = openNote();
+  form = openNoteForm();
   ASSERT_TRUE(form);
   EXPECT_EQ(form->field()->toPlainText(), "Mía");
   auto* changed = form->findChild<QWidget*>(QStringLiteral("keyword-note-changed"));
@@ -436,6 +481,64 @@ TEST_F(KeywordTableTest, aRefusedNoteOpensAgainBesideTheNoteAsItIsNowAndGoesOver
   EXPECT_EQ(research->noteExpectedAt, kKeywordsNoon + std::chrono::seconds(1));
   EXPECT_EQ(onServer.note, "Mía");
   EXPECT_EQ(research->writes, (QStringList{"note k0 [Mía]", "note k0 [Mía]"}));
+}
+
+// The other writer's note beside the user's text: every word of it in view up to five wrapped
+// lines, a scroll beyond.
+TEST_F(KeywordTableTest, theChangedNoteStandsAsHighAsItsWrappedLinesUpToFiveAndScrollsBeyond) {
+  cubit->setDraftStore(std::make_shared<DraftStore>(std::make_shared<MemoryLocalCacheService>(env.clock), env.clock));
+  serveOneRowByVersion();
+  const QString sentence = QStringLiteral("Revisar la competencia en mayo y comparar con las keywords del asistente.");
+  struct Case {
+    const char* name;
+    QString note;
+    int wrapsInto;  // lines at least, at the box's width
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"one line", QStringLiteral("Del asistente"), 1, false},
+      {"one paragraph wrapped in two", sentence + QStringLiteral(" ") + sentence, 2, false},
+      {"lines of their own and a wrapped one", QStringLiteral("Uno\nDos\nTres\n") + sentence, 4, false},
+      {"one paragraph wrapped in about four", QStringList(3, sentence).join(QStringLiteral(" ")).left(180), 3, false},
+      // Its third line fills the box's width: a scrollbar that came and went once pushed it aside.
+      {"four lines, one as wide as the box",
+       QStringLiteral("Revisar la competencia de mayo: comparar posiciones con las apps del top 10, anotar los "
+                      "cambios de subtítulo y proponer tres variantes del título para la próxima versión de la "
+                      "ficha."),
+       3, false},
+      {"beyond five", QStringList(8, sentence).join(QStringLiteral(" ")), 6, true},
+  };
+  for (const QSize size : {QSize(1280, 820), QSize(1440, 900)}) {
+    window.resize(size);
+    delete dashboard.data();
+    showDashboard();
+    load();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(c.name).arg(size.width()).arg(size.height()).toStdString());
+      // A text kept over an older note, and the note changed since.
+      await(cubit->keepUnsavedNote(
+          "k0", {.text = QStringLiteral("Mía"),
+                 .typedOver = KeywordNoteBase{.version = onServer.updatedAt, .note = onServer.note}}));
+      onServer.note = c.note;
+      onServer.updatedAt += std::chrono::seconds(1);
+      await(cubit->refresh());
+      settle();
+      KeywordNoteForm* form = openNoteForm();
+      ASSERT_TRUE(form && form->currentNote());
+      QPlainTextEdit* note = form->currentNote();
+      const int lines = note->document()->lineCount();
+      const int line = note->fontMetrics().lineSpacing();
+      EXPECT_GE(lines, c.wrapsInto);
+      EXPECT_EQ(note->verticalScrollBar()->maximum() > 0, c.scrolls) << lines << " lines, " << note->height() << " px";
+      EXPECT_GE(note->height(), std::min(lines, 5) * line);
+      EXPECT_LE(note->height(), std::min(lines, 5) * (line + 2) + 2) << "no room beyond its lines";
+      EXPECT_FALSE(note->horizontalScrollBar()->isVisible());
+      if (QByteArrayView(c.name).endsWith("box"))
+        shoot(QStringLiteral("note_dialog_changed_four_lines_%1").arg(size.width()));
+      QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+      settle();
+    }
+  }
 }
 
 TEST_F(KeywordTableTest, theTagsFieldNamesTheKeywordsTagsAndFlipsOneTagPerChoice) {

@@ -23,6 +23,40 @@ TrackedKeywordBo withWaitingNote(const TrackedKeywordBo& row, const std::optiona
   return row.copyWith(note ? TrackedKeywordBo::Changes{.note = *note} : TrackedKeywordBo::Changes{.clearNote = true});
 }
 
+// A note change refused because the row's version moved on.
+bool noteSaveRefused(const AppError& error) {
+  const std::optional<ErrorDiagnostics>& diagnostics = error.diagnostics();
+  return error.code() == AppErrorCode::conflict || (diagnostics && diagnostics->status == 409);
+}
+
+// Refused over a version that moved on (by another writer, or by this very note landing after
+// its answer was given up on), or never answered: what the server holds is not known.
+bool noteSaveOutcomeOpen(const AppError& error) {
+  return noteSaveRefused(error) || error.outcomeUnknown();
+}
+
+// The row of `keywordUuid` as the server holds it now, found among the context's rows by its
+// keyword (a narrowed list, never cached); none when it cannot be read or is not within the
+// first pages.
+Task<std::optional<TrackedKeywordBo>> serverKeywordRow(std::shared_ptr<PortfolioResearchService> research,
+                                                       QString contextUuid, QString owner, QString keyword,
+                                                       QString keywordUuid) {
+  constexpr int kRowReadPageSize = 100;
+  constexpr int kRowReadPages = 10;
+  for (int page = 1; page <= kRowReadPages; ++page) {
+    Task<Result<PageBo<TrackedKeywordBo>>> call = research->keywords(
+        contextUuid, KeywordSortBo::createdDesc, owner, page, kRowReadPageSize, {.search = keyword});
+    const Result<PageBo<TrackedKeywordBo>> rows = co_await std::move(call);
+    if (!rows.isSuccess()) co_return std::nullopt;
+    const auto& items = rows.value().items;
+    const auto found = std::find_if(items.cbegin(), items.cend(),
+                                    [&](const TrackedKeywordBo& row) { return row.uuid == keywordUuid; });
+    if (found != items.cend()) co_return *found;
+    if (items.isEmpty() || static_cast<qint64>(page) * kRowReadPageSize >= rows.value().count) co_return std::nullopt;
+  }
+  co_return std::nullopt;
+}
+
 // Nothing acts on a preference write's outcome: a refused or failed write only means the choice
 // is not remembered next time, and the table goes on as chosen.
 Task<void> rememberQuietly(std::shared_ptr<DesktopPreferencesService> preferences, Task<bool> write) {
@@ -507,9 +541,19 @@ Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optio
   if (!row || !over) co_return;
   const KeywordNoteBase base = *over;
   const TrackedKeywordBo edited = noteEdited(*row, note, base.version);
-  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note, .typedOver = base.version, .typed = note});
+  // A row showing a note of the user's own is not the server's.
+  const bool serverRow = noteBase(*row) == noteBaseOf(*row);
+  m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note,
+                                                 .typedOver = base,
+                                                 .typed = note,
+                                                 .contextUuid = state().contextUuid.value_or(QString()),
+                                                 .keyword = row->keyword,
+                                                 .shownBefore = serverRow ? row : std::nullopt});
   m_localNoteBases.insert(keywordUuid, base);
-  emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading, .clearError = true}));
+  // The outcome of an earlier save would not be told again if this one ended with the same words.
+  emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading,
+                                              .clearError = true,
+                                              .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
   Task<void> sending = m_rowWrites.run([self, keywordUuid]() -> Task<void> {
     if (!self || self->isClosed()) co_return;
@@ -523,19 +567,35 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   // An earlier turn already sent the latest note of this row.
   if (!m_pendingNotes.contains(keywordUuid)) co_return;
   const PendingNote pending = m_pendingNotes.take(keywordUuid);
-  const Instant expected = afterOwnRowWrites(keywordUuid, pending.typedOver);
+  const Instant expected = afterOwnRowWrites(keywordUuid, pending.typedOver.version);
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
+  const std::shared_ptr<DraftKeeper> texts = m_texts;
+  const QString owner = m_owner;
   const QString note = pending.note.value_or(QString());
   // Confirmed, the local copy has served, unless a newer text was asked for meanwhile (the holder
   // may be gone by then).
   Task<Result<TrackedKeywordBo>> storing = DraftKeeper::confirming<TrackedKeywordBo>(
-      m_texts, keywordNoteDraftKey(keywordUuid), pending.typed,
+      texts, keywordNoteDraftKey(keywordUuid), pending.typed,
       repeatedOnceAfterRenewal<TrackedKeywordBo>(
           [research, keywordUuid, note, expected] { return research->updateKeywordNote(keywordUuid, note, expected); }),
       {keywordNoteBaseDraftKey(keywordUuid)});
-  const Result<TrackedKeywordBo> stored = co_await std::move(storing);
+  Result<TrackedKeywordBo> stored = co_await std::move(storing);
   if (!self || isClosed()) co_return;
+  std::optional<TrackedKeywordBo> read;
+  if (stored.isFailure() && noteSaveOutcomeOpen(stored.error())) {
+    // A save that timed out may have landed, and its retry is refused over the version it made:
+    // the server's row tells. It is read before anything is offered again.
+    Task<std::optional<TrackedKeywordBo>> reading =
+        serverKeywordRow(research, pending.contextUuid, owner, pending.keyword, keywordUuid);
+    read = co_await std::move(reading);
+    // The copy is let go even when the workspace went meanwhile: the server has the text.
+    if (read && read->note.value_or(QString()) == note) {
+      texts->confirmed(keywordNoteDraftKey(keywordUuid), pending.typed, {keywordNoteBaseDraftKey(keywordUuid)});
+      stored = Success{*read};
+    }
+    if (!self || isClosed()) co_return;
+  }
   if (stored.isSuccess()) rememberOwnRowWrite(keywordUuid, expected, stored.value().updatedAt);
   const auto newer = m_pendingNotes.constFind(keywordUuid);
   if (newer != m_pendingNotes.cend()) {
@@ -548,10 +608,33 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
     showAnsweredRow(stored.value(), nullptr,
                     {.operationStatus = KeywordOperationStatus::loaded, .operationMessage = "Nota guardada"});
   } else {
-    emit(state().copyWith({.error = stored.error(),
-                           .operationStatus = KeywordOperationStatus::error,
-                           .operationMessage = "No se pudo guardar; el borrador sigue visible."}));
+    showUnsavedNote(keywordUuid, pending, stored.error(), read);
   }
+}
+
+void KeywordsCubit::showUnsavedNote(const QString& keywordUuid, const PendingNote& pending, const AppError& error,
+                                    const std::optional<TrackedKeywordBo>& read) {
+  KeywordsState::Changes failed{.error = error,
+                                .operationStatus = KeywordOperationStatus::error,
+                                .operationMessage = "No se pudo guardar; el borrador sigue visible."};
+  // The server's row as read, else, for a refusal, the newer one shown when the save was asked.
+  std::optional<TrackedKeywordBo> server = read;
+  if (!server && noteSaveRefused(error)) server = pending.shownBefore;
+  const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
+  if (!server || (shown && shown->updatedAt > server->updatedAt)) {
+    emit(state().copyWith(failed));
+    return;
+  }
+  if (sameKeywordNote(noteBaseOf(*server), pending.typedOver)) {
+    // Nothing the user has not seen stands in the way: the text stays on screen, over the
+    // server's version, and asking again is not refused for it.
+    showAnsweredRow(*server, &pending, failed);
+    return;
+  }
+  // Another writer's note: the row shows it, and the next opening of the editor shows it beside
+  // the text kept.
+  failed.operationMessage = QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
+  showAnsweredRow(*server, nullptr, failed);
 }
 
 void KeywordsCubit::rememberOwnRowWrite(const QString& keywordUuid, Instant from, Instant to) {

@@ -20,13 +20,17 @@
 // note the server had as the favourite left, since another writer's note in between would
 // otherwise be skipped by the chain and overwritten. A version a reload brought (a refresh, a
 // load, the assistant's write) is never the user's own: a note typed over an older one is
-// refused as a conflict and stays on screen, with the version it was typed over, and in the
-// draft store with that version and the note it was typed over, so asking again is refused again
-// until the note editor has shown the user the other note (keyword_note_copy.h). Any other
-// failure keeps that version too, so a retry is not refused as a conflict. The last note typed
-// stays on screen and is the one finally saved: a save that ends while a newer note waits only
-// takes the server's new timestamp. A favourite, note or tag write refused with 401 before the session was renewed is
-// sent once more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
+// refused as a conflict. A refusal, or a save whose answer never came (a time-out, a cut
+// connection), reads the row again before anything is offered again: a server that holds the
+// user's text has saved it, whichever write put it there; another writer's note replaces the
+// user's text on the row, never with an older version than the one shown, and the text stays in
+// the draft store with the version and note it was typed over, so asking again is refused again
+// until the note editor has shown the user the other note (keyword_note_copy.h). A failure that
+// leaves the note as it was typed over keeps the text on screen over the server's version, so a
+// retry is not refused as a conflict. The last note typed stays on screen and is the one finally
+// saved: a save that ends while a newer note waits only takes the server's new timestamp. A
+// favourite, note or tag write refused with 401 before the session was renewed is sent once
+// more. A data-update job is polled every 10 s on the scheduler, one poll in flight at
 // a time, for the context it was asked in; another market context ends the polling and restores
 // that context's stored job.
 //
@@ -291,11 +295,16 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   bool m_pollInFlight = false;
   Generation m_migrationGeneration;
 
-  // A note typed and not yet sent, with the version of its row it was typed over.
+  // A note typed and not yet sent, with the version and note of its row it was typed over.
   struct PendingNote {
     std::optional<QString> note;
-    Instant typedOver;
+    KeywordNoteBase typedOver;
     QString typed;  // as the user typed it: the local copy
+    // Where the row is found again on the server when the answer leaves its outcome open.
+    QString contextUuid;
+    QString keyword;
+    // The server's row as shown when the save was asked, possibly newer than `typedOver`.
+    std::optional<TrackedKeywordBo> shownBefore;
   };
   // By keyword uuid: what a note of the user's own shown on the row stands over, the server's
   // version and note. It serves while the row shows that version.
@@ -321,6 +330,11 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // The server's answer for a row shown, with a note of the user's still `waiting` (if any) kept
   // on screen over it.
   void showAnsweredRow(const TrackedKeywordBo& answer, const PendingNote* waiting, KeywordsState::Changes changes = {});
+  // A note save that failed: `read` is the server's row read after it, if it was. The row never
+  // goes back to a version older than the one shown; another writer's note replaces the user's
+  // text on screen, which stays in the kept copy.
+  void showUnsavedNote(const QString& keywordUuid, const PendingNote& pending, const AppError& error,
+                       const std::optional<TrackedKeywordBo>& read);
 };
 
 }  // namespace qv

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -70,6 +72,43 @@ QPixmap keywordTagCheckPixmap(bool ticked) {
   }
   return pixmap;
 }
+
+// A read-only note as high as its lines wrapped at the width it is given, up to
+// kKeywordNoteCurrentMaxLines; longer text scrolls inside. The plain-text layout wraps a block
+// only once it has a width and announces no change of size when it does, so the height is taken
+// again from the laid-out blocks at every resize.
+class KeywordNoteNowText final : public QPlainTextEdit {
+ public:
+  explicit KeywordNoteNowText(QWidget* parent) : QPlainTextEdit(parent) {
+    // Lines wrap at the box's width: a sideways bar would only take the room of a line.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFixedHeight(fontMetrics().lineSpacing());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    fitLines();
+  }
+
+ private:
+  void fitLines() {
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    qreal total = 0;
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      total += layout->blockBoundingRect(block).height();  // lays the block out at the width given
+      lines += std::max(1, block.layout()->lineCount());
+    }
+    if (lines == 0) return;
+    const qreal lineHeight = total / lines;
+    const int shown = int(std::ceil(std::min(lines, kKeywordNoteCurrentMaxLines) * lineHeight));
+    const QMargins margins = contentsMargins();
+    // The editor counts a line as visible only with a pixel to spare below it.
+    const int wanted = shown + 1 + margins.top() + margins.bottom() + 2 * int(document()->documentMargin());
+    if (wanted != height()) setFixedHeight(wanted);
+  }
+};
 
 }  // namespace
 
@@ -458,8 +497,8 @@ QWidget* KeywordNoteForm::changedNotice(const KeywordNoteBase& now) {
   heading->setWordWrap(true);
   texts->addWidget(heading);
   if (!current.isEmpty()) {
-    // The note as it is now, whole: it scrolls inside a few lines.
-    m_current = new QPlainTextEdit(notice);
+    // The note as it is now, whole: as high as its wrapped lines, scrolling beyond a few.
+    m_current = new KeywordNoteNowText(notice);
     m_current->setObjectName(QStringLiteral("keyword-note-current"));
     m_current->setReadOnly(true);
     m_current->setFrameShape(QFrame::NoFrame);
@@ -467,17 +506,8 @@ QWidget* KeywordNoteForm::changedNotice(const KeywordNoteBase& now) {
     m_current->setFocusPolicy(Qt::ClickFocus);
     m_current->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_current->verticalScrollBar()->setStyleSheet(qvThinScrollBarStyle(Qt::Vertical, 6));
-    m_current->setPlainText(current);
     m_current->document()->setDocumentMargin(0);
-    // As high as its wrapped lines, up to a few: the plain-text layout counts its size in lines.
-    QPlainTextEdit* shown = m_current;
-    const auto fit = [shown](const QSizeF& size) {
-      const int lines = std::clamp(int(std::ceil(size.height())), 1, kKeywordNoteCurrentMaxLines);
-      shown->setFixedHeight(lines * shown->fontMetrics().lineSpacing() + 4);
-    };
-    connect(m_current->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_current,
-            fit);
-    fit(m_current->document()->documentLayout()->documentSize());
+    m_current->setPlainText(current);
     texts->addWidget(m_current);
   }
   QLabel* choice = createQvTextLabel(

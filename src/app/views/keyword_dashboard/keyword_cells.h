@@ -185,7 +185,8 @@ class KeywordNoteForm final : public QWidget {
                   std::function<void()> onCancel, std::function<void(QString)> onSave, QWidget* parent = nullptr);
 
   QPlainTextEdit* field() const { return m_field; }
-  // The note as it is now, when a change is shown and the note is not empty.
+  // The note as it is now, when a change is shown and the note is not empty: as high as its
+  // lines wrapped at the box's width, up to five, scrolling beyond.
   QPlainTextEdit* currentNote() const { return m_current; }
   QLabel* counter() const { return m_counter; }
   QvButton* cancelButton() const { return m_cancel; }
