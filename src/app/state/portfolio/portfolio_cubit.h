@@ -1,6 +1,9 @@
 // The state holder of the portfolio: loads the overview (cached copy first, then the backend),
 // keeps it fresh with retries and connectivity probes, chooses and remembers the selected entry,
-// and runs the portfolio's edits and its add-app search. One per mode workspace, closed with it.
+// and runs the portfolio's edits and its add-app search. An edit stays on screen over a refresh
+// that may have read the server before its write, and the overview is read once more wherever
+// that order is not known (RefreshPatch), so the screen ends on the server's portfolio. One per
+// mode workspace, closed with it.
 #pragma once
 
 #include "core/cubit.h"
