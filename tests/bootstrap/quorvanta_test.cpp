@@ -858,8 +858,8 @@ TEST_F(QuorvantaTest, theToolkitsOwnTextsAreSpanishWhateverTheSystemLanguage) {
 }
 
 // The MCP holder is made with the workspace, starts the server when the owner asked for it, wraps
-// the home page so that each write refreshes the portfolio, and goes (its server stopped) with
-// its mode; the demo one never starts.
+// the home page so that each write refreshes the portfolio (after a refresh already running, too),
+// and goes (its server stopped) with its mode; the demo one never starts.
 TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRefreshesThePortfolio) {
   auto portfolio = std::make_shared<test::ScriptedPortfolioService>();
   locator.registerSingleton<PortfolioService>(portfolio);
@@ -895,6 +895,18 @@ TEST_F(QuorvantaTest, theNormalModeStartsTheOwnersMcpServerAtOnceAndEachWriteRef
   mcp->emit(written);
   ASSERT_TRUE(test::pumpUntil([&] { return !portfolio->calls.isEmpty(); }));
   EXPECT_EQ(portfolio->calls, QStringList{QStringLiteral("refresh ana@example.com")});
+  // A write announced while a refresh runs: that refresh may have read the portfolio before the
+  // write, so one more read follows it.
+  test::pumpUntil([&] { return !holder->state().refreshing; });
+  portfolio->calls.clear();
+  portfolio->refreshGate.hold(true);
+  auto running = holder->refresh();
+  written.mutationSequence += 1;
+  mcp->emit(written);
+  test::settleEvents(3);
+  portfolio->refreshGate.hold(false);
+  test::await(std::move(running));
+  EXPECT_EQ(portfolio->calls, QStringList(2, QStringLiteral("refresh ana@example.com")));
 
   QSignalSpy closed(mcp.data(), &CubitBase::closed);
   test::await(lookup<ExperienceCubit>(normal)->requestMode(ExperienceMode::demo));

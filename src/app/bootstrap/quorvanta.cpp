@@ -470,7 +470,8 @@ QWidget* Quorvanta::modeWorkspace(ExperienceMode mode, QWidget* parent) {
            .mutationSequence = [source]() -> std::int64_t { return source ? source->state().mutationSequence : 0; },
            .live = std::move(live)},
           {[](QWidget* at) {
-             if (auto* cubit = lookup<PortfolioCubit>(at)) detach(cubit->refresh());
+             // A refresh already running may have read the portfolio before this write.
+             if (auto* cubit = lookup<PortfolioCubit>(at)) detach(cubit->reload());
            },
            [](QWidget* at) {
              if (auto* cubit = lookup<KeywordsCubit>(at)) detach(cubit->refresh());

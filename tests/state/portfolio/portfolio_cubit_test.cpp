@@ -684,7 +684,16 @@ TEST(PortfolioNoticeTest, everyNoticeCodeHasItsToastTextAndOtherCodesNone) {
       {kFolderRenamed, "La carpeta se ha renombrado."},
       {kFolderDeleted, "La carpeta se ha eliminado; sus apps siguen disponibles."},
       {kAppDeleted, "La app se ha quitado de tu portfolio."}};
-  for (const auto& [code, text] : texts) EXPECT_EQ(toastText(QString(code)), QString::fromUtf8(text)) << code.data();
+  for (const auto& [code, text] : texts) {
+    EXPECT_EQ(toastText(QString(code)), QString::fromUtf8(text)) << code.data();
+    EXPECT_FALSE(isUnconfirmed(QString(code))) << code.data();
+  }
+  EXPECT_TRUE(toastText(QString(kFolderExists)));
+  // A create whose outcome is not known warns instead.
+  for (const QLatin1StringView code : {kFolderUnconfirmed, kAppUnconfirmed, kTemporaryAppUnconfirmed}) {
+    EXPECT_TRUE(toastText(QString(code))) << code.data();
+    EXPECT_TRUE(isUnconfirmed(QString(code))) << code.data();
+  }
   EXPECT_FALSE(toastText(QStringLiteral("switched_to_normal")));
 }
 

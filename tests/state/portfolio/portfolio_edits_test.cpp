@@ -460,12 +460,15 @@ TEST_F(PortfolioCubitTest, aRefreshArrivingWhileTheSelectedEntryIsDeletedDoesNot
   auto deleting = cubit->deleteItem("a");
   ASSERT_FALSE(now().selectedItemUuid);
 
-  service->refreshAnswer = Success{overviewOf({"a"})};  // read before the deletion
+  service->refreshQueue.push_back(Success{overviewOf({"a"})});  // read before the deletion
+  service->refreshAnswer = Success{overviewOf({})};
   await(cubit->refresh());
   EXPECT_TRUE(now().overview.items.isEmpty());
   EXPECT_FALSE(now().selectedItemUuid);
   service->writeGate.hold(false);
   await(std::move(deleting));
+  // The refresh's order to the deletion is not known: one more read follows it.
+  ASSERT_TRUE(pumpUntil([&] { return service->count(QStringLiteral("refresh ")) == 3 && !now().refreshing; }));
   EXPECT_TRUE(now().overview.items.isEmpty());
   EXPECT_FALSE(now().selectedItemUuid);
 }

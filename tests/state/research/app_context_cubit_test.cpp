@@ -377,6 +377,41 @@ TEST_F(AppContextCubitTest, retryRunsAgainWhatFailedTheLoadOrTheActivationOfTheC
   EXPECT_EQ(state().active->uuid, "ctx-c");
 }
 
+// Only a "not found" for the item's own contexts says the item has gone from the backend; a
+// "not found" of a market it listed says that market went, so the retry lists the markets again.
+TEST_F(AppContextCubitTest, aNotFoundForTheItemsContextsMarksItGoneAndAMarketNotFoundIsListedAgain) {
+  struct Case {
+    AppErrorCode code;
+    bool gone;
+  };
+  for (const Case c : {Case{AppErrorCode::notFound, true}, Case{AppErrorCode::offline, false},
+                       Case{AppErrorCode::serviceUnavailable, false}, Case{AppErrorCode::permission, false}}) {
+    SCOPED_TRACE(int(c.code));
+    research->contextsAnswers.insert("app-1", Failure{AppError(c.code, QStringLiteral("x"))});
+    test::await(cubit->loadFor(trackedItem("app-1")));
+    EXPECT_EQ(state().status, AppContextStatus::error);
+    EXPECT_EQ(state().itemGone, c.gone);
+    answerContexts("app-1", {contextBo("ctx-a")});
+    test::await(cubit->retry());
+    EXPECT_EQ(state().status, AppContextStatus::loaded);
+    EXPECT_FALSE(state().itemGone);
+  }
+
+  answerContexts("app-2", {contextBo("ctx-x"), contextBo("ctx-y", true, 1)});
+  research->selectAnswer = [](const QString&) -> Result<MarketContextBo> {
+    return Failure{AppError(AppErrorCode::notFound, QStringLiteral("No existe ese mercado."))};
+  };
+  test::await(cubit->loadFor(trackedItem("app-2")));
+  ASSERT_EQ(state().status, AppContextStatus::error);
+  EXPECT_FALSE(state().itemGone);
+  answerContexts("app-2", {contextBo("ctx-y", true, 1)});
+  research->selectAnswer = nullptr;
+  research->calls.clear();
+  test::await(cubit->retry());
+  EXPECT_EQ(research->calls, (QStringList{"contexts tracked app-2", "select ctx-y"}));
+  EXPECT_EQ(state().active->uuid, "ctx-y");
+}
+
 TEST_F(AppContextCubitTest, aPreferenceThatCannotBeSavedChangesNothingShown) {
   answerContexts("app-1", {contextBo("ctx-a")});
   store->failWrites(test::FakePreferenceStore::WriteFailure::thrown);

@@ -319,11 +319,11 @@ TEST_F(HomePageTest, revokingTheTrustedDeviceShowsItsProgressThenItsOutcomeUnder
 TEST_F(HomePageTest, aMarketContextFailureBecomesAnErrorToastOfItsSource) {
   normal().portfolio->refreshAnswer = Success{test::overviewOf({"a"})};
   normal().research->contextsAnswers.insert(QStringLiteral("a"),
-                                            Failure{AppError(AppErrorCode::notFound, QStringLiteral("no está"))});
+                                            Failure{AppError(AppErrorCode::permission, QStringLiteral("no"))});
   open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
   const QStringList ids = host().toastIds();
   ASSERT_EQ(ids.size(), 1);
-  EXPECT_TRUE(ids.first().startsWith(QStringLiteral("error-app-context-QV-FL-CTX-07-"))) << ids.first().toStdString();
+  EXPECT_TRUE(ids.first().startsWith(QStringLiteral("error-app-context-QV-FL-CTX-05-"))) << ids.first().toStdString();
 }
 
 struct KeyCase {

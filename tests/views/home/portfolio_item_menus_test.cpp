@@ -16,6 +16,7 @@
 #include "views/home/portfolio_item_dialogs.h"
 
 #include "support/memory_local_cache_service.h"
+#include "support/screen_shots.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +353,63 @@ TEST_F(PortfolioMenusTest, aNewFolderHeldBackInDemoModeOpensInTheNormalWorkspace
   EXPECT_FALSE(modalId());
   EXPECT_EQ(writes(), QStringList{QStringLiteral("createFolder Juegos")});
   EXPECT_TRUE(toast(QStringLiteral("folder_created")));
+}
+
+// A folder the backend may hold though no answer said so: the portfolio is read again; a folder
+// it shows closes the dialog with what happened, one it does not keeps the typed name for a retry
+// and warns, and neither shows an error or files a report.
+TEST_F(PortfolioMenusTest, aFolderCreateWithoutAnAnswerReadsThePortfolioAndSaysWhatIsKnown) {
+  AppError timedOut(AppErrorCode::serviceUnavailable, QStringLiteral("El servicio está tardando en responder."), true);
+  timedOut = timedOut.withDiagnostics({.exceptionType = QStringLiteral("HttpFailure"),
+                                       .transportType = QStringLiteral("receiveTimeout")});
+  struct Case {
+    const char* name;
+    AppError failure;
+    bool listed;  // the folder the portfolio read afterwards shows
+    const char* toast;
+    QvToastTone tone;
+  };
+  const Case cases[] = {
+      {"timedOutNotListed", timedOut, false, "folder_unconfirmed", QvToastTone::warning},
+      {"timedOutListed", timedOut, true, "folder_created", QvToastTone::success},
+      {"alreadyExists", AppError(AppErrorCode::duplicate, QStringLiteral("Ya existe.")), true, "folder_exists",
+       QvToastTone::success},
+  };
+  openPortfolio();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortfolioOverviewBo after = test::overviewOf({"a", "b"}, {"f-1", "f-2"});
+    if (c.listed) after.folders << test::portfolioFolder(QStringLiteral("f-9")).copyWith({.name = QStringLiteral("Juegos")});
+    normal().portfolio->refreshAnswer = Success{after};
+    normal().portfolio->folderAnswer = Failure{c.failure};
+    const int reads = normal().portfolio->count(QStringLiteral("refresh "));
+    const auto onNewFolder = page()->sidebarView()->params().onNewFolder;
+    onNewFolder();
+    settle();
+    auto* form = modalView<NameForm>();
+    ASSERT_TRUE(form);
+    form->field()->setText(QStringLiteral("Juegos"));
+    pressAndSettle(form->submitButton());
+
+    EXPECT_EQ(normal().portfolio->count(QStringLiteral("refresh ")), reads + 1);
+    QvToast* shown = toast(QString::fromLatin1(c.toast));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->params().tone, c.tone);
+    for (const QString& id : host().toastIds()) EXPECT_FALSE(id.startsWith(QStringLiteral("error-"))) << id.toStdString();
+    EXPECT_TRUE(reportingService->reported.isEmpty());
+    EXPECT_EQ(portfolio().state().overview.folders.size(), c.listed ? 3 : 2);
+    if (c.listed) {
+      EXPECT_FALSE(modalId());
+    } else {
+      EXPECT_EQ(modalId(), QStringLiteral("create-folder"));
+      EXPECT_EQ(form->field()->text(), QStringLiteral("Juegos"));
+      EXPECT_TRUE(form->field()->isEnabled());
+      if (c.tone == QvToastTone::warning) window.grab().save(test::shotPath(QStringLiteral("hCreate"), QStringLiteral("unconfirmed.png")));
+      pressAndSettle(form->cancelButton());
+      ASSERT_FALSE(modalId());
+    }
+    host().dismissToast(QString::fromLatin1(c.toast));
+  }
 }
 
 // ---- the alias editor and the move dialog

@@ -136,7 +136,10 @@ TEST_P(WorkspaceMarketFailurePane, showsTheFailureWithItsRetryNeverThePreviousMa
   AsyncStatePanel* panel = marketPanel();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->params().state, QvAsyncState::error);
-  EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("No se pudo cargar el mercado"));
+  // An app the backend no longer has is read again in the portfolio (which lists it here still).
+  EXPECT_EQ(panel->titleLabel()->text(), c.failure == LoadFailure::appDeleted404
+                                             ? QStringLiteral("Esta app ya no está en tu portfolio")
+                                             : QStringLiteral("No se pudo cargar el mercado"));
   ASSERT_TRUE(panel->params().action);
   EXPECT_EQ(panel->params().action->label, QStringLiteral("Reintentar"));
   // Nothing of the market shown before, on screen or in the holders the panes and dialogs read.
@@ -211,6 +214,52 @@ TEST_F(WorkspaceMarketFailureTest, choosingTheSameAppAgainAfterAFailureRetriesIt
   page()->selectPortfolioItem(QStringLiteral("b"));
   settleAll();
   EXPECT_EQ(loadsOfB(), 3);
+}
+
+// An app removed on another device, still in the sidebar: its markets answer "not found". The
+// portfolio is read again instead of the failure being shown: the app leaves the sidebar, the
+// selection moves as for any app gone, and nothing is reported, then or at any retry.
+TEST_F(WorkspaceMarketFailureTest, anAppRemovedElsewhereLeavesTheSidebarWithoutAReport) {
+  open(ExperienceMode::normal, QStringLiteral("/workspace/apps/a/keywords"));
+  settleAll();
+  const int reads = normal().portfolio->count(QStringLiteral("refresh "));
+  normal().research->contextsAnswers.insert(QStringLiteral("b"),
+                                            Failure{failureOf(AppErrorCode::notFound, "No existe esa app.")});
+  PortfolioOverviewBo remaining = portfolio().state().overview;
+  remaining.items.removeIf([](const PortfolioItemBo& item) { return item.uuid == QStringLiteral("b"); });
+  normal().portfolio->refreshAnswer = Success{remaining};
+
+  page()->selectPortfolioItem(QStringLiteral("b"));
+  settleAll();
+
+  EXPECT_EQ(normal().portfolio->count(QStringLiteral("refresh ")), reads + 1);
+  EXPECT_EQ(test::itemUuids(portfolio().state().overview), QStringList{QStringLiteral("a")});
+  EXPECT_EQ(portfolio().state().selectedItemUuid, QStringLiteral("a"));
+  EXPECT_EQ(content().header()->params().app.uuid, QStringLiteral("a"));
+  ASSERT_EQ(holder<AppContextCubit>().state().status, AppContextStatus::loaded);
+  EXPECT_EQ(holder<AppContextCubit>().state().active->uuid, QStringLiteral("ctx-a-us"));
+  EXPECT_EQ(content().pane(), WorkspacePaneKind::keywordDashboard);
+  EXPECT_EQ(rowsOnScreen(), QStringList{QStringLiteral("row-ctx-a-us")});
+  for (const QString& id : host().toastIds()) EXPECT_FALSE(id.startsWith(QStringLiteral("error-"))) << id.toStdString();
+  EXPECT_TRUE(reportingService->reported.isEmpty());
+
+  // Where the portfolio still lists it (read before the removal reached it), the card says so and
+  // each retry reads the portfolio again, never filing a report.
+  normal().portfolio->refreshAnswer = Success{PortfolioOverviewBo{.items = {portfolio().state().overview.items[0],
+                                                                            test::portfolioItem(QStringLiteral("b"))}}};
+  test::await(portfolio().refresh());
+  page()->selectPortfolioItem(QStringLiteral("b"));
+  settleAll();
+  for (int retry = 0; retry < 2; ++retry) {
+    AsyncStatePanel* panel = marketPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->titleLabel()->text(), QStringLiteral("Esta app ya no está en tu portfolio"));
+    const int before = normal().portfolio->count(QStringLiteral("refresh "));
+    panel->params().onAction();
+    settleAll();
+    EXPECT_EQ(normal().portfolio->count(QStringLiteral("refresh ")), before + 1);
+  }
+  EXPECT_TRUE(reportingService->reported.isEmpty());
 }
 
 // --- writes × stale selection ---

@@ -63,6 +63,7 @@ PortfolioCubit::PortfolioCubit(std::shared_ptr<PortfolioService> service,
 void PortfolioCubit::close() {
   if (isClosed()) return;
   m_retryTimer.cancel();
+  stopLandingWatch();
   stopRunningSearch();
   m_probeTimer.cancel();
   disconnect(m_connectivitySubscription);
@@ -112,7 +113,26 @@ Task<void> PortfolioCubit::refresh() {
   co_await std::move(flight);
 }
 
+Task<void> PortfolioCubit::reload() {
+  if (!isActive()) co_return;
+  if (m_refreshFlight.isRunning()) m_reloadAsked = true;
+  auto running = refresh();
+  co_await std::move(running);
+}
+
 Task<void> PortfolioCubit::runRefresh() {
+  QPointer<PortfolioCubit> self(this);
+  do {
+    m_reloadAsked = false;
+    // Sent while no write runs, this request reads every write answered so far.
+    if (!editRunning()) m_readAgain = false;
+    auto once = refreshOnce();
+    const bool shown = co_await std::move(once);
+    if (!self || !isActive() || !shown) co_return;
+  } while (m_reloadAsked || (m_readAgain && !editRunning()));
+}
+
+Task<bool> PortfolioCubit::refreshOnce() {
   QPointer<PortfolioCubit> self(this);
   m_loadGeneration.next();
   m_retryTimer.cancel();
@@ -123,7 +143,7 @@ Task<void> PortfolioCubit::runRefresh() {
 
   const auto service = m_service;
   const Result<PortfolioOverviewBo> result = co_await service->refresh(m_owner);
-  if (!self || !isActive()) co_return;
+  if (!self || !isActive()) co_return false;
 
   if (result.isFailure()) {
     // Writes answered meanwhile are on screen, and the next refresh reads them.
@@ -133,7 +153,7 @@ Task<void> PortfolioCubit::runRefresh() {
                  .stale = wasLoaded,
                  .error = result.error()});
     scheduleRetry(result.error());
-    co_return;
+    co_return false;
   }
 
   m_retryAttempts = 0;
@@ -144,28 +164,42 @@ Task<void> PortfolioCubit::runRefresh() {
   // Every refresh opens every folder, also those the user collapsed.
   QSet<QString> expanded = state().expandedFolderUuids;
   for (const auto& folder : overview.folders) expanded.insert(folder.uuid);
-  emitChanges({.loadStatus = PortfolioLoadStatus::loaded,
-               .overview = overview,
-               .refreshing = false,
-               .stale = false,
-               .expandedFolderUuids = expanded,
-               .selectedItemUuid = selection,
-               .clearError = true});
+  PortfolioState::Changes shown{.loadStatus = PortfolioLoadStatus::loaded,
+                                .overview = overview,
+                                .refreshing = false,
+                                .stale = false,
+                                .expandedFolderUuids = expanded,
+                                .selectedItemUuid = selection,
+                                .clearError = true};
+  if (m_landing && m_landing->shows(overview)) {
+    const LandingWatch landed = *std::exchange(m_landing, std::nullopt);
+    m_landingTimer.cancel();
+    shown.notice = landed.notice;
+    if (landed.landed) landed.landed();
+  }
+  emitChanges(shown);
+  co_return true;
 }
 
 PortfolioOverviewBo PortfolioCubit::patchedRefresh(PortfolioOverviewBo refreshed) {
   for (PendingPatch& kept : m_patches) {
-    if (!kept.answered) kept.rollback = refreshed;
-    if (kept.patch) refreshed = kept.patch(refreshed);
+    if (!kept.answered) {
+      kept.rollback = refreshed;
+      kept.refreshedMeanwhile = true;
+    }
+    if (!kept.patch) continue;
+    PortfolioOverviewBo patched = kept.patch(refreshed);
+    if (patched != refreshed) m_readAgain = true;
+    refreshed = std::move(patched);
   }
   std::erase_if(m_patches, [](const PendingPatch& kept) { return kept.answered; });
   return refreshed;
 }
 
-PortfolioOverviewBo PortfolioCubit::settlePatch(std::uint64_t edit, OverviewPatch answered) {
+PortfolioCubit::SettledPatch PortfolioCubit::settlePatch(std::uint64_t edit, OverviewPatch answered) {
   const auto at = std::find_if(m_patches.begin(), m_patches.end(), [edit](const PendingPatch& kept) { return kept.edit == edit; });
-  if (at == m_patches.end()) return state().overview;
-  PortfolioOverviewBo rollback = std::move(at->rollback);
+  if (at == m_patches.end()) return {.rollback = state().overview};
+  SettledPatch settled{.rollback = std::move(at->rollback), .refreshedMeanwhile = at->refreshedMeanwhile};
   // A refresh asked for from now on reads the write; the one in flight may not have.
   if (answered && m_refreshFlight.isRunning()) {
     at->patch = std::move(answered);
@@ -174,13 +208,73 @@ PortfolioOverviewBo PortfolioCubit::settlePatch(std::uint64_t edit, OverviewPatc
   } else {
     m_patches.erase(at);
   }
-  return rollback;
+  return settled;
+}
+
+bool PortfolioCubit::editRunning() const {
+  return std::any_of(m_patches.cbegin(), m_patches.cend(), [](const PendingPatch& kept) { return !kept.answered; });
+}
+
+void PortfolioCubit::readAgainIfAsked() {
+  if (!isActive() || !m_readAgain || editRunning() || m_refreshFlight.isRunning()) return;
+  detach(refresh());
+}
+
+void PortfolioCubit::watchForLanding(std::function<bool(const PortfolioOverviewBo&)> shows, QString notice,
+                                     std::function<void()> landed) {
+  if (!isActive()) return;
+  m_landing = LandingWatch{.shows = std::move(shows), .notice = std::move(notice), .landed = std::move(landed)};
+  scheduleLandingCheck(m_landingGeneration.next(), 0);
+}
+
+void PortfolioCubit::stopLandingWatch() {
+  m_landingGeneration.next();
+  m_landing.reset();
+  m_landingTimer.cancel();
+}
+
+void PortfolioCubit::scheduleLandingCheck(Generation::Ticket watch, std::size_t check) {
+  if (check >= std::size(kLandingChecks)) {
+    // Not shown within the checks: the next refresh of any kind still finds nothing to announce.
+    m_landing.reset();
+    return;
+  }
+  m_landingTimer = m_scheduler.singleShot(kLandingChecks[check], [self = QPointer<PortfolioCubit>(this), watch, check] {
+    if (self && self->isActive()) detach(self->checkLanding(watch, check));
+  });
+}
+
+Task<void> PortfolioCubit::checkLanding(Generation::Ticket watch, std::size_t check) {
+  if (!m_landing || !m_landingGeneration.isCurrent(watch)) co_return;
+  QPointer<PortfolioCubit> self(this);
+  auto reading = reload();
+  co_await std::move(reading);
+  // Shown (the watch ended), replaced by a newer create's, or gone with the holder.
+  if (!self || !isActive() || !m_landing || !m_landingGeneration.isCurrent(watch)) co_return;
+  scheduleLandingCheck(watch, check + 1);
 }
 
 PortfolioCubit::OverviewPatch PortfolioCubit::appendingItem(PortfolioItemBo item) {
   return [item = std::move(item)](const PortfolioOverviewBo& overview) {
     if (holdsItem(overview, item.uuid)) return overview;
     return overview.copyWith({.items = overview.items + QList{item}});
+  };
+}
+
+PortfolioCubit::OverviewPatch PortfolioCubit::puttingItem(PortfolioItemBo item) {
+  return [item = std::move(item)](const PortfolioOverviewBo& overview) {
+    QList<PortfolioItemBo> items = overview.items;
+    const auto at = std::find_if(items.begin(), items.end(), [&](const PortfolioItemBo& kept) { return kept.uuid == item.uuid; });
+    if (at != items.end()) *at = item;
+    else items.append(item);
+    return overview.copyWith({.items = items});
+  };
+}
+
+PortfolioCubit::EditFailure PortfolioCubit::unconfirmedCreate(QLatin1StringView notice) {
+  return [notice = QString(notice)](const AppError& error) {
+    if (error.outcomeUnknown()) return PortfolioState::Changes{.notice = notice};
+    return PortfolioState::Changes{.error = error};
   };
 }
 

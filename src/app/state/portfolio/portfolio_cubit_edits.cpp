@@ -91,9 +91,43 @@ OverviewPatch removingItem(QString uuid) {
   };
 }
 
-// A layout save puts the whole arrangement: the one sent while it runs, then the one answered.
-OverviewPatch replacingOverview(PortfolioOverviewBo replacement) {
-  return [replacement = std::move(replacement)](const PortfolioOverviewBo&) { return replacement; };
+// The places of `ordered` (entries or folders) inside `list` follow `ordered`'s order; those
+// `ordered` does not name stay where they are. `place` gives a named one its arranged fields.
+template <typename Element, typename Place>
+QList<Element> arrangedLike(const QList<Element>& list, const QList<Element>& ordered, Place place) {
+  QList<qsizetype> slots;
+  QList<Element> named;
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (positionOf(ordered, list[i].uuid) >= 0) {
+      slots << i;
+      named << list[i];
+    }
+  std::stable_sort(named.begin(), named.end(), [&ordered](const Element& a, const Element& b) {
+    return positionOf(ordered, a.uuid) < positionOf(ordered, b.uuid);
+  });
+  QList<Element> arranged = list;
+  for (qsizetype i = 0; i < slots.size(); ++i) arranged[slots[i]] = place(named[i], ordered[positionOf(ordered, named[i].uuid)]);
+  return arranged;
+}
+
+// A layout save's arrangement (the folders' order, each entry's folder and order) over any
+// overview: what it does not name (an app added elsewhere) keeps its place, names and flags come
+// from the overview, and an entry whose folder has gone meanwhile stays where the overview has it.
+OverviewPatch arrangingAs(PortfolioOverviewBo layout) {
+  return [layout = std::move(layout)](const PortfolioOverviewBo& overview) {
+    const QList<PortfolioFolderBo> folders = arrangedLike(
+        overview.folders, layout.folders, [](const PortfolioFolderBo& folder, const PortfolioFolderBo& arranged) {
+          return folder.copyWith({.sortOrder = arranged.sortOrder});
+        });
+    const QList<PortfolioItemBo> items =
+        arrangedLike(overview.items, layout.items, [&folders](const PortfolioItemBo& item, const PortfolioItemBo& arranged) {
+          PortfolioItemBo::Changes changes{.sortOrder = arranged.sortOrder};
+          if (!arranged.folderUuid) changes.clearFolder = true;
+          else if (positionOf(folders, *arranged.folderUuid) >= 0) changes.folderUuid = arranged.folderUuid;
+          return item.copyWith(changes);
+        });
+    return overview.copyWith({.folders = folders, .items = items});
+  };
 }
 
 }  // namespace
@@ -116,11 +150,10 @@ Task<void> PortfolioCubit::saveLayout(PortfolioOverviewBo next) {
       [service = m_service, folders = next.folders, items = next.items] {
         return service->saveLayout(folders, items);
       },
-      [](const PortfolioState&, const Result<PortfolioOverviewBo>& answer) {
-        return PortfolioState::Changes{.overview = answer.value()};
-      },
-      {.running = replacingOverview(next),
-       .answered = [](const Result<PortfolioOverviewBo>& answer) { return replacingOverview(answer.value()); }});
+      {},
+      {.running = arrangingAs(next),
+       .answered = [](const Result<PortfolioOverviewBo>& answer) { return arrangingAs(answer.value()); },
+       .overview = [](const Result<PortfolioOverviewBo>& answer) { return answer.value(); }});
   co_await std::move(saving);
 }
 
@@ -173,23 +206,34 @@ Task<void> PortfolioCubit::createFolder(QString name) {
   if (name.isEmpty()) co_return;
   const QString key = folderNameDraftKey(std::nullopt);
   m_texts->asked(key, typed);
-  auto creating = waitingEdit<PortfolioFolderBo>(
+  if (canStartEdit()) stopLandingWatch();
+  // The backend keeps folder names unique whatever their letter case.
+  const LandedFinder<PortfolioFolderBo> find = [name](const PortfolioOverviewBo& overview) -> std::optional<PortfolioFolderBo> {
+    for (const auto& folder : overview.folders)
+      if (folder.name.trimmed().compare(name, Qt::CaseInsensitive) == 0) return folder;
+    return std::nullopt;
+  };
+  QPointer<PortfolioCubit> self(this);
+  auto creating = waitingEdit<Landed<PortfolioFolderBo>>(
       {},
-      [service = m_service, name, texts = m_texts, key, typed] {
-        return DraftKeeper::confirming<PortfolioFolderBo>(texts, key, typed, service->createFolder(name));
+      [self, service = m_service, name, texts = m_texts, key, typed, find] {
+        return DraftKeeper::confirming<Landed<PortfolioFolderBo>>(
+            texts, key, typed, createdOrFound<PortfolioFolderBo>(self, service->createFolder(name), find));
       },
-      [](const PortfolioState& current, const Result<PortfolioFolderBo>& answer) {
-        const PortfolioFolderBo& created = answer.value();
+      [](const PortfolioState& current, const Result<Landed<PortfolioFolderBo>>& answer) {
         QSet<QString> expanded = current.expandedFolderUuids;
-        expanded.insert(created.uuid);
-        // A refresh read while the write ran may hold the folder already.
+        expanded.insert(answer.value().value.uuid);
         return PortfolioState::Changes{
-            .overview = appendingFolder(created)(current.overview),
             .expandedFolderUuids = expanded,
-            .notice = QString(portfolio_notice::kFolderCreated)};
+            .notice = QString(answer.value().existed ? portfolio_notice::kFolderExists : portfolio_notice::kFolderCreated)};
       },
-      {.answered = [](const Result<PortfolioFolderBo>& answer) { return appendingFolder(answer.value()); }});
-  co_await std::move(creating);
+      {.answered = [](const Result<Landed<PortfolioFolderBo>>& answer) { return appendingFolder(answer.value().value); }},
+      unconfirmedCreate(portfolio_notice::kFolderUnconfirmed));
+  const auto answer = co_await std::move(creating);
+  if (!self || !answer || answer->isSuccess() || !answer->error().outcomeUnknown()) co_return;
+  watchForLanding([find](const PortfolioOverviewBo& overview) { return find(overview).has_value(); },
+                  QString(portfolio_notice::kFolderCreated),
+                  [texts = m_texts, key, typed] { texts->confirmed(key, typed); });
 }
 
 Task<void> PortfolioCubit::renameFolder(QString uuid, QString name) {
@@ -332,23 +376,41 @@ Task<void> PortfolioCubit::createTemporaryApp(std::optional<QString> folderUuid,
   m_texts->asked(key, typed);
   if (name) name = name->trimmed();
   if (name && name->isEmpty()) name.reset();
+  if (canStartEdit()) stopLandingWatch();
+  // Nothing but the name tells the entry apart, and the backend names an unnamed one: any
+  // temporary entry the overview did not list when the user created it, with that name if given.
+  QSet<QString> listed;
+  for (const auto& item : state().overview.items)
+    if (item.type == PortfolioItemType::temporary) listed.insert(item.uuid);
+  const LandedFinder<PortfolioItemBo> find = [listed, name](const PortfolioOverviewBo& overview) -> std::optional<PortfolioItemBo> {
+    for (const auto& item : overview.items)
+      if (item.type == PortfolioItemType::temporary && !listed.contains(item.uuid) && (!name || item.name.trimmed() == *name))
+        return item;
+    return std::nullopt;
+  };
   QPointer<PortfolioCubit> self(this);
-  auto creating = waitingEdit<PortfolioItemBo>(
+  auto creating = waitingEdit<Landed<PortfolioItemBo>>(
       {.clearNotice = true},
-      [service = m_service, folderUuid, name, storefront, texts = m_texts, key, typed] {
-        return DraftKeeper::confirming<PortfolioItemBo>(texts, key, typed,
-                                                        service->createTemporaryApp(folderUuid, name, storefront));
+      [self, service = m_service, folderUuid, name, storefront, texts = m_texts, key, typed, find] {
+        return DraftKeeper::confirming<Landed<PortfolioItemBo>>(
+            texts, key, typed,
+            createdOrFound<PortfolioItemBo>(self, service->createTemporaryApp(folderUuid, name, storefront), find));
       },
-      [](const PortfolioState& current, const Result<PortfolioItemBo>& answer) {
-        const PortfolioItemBo& created = answer.value();
-        return PortfolioState::Changes{
-            .overview = appendingItem(created)(current.overview),
-            .selectedItemUuid = created.uuid,
-            .notice = QString(portfolio_notice::kTemporaryAppCreated)};
+      [](const PortfolioState&, const Result<Landed<PortfolioItemBo>>& answer) {
+        return PortfolioState::Changes{.selectedItemUuid = answer.value().value.uuid,
+                                       .notice = QString(portfolio_notice::kTemporaryAppCreated)};
       },
-      {.answered = [](const Result<PortfolioItemBo>& answer) { return appendingItem(answer.value()); }});
+      {.answered = [](const Result<Landed<PortfolioItemBo>>& answer) { return appendingItem(answer.value().value); }},
+      unconfirmedCreate(portfolio_notice::kTemporaryAppUnconfirmed));
   const auto answer = co_await std::move(creating);
-  if (!self || !answer || answer->isFailure()) co_return;
+  if (!self || !answer) co_return;
+  if (answer->isFailure()) {
+    if (answer->error().outcomeUnknown())
+      watchForLanding([find](const PortfolioOverviewBo& overview) { return find(overview).has_value(); },
+                      QString(portfolio_notice::kTemporaryAppCreated),
+                      [texts = m_texts, key, typed] { texts->confirmed(key, typed); });
+    co_return;
+  }
   auto marking = markOnboardingSeen();
   co_await std::move(marking);
   if (!self || !isActive()) co_return;

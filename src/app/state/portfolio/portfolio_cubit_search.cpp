@@ -345,26 +345,38 @@ Task<std::optional<PortfolioItemBo>> PortfolioCubit::addTrackedApp(AppSearchResu
     }
   }
 
+  stopLandingWatch();
   QPointer<PortfolioCubit> self(this);
   const bool keepOpen = options.keepSearchOpen;
-  auto adding = waitingEdit<PortfolioItemBo>(
+  const LandedFinder<PortfolioItemBo> find = [storeAppId = result.storeAppId](const PortfolioOverviewBo& overview)
+      -> std::optional<PortfolioItemBo> {
+    for (const auto& item : overview.items)
+      if (item.type == PortfolioItemType::tracked && item.storeAppId == storeAppId) return item;
+    return std::nullopt;
+  };
+  auto adding = waitingEdit<Landed<PortfolioItemBo>>(
       {.clearNotice = true},
-      [service = m_service, folder = options.folderUuid, storeAppId = *result.storeAppId,
-       storefront = result.storefront] { return service->trackApp(folder, kSearchPlatform, storeAppId, storefront); },
-      [keepOpen](const PortfolioState& current, const Result<PortfolioItemBo>& answer) {
-        const PortfolioItemBo& added = answer.value();
-        QList<PortfolioItemBo> items = current.overview.items;
-        items.removeIf([&](const PortfolioItemBo& item) { return item.uuid == added.uuid; });
-        items.append(added);
-        PortfolioState::Changes changes{.overview = current.overview.copyWith({.items = items}),
-                                        .notice = QString(portfolio_notice::kAppAdded)};
+      [self, service = m_service, folder = options.folderUuid, storeAppId = *result.storeAppId,
+       storefront = result.storefront, find] {
+        return createdOrFound<PortfolioItemBo>(self, service->trackApp(folder, kSearchPlatform, storeAppId, storefront),
+                                               find);
+      },
+      [keepOpen](const PortfolioState&, const Result<Landed<PortfolioItemBo>>&) {
+        PortfolioState::Changes changes{.notice = QString(portfolio_notice::kAppAdded)};
         if (!keepOpen) changes.searchOpen = false;
         return changes;
       },
-      {.answered = [](const Result<PortfolioItemBo>& answer) { return appendingItem(answer.value()); }});
-  const std::optional<Result<PortfolioItemBo>> answer = co_await std::move(adding);
-  if (!self || !answer || answer->isFailure()) co_return std::nullopt;
-  const PortfolioItemBo added = answer->value();
+      {.answered = [](const Result<Landed<PortfolioItemBo>>& answer) { return puttingItem(answer.value().value); }},
+      unconfirmedCreate(portfolio_notice::kAppUnconfirmed));
+  const std::optional<Result<Landed<PortfolioItemBo>>> answer = co_await std::move(adding);
+  if (!self || !answer) co_return std::nullopt;
+  if (answer->isFailure()) {
+    if (answer->error().outcomeUnknown())
+      watchForLanding([find](const PortfolioOverviewBo& overview) { return find(overview).has_value(); },
+                      QString(portfolio_notice::kAppAdded));
+    co_return std::nullopt;
+  }
+  const PortfolioItemBo added = answer->value().value;
   auto refreshing = refresh();
   co_await std::move(refreshing);
   co_return added;

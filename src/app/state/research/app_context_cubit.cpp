@@ -55,6 +55,7 @@ Task<void> AppContextCubit::loadFor(PortfolioItemBo item) {
   emit(state().copyWith({.status = AppContextStatus::loading,
                          .ownerItemUuid = item.uuid,
                          .range = range,
+                         .itemGone = false,
                          .contextPickerOpen = false,
                          .contextOperationStatus = AppContextOperationStatus::idle,
                          .clearActive = true,
@@ -76,7 +77,10 @@ Task<void> AppContextCubit::loadFor(PortfolioItemBo item) {
   const QList<CatalogStorefrontBo> offered =
       storefronts && storefronts->isSuccess() ? storefronts->value().items : state().storefronts;
   if (contexts.isFailure()) {
-    emit(state().copyWith({.status = AppContextStatus::error, .error = contexts.error(), .clearActive = true}));
+    emit(state().copyWith({.status = AppContextStatus::error,
+                           .error = contexts.error(),
+                           .itemGone = contexts.error().code() == AppErrorCode::notFound,
+                           .clearActive = true}));
     co_return;
   }
   const QList<MarketContextBo> enabled = enabledInDisplayOrder(contexts.value());
@@ -159,7 +163,9 @@ Task<void> AppContextCubit::select(PortfolioItemBo item) {
 
 Task<void> AppContextCubit::retry() {
   if (isClosed() || state().status != AppContextStatus::error || !m_item) co_return;
-  if (m_failedActivation) {
+  // A market that has gone is not asked for again: the item's markets are read afresh.
+  const bool marketGone = state().error && state().error->code() == AppErrorCode::notFound;
+  if (m_failedActivation && !marketGone) {
     const MarketContextBo chosen = *std::exchange(m_failedActivation, std::nullopt);
     const QList<MarketContextBo> listed = state().contexts;
     const Generation::Ticket ticket = m_generation.next();

@@ -33,13 +33,15 @@ class AppContextCubit final : public Cubit<AppContextState> {
 
   // Loads the item's contexts (and, the first time, the storefronts) and activates one: the
   // item's remembered context when it is still enabled, else the enabled one selected most
-  // recently. The period is kept; the first load sets the 30-day period.
+  // recently. The period is kept; the first load sets the 30-day period. A "not found" for the
+  // contexts marks the item gone (itemGone).
   Task<void> loadFor(PortfolioItemBo item);
   // The item the workspace selected: loads its contexts unless they are the ones loaded or
   // loading now. Choosing the item again after its load or activation failed loads it again.
   Task<void> select(PortfolioItemBo item);
   // After a failure, the operation that failed again: the activation of the context the user or
-  // the load chose, or the whole load of the item. Nothing unless the state shows a failure.
+  // the load chose (the whole load when that context was not found), or the whole load of the
+  // item. Nothing unless the state shows a failure.
   Task<void> retry();
   // Activates another loaded, enabled context; nothing for the active, an unknown or a disabled one.
   Task<void> selectContext(QString uuid);

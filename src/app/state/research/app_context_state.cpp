@@ -32,6 +32,7 @@ AppContextState AppContextState::copyWith(const Changes& c) const {
   }
   if (c.error) next.error = c.error;
   if (c.clearError) next.error.reset();
+  if (c.itemGone) next.itemGone = *c.itemGone;
   if (c.storefronts) next.storefronts = *c.storefronts;
   if (c.contextPickerOpen) next.contextPickerOpen = *c.contextPickerOpen;
   if (c.contextOperationStatus) next.contextOperationStatus = *c.contextOperationStatus;

@@ -43,6 +43,9 @@ struct AppContextState {
   std::optional<Instant> fromUtc{};
   std::optional<Instant> toUtc{};
   std::optional<AppError> error{};  // of the last load or activation
+  // The backend has no such item (its contexts' load answered "not found": it was removed
+  // elsewhere); the portfolio is read again instead of the failure being reported.
+  bool itemGone = false;
   QList<CatalogStorefrontBo> storefronts{};  // what the add-market picker offers
   bool contextPickerOpen = false;
   AppContextOperationStatus contextOperationStatus = AppContextOperationStatus::idle;
@@ -57,6 +60,7 @@ struct AppContextState {
     std::optional<AppDatePreset> preset = {};
     std::optional<AppDateRange> range = {};
     std::optional<AppError> error = {};
+    std::optional<bool> itemGone = {};
     std::optional<QList<CatalogStorefrontBo>> storefronts = {};
     std::optional<bool> contextPickerOpen = {};
     std::optional<AppContextOperationStatus> contextOperationStatus = {};

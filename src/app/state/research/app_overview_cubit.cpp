@@ -153,6 +153,8 @@ Task<void> AppOverviewCubit::pauseBeforeReading(Duration pause) {
   m_wake = wake;
   Task<WaitOutcome> waiting = awaitUntil(wake, Deadline::in(m_scheduler, pause));
   co_await std::move(waiting);
+  // A pause that ran out leaves the wait's relay on the event: set, it ends and lets the event go.
+  wake->set();
 }
 
 std::optional<AppVisibilityOverviewBo> AppOverviewCubit::overviewShownFor(const QString& contextUuid) const {

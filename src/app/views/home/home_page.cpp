@@ -293,8 +293,13 @@ void HomePage::listen() {
         return before.error != now.error || before.contextOperationError != now.contextOperationError;
       },
       [this](const AppContextState& state) {
-        if (state.error) detach(presentErrorToast(*state.error, QStringLiteral("app-context")));
-        else if (state.contextOperationError)
+        // An app removed elsewhere: the portfolio read again drops it and moves the selection,
+        // where a report and a retry would only meet the same "not found" again.
+        if (state.itemGone) {
+          if (m_portfolio) detach(m_portfolio->reload());
+        } else if (state.error) {
+          detach(presentErrorToast(*state.error, QStringLiteral("app-context")));
+        } else if (state.contextOperationError)
           detach(presentErrorToast(*state.contextOperationError, QStringLiteral("app-context")));
       });
   // 11. Overview failures.
@@ -362,7 +367,8 @@ void HomePage::onPortfolioState(const PortfolioState& state) {
   if (!state.notice) return;
   const std::optional<QString> text = portfolio_notice::toastText(*state.notice);
   if (!text) return;
-  showToast({.id = *state.notice, .message = *text, .tone = QvToastTone::success, .persistent = false});
+  const QvToastTone tone = portfolio_notice::isUnconfirmed(*state.notice) ? QvToastTone::warning : QvToastTone::success;
+  showToast({.id = *state.notice, .message = *text, .tone = tone, .persistent = false});
   if (m_portfolio) m_portfolio->clearFeedback();
 }
 

@@ -70,6 +70,12 @@ WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextStat
 MarketStatePane marketStatePane(const AppContextState& contexts, const QString& errorMessage) {
   switch (contexts.status) {
     case AppContextStatus::error:
+      // The portfolio is being read again, and will not list it.
+      if (contexts.itemGone) {
+        return {.kind = MarketStatePane::Kind::error,
+                .title = QStringLiteral("Esta app ya no está en tu portfolio"),
+                .message = QStringLiteral("Se ha quitado desde otro dispositivo o sesión. Estamos actualizando tu portfolio.")};
+      }
       return {.kind = MarketStatePane::Kind::error,
               .title = QStringLiteral("No se pudo cargar el mercado"),
               .message = errorMessage.isEmpty() ? QStringLiteral("Inténtalo de nuevo.") : errorMessage};

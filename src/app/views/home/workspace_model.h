@@ -54,8 +54,8 @@ WorkspacePaneKind workspacePaneKind(DesktopTabBo effective, const AppContextStat
 // The active market of the contexts when they are the item's.
 bool hasMarketFor(const AppContextState& contexts, const QString& itemUuid);
 
-// What the market-state pane says for the contexts' status (loading, failed or without a market)
-// with the message of the failure; the retry is the caller's.
+// What the market-state pane says for the contexts' status (loading, failed, the app gone or
+// without a market) with the message of the failure; the retry is the caller's.
 struct MarketStatePane {
   enum class Kind { loading, error, empty } kind = Kind::loading;
   QString title;
