@@ -66,14 +66,6 @@ bool AppError::isUpdateRequired() const {
 
 bool AppError::isPortfolioLimit() const { return code() == AppErrorCode::permission && hasDetail(u"portfolio_limit"); }
 
-bool AppError::outcomeUnknown() const {
-  // A connection that was never made (connectionTimeout) carried nothing to the backend.
-  const auto& evidence = diagnostics();
-  if (!evidence || !evidence->transportType) return false;
-  const QString& transport = *evidence->transportType;
-  return transport == u"receiveTimeout" || transport == u"sendTimeout" || transport == u"connectionError";
-}
-
 bool AppError::isExpectedInterruption() const {
   if (code() == AppErrorCode::authentication) {
     const auto& evidence = diagnostics();

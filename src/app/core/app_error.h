@@ -93,9 +93,6 @@ class AppError : public std::exception {
   bool isUpdateRequired() const;
   // A permission error with a "portfolio_limit" detail.
   bool isPortfolioLimit() const;
-  // A write with this error may have been applied all the same: its answer never came, as it
-  // timed out once the request was under way or its connection was cut.
-  bool outcomeUnknown() const;
   // The ordinary end of a session or the update gate at work: neither shown as an error nor
   // reported. An authentication error counts when it came from a 401 or from a refusal without
   // status, and wraps no other exception.
