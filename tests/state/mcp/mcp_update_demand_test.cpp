@@ -139,8 +139,10 @@ TEST_P(McpUpdateDemandTest, aToolCallIsRefusedWhileTheBackendDemandsAnUpdate) {
 
   updates->calls.clear();
   if (!c.checkFails) updates->checkAnswer = Success{test::noRelease()};
-  // A call of the window's, answered 426 a second after the backend took it.
+  // A call of the window's, answered 426 a second after the backend took it: the clock moves once
+  // both the backend holds it and the client waits for its answer.
   auto call = client->get(kDemandPortfolio);
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == 1; }));
   ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
   const auto land = [&] {
     clock.advance(1s);
