@@ -102,7 +102,8 @@ class QuorvantaTest : public ::testing::Test {
     locator.registerSingleton<ExternalLinkService>(test::FakeExternalLinkService::create());
     locator.registerSingleton<ObservabilityService>(test::RecordingObservabilityService::create());
   }
-  ~QuorvantaTest() override {
+  // The program ends while a derived fixture's members still exist.
+  void TearDown() override {
     root.reset();
     deleteRetired();
   }

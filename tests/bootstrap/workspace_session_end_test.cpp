@@ -87,7 +87,12 @@ std::string sessionEndName(SessionEnd end) {
 class WorkspaceSessionEndTest : public ::testing::Test {
  protected:
   WorkspaceSessionEndTest() { config = test::serveNewAccount(backend, kNora); }
-  ~WorkspaceSessionEndTest() override { stop(); }
+  // Here rather than in the destructor: the program's last answers arrive while a derived
+  // fixture's routes and members still exist, and once the backend stops no route runs again.
+  void TearDown() override {
+    stop();
+    backend.stop();
+  }
 
   // The program starts over the same folders: a new locator, store and root view.
   void start() {
@@ -674,6 +679,8 @@ TEST_P(RenewalRefusedFormTest, aTextSavedAsTheSessionDiesWaitsForItsOwnerInItsFo
   settle();
   EXPECT_EQ(kept(kNora), std::nullopt);
   letReportsGo();
+  // A page still on its way as the test ends: the teardown meets it while this fixture exists.
+  detach(keywords->refresh());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTypedForm, RenewalRefusedFormTest,

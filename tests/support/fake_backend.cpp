@@ -78,6 +78,12 @@ FakeBackend::FakeBackend(Scheduler& scheduler, HttpServerLimits limits) {
 
 FakeBackend::~FakeBackend() = default;
 
+void FakeBackend::stop() {
+  m_server->close();
+  m_state->standing.clear();
+  m_state->queued.clear();
+}
+
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()); }
 
 quint16 FakeBackend::port() const { return m_server->port(); }

@@ -7,6 +7,10 @@
 //   HttpClient client(network, HttpClientOptions::backend(backend.baseUrl()), clock);
 //   …
 //   EXPECT_EQ(backend.requests().size(), 2);
+//
+// Routes may capture the test fixture. A fixture whose teardown still runs the event loop calls
+// stop() first (its TearDown, while the whole fixture exists): a request still in flight then
+// meets a closed port instead of a route whose captures are gone.
 #pragma once
 
 #include "core/clock.h"
@@ -74,6 +78,10 @@ class FakeBackend {
   void on(const QString& method, const QString& path, Responder responder);
   // One-time answers, used in order before the standing one.
   void once(const QString& method, const QString& path, FakeAnswer answer);
+
+  // Stops listening, drops every open connection and forgets every route, so nothing a route
+  // captured is called again. What was received stays readable.
+  void stop();
 
   // Everything received, in arrival order; unknown routes are answered 404 and recorded too.
   const QList<FakeRequest>& requests() const { return m_state->requests; }

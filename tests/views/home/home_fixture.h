@@ -122,8 +122,9 @@ class HomeFixture : public ::testing::Test {
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->addWidget(navigator->view());
   }
-  ~HomeFixture() override {
-    // Everything the window holds goes while the clock and the services still exist.
+  // Everything the window holds goes while the clock and the services still exist, and before a
+  // derived fixture's members do: what the program does as it ends may still reach them.
+  void TearDown() override {
     windowOwner.reset();
     deleteRetiredWidgets();
   }

@@ -66,11 +66,12 @@ class KeywordCompetitorDrawerTest : public KeywordToolsTest {
     window.show();
     activate(QStringLiteral("c1"));
   }
-  ~KeywordCompetitorDrawerTest() override {
+  void TearDown() override {
     service->rankingAppsGate.hold(false);
     closeModals();
     insights->close();
     delete insights.data();
+    KeywordToolsTest::TearDown();
   }
 
   void activate(const QString& context) {

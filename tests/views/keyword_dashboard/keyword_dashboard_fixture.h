@@ -48,7 +48,8 @@ class KeywordDashboardFixture : public ::testing::Test {
     layout->setContentsMargins(0, 0, 0, 0);
     research->tagsAnswer = Success{QList<UserTagBo>{}};
   }
-  ~KeywordDashboardFixture() override {
+  // While a derived fixture's scripted answers and members still exist: settling may ask them.
+  void TearDown() override {
     delete dashboard.data();
     settle();
   }

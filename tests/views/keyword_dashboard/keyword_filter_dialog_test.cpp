@@ -75,8 +75,6 @@ class KeywordFilterDialogTest : public test::KeywordToolsTest {
     load();
   }
   // The openers still waiting write into this fixture when their dialog closes.
-  ~KeywordFilterDialogTest() override { closeModals(); }
-
   // Opens the dialog; `answer` holds what it returned once it has closed.
   void open() {
     answer.reset();

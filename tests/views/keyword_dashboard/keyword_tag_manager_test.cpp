@@ -30,8 +30,6 @@ class KeywordTagManagerTest : public test::KeywordToolsTest {
     load();
   }
   // The openers still waiting write into this fixture when their dialog closes.
-  ~KeywordTagManagerTest() override { closeModals(); }
-
   void open() {
     closed = false;
     detach([](KeywordTagManagerTest* test, QPointer<QWidget> anchor) -> Task<void> {

@@ -67,7 +67,8 @@ class KeywordToolsTest : public ::testing::Test {
     layout->setContentsMargins(16, 16, 16, 16);
     window.resize(1280, 720);
   }
-  ~KeywordToolsTest() override {
+  // Before a derived fixture's members go: a dialog that closes here resumes whoever awaited it.
+  void TearDown() override {
     closeModals();
     if (cubit) {
       cubit->close();

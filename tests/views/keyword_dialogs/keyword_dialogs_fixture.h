@@ -46,7 +46,9 @@ class KeywordDialogsTest : public ::testing::Test {
     window.resize(1200, 800);
     window.show();
   }
-  ~KeywordDialogsTest() override {
+  // While a derived fixture's members still exist: released writes and closed dialogs resume their
+  // awaiters, and settling runs what they queued.
+  void TearDown() override {
     research->writeGate.hold(false);
     for (auto* presenter : window.findChildren<QvModalPresenter*>()) presenter->closeModal();
     settle();

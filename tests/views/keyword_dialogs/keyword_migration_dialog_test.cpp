@@ -258,12 +258,13 @@ class KeywordMigrationOpenerTest : public KeywordDialogsTest {
     provideBorrowed<AppContextCubit>(&window, contexts.data());
     research->previewAnswers.push_back(Success{migrationPreview({migrationContext("us", 12, true)})});
   }
-  ~KeywordMigrationOpenerTest() override {
+  void TearDown() override {
     for (auto* presenter : window.findChildren<QvModalPresenter*>()) presenter->closeModal();
     settle();
     contexts->close();
     delete contexts.data();
     portfolio->close();
+    KeywordDialogsTest::TearDown();
   }
 
   // Starts the opening and picks the published app of the portfolio (or cancels the picker).

@@ -23,6 +23,7 @@ void DesktopUpdateGateService::clear() {
 }
 
 void DesktopUpdateGateService::requireUpdate() {
+  ++m_demands;
   // Read first: the waiting calls resume inside completePendingCheck().
   const bool wasBlocked = m_blocked;
   completePendingCheck();

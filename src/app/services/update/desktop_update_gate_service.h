@@ -15,6 +15,7 @@ class DesktopUpdateGateService final : public UpdateGateService {
 
   bool blocked() const override { return m_blocked; }
   std::shared_ptr<AsyncEvent> pendingCheck() const override { return m_pendingCheck; }
+  quint64 updateDemands() const override { return m_demands; }
 
   void blockUntilChecked() override;
   void clear() override;
@@ -27,6 +28,7 @@ class DesktopUpdateGateService final : public UpdateGateService {
   bool m_blocked = false;
   std::shared_ptr<AsyncEvent> m_pendingCheck;
   bool m_closed = false;
+  quint64 m_demands = 0;
 };
 
 }  // namespace qv

@@ -5,6 +5,9 @@
 //   open     (not blocked, no pending check)  calls go out
 //   checking (blocked, pending check)         calls wait for the check, up to 45 s each
 //   closed   (blocked, no pending check)      calls fail at once with a synthetic 426
+//
+// Every requireUpdate() is counted: a version check's answer speaks for this build only when no
+// demand arrived while it was out, so the update holder compares the count before and after.
 #pragma once
 
 #include <QObject>
@@ -25,6 +28,10 @@ class UpdateGateService : public QObject {
   virtual bool blocked() const = 0;
   // Set when the running version check ends; null when no check is being waited for.
   virtual std::shared_ptr<AsyncEvent> pendingCheck() const = 0;
+  // Calls of requireUpdate() since the gate was made, whatever state they found.
+  virtual quint64 updateDemands() const = 0;
+  // Refusing calls because an update is required (or for good), not merely holding them for a check.
+  bool closed() const { return blocked() && !pendingCheck(); }
 
   // Holds calls until clear() or requireUpdate(); does nothing when already blocked.
   virtual void blockUntilChecked() = 0;

@@ -48,7 +48,7 @@ UpdateCubit::UpdateCubit(std::shared_ptr<UpdateService> updates, std::shared_ptr
   // calling; the forced check runs after that check has shown its outcome.
   m_gateSubscription = connect(
       m_gate.get(), &UpdateGateService::changes, this,
-      [this] { detach(check(UpdateChannelBo::production, true)); }, Qt::QueuedConnection);
+      [this] { detach(runCheck(UpdateChannelBo::production, true, false, true)); }, Qt::QueuedConnection);
 }
 
 void UpdateCubit::close() {
@@ -88,6 +88,10 @@ Task<void> UpdateCubit::initialize(UpdateChannelBo channel, bool automaticChecks
 }
 
 Task<void> UpdateCubit::check(UpdateChannelBo channel, bool forced, bool startup) {
+  return runCheck(channel, forced, startup, false);
+}
+
+Task<void> UpdateCubit::runCheck(UpdateChannelBo channel, bool forced, bool startup, bool afterDemand) {
   if (isClosed()) co_return;
   QPointer<UpdateCubit> self(this);
   while (m_runningCheck) {
@@ -95,10 +99,12 @@ Task<void> UpdateCubit::check(UpdateChannelBo channel, bool forced, bool startup
     co_await running->wait();
     if (!self || isClosed()) co_return;
   }
+  // A check asked since the latest demand has already answered it.
+  if (afterDemand && m_askedAtDemands == m_gate->updateDemands()) co_return;
   const UpdateState now = state();
   if (!forced && now.blocksApplication() && now.status != UpdateStatus::failed) co_return;
 
-  const UpdateChannelBo used = forced ? UpdateChannelBo::production : channel;
+  UpdateChannelBo used = forced ? UpdateChannelBo::production : channel;
   m_channel = used;
   m_steps.next();
   UpdateState checking{.status = UpdateStatus::checking,
@@ -113,20 +119,44 @@ Task<void> UpdateCubit::check(UpdateChannelBo channel, bool forced, bool startup
     if (self && self->m_runningCheck == running) self->m_runningCheck.reset();
   });
   const auto updates = m_updates;
-  auto call = updates->check(used);
-  const Result<UpdateCheckBo> outcome = co_await std::move(call);
-  // The outcome is shown before a queued check starts: the waiters resume inside release().
-  if (self && !isClosed()) applyCheck(outcome, checking, forced);
+  const auto gate = m_gate;
+  for (int attempt = 1;; ++attempt) {
+    const quint64 demandsWhenAsked = gate->updateDemands();
+    m_askedAtDemands = demandsWhenAsked;
+    auto call = updates->check(used);
+    const Result<UpdateCheckBo> outcome = co_await std::move(call);
+    if (!self || isClosed()) break;
+    // The backend demanded an update while this check was out: its answer predates the demand, so
+    // it is asked again, as the demand itself asks (a mandatory release needs no second word).
+    const bool overtaken = gate->updateDemands() != demandsWhenAsked;
+    const bool mandatory = outcome.isSuccess() && outcome.value().manifest && outcome.value().manifest->mandatory;
+    if (overtaken && !mandatory && attempt < kAttemptsPerDemand) {
+      forced = true;
+      used = UpdateChannelBo::production;
+      m_channel = used;
+      checking.forcedByServer = true;
+      checking.check.reset();
+      emit(checking);
+      continue;
+    }
+    // The outcome is shown before a queued check starts: the waiters resume inside release().
+    applyCheck(outcome, checking, forced, !overtaken);
+    break;
+  }
   release.release();
 }
 
-void UpdateCubit::applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateState& checking, bool forced) {
+void UpdateCubit::applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateState& checking, bool forced,
+                             bool answersTheLatestDemand) {
+  // A gate that a demand closed stays closed until a check asked since says the build may go on;
+  // a failed check says nothing either way.
+  const bool demanded = m_gate->closed();
   if (outcome.isFailure()) {
-    if (!forced) m_gate->clear();
+    if (!forced && !demanded) m_gate->clear();
     emit(UpdateState{.status = UpdateStatus::failed,
                      .check = checking.check,
                      .error = outcome.error(),
-                     .forcedByServer = checking.forcedByServer});
+                     .forcedByServer = checking.forcedByServer || demanded});
     return;
   }
   const UpdateCheckBo& found = outcome.value();
@@ -135,16 +165,18 @@ void UpdateCubit::applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateS
     const bool mandatory = found.manifest->mandatory;
     if (mandatory) {
       m_gate->requireUpdate();
-    } else {
+      // This check is the answer to its own demand.
+      m_askedAtDemands = m_gate->updateDemands();
+    } else if (answersTheLatestDemand) {
       m_gate->clear();
     }
     emit(UpdateState{.status = mandatory ? UpdateStatus::required : UpdateStatus::optionalAvailable,
                      .check = found,
-                     .forcedByServer = forced || mandatory});
+                     .forcedByServer = forced || mandatory || !answersTheLatestDemand});
     recordEvent(AppProductEvent::updatePromptShown, found);
     return;
   }
-  if (forced) {
+  if (forced || !answersTheLatestDemand) {
     // The backend refuses this build but offers nothing newer: stay closed, let the user retry.
     emit(UpdateState{.status = UpdateStatus::failed,
                      .check = found,

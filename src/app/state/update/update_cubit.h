@@ -4,7 +4,10 @@
 // drives the update gate: held while the start-up check runs, opened when a check ends without a
 // mandatory release (a failing version endpoint never blocks the client), closed while a
 // mandatory one is pending. A forced check that finds nothing leaves the gate closed and fails
-// with a conflict the user can retry or quit on.
+// with a conflict the user can retry or quit on. A gate that the backend's demand (a 426) closed
+// is opened only by a check asked after that demand which finds no mandatory release: a failed
+// check leaves it closed and shows the demand, and a check the demand overtook asks again as a
+// forced one instead of answering with what it read before.
 #pragma once
 
 // Qt first: moc cannot read the coroutine headers.
@@ -32,6 +35,9 @@ class UpdateCubit final : public Cubit<UpdateState> {
 
  public:
   static constexpr std::chrono::seconds kCheckInterval{1800};
+  // Version requests one check makes while demands keep overtaking it; the last answer then
+  // counts as one the demand overtook.
+  static constexpr int kAttemptsPerDemand = 3;
 
   // Starts no check; from now until close() every `changes` of the gate asks for a forced check
   // on the production channel, once the current event has been handled.
@@ -68,7 +74,11 @@ class UpdateCubit final : public Cubit<UpdateState> {
  private:
   void recordEvent(AppProductEvent event, const std::optional<UpdateCheckBo>& check,
                    const std::optional<QString>& errorCode = std::nullopt);
-  void applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateState& checking, bool forced);
+  // `afterDemand`: asked by a demand of the gate, so skipped when a check asked since that demand
+  // has already run.
+  Task<void> runCheck(UpdateChannelBo channel, bool forced, bool startup, bool afterDemand);
+  void applyCheck(const Result<UpdateCheckBo>& outcome, const UpdateState& checking, bool forced,
+                  bool answersTheLatestDemand);
   bool handingOver() const;
 
   std::shared_ptr<UpdateService> m_updates;
@@ -79,6 +89,8 @@ class UpdateCubit final : public Cubit<UpdateState> {
   TimerHandle m_periodic;
   // Set when the running check ends; null while none runs.
   std::shared_ptr<AsyncEvent> m_runningCheck;
+  // The gate's demand count when the latest version request went out.
+  std::optional<quint64> m_askedAtDemands;
   // Every check and hand-over takes a ticket: progress and outcomes of a hand-over that a later
   // step replaced are dropped.
   Generation m_steps;
