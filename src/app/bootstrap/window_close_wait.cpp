@@ -30,7 +30,7 @@ WindowCloseWait::~WindowCloseWait() { m_waits.clearOnChange(this); }
 CloseWaitNotice* WindowCloseWait::notice() const { return m_notice; }
 
 bool WindowCloseWait::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_window || event->type() != QEvent::Close || m_closingNow) return false;
+  if (watched != m_window.data() || event->type() != QEvent::Close || m_closingNow) return false;
   if (!m_waiting && m_waits.idle()) return false;
   event->ignore();
   if (!m_waiting) startWaiting();
@@ -40,7 +40,8 @@ bool WindowCloseWait::eventFilter(QObject* watched, QEvent* event) {
 void WindowCloseWait::startWaiting() {
   m_waiting = true;
   m_waits.setClosing(true);
-  if (QWidget* content = m_window ? m_window->centralWidget() : nullptr) {
+  auto* window = qobject_cast<QMainWindow*>(m_window.data());
+  if (QWidget* content = window ? window->centralWidget() : nullptr) {
     auto* notice = new CloseWaitNotice();
     m_notice = notice;
     m_presenter = QvModalPresenter::present(

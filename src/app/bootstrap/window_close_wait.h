@@ -49,7 +49,9 @@ class WindowCloseWait final : public QObject {
   void followHolds();
   void closeNow();
 
-  QPointer<QMainWindow> m_window;
+  // Not QPointer<QMainWindow>: events still reach the filter while the window is being destroyed,
+  // when it is no longer one.
+  QPointer<QWidget> m_window;
   CloseWaits& m_waits;
   Scheduler& m_scheduler;
   Duration m_limit;
