@@ -10,8 +10,8 @@
 #include "services/data/data_portability_api_service.h"
 #include "services/data/data_portability_service.h"
 #include "services/files/file_service.h"
-#include "services/storage/preference_store.h"
 #include "services/storage/local_cache_service.h"
+#include "services/storage/preference_store.h"
 
 #include <memory>
 
