@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -142,14 +144,38 @@ void setPreferences(const QByteArray& json) {
 // An installation that has seen the first-run guide opens on the sign-in form.
 void skipGuide() { setPreferences(R"({"onboarding.v1.completed": true})"); }
 
+// The first-run guide's step as the preference file holds it now; -1 when it holds none.
+int storedGuideStep() {
+  QFile file(preferenceFile());
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QJsonValue step = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("onboarding.v1.step"));
+  return step.isDouble() ? step.toInt() : -1;
+}
+
+// Polls until the preference file holds `step`, for at most `limit` (the sanitizer build under load).
+bool guideStepStored(int step, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  QElapsedTimer clock;
+  clock.start();
+  while (storedGuideStep() != step) {
+    if (clock.elapsed() > limit.count()) return false;
+    QThread::msleep(50);
+  }
+  return true;
+}
+
 TEST_F(HostProcessTest, aFreshInstallationGuidesTheUserAndClosedOnTheLastSlideItExitsCleanly) {
   setPreferences({});
   start();
   QImage slide = settled();
   slide.save(test::shotPath({}, QStringLiteral("qv_host_onboarding_1.png")));
+  ASSERT_TRUE(guideStepStored(0)) << "the first slide was not remembered";
   x11::focusWindow(display(), *m_window);
   for (int next = 2; next <= 4; ++next) {
     ASSERT_TRUE(x11::pressKey(display(), "Right"));
+    // The program has taken the key once the slide is stored: only then is the picture the new
+    // slide's, and a close after it one the key came before. A loaded machine may take longer to
+    // handle the key than the picture takes to look still.
+    ASSERT_TRUE(guideStepStored(next - 1)) << "slide " << next << " was never reached";
     const QImage shown = settled();
     shown.save(test::shotPath({}, QStringLiteral("qv_host_onboarding_%1.png").arg(next)));
     EXPECT_NE(shown, slide) << "slide " << next << " did not show";
@@ -157,9 +183,7 @@ TEST_F(HostProcessTest, aFreshInstallationGuidesTheUserAndClosedOnTheLastSlideIt
   }
 
   EXPECT_EQ(closeAndWait(), 0);
-  QFile file(preferenceFile());
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().contains(R"("onboarding.v1.step": 3)")) << "the last slide was not remembered";
+  EXPECT_EQ(storedGuideStep(), 3) << "the close lost the last slide";
 }
 
 TEST_F(HostProcessTest, closedOnTheSignInPageItExitsCleanly) {

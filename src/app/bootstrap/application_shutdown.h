@@ -1,9 +1,9 @@
 // The program's orderly end, while the application still exists. First the views go, and with
 // them every state holder they provided: each closes, sending (or keeping locally) what the user
-// typed, and the event loop turns until those last writes (`finalWrites()`) have ended, for at
-// most the limit. Then the service locator is reset (each dispose step in reverse order, the
-// local database's close among them), so nothing of the program's services is left for static
-// destruction and no holder outlives the services it uses.
+// typed, and the event loop turns until those last writes and the preference writes still queued
+// (`finalWrites()`) have ended, for at most the limit. Then the service locator is reset (each
+// dispose step in reverse order, the local database's close among them), so nothing of the
+// program's services is left for static destruction and no holder outlives the services it uses.
 #pragma once
 
 #include "core/service_locator.h"

@@ -340,9 +340,10 @@ Task<void> configureDependencies(ServiceLocator& locator, AppConfig config) {
         services->get<HttpClient>(kUpdatesHttpClient), services->get<FileService>(),
         services->get<ExternalLinkService>(), preferences);
   });
-  locator.registerLazySingleton<DataPortabilityService>([services] {
-    return std::make_shared<DesktopDataPortabilityService>(services->get<DataPortabilityApiService>(),
-                                                           services->get<FileService>(), services->get<LocalCacheService>());
+  locator.registerLazySingleton<DataPortabilityService>([services, preferences] {
+    return std::make_shared<DesktopDataPortabilityService>(
+        services->get<DataPortabilityApiService>(), services->get<FileService>(), services->get<LocalCacheService>(),
+        DesktopDataPortabilityService::defaultSafetyBackupsFolder(), systemClock(), preferences);
   });
   // The session state holder is shared by the views for the life of the process; start-up looks
   // it up right after this.

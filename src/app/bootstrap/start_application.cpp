@@ -10,6 +10,7 @@
 #include "bootstrap/global_error_reporter.h"
 #include "services/images/image_cache_limits.h"
 #include "bootstrap/quorvanta_bootstrap.h"
+#include "bootstrap/window_close_wait.h"
 #include "core/app_error_mapper.h"
 #include "platform/platform_plugins.h"
 #include "platform/secure_storage_plugin.h"
@@ -60,6 +61,9 @@ QuorvantaBootstrap* startApplication(QMainWindow* window, PluginRegistry* regist
   // At quit the views and holders close first (their last writes go out), then the services go,
   // while the application still exists, not in static destruction after it.
   shutDownApplicationOnQuit(window);
+  // A close during a restore waits for its answer, which carries the only copy of the data as it
+  // was before.
+  WindowCloseWait::install(window);
   // Lives as long as the window: the start-up view hands it to the root view, never closes it.
   auto* cubit = new BootstrapCubit(startupLoader(AppConfig::compiled()),
                                    [](const QString& source, std::exception_ptr error, const StackTrace& trace) {

@@ -5,13 +5,21 @@
 
 namespace qv {
 
+FinalWrites::Mark::~Mark() {
+  if (m_writes) m_writes->ended();
+}
+
+FinalWrites::Mark FinalWrites::mark() {
+  ++m_pending;
+  return Mark(this);
+}
+
+void FinalWrites::ended() {
+  if (--m_pending == 0 && m_onIdle) m_onIdle();
+}
+
 Task<void> FinalWrites::counted(FinalWrites* self, Task<void> write) {
-  struct Done {
-    FinalWrites* writes;
-    ~Done() {
-      if (--writes->m_pending == 0 && writes->m_onIdle) writes->m_onIdle();
-    }
-  } done{self};
+  const Mark running(self);
   co_await std::move(write);
 }
 

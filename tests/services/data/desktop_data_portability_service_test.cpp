@@ -10,6 +10,8 @@
 #include "services/observability/recording_sinks.h"
 #include "services/storage/object_box_local_cache_service.h"
 #include "services/storage/object_box_local_database_service.h"
+#include "core/close_waits.h"
+#include "support/fake_preference_store.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
 #include "support/fake_file_selector.h"
@@ -77,7 +79,10 @@ void expectFileFailure(const std::optional<AppError>& error, AppErrorCode code, 
 class DataPortabilityServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { test::await(database->open()); }
-  void TearDown() override { test::await(database->close()); }
+  void TearDown() override {
+    closeWaits().setClosing(false);
+    test::await(database->close());
+  }
 
   // A file in the scratch home that the next dialog answers with.
   void pickable(const QString& name, const QByteArray& bytes) {
@@ -99,6 +104,15 @@ class DataPortabilityServiceTest : public ::testing::Test {
     selector->answer(blocker + QStringLiteral("/out.json"));
   }
   static QUrl savedFolder() { return QUrl::fromLocalFile(test::scratchPath(QStringLiteral("saved"))); }
+  // Once the call made after `sent` earlier requests waits for its answer, moves the clock past the
+  // client's 60 s for it. Before that a moved clock would end the call as a connection time-out,
+  // a plain failure.
+  void outwaitTheClient(qsizetype sent) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sent + 1; }));
+    ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
+    clock.advance(60s);
+  }
 
   Result<std::optional<PickedCsvPreviewBo>> pickCsv(std::optional<QString> context = QStringLiteral("ctx-1")) {
     return test::await(service.pickAndPreviewCsv(std::move(context), true, false));
@@ -151,11 +165,12 @@ class DataPortabilityServiceTest : public ::testing::Test {
   std::shared_ptr<test::FakeFileSelector> selector = test::FakeFileSelector::create();
   std::shared_ptr<ObjectBoxLocalDatabaseService> database = std::make_shared<ObjectBoxLocalDatabaseService>();
   std::shared_ptr<ObjectBoxLocalCacheService> cache = std::make_shared<ObjectBoxLocalCacheService>(database, clock);
+  std::shared_ptr<test::FakePreferenceStore> preferences = test::FakePreferenceStore::create();
   QString backupsFolder = DesktopDataPortabilityService::defaultSafetyBackupsFolder();
   DesktopDataPortabilityService service{
       std::make_shared<DataPortabilityApiService>(client, std::make_shared<ConsoleParseErrorLogger>(console)),
       std::make_shared<PlatformFileService>(selector, test::FakeProcessRunner::create(), clock), cache, backupsFolder,
-      clock};
+      clock, preferences};
 };
 
 // --- CSV import ---
@@ -211,6 +226,40 @@ TEST_F(DataPortabilityServiceTest, importSendsTheFileAgainWithThePreviewsToken) 
   EXPECT_EQ(sent[0].json(), (Json{{"content_base64", "YSxiCjEsMgo="}, {"preview_token", "pt-9"}}));
 }
 
+// The backend may have imported the rows of an import whose answer never came within the client's
+// 60 s or cannot be read: that is no failure to confirm again (the token may be spent).
+TEST_F(DataPortabilityServiceTest, anImportWhoseAnswerNeverCameOrCannotBeReadMayHaveBeenApplied) {
+  using namespace std::chrono_literals;
+  Json noFailures = test::importResult();
+  noFailures.erase("failures");
+  struct Case {
+    const char* name;
+    FakeAnswer answer;
+    bool timesOut;
+  };
+  const Case cases[] = {{"unreadable", FakeAnswer::json(noFailures), false},
+                        {"without body", FakeAnswer::empty(200), false},
+                        {"time-out", FakeAnswer::json(test::importResult()).after(66s), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.once(kPortabilityPost, test::kImportCsvPath, c.answer);
+    const qsizetype sent = backend.requests().size();
+    PickedCsvPreviewBo picked;
+    picked.preview.previewToken = QStringLiteral("pt-9");
+    auto importing = service.importCsv(picked);
+    if (c.timesOut) outwaitTheClient(sent);
+    const auto result = test::await(std::move(importing));
+    if (c.timesOut) clock.advance(7s);  // the backend's late answer finds nobody
+
+    ASSERT_TRUE(result.isSuccess()) << result.error().message().toStdString();
+    EXPECT_EQ(result.value(), CsvImportResultBo{.outcomeUnknown = true});
+  }
+  // A refusal is known: the backend imported nothing.
+  backend.once(kPortabilityPost, test::kImportCsvPath,
+               FakeAnswer::json({{"error", {{"code", "validation"}, {"message", "La vista previa ha caducado."}}}}, 400));
+  EXPECT_TRUE(test::await(service.importCsv(PickedCsvPreviewBo{})).isFailure());
+}
+
 // --- picking ---
 
 TEST_F(DataPortabilityServiceTest, cancelledOpenDialogsEndWithNothingAndSendNothing) {
@@ -259,15 +308,13 @@ TEST_F(DataPortabilityServiceTest, aPickedBackupIsPreviewedUncheckedAndItsConten
 
 // --- answers ---
 
+// An import's unreadable answer is not among them: the backend may have imported the rows (below).
 TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOfTheirOperation) {
   Json noMultiStore = test::csvPreview();
   noMultiStore.erase("multi_store");
-  Json noFailures = test::importResult();
-  noFailures.erase("failures");
   Json badDate = test::backupPreview();
   badDate["exported_at"] = "soon";
   backend.on(kPortabilityPost, test::kPreviewCsvPath, FakeAnswer::json(noMultiStore));
-  backend.on(kPortabilityPost, test::kImportCsvPath, FakeAnswer::json(noFailures));
   backend.on(kPortabilityPost, test::kExportPath, FakeAnswer::empty(204));
   backend.on(kPortabilityPost, test::kBackupPath, FakeAnswer::text("backup"));
   backend.on(kPortabilityPost, test::kPreviewBackupPath, FakeAnswer::json(badDate));
@@ -275,19 +322,18 @@ TEST_F(DataPortabilityServiceTest, answersOfTheWrongShapeFailAsTheGenericErrorOf
 
   pickable(QStringLiteral("keywords.csv"), kCsv);
   expectFormatFailure(failureOf(pickCsv()), DiagnosticAction::pickAndPreviewCsv);
-  expectFormatFailure(failureOf(test::await(service.importCsv(PickedCsvPreviewBo{}))), DiagnosticAction::importCsv);
   expectFormatFailure(failureOf(exportSelection()), DiagnosticAction::exportKeywords);
   expectFormatFailure(failureOf(test::await(service.createBackup())), DiagnosticAction::createBackup);
   pickable(QStringLiteral("backup.json"), kBackup);
   expectFormatFailure(failureOf(test::await(service.pickAndPreviewBackup(QStringLiteral("merge")))),
                       DiagnosticAction::pickAndPreviewBackup);
 
-  EXPECT_EQ(backend.requests().size(), 5);
+  EXPECT_EQ(backend.requests().size(), 4);
   EXPECT_TRUE(selector->saveRequests().isEmpty());
   EXPECT_EQ(cachedEntries(), (std::vector<bool>{true, true, true}));
   int parseErrors = 0;
   for (const auto& entry : console->entries) parseErrors += entry.event == QStringLiteral("response_parse_error");
-  EXPECT_EQ(parseErrors, 5);
+  EXPECT_EQ(parseErrors, 4);
 }
 
 TEST_F(DataPortabilityServiceTest, aRefusedCallCarriesTheServersErrorAndChangesNothing) {
@@ -553,13 +599,7 @@ TEST_F(DataPortabilityServiceTest, aRestoreWhoseOutcomeIsUnknownSaysSoAndForgets
     BackupRestorePreviewBo preview;
     preview.previewToken = QStringLiteral("bt-1");
     auto restoring = service.restoreBackup(preview);
-    if (c.timesOut) {
-      // The client's 60 s for the answer start once it has sent the request in full; before that
-      // a moved clock would end the call as a connection time-out, a plain failure.
-      ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sent + 1; }));
-      ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
-      clock.advance(60s);
-    }
+    if (c.timesOut) outwaitTheClient(sent);
     const auto result = test::await(std::move(restoring));
     if (c.timesOut) clock.advance(61s);  // the backend's late answer finds nobody
 
@@ -572,6 +612,99 @@ TEST_F(DataPortabilityServiceTest, aRestoreWhoseOutcomeIsUnknownSaysSoAndForgets
               LocalCacheReadStatus::missing);
   }
   EXPECT_TRUE(selector->saveRequests().isEmpty());
+}
+
+// A close of the window waits for a restore, from before its request goes out until its safety
+// backup is kept: the answer carries the only copy of the data as it was before. Once the user is
+// quitting (the close came before the answer, or while the save dialog stood) the kept copy is
+// all there is to do: no dialog stands in the close's way, and the next start is told where it is.
+TEST_F(DataPortabilityServiceTest, aCloseWaitsForTheRestoreThatThenKeepsItsSafetyBackupAndLeavesWordOfIt) {
+  using namespace std::chrono_literals;
+  enum class Closed { never, beforeTheAnswer, duringTheSaveDialog, beforeATimeOut };
+  struct Case {
+    const char* name;
+    Closed closed;
+    bool kept;
+    bool offered;  // the save dialog
+    bool noted;
+  };
+  const Case cases[] = {{"not closed", Closed::never, true, true, false},
+                        {"closed before the answer", Closed::beforeTheAnswer, true, false, true},
+                        {"closed while the save dialog stood", Closed::duringTheSaveDialog, true, true, true},
+                        {"closed before a time-out", Closed::beforeATimeOut, false, false, false}};
+  const QString noteKey = QLatin1String(DesktopDataPortabilityService::kKeptAtCloseKey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    closeWaits().setClosing(false);
+    test::await(preferences->remove(noteKey));
+    QDir(backupsFolder).removeRecursively();
+    const qsizetype saveDialogs = selector->saveRequests().size();
+    Json answer = test::restoreResult();
+    answer["safety_backup"] = test::portableFile(kSafetyBackup, "safety.json");
+    backend.once(kPortabilityPost, test::kRestorePath,
+                 FakeAnswer::json(answer).after(c.closed == Closed::beforeATimeOut ? 66s : 4s));
+    const qsizetype sent = backend.requests().size();
+    selector->saveGate = c.closed == Closed::duringTheSaveDialog ? std::make_shared<AsyncEvent>() : nullptr;
+
+    EXPECT_TRUE(closeWaits().idle());
+    BackupRestorePreviewBo preview;
+    preview.previewToken = QStringLiteral("bt-1");
+    preview.contentBase64 = QString::fromLatin1(kBackup.toBase64());
+    auto restoring = service.restoreBackup(preview);
+    EXPECT_FALSE(closeWaits().idle()) << "a close would not wait";
+    EXPECT_EQ(closeWaits().reason().title, QStringLiteral("Esperando la restauración…"));
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.requests().size() == sent + 1; }));
+    ASSERT_TRUE(test::untilAnswersAwaited(*network, 1));
+    if (c.closed == Closed::beforeTheAnswer || c.closed == Closed::beforeATimeOut) closeWaits().setClosing(true);
+    clock.advance(c.closed == Closed::beforeATimeOut ? 60s : 4s);
+    if (c.closed == Closed::duringTheSaveDialog) {
+      ASSERT_TRUE(test::pumpUntil([&] { return selector->saveRequests().size() == saveDialogs + 1; }));
+      EXPECT_FALSE(closeWaits().idle()) << "the safety backup is kept, yet the result has not been shown";
+      closeWaits().setClosing(true);
+      selector->saveGate->set();  // the window's close dismisses the dialog: no file
+    }
+    const auto result = test::await(std::move(restoring));
+    if (c.closed == Closed::beforeATimeOut) clock.advance(7s);
+    EXPECT_TRUE(closeWaits().idle()) << "the close would wait on";
+
+    ASSERT_TRUE(result.isSuccess());
+    EXPECT_EQ(result.value().outcomeUnknown, !c.kept);
+    EXPECT_EQ(selector->saveRequests().size(), saveDialogs + (c.offered ? 1 : 0));
+    if (c.kept) {
+      ASSERT_TRUE(result.value().keptSafetyBackup);
+      EXPECT_EQ(test::readFile(QDir(backupsFolder).filePath(result.value().keptSafetyBackup->fileName)), kSafetyBackup)
+          << "the server's content";
+    } else {
+      EXPECT_TRUE(test::entriesOf(backupsFolder).isEmpty());
+    }
+    EXPECT_EQ(preferences->getString(noteKey).has_value(), c.noted);
+    if (c.noted) {
+      EXPECT_EQ(service.safetyBackupKeptAtClose(), result.value().keptSafetyBackup);
+      EXPECT_EQ(QFileInfo(*preferences->getString(noteKey)).absolutePath(), QFileInfo(backupsFolder).absoluteFilePath());
+    } else {
+      EXPECT_EQ(service.safetyBackupKeptAtClose(), std::nullopt);
+    }
+  }
+}
+
+// The word left for the next start is told once, and only while the file is where it says.
+TEST_F(DataPortabilityServiceTest, aSafetyBackupKeptAtCloseIsToldWhileItsFileIsThereAndForgottenOnceTold) {
+  const QString noteKey = QLatin1String(DesktopDataPortabilityService::kKeptAtCloseKey);
+  const QString file = QDir(backupsFolder).filePath(QStringLiteral("safety-backup-20231114T221320Z.json"));
+  test::writeFile(file, kSafetyBackup);
+  test::await(preferences->setString(noteKey, file));
+  EXPECT_EQ(service.safetyBackupKeptAtClose(),
+            (SavedPortableFileBo{.fileName = QStringLiteral("safety-backup-20231114T221320Z.json"),
+                                 .folderUri = QUrl::fromLocalFile(backupsFolder)}));
+  test::await(service.forgetSafetyBackupKeptAtClose());
+  EXPECT_FALSE(preferences->containsKey(noteKey));
+  EXPECT_EQ(service.safetyBackupKeptAtClose(), std::nullopt);
+
+  // Moved away meanwhile, or a value this program did not write.
+  test::await(preferences->setString(noteKey, file + QStringLiteral(".moved")));
+  EXPECT_EQ(service.safetyBackupKeptAtClose(), std::nullopt);
+  test::await(preferences->setInt(noteKey, 3));
+  EXPECT_EQ(service.safetyBackupKeptAtClose(), std::nullopt);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class DataPortabilityCubitTest : public ::testing::Test {
   std::shared_ptr<test::FakeProcessRunner> processes = test::FakeProcessRunner::create();
   VirtualClock clock;
   std::shared_ptr<PlatformFileService> files = std::make_shared<PlatformFileService>(selector, processes, clock);
-  std::unique_ptr<DataPortabilityCubit> cubit = std::make_unique<DataPortabilityCubit>(service, files);
+  std::unique_ptr<DataPortabilityCubit> cubit = std::make_unique<DataPortabilityCubit>(service, files, clock);
   std::vector<DataPortabilityState> emitted;
 };
 
@@ -371,6 +371,76 @@ TEST_F(DataPortabilityCubitTest, aSafetyBackupTheRestoreCouldNotSaveCanBeSavedAg
   // Nothing left to save.
   test::await(cubit->saveSafetyBackup());
   EXPECT_EQ(service->calls.count(QStringLiteral("saveSafety safety.json")), 2);
+}
+
+// An import or a restore whose answer never came may still be applied by the backend after the
+// client gave up: the confirmation reports a change (the opener reloads at once), offers nothing
+// to confirm again, and what it touched is read once more at each later time while the holder is
+// open.
+TEST_F(DataPortabilityCubitTest, anOutcomeLeftUnknownIsReadAgainLaterAndNeverConfirmedAgain) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    bool restore;
+    bool unknown;
+    bool closedAfterFirst;
+    int rereads;
+  };
+  const Case cases[] = {{"import left unknown", false, true, false, 2},
+                        {"restore left unknown", true, true, false, 2},
+                        {"import left unknown, workspace closed", false, true, true, 1},
+                        {"import known", false, false, false, 0},
+                        {"restore known", true, false, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto holder = std::make_unique<DataPortabilityCubit>(service, files, clock);
+    if (c.restore) {
+      service->restoreAnswer = Success{BackupRestoreResultBo{.restored = c.unknown ? 0 : 3, .outcomeUnknown = c.unknown}};
+      test::await(holder->pickBackup(QStringLiteral("merge")));
+    } else {
+      service->importAnswer = Success{CsvImportResultBo{.added = c.unknown ? 0 : 1, .outcomeUnknown = c.unknown}};
+      test::await(holder->pickCsv(QStringLiteral("ctx-1"), true, true));
+    }
+    EXPECT_TRUE(test::await(c.restore ? holder->restoreBackup() : holder->importPreview()));
+    EXPECT_EQ(holder->state().status, DataPortabilityStatus::loaded);
+    EXPECT_FALSE(holder->state().csvPreview || holder->state().backupPreview);
+    const qsizetype sent = service->calls.size();
+    EXPECT_FALSE(test::await(c.restore ? holder->restoreBackup() : holder->importPreview()))
+        << "the same confirmation is not offered again";
+    EXPECT_EQ(service->calls.size(), sent);
+
+    int rereads = 0;
+    Started<void> following(holder->rereadAfterUnknownOutcome([&rereads] { ++rereads; }));
+    clock.advance(14s);
+    EXPECT_EQ(rereads, 0);
+    clock.advance(1s);
+    EXPECT_EQ(rereads, c.rereads > 0 ? 1 : 0);
+    if (c.closedAfterFirst) holder->close();
+    clock.advance(45s);
+    settle();
+    EXPECT_EQ(rereads, c.rereads);
+    EXPECT_TRUE(following.done());
+    holder->close();
+  }
+}
+
+// A safety backup that a restore kept while the program was closing is told once at the next
+// start: it is then the saved file shown, unless something else is shown already.
+TEST_F(DataPortabilityCubitTest, aSafetyBackupKeptAtCloseIsToldOnceAndShownAsTheSavedFile) {
+  const SavedPortableFileBo kept = savedAs(QStringLiteral("safety-backup-20231114T221320Z.json"), QStringLiteral("/data/backups"));
+  EXPECT_EQ(cubit->takeSafetyBackupKeptAtClose(), std::nullopt);
+
+  service->keptAtClose = kept;
+  EXPECT_EQ(cubit->takeSafetyBackupKeptAtClose(), kept);
+  EXPECT_EQ(cubit->state(),
+            (DataPortabilityState{.status = DataPortabilityStatus::loaded, .savedFile = kept, .progress = 1.0}));
+  EXPECT_EQ(service->calls.filter(QStringLiteral("forgetKeptAtClose")).size(), 1);
+  EXPECT_EQ(cubit->takeSafetyBackupKeptAtClose(), std::nullopt);
+
+  previewCsv();
+  service->keptAtClose = kept;
+  EXPECT_EQ(cubit->takeSafetyBackupKeptAtClose(), kept);
+  EXPECT_EQ(cubit->state().status, DataPortabilityStatus::preview) << "what the user is doing stays";
 }
 
 }  // namespace

@@ -112,7 +112,15 @@ class ScriptedDataPortabilityService final : public DataPortabilityService {
     co_return answer;
   }
 
+  std::optional<SavedPortableFileBo> safetyBackupKeptAtClose() override { return keptAtClose; }
+  Task<void> forgetSafetyBackupKeptAtClose() override {
+    calls << QStringLiteral("forgetKeptAtClose");
+    keptAtClose.reset();
+    co_return;
+  }
+
   QStringList calls;
+  std::optional<SavedPortableFileBo> keptAtClose;
   Result<std::optional<PickedCsvPreviewBo>> pickCsvAnswer = Success{std::optional<PickedCsvPreviewBo>(pickedCsv())};
   Result<CsvImportResultBo> importAnswer = Success{CsvImportResultBo{.added = 1}};
   Result<std::optional<BackupRestorePreviewBo>> pickBackupAnswer =

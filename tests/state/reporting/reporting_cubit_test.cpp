@@ -3,6 +3,7 @@
 #include "state/reporting/reporting_cubit.h"
 
 #include "core/async_event.h"
+#include "core/close_waits.h"
 #include "services/observability/recording_sinks.h"
 #include "support/async_wait.h"
 
@@ -207,6 +208,26 @@ TEST_F(ReportingCubitTest, showsLoadingThenTheOutcomeOfEachOperation) {
   EXPECT_EQ(states[7].reportId(), 7);
   EXPECT_EQ(service->feedback, QStringList{"hola"});
   EXPECT_EQ(service->informations.first(), std::make_pair(std::int64_t(7), QStringLiteral("detalle")));
+}
+
+// What the user typed for a report or as feedback is kept nowhere else: a close of the window waits
+// while it is on its way, and not for the error report itself, which the program made.
+TEST_F(ReportingCubitTest, aCloseOfTheWindowWaitsWhileTextTheUserTypedIsOnItsWay) {
+  service->hold();
+  auto report = cubit->ensureErrorReported(failure(AppErrorCode::conflict), QStringLiteral("c"));
+  EXPECT_TRUE(closeWaits().idle());
+  service->open();
+  test::await(std::move(report));
+  for (const bool feedback : {true, false}) {
+    SCOPED_TRACE(feedback ? "feedback" : "information");
+    service->hold();
+    auto sending = feedback ? cubit->sendFeedback(QStringLiteral("hola")) : cubit->addInformation(1, QStringLiteral("x"));
+    EXPECT_FALSE(closeWaits().idle());
+    EXPECT_EQ(closeWaits().reason().title, QStringLiteral("Enviando tu mensaje…"));
+    service->open();
+    test::await(std::move(sending));
+    EXPECT_TRUE(closeWaits().idle());
+  }
 }
 
 TEST_F(ReportingCubitTest, theSharedLoadingStateIsEmittedOnceForOverlappingReports) {

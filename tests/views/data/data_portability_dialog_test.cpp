@@ -136,7 +136,8 @@ class DataPortabilityDialogTest : public ::testing::Test {
   QWidget window;
   std::shared_ptr<test::ScriptedDataPortabilityService> service = test::ScriptedDataPortabilityService::create();
   std::shared_ptr<FolderRecorder> files = std::make_shared<FolderRecorder>();
-  std::unique_ptr<DataPortabilityCubit> cubit = std::make_unique<DataPortabilityCubit>(service, files);
+  VirtualClock clock;
+  std::unique_ptr<DataPortabilityCubit> cubit = std::make_unique<DataPortabilityCubit>(service, files, clock);
   QPointer<QvModalPresenter> presenter;
   DataPortabilityDialog* dialog = nullptr;
   int changes = 0;
@@ -423,6 +424,64 @@ TEST_F(DataPortabilityDialogTest, aRestoreSaysWhereItsSafetyBackupIsKeptAndWhenI
     EXPECT_FALSE(part<QvButton>(QStringLiteral("dataConfirmRestore")));
     EXPECT_FALSE(part<QvButton>(QStringLiteral("dataSaveSafetyBackup")));
     shoot(QString::fromLatin1(c.shot));
+  }
+}
+
+// An import or a restore whose answer never came may still be applied after the client gave up:
+// the dialog says so, offers no confirmation to press again (its token may be spent), and the
+// opener reloads at once and twice more later, also once the dialog has been closed.
+TEST_F(DataPortabilityDialogTest, aConfirmationLeftUnknownSaysItMayHaveLandedIsNotOfferedAgainAndReloadsLater) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    bool restore;
+    bool closed;  // "Cerrar" right after the answer
+  };
+  const Case cases[] = {{"import", false, false}, {"import, dialog closed", false, true}, {"restore", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    changes = 0;
+    if (c.restore) {
+      service->restoreAnswer = Success{BackupRestoreResultBo{.outcomeUnknown = true}};
+      press(dialog->pickBackupButton());
+      settle();
+      openConfirmationAndType(QStringLiteral("RESTORE"));
+      EXPECT_FALSE(part<QvButton>(QStringLiteral("dataConfirmRestore")));
+    } else {
+      service->importAnswer = Success{CsvImportResultBo{.outcomeUnknown = true}};
+      previewRows({csvRow(2, QStringLiteral("fitness"))});
+      press(part<QvButton>(QStringLiteral("dataConfirmImport")));
+      settle();
+      EXPECT_EQ(text(QStringLiteral("dataImportResult")),
+                QStringLiteral("Puede que la importación se haya aplicado: no se pudo leer la respuesta del servidor."));
+      EXPECT_EQ(text(QStringLiteral("dataImportReload")),
+                QStringLiteral("Las keywords se han recargado y se volverán a cargar en unos segundos. Revisa la tabla "
+                               "y, para importar de nuevo, elige el CSV otra vez."));
+      EXPECT_EQ(part<QvGlyph>(QStringLiteral("dataImportResultIcon"))->params().icon, QvIcon::warning);
+      EXPECT_FALSE(part<QvButton>(QStringLiteral("dataConfirmImport"))) << "the same confirmation again";
+      EXPECT_FALSE(part<QTableWidget>(QStringLiteral("dataCsvTable")));
+      EXPECT_FALSE(dialog->errorBanner()->isVisible());
+      if (!c.closed) shoot(QStringLiteral("import_outcome_unknown"));
+    }
+    EXPECT_EQ(changes, 1) << "reloaded at once";
+    if (c.closed) {
+      press(dialog->closeButton());
+      settle();
+    }
+    clock.advance(15s);
+    settle();
+    EXPECT_EQ(changes, 2);
+    clock.advance(45s);
+    settle();
+    EXPECT_EQ(changes, 3);
+    clock.advance(600s);
+    settle();
+    EXPECT_EQ(changes, 3);
+    if (!c.closed) {
+      press(dialog->closeButton());
+      settle();
+    }
   }
 }
 

@@ -87,6 +87,27 @@ TEST_F(HomeDataPortabilityTest, withAnAppAndItsMarketTheDialogOpensForThatMarket
   EXPECT_EQ(holder<DataPortabilityCubit>().state(), DataPortabilityState());
 }
 
+// A restore that ended while the program was closing kept its safety backup without showing
+// where: the next start names the file, once, in a toast that stays until closed and opens its
+// folder; the data dialog then shows it as the file saved last.
+TEST_F(HomeDataPortabilityTest, theNextStartNamesTheSafetyBackupARestoreKeptWhileTheProgramClosed) {
+  const SavedPortableFileBo kept{.fileName = QStringLiteral("safety-backup-20231114T221320Z.json"),
+                                 .folderUri = QUrl::fromLocalFile(QStringLiteral("/data/backups"))};
+  normal().data->keptAtClose = kept;
+  open();
+
+  QvToast* told = toast(QStringLiteral("safety-backup-kept-at-close"));
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->params().message,
+            QStringLiteral("La restauración terminó mientras Quorvanta se cerraba. Su backup de seguridad está en "
+                           "/data/backups/safety-backup-20231114T221320Z.json."));
+  EXPECT_TRUE(told->params().persistent);
+  ASSERT_TRUE(told->params().action);
+  EXPECT_EQ(told->params().action->label, QStringLiteral("Abrir carpeta"));
+  EXPECT_EQ(holder<DataPortabilityCubit>().state().savedFile, kept);
+  EXPECT_EQ(normal().data->calls.filter(QStringLiteral("forgetKeptAtClose")).size(), 1) << "told once";
+}
+
 // Both openers of the dialog reload the same after a restore: the portfolio (the sidebar's
 // folders and apps), the selected app's markets and, for the active one, the keyword table with
 // the tags and the metadata draft.

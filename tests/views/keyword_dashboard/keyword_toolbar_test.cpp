@@ -299,8 +299,8 @@ TEST_F(KeywordToolbarTest, inDemoModeControlsRecordTheirUseAndWritesSwitchToNorm
 }
 
 TEST_F(KeywordToolbarTest, dataOpensThePortabilityDialogForTheMarketAndSelectionShown) {
-  auto* data = new DataPortabilityCubit(test::ScriptedDataPortabilityService::create(), std::make_shared<ToolbarNoFiles>(),
-                                        &window);
+  auto* data = new DataPortabilityCubit(test::ScriptedDataPortabilityService::create(),
+                                        std::make_shared<ToolbarNoFiles>(), systemScheduler(), &window);
   provideBorrowed<DataPortabilityCubit>(&window, data);
   load();
   cubit->toggleSelection("k2");

@@ -42,12 +42,15 @@ struct PickedCsvPreviewBo {
   bool operator==(const PickedCsvPreviewBo&) const = default;
 };
 
+// An import the backend applied, or may have applied (`outcomeUnknown`: its answer never came or
+// could not be read, so the counts are zero).
 struct CsvImportResultBo {
   int added = 0;
   int duplicate = 0;
   int rejected = 0;
   int failed = 0;
   QList<Json> failures{};  // the backend's failure objects, uninterpreted
+  bool outcomeUnknown = false;
 
   bool operator==(const CsvImportResultBo&) const = default;
 };

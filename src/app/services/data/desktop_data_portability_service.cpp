@@ -4,6 +4,7 @@
 // leave as FormatError and reach the user as the generic failure, their messages kept out.
 #include "services/data/desktop_data_portability_service.h"
 
+#include "core/close_waits.h"
 #include "core/format_error.h"
 #include "core/guarded.h"
 #include "entities/data/data_portability_mappers.h"
@@ -103,8 +104,8 @@ KeptSafetyBackup keepSafetyBackup(const QString& folder, const PortableFileBo& f
   return {.file = {.fileName = QFileInfo(path).fileName(), .folderUri = QUrl::fromLocalFile(folder)}, .usable = usable};
 }
 
-// A restore whose answer is unreadable, or that timed out once sent, may have been applied.
-bool restoreOutcomeUnknown(const std::exception_ptr& thrown) {
+// A write whose answer is unreadable, or that timed out once sent, may have been applied.
+bool writeOutcomeUnknown(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const FormatError&) {
@@ -114,6 +115,21 @@ bool restoreOutcomeUnknown(const std::exception_ptr& thrown) {
   } catch (...) {
   }
   return false;
+}
+
+// The answer of a write; none when the backend may have applied it without the client hearing so.
+// Any other failure is thrown on.
+template <typename Answer>
+Task<std::optional<Answer>> answerUnlessUnknown(Task<Answer> call) {
+  std::exception_ptr failure;
+  try {
+    Answer answer = co_await std::move(call);
+    co_return answer;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!writeOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  co_return std::nullopt;
 }
 
 SavedPortableFileBo savedFile(const QString& fileName, const QString& writtenPath) {
@@ -156,9 +172,12 @@ Task<std::optional<PickedCsvPreviewBo>> previewCsvBody(std::shared_ptr<DataPorta
 }
 
 Task<CsvImportResultBo> importCsvBody(std::shared_ptr<DataPortabilityApiService> api, PickedCsvPreviewBo file) {
-  auto call = api->importCsv(file.contentBase64, file.preview.previewToken);
-  const CsvImportResultDto dto = co_await std::move(call);
-  co_return CsvImportResultMapper::toBo(dto);
+  auto call = answerUnlessUnknown(api->importCsv(file.contentBase64, file.preview.previewToken));
+  const std::optional<CsvImportResultDto> answered = co_await std::move(call);
+  // The backend may have imported the rows, and the preview's token is then spent: the holder
+  // reloads the keywords instead of offering the same confirmation again.
+  if (!answered) co_return CsvImportResultBo{.outcomeUnknown = true};
+  co_return CsvImportResultMapper::toBo(*answered);
 }
 
 Task<std::optional<BackupRestorePreviewBo>> previewBackupBody(std::shared_ptr<DataPortabilityApiService> api,
@@ -187,20 +206,30 @@ Task<void> clearAfterRestore(std::shared_ptr<LocalCacheService> cache, BackupRes
   }
 }
 
+// Tells the next start where a safety backup kept while the program was closing is. A refused
+// write leaves the file in the backups folder all the same; the window is going, nobody would see
+// a warning.
+Task<void> noteKeptAtClose(std::shared_ptr<PreferenceStore> preferences, BackupRestoreResultBo result) {
+  if (!preferences || !result.keptSafetyBackup || result.safetyBackupUnusable) co_return;
+  const QString path = QDir(result.keptSafetyBackup->folderUri.toLocalFile()).filePath(result.keptSafetyBackup->fileName);
+  auto noting = preferences->setString(QLatin1String(DesktopDataPortabilityService::kKeptAtCloseKey), path);
+  co_await std::move(noting);
+}
+
 Task<BackupRestoreResultBo> restoreBody(std::shared_ptr<DataPortabilityApiService> api, std::shared_ptr<FileService> files,
-                                        std::shared_ptr<LocalCacheService> cache, QString backupsFolder,
+                                        std::shared_ptr<LocalCacheService> cache,
+                                        std::shared_ptr<PreferenceStore> preferences, QString backupsFolder,
                                         const Clock* clock, BackupRestorePreviewBo preview) {
-  auto call = api->restoreBackup(preview.contentBase64, preview.previewToken, kRestoreConfirmation);
-  std::optional<BackupRestoreResultDto> answered;
-  std::exception_ptr failure;
-  try {
-    answered = co_await std::move(call);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  // From before the request goes out until its safety backup is kept: a close of the window
+  // waits, since the answer carries the only copy of the data as it was before the restore.
+  CloseWaits::Hold waited = closeWaits().hold(
+      {.title = QStringLiteral("Esperando la restauración…"),
+       .detail = QStringLiteral("Quorvanta se cerrará cuando el servidor responda y el backup de seguridad quede "
+                                "guardado en la carpeta de backups.")});
+  auto call = answerUnlessUnknown(api->restoreBackup(preview.contentBase64, preview.previewToken, kRestoreConfirmation));
+  const std::optional<BackupRestoreResultDto> answered = co_await std::move(call);
   BackupRestoreResultBo result;
-  if (failure) {
-    if (!restoreOutcomeUnknown(failure)) std::rethrow_exception(failure);
+  if (!answered) {
     // The backend may have applied it: what is cached may be the old data, and the preview's
     // token may be spent. The holder reloads and asks for a new preview.
     result.outcomeUnknown = true;
@@ -231,12 +260,21 @@ Task<BackupRestoreResultBo> restoreBody(std::shared_ptr<DataPortabilityApiServic
       result.safetyBackupUnusable = true;
       co_return result;
     }
-    try {
-      auto saving = save(files, safetyBackup, QStringLiteral("json"));
-      result.safetyBackup = co_await std::move(saving);
-    } catch (...) {
-      result.warnings.append(restoreWarning(std::current_exception()));
-      result.unsavedSafetyBackup = safetyBackup;
+    // The user is quitting: no dialog stands between the close and its end.
+    if (!closeWaits().closing()) {
+      try {
+        auto saving = save(files, safetyBackup, QStringLiteral("json"));
+        result.safetyBackup = co_await std::move(saving);
+      } catch (...) {
+        result.warnings.append(restoreWarning(std::current_exception()));
+        result.unsavedSafetyBackup = safetyBackup;
+      }
+    }
+    // Also when the close came while the save dialog stood (it answered "no file"): the window
+    // goes before the result can be shown.
+    if (closeWaits().closing() && !result.safetyBackup) {
+      auto noting = noteKeptAtClose(preferences, result);
+      co_await std::move(noting);
     }
   }
   co_return result;
@@ -273,12 +311,14 @@ QString DesktopDataPortabilityService::defaultSafetyBackupsFolder() {
 DesktopDataPortabilityService::DesktopDataPortabilityService(std::shared_ptr<DataPortabilityApiService> api,
                                                              std::shared_ptr<FileService> files,
                                                              std::shared_ptr<LocalCacheService> cache,
-                                                             QString safetyBackupsFolder, const Clock& clock)
+                                                             QString safetyBackupsFolder, const Clock& clock,
+                                                             std::shared_ptr<PreferenceStore> preferences)
     : m_api(std::move(api)),
       m_files(std::move(files)),
       m_cache(std::move(cache)),
       m_safetyBackupsFolder(std::move(safetyBackupsFolder)),
-      m_clock(&clock) {}
+      m_clock(&clock),
+      m_preferences(std::move(preferences)) {}
 
 Task<Result<std::optional<PickedCsvPreviewBo>>> DesktopDataPortabilityService::pickAndPreviewCsv(
     std::optional<QString> destinationContextUuid, bool includeNotes, bool includeTags) {
@@ -299,8 +339,9 @@ Task<Result<std::optional<BackupRestorePreviewBo>>> DesktopDataPortabilityServic
 
 Task<Result<BackupRestoreResultBo>> DesktopDataPortabilityService::restoreBackup(BackupRestorePreviewBo preview) {
   return guarded(dataContext(DiagnosticAction::restoreBackup),
-                 [api = m_api, files = m_files, cache = m_cache, folder = m_safetyBackupsFolder, clock = m_clock, preview] {
-                   return restoreBody(api, files, cache, folder, clock, preview);
+                 [api = m_api, files = m_files, cache = m_cache, preferences = m_preferences,
+                  folder = m_safetyBackupsFolder, clock = m_clock, preview] {
+                   return restoreBody(api, files, cache, preferences, folder, clock, preview);
                  });
 }
 
@@ -320,6 +361,25 @@ Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::
 Task<Result<std::optional<SavedPortableFileBo>>> DesktopDataPortabilityService::saveSafetyBackup(PortableFileBo file) {
   return guarded(dataContext(DiagnosticAction::saveSafetyBackup),
                  [files = m_files, file] { return save(files, file, QStringLiteral("json")); });
+}
+
+std::optional<SavedPortableFileBo> DesktopDataPortabilityService::safetyBackupKeptAtClose() {
+  if (!m_preferences) return std::nullopt;
+  std::optional<QString> path;
+  try {
+    path = m_preferences->getString(QLatin1String(kKeptAtCloseKey));
+  } catch (const PreferenceTypeError&) {
+    // Not written by this program: nothing to tell.
+  }
+  // A file the user has moved or deleted since is no longer where the notice would say.
+  if (!path || !QFileInfo(*path).isFile()) return std::nullopt;
+  return savedFile(QFileInfo(*path).fileName(), *path);
+}
+
+Task<void> DesktopDataPortabilityService::forgetSafetyBackupKeptAtClose() {
+  if (!m_preferences) co_return;
+  auto forgetting = m_preferences->remove(QLatin1String(kKeptAtCloseKey));
+  co_await std::move(forgetting);
 }
 
 }  // namespace qv

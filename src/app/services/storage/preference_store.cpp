@@ -1,6 +1,8 @@
 // Ordered writes of the preference store: each change is made durable before memory shows it.
 #include "services/storage/preference_store.h"
 
+#include "core/final_writes.h"
+
 #include <cmath>
 
 namespace qv {
@@ -39,9 +41,12 @@ Task<bool> PreferenceStore::remove(QString key) {
 }
 
 Task<bool> PreferenceStore::apply(std::function<void(PreferenceValues&)> change) {
+  // A quit waits for the write from the moment it is queued (the mark goes with this frame once
+  // the write has answered), so nothing stored just before a close is lost.
+  const FinalWrites::Mark queued = finalWrites().mark();
   // The next content is computed when the write's turn comes, so a write queued behind another
   // builds on it instead of on what memory held when it was called.
-  return m_writes.run([this, change = std::move(change)]() -> Task<bool> {
+  auto writing = m_writes.run([this, change = std::move(change)]() -> Task<bool> {
     PreferenceValues next = m_values;
     change(next);
     if (next == m_values) co_return true;
@@ -49,6 +54,7 @@ Task<bool> PreferenceStore::apply(std::function<void(PreferenceValues&)> change)
     if (stored) m_values = std::move(next);
     co_return stored;
   });
+  co_return co_await std::move(writing);
 }
 
 }  // namespace qv

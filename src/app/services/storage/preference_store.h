@@ -33,7 +33,8 @@ class PreferenceStore {
 
   // Each write answers true once the change is stored durably and false when it was refused,
   // in which case the previous value stays. Writes apply strictly in call order; the store must
-  // outlive the writes it has not answered yet.
+  // outlive the writes it has not answered yet. The program's quit waits for every write queued
+  // before it (finalWrites()).
   Task<bool> setString(QString key, QString value);
   Task<bool> setBool(QString key, bool value);
   Task<bool> setInt(QString key, int value);

@@ -7,8 +7,13 @@
 namespace qv {
 
 DataPortabilityCubit::DataPortabilityCubit(std::shared_ptr<DataPortabilityService> service,
-                                           std::shared_ptr<FileService> files, QObject* parent)
-    : Cubit(DataPortabilityState(), parent), m_service(std::move(service)), m_files(std::move(files)) {}
+                                           std::shared_ptr<FileService> files, Scheduler& scheduler, QObject* parent)
+    : Cubit(DataPortabilityState(), parent),
+      m_service(std::move(service)),
+      m_files(std::move(files)),
+      m_scheduler(scheduler) {}
+
+DataPortabilityCubit::~DataPortabilityCubit() { m_closed.cancel(); }
 
 Generation::Ticket DataPortabilityCubit::startFresh(double progress) {
   const Generation::Ticket ticket = m_generation.next();
@@ -185,10 +190,39 @@ void DataPortabilityCubit::clear() {
   emit(DataPortabilityState());
 }
 
+Task<void> DataPortabilityCubit::rereadAfterUnknownOutcome(std::function<void()> reread) {
+  const DataPortabilityState& shown = state();
+  const bool unknown = (shown.importResult && shown.importResult->outcomeUnknown) ||
+                       (shown.restoreResult && shown.restoreResult->outcomeUnknown);
+  if (isClosed() || !unknown || !reread) co_return;
+  // Held here: a wait outlives the holder only until its close cancels it.
+  Scheduler* scheduler = &m_scheduler;
+  const CancelToken closed = m_closed;
+  Duration waited{};
+  for (const Duration at : kRereadsAfterUnknownOutcome) {
+    auto sleeping = scheduler->sleep(at - waited, closed);
+    if (!co_await std::move(sleeping)) co_return;
+    waited = at;
+    reread();
+  }
+}
+
+std::optional<SavedPortableFileBo> DataPortabilityCubit::takeSafetyBackupKeptAtClose() {
+  if (isClosed()) return std::nullopt;
+  const std::optional<SavedPortableFileBo> kept = m_service->safetyBackupKeptAtClose();
+  if (!kept) return std::nullopt;
+  detach(m_service->forgetSafetyBackupKeptAtClose());
+  if (state().status == DataPortabilityStatus::initial) {
+    emit(DataPortabilityState{.status = DataPortabilityStatus::loaded, .savedFile = kept, .progress = 1.0});
+  }
+  return kept;
+}
+
 void DataPortabilityCubit::close() {
   if (isClosed()) return;
   m_generation.next();
   m_pickedCsv.reset();
+  m_closed.cancel();
   Cubit::close();
 }
 

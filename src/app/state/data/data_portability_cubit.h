@@ -8,8 +8,15 @@
 // holder refuses nothing while an operation runs: the dialog disables what would start another.
 // Opening the saved file's folder is the exception: it starts nothing, and its failure is added to
 // whatever state is current.
+//
+// An import or a restore whose answer never came may still be applied by the backend after the
+// client gave up: the outcome says so, the preview is gone (its token may be spent), the caller
+// reloads at once and, through `rereadAfterUnknownOutcome`, once more at each of
+// `kRereadsAfterUnknownOutcome` while the holder is open.
 #pragma once
 
+#include "core/cancel_token.h"
+#include "core/clock.h"
 #include "core/cubit.h"
 #include "core/generation.h"
 #include "core/task.h"
@@ -20,6 +27,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,16 +43,24 @@ class DataPortabilityCubit final : public Cubit<DataPortabilityState> {
   static constexpr double kPickProgress = 0.2;
   static constexpr double kConfirmProgress = 0.5;
   static constexpr double kSaveProgress = 0.25;
+  // After the client gave up on an import or a restore, the times (from then) at which what it
+  // touched is read once more.
+  static constexpr std::array<Duration, 2> kRereadsAfterUnknownOutcome{std::chrono::seconds(15),
+                                                                      std::chrono::seconds(60)};
 
+  // `scheduler` times the rereads after an unknown outcome and must outlive the holder.
   DataPortabilityCubit(std::shared_ptr<DataPortabilityService> service, std::shared_ptr<FileService> files,
-                       QObject* parent = nullptr);
+                       Scheduler& scheduler = systemScheduler(), QObject* parent = nullptr);
+  // A reread still waiting ends without running.
+  ~DataPortabilityCubit() override;
 
   // Picks a CSV file and shows the backend's preview of importing it into the destination market
   // context. A cancelled pick forgets any file picked before.
   Task<void> pickCsv(std::optional<QString> destinationContextUuid, bool includeNotes, bool includeTags);
-  // Imports the picked file. Nothing without one. True when the backend imported it (the data
-  // changed), also when a newer operation has replaced this one's outcome meanwhile; false after a
-  // failure or once the holder is closed. A failure keeps the preview, to be confirmed again.
+  // Imports the picked file. Nothing without one. True when the backend imported it or may have
+  // (the data changed), also when a newer operation has replaced this one's outcome meanwhile;
+  // false after a failure or once the holder is closed. A failure keeps the preview, to be
+  // confirmed again; an unknown outcome does not.
   Task<bool> importPreview();
   // Picks a backup file and shows the backend's preview of restoring it with `strategy`.
   Task<void> pickBackup(QString strategy);
@@ -58,6 +75,15 @@ class DataPortabilityCubit final : public Cubit<DataPortabilityState> {
   Task<void> openFolder();
   // Back to the initial state; forgets the picked file and drops the running operation's outcome.
   void clear();
+  // When the outcome shown is an import or restore left unknown, runs `reread` at each of
+  // kRereadsAfterUnknownOutcome while the holder is open (also after the dialog cleared it: the
+  // backend may still apply it); otherwise ends at once. Called right after the confirmation
+  // returned true.
+  Task<void> rereadAfterUnknownOutcome(std::function<void()> reread);
+  // The safety backup a restore kept while the program was closing, told once: it becomes the
+  // saved file shown (so "Abrir carpeta" opens its folder) while nothing else is shown, and the
+  // next start says nothing of it. None when there is none.
+  std::optional<SavedPortableFileBo> takeSafetyBackupKeptAtClose();
 
   void close() override;
 
@@ -74,6 +100,8 @@ class DataPortabilityCubit final : public Cubit<DataPortabilityState> {
 
   std::shared_ptr<DataPortabilityService> m_service;
   std::shared_ptr<FileService> m_files;
+  Scheduler& m_scheduler;
+  CancelToken m_closed;  // ends the rereads' waits
   Generation m_generation;
   std::optional<PickedCsvPreviewBo> m_pickedCsv;  // what importPreview sends
 };

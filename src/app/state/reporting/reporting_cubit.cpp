@@ -1,6 +1,7 @@
 #include "state/reporting/reporting_cubit.h"
 
 #include "core/async_event.h"
+#include "core/close_waits.h"
 #include "services/observability/console_error_logging.h"
 
 #include <QPointer>
@@ -24,6 +25,14 @@ ReportingCubit::Guard ReportingCubit::guardFor(int generation) {
 }
 
 namespace {
+
+// The text the user typed is kept nowhere else: a close of the window waits until the backend has
+// it or has answered.
+CloseWaits::Hold holdCloseWhileSending() {
+  return closeWaits().hold({.title = QStringLiteral("Enviando tu mensaje…"),
+                            .detail = QStringLiteral("Quorvanta se cerrará cuando el servidor reciba lo que has "
+                                                     "escrito.")});
+}
 
 // The service's answer. Services do not throw, but if one does, the holder still ends its
 // operation, with the generic failure.
@@ -138,6 +147,7 @@ Task<void> ReportingCubit::addInformation(std::int64_t reportId, QString text) {
   if (isClosed()) co_return;
   const Guard guard = guardFor(m_sessionGeneration());
   emit(ReportingState(ReportingStatus::loading, reportId));
+  const CloseWaits::Hold sending = holdCloseWhileSending();
 
   const std::shared_ptr<ReportingService> service = m_service;
   auto answer = reportingCubitAnswerOf<void>([service, reportId, text] { return service->addErrorInformation(reportId, text); });
@@ -154,6 +164,7 @@ Task<void> ReportingCubit::sendFeedback(QString text) {
   if (isClosed()) co_return;
   const Guard guard = guardFor(m_sessionGeneration());
   emit(ReportingState::loading());
+  const CloseWaits::Hold sending = holdCloseWhileSending();
 
   const std::shared_ptr<ReportingService> service = m_service;
   auto answer = reportingCubitAnswerOf<std::int64_t>([service, text] { return service->sendFeedback(text); });

@@ -39,6 +39,8 @@ class ReportingCubit final : public Cubit<ReportingState> {
   // limit. `supportCode` is the code the user was shown. Gives the backend's report id, or
   // nothing when it was not (or not yet) reported.
   Task<std::optional<std::int64_t>> ensureErrorReported(AppError error, QString supportCode);
+  // Both send text the user typed: a close of the window waits for their answer
+  // (core/close_waits.h).
   Task<void> addInformation(std::int64_t reportId, QString text);
   Task<void> sendFeedback(QString text);
 

@@ -92,16 +92,31 @@ QHBoxLayout* dataDialogIconLine(QvIcon icon, const QColor& color, const QString&
   return line;
 }
 
+// The two lines of an import or a restore whose answer never came: it may have been applied, and
+// what was reloaded. Named `<prefix>Result` and `<prefix>Reload`.
+void addDataDialogUnknownOutcome(QVBoxLayout* texts, const QString& prefix, const QString& operation,
+                                 const QString& reloaded, QWidget* area) {
+  texts->addWidget(dataDialogText(
+      tokens::bodyMedium,
+      QStringLiteral("Puede que %1 se haya aplicado: no se pudo leer la respuesta del servidor.").arg(operation),
+      prefix + QStringLiteral("Result"), area));
+  texts->addWidget(dataDialogText(tokens::bodySmall, reloaded, prefix + QStringLiteral("Reload"), area));
+}
+
 // The outcome fields alone, to tell whether the outcome area shows them already.
 DataPortabilityState dataDialogOutcomeOf(const DataPortabilityState& state) {
   DataPortabilityState outcome = state.copyWith({.status = DataPortabilityStatus::initial});
   return outcome;
 }
 
-Task<void> runDataDialogConfirmation(Task<bool> confirming, std::function<void()> onChanged) {
+Task<void> runDataDialogConfirmation(QPointer<DataPortabilityCubit> cubit, Task<bool> confirming,
+                                     std::function<void()> onChanged) {
   const bool changed = co_await std::move(confirming);
   // The data changed: the opener reloads it, also when the dialog has gone meanwhile.
-  if (changed && onChanged) onChanged();
+  if (!changed || !onChanged) co_return;
+  onChanged();
+  // An outcome left unknown may still land after this read: read again a little later.
+  if (cubit) co_await cubit->rereadAfterUnknownOutcome(onChanged);
 }
 
 }  // namespace
@@ -331,7 +346,7 @@ void DataPortabilityDialog::renderOutcome(const DataPortabilityState& state, boo
   const bool importable = state.csvPreview && state.csvPreview->valid != 0;
   const std::function<void()> onChanged = m_params.onChanged;
   setDataDialogButton(m_confirmImport, idle && importable, [cubit, onChanged] {
-    if (cubit) detach(runDataDialogConfirmation(cubit->importPreview(), onChanged));
+    if (cubit) detach(runDataDialogConfirmation(cubit, cubit->importPreview(), onChanged));
   });
   setDataDialogButton(m_confirmRestore, idle, [self] {
     if (self) self->confirmRestore();
@@ -440,7 +455,18 @@ QWidget* DataPortabilityDialog::buildOutcome(const DataPortabilityState& state) 
     tableShown = true;
   }
 
-  if (state.importResult) {
+  if (state.importResult && state.importResult->outcomeUnknown) {
+    QHBoxLayout* line =
+        dataDialogIconLine(QvIcon::warning, tokens::warning, QStringLiteral("dataImportResultIcon"), area);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    addDataDialogUnknownOutcome(texts, QStringLiteral("dataImport"), QStringLiteral("la importación"),
+                                QStringLiteral("Las keywords se han recargado y se volverán a cargar en unos segundos. "
+                                               "Revisa la tabla y, para importar de nuevo, elige el CSV otra vez."),
+                                area);
+    line->addLayout(texts, 1);
+    column->addLayout(line);
+  } else if (state.importResult) {
     const CsvImportResultBo& result = *state.importResult;
     const bool someFailed = result.failed != 0;
     QHBoxLayout* line = dataDialogIconLine(someFailed ? QvIcon::warning : QvIcon::checkCircle,
@@ -475,14 +501,11 @@ QWidget* DataPortabilityDialog::buildOutcome(const DataPortabilityState& state) 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     if (result.outcomeUnknown) {
-      texts->addWidget(dataDialogText(tokens::bodyMedium,
-                                      QStringLiteral("Puede que la restauración se haya aplicado: no se pudo leer la "
-                                                     "respuesta del servidor."),
-                                      QStringLiteral("dataRestoreResult"), area));
-      texts->addWidget(dataDialogText(tokens::bodySmall,
-                                      QStringLiteral("Los datos locales se han recargado. Revisa tus datos y, para "
-                                                     "restaurar de nuevo, elige el backup otra vez."),
-                                      QStringLiteral("dataRestoreReload"), area));
+      addDataDialogUnknownOutcome(texts, QStringLiteral("dataRestore"), QStringLiteral("la restauración"),
+                                  QStringLiteral("Los datos locales se han recargado y se volverán a cargar en unos "
+                                                 "segundos. Revisa tus datos y, para restaurar de nuevo, elige el "
+                                                 "backup otra vez."),
+                                  area);
     } else {
       texts->addWidget(dataDialogText(tokens::bodyMedium,
                                       QStringLiteral("%1 restaurados · %2 omitidos").arg(result.restored).arg(result.skipped),
@@ -555,7 +578,7 @@ void DataPortabilityDialog::confirmRestore() {
   auto* form = new RestoreConfirmationForm(
       {.onCancel = closeConfirmation, .onRestore = [closeConfirmation, cubit, onChanged](bool confirmed) {
          closeConfirmation();
-         if (confirmed && cubit) detach(runDataDialogConfirmation(cubit->restoreBackup(), onChanged));
+         if (confirmed && cubit) detach(runDataDialogConfirmation(cubit, cubit->restoreBackup(), onChanged));
        }});
   *presenter = QvModalPresenter::present(
       this, {.content = form, .width = kDataDialogRestoreConfirmationWidth, .dismissOnBackdropPress = true});

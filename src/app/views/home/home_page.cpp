@@ -43,6 +43,7 @@
 #include "views/shell/global_overlay_host.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QTimer>
@@ -472,6 +473,7 @@ Task<void> HomePage::initializeWorkspace() {
   if (!portfolio) co_return;
   // A notice made before this page stood (the switch that built it) is heard only now.
   if (m_experience) onExperienceState(m_experience->state());
+  showSafetyBackupKeptAtClose();
   // The remembered selection and contexts come back inside the holders; the listeners then move
   // the route and load the contexts.
   auto loading = portfolio->load();
@@ -712,6 +714,25 @@ void HomePage::openDataPortabilityDialog() {
         return new DataPortabilityDialog(std::move(shown), data);
       },
       DataPortabilityDialog::kModalWidth));
+}
+
+void HomePage::showSafetyBackupKeptAtClose() {
+  const QPointer<DataPortabilityCubit> data = lookup<DataPortabilityCubit>(this);
+  if (!data) return;
+  const std::optional<SavedPortableFileBo> kept = data->takeSafetyBackupKeptAtClose();
+  if (!kept) return;
+  const QString path = QDir::toNativeSeparators(QDir(kept->folderUri.toLocalFile()).filePath(kept->fileName));
+  // Persistent: the only word of where the data as it was before the restore is.
+  showToast({.id = QStringLiteral("safety-backup-kept-at-close"),
+             .message = QStringLiteral("La restauración terminó mientras Quorvanta se cerraba. Su backup de seguridad "
+                                       "está en %1.")
+                            .arg(path),
+             .tone = QvToastTone::info,
+             .persistent = true,
+             .action = QvAction{.id = QStringLiteral("open-folder"), .label = QStringLiteral("Abrir carpeta")},
+             .onAction = [data] {
+               if (data) detach(data->openFolder());
+             }});
 }
 
 bool HomePage::isOnCurrentRoute() const {

@@ -201,6 +201,8 @@ class HomePage final : public QWidget {
   void openNewFolderEditor();
   void openKeywordBatchDialog();
   void openDataPortabilityDialog();
+  // A safety backup a restore kept while the program was closing: a toast names its file once.
+  void showSafetyBackupKeptAtClose();
   void openAcademy();
 
   // The frame's adapters: the sidebar and the top bar from the shell and portfolio states, the
