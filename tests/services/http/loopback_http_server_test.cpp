@@ -891,6 +891,8 @@ class Tricklers {
 // Tricklers hold every place, as many as the cap or more, all arriving at once, with the MCP
 // server's limits: an honest client asking once a second from the 15th second on is answered
 // before the clock moves, every time, and no trickler keeps a place past its request's time limit.
+// The honest client connects, is taken in, and sends its request only after the tricklers' burst
+// of that moment, among them the one it displaced opening anew.
 TEST_F(LoopbackHttpServerTest, honestClientsAreAnsweredAtOnceWhileTricklersHoldEveryPlace) {
   limits = LocalMcpServerService::connectionLimits(clock, clock);
   const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
@@ -904,14 +906,17 @@ TEST_F(LoopbackHttpServerTest, honestClientsAreAnsweredAtOnceWhileTricklersHoldE
     const Duration begin = clock.elapsed();
     int answered = 0;
     for (Duration at = 0s; at <= 30s; at += 100ms) {
-      tricklers.act(clock.elapsed() - begin);
       std::optional<PassiveClient> honest;
+      std::vector<int> honestFd;
       if (at >= 15s && at % 1s == 0s) {
         honest.emplace(server->port());
-        honest->send(ask);
+        honestFd = {honest->descriptor()};
+        ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(honestFd); }));
       }
-      ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(tricklers.fds()); }));
+      tricklers.act(clock.elapsed() - begin);
+      ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(tricklers.fds()) && caughtUp(honestFd); }));
       if (honest) {
+        honest->trySend(ask);
         SCOPED_TRACE("asked at " + std::to_string(at.count()) + " us");
         EXPECT_TRUE(honest->readUntil([&](const QByteArray& received) { return received.endsWith("POST /mcp " + body); }))
             << honest->received().left(40).toStdString();
@@ -923,6 +928,26 @@ TEST_F(LoopbackHttpServerTest, honestClientsAreAnsweredAtOnceWhileTricklersHoldE
     EXPECT_GE(tricklers.ended(), count);
     EXPECT_LE(tricklers.longestHeld(clock.elapsed() - begin), 21s);
   }
+}
+
+// Clients connect, then send. A client taken in before its request arrives keeps its place while
+// a crowd arrives at once at the cap, each with a request's first lines, as tricklers reopening as
+// fast as they are cut do: nothing it sent counts against it yet, and it is answered once it sends.
+TEST_F(LoopbackHttpServerTest, aClientTakenInBeforeItSendsKeepsItsPlaceWhileACrowdArrivesAtTheCap) {
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
+  server = start();
+  PassiveClient honest(server->port());
+  ASSERT_TRUE(test::pumpUntil([&] { return caughtUp({honest.descriptor()}); }));
+  std::vector<int> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(test::connectLoopback(server->port(), std::chrono::seconds(2)));
+    ASSERT_GE(crowd.back(), 0) << i;
+    sendNow(crowd.back(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pad: ");
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(crowd); }));
+  honest.trySend("GET /mine HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(honest.readUntil([](const QByteArray& received) { return received.endsWith("GET /mine "); }));
+  for (const int fd : crowd) ::close(fd);
 }
 
 // A long answer read at 16 KiB per 20 ms, while every second a crowd of half-sent connections

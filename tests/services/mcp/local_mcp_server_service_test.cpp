@@ -4,6 +4,7 @@
 #include "services/mcp/local_mcp_server_service.h"
 
 #include "services/http/http_test_support.h"
+#include "services/http/server/http_server_response.h"
 #include "services/insights/django_market_insights_service.h"
 #include "services/mcp/mcp_read_tools.h"
 #include "services/observability/recording_sinks.h"
@@ -270,15 +271,18 @@ TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleOrHalfSentConn
     sent.push_back(cuts[i % std::size(cuts)]);
     if (sent.back() > 0) held.back()->send(ping.left(sent.back()));
   }
+  // A moment later: those that sent nothing are idle now.
+  clock.advance(LocalMcpServerService::connectionLimits(clock, clock).movingWithin);
   const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
   EXPECT_EQ(listed.status, 200);
   EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
-  // The oldest gave way. All arrived at the same moment, so those that sent least are furthest
-  // behind the minimum rate: the newest idle one and the newest that sent its first bytes or its
-  // head alone gave way too, and the newest that sent all but the end of its body is still held
+  // The oldest gave way. While they arrived, all at one moment, those that sent part of a request
+  // were furthest behind the minimum rate, the least sent first, and a connection that had sent
+  // nothing yet was taken for a request about to arrive: the newest that sent its first bytes or
+  // its head alone gave way, and the newest that sent all but the end of its body is still held
   // open and finishes its request.
   EXPECT_TRUE(held.front()->closed());
-  for (std::size_t i = held.size() - 4; i < held.size(); ++i) {
+  for (std::size_t i = held.size() - 3; i < held.size(); ++i) {
     SCOPED_TRACE(i);
     if (sent[i] < ping.size() - 10) {
       EXPECT_TRUE(held[i]->closed());

@@ -17,7 +17,6 @@
 #include "core/result.h"
 #include "core/task.h"
 #include "entities/mcp/mcp_server_bos.h"
-#include "services/http/server/http_server_response.h"
 
 #include <QList>
 #include <QObject>
@@ -33,6 +32,7 @@ class LocalCacheService;
 class MarketInsightsService;
 class PortfolioResearchService;
 class PortfolioService;
+struct HttpServerLimits;
 struct McpServerState;
 
 class LocalMcpServerService : public QObject {

@@ -30,6 +30,7 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
   http_parser_init(&m_parser, HTTP_REQUEST);
   m_parser.data = this;
   m_progressAt = now();
+  m_acceptedAt = m_progressAt;
   m_paidUntil = m_progressAt - m_setup->limits.movingWithin;
   connect(m_socket, &QTcpSocket::readyRead, this, &HttpServerConnection::readIncoming);
   connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpServerConnection::onBytesWritten);
@@ -55,17 +56,18 @@ void HttpServerConnection::progressed(qint64 bytes) {
   m_paidUntil = paidFor(m_paidUntil, m_progressAt, bytes);
 }
 
-// The account of HttpServerLimits::minimumRate: never more than `movingWithin` behind `at` or
-// ahead of it.
+// The account of HttpServerLimits::minimumRate: never more than twice `movingWithin` behind `at`,
+// nor more than `movingWithin` ahead of it. A new connection starts only `movingWithin` behind, so
+// a client that has been trickling for a while ranks below one that has just arrived.
 Duration HttpServerConnection::paidFor(Duration paid, Duration at, qint64 bytes) const {
   const HttpServerLimits& limits = m_setup->limits;
   const Duration window = limits.movingWithin;
-  Duration bought = bytes > 0 ? 2 * window : Duration::zero();
+  Duration bought = bytes > 0 ? 3 * window : Duration::zero();
   if (limits.minimumRate > 0) {
     const std::chrono::duration<double> seconds(static_cast<double>(bytes) / static_cast<double>(limits.minimumRate));
     if (seconds < bought) bought = std::chrono::duration_cast<Duration>(seconds);
   }
-  return std::min(std::max(paid, at - window) + bought, at + window);
+  return std::min(std::max(paid, at - 2 * window) + bought, at + window);
 }
 
 HttpServerConnection::Standing HttpServerConnection::standing() {
@@ -84,6 +86,13 @@ HttpServerConnection::Standing HttpServerConnection::standing() {
     // read now, so a client read late, after a crowd accepted in the same turn, loses nothing by it.
     if (const qint64 unread = unreadBytes(); unread > 0) return transfer(paidFor(m_paidUntil, current, unread));
     if (m_inMessage || !m_pending.isEmpty()) return transfer(m_paidUntil);
+    // Clients connect, then send: one accepted a moment ago that has sent nothing yet is a request
+    // about to arrive, not an idle connection. Nothing it sent counts against it yet, so it ranks
+    // by its acceptance, ahead of every client that has been sending below the rate, though in a
+    // crowd reopening as fast as it is cut those have all just arrived too.
+    if (m_requestsBegun == 0 && current - m_acceptedAt < m_setup->limits.movingWithin) {
+      return {.holds = Holds::aTransfer, .paidUntil = m_acceptedAt};
+    }
   }
   return {.holds = Holds::nothing, .paidUntil = m_paidUntil};
 }

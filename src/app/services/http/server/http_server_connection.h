@@ -44,13 +44,14 @@ class HttpServerConnection : public QObject {
     Holds holds = Holds::nothing;
     // Up to when what the client sent of its request or took of its answer pays for its place at
     // HttpServerLimits::minimumRate, on the clock's monotonic reading (bytes waiting to be read
-    // count as read now): the lowest is furthest behind.
+    // count as read now; one accepted a moment ago that has sent nothing yet: its acceptance): the
+    // lowest is furthest behind.
     Duration paidUntil{};
     // What it paid reaches now.
     bool moving = false;
   };
-  // Nothing: idle (no byte of a request yet, or between requests, the last answer all taken by
-  // the client) or lingering after its last answer. A request arriving or an answer going out is
+  // Nothing: idle (no byte of a request yet, past its first moment, or between requests, the last
+  // answer all taken by the client) or lingering after its last answer. A request arriving or an answer going out is
   // a transfer; a request whose handler is at work, a handler's. Looks at what the client has
   // taken of the answer since it was last asked.
   Standing standing();
@@ -127,6 +128,7 @@ class HttpServerConnection : public QObject {
 
   // Progress: bytes of a request read, or of an answer taken; at first, when it was accepted.
   Duration m_progressAt{};
+  Duration m_acceptedAt{};
   Duration m_paidUntil{};        // see Standing::paidUntil
   Duration m_requestFrom{};      // the request's first byte
   Duration m_bodyFrom{};         // the end of its head

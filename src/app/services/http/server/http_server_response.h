@@ -43,8 +43,8 @@ struct HttpServerLimits {
   Duration longestHead{};
   Duration idleTimeout{};
   // Connections open at once. A new one past it takes the place of one that holds nothing: idle
-  // (no byte of a request yet, or between requests, its last answer all taken) or lingering after
-  // its last answer, the oldest first. When there is none, it takes the place of the request still
+  // (no byte of a request yet `movingWithin` after it was accepted, or between requests, its last
+  // answer all taken) or lingering after its last answer, the oldest first. When there is none, it takes the place of the request still
   // arriving or the answer going out whose client is furthest behind `minimumRate` (see
   // `movingWithin`); one not read yet counts what waits to be read. A request being answered, and
   // a connection that is moving, never give way: when those take every place, the new one is
@@ -61,10 +61,11 @@ struct HttpServerLimits {
   Duration lingerTimeout = std::chrono::seconds(2);
   // Bytes a second below which a client's progress does not hold its place. Each byte it sends of
   // its request, or takes of its answer, pays for 1/`minimumRate` of a second; a connection is
-  // moving while what it paid reaches now. A new connection begins `movingWithin` in debt, and the
-  // account never runs further behind now, or ahead of it, than that: a long pause is not held
-  // against a client for ever, and a burst buys no lasting place. So a client must keep the rate
-  // for about `movingWithin` to be moving; one that trickles never is, however recently it sent a
+  // moving while what it paid reaches now. A new connection begins `movingWithin` in debt; the
+  // account never runs more than twice that behind now, so a long pause is not held against a
+  // client for ever while a trickler soon ranks below a newcomer, and never more than
+  // `movingWithin` ahead, so a burst buys no lasting place. So a client must keep the rate for
+  // about `movingWithin` to be moving; one that trickles never is, however recently it sent a
   // byte, and one whose progress the system reports late, in large steps, still is. Zero or less:
   // any progress counts, and a request is timed by its silence alone.
   qint64 minimumRate = 500;
