@@ -2,9 +2,11 @@
 // in flight per connection, clients that leave early, the connection cap.
 #include "core/clock.h"
 #include "services/http/server/loopback_http_server.h"
+#include "services/mcp/local_mcp_server_service.h"
 #include "support/async_wait.h"
 #include "support/blocking_http_client.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTcpSocket>
 
@@ -16,10 +18,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -73,6 +79,30 @@ const QByteArray& longAnswer() {
   return bytes;
 }
 
+// Whether the server has ended the connection on `fd`: its end of sending, or a reset.
+bool endedByServer(int fd) {
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+quint16 localPortOf(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// Everything written on `fd` has reached the other side.
+bool allSent(int fd) {
+  int unacknowledged = 0;
+  return ::ioctl(fd, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+}
+
+bool sendNow(int fd, const QByteArray& bytes) {
+  return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) == bytes.size();
+}
+
 class LoopbackHttpServerTest : public ::testing::Test {
  protected:
   VirtualClock clock;
@@ -118,13 +148,25 @@ class LoopbackHttpServerTest : public ::testing::Test {
     client.send(bytes);
     return test::pumpUntil([&] {
              if (!client.isOpen()) return true;
-             if (!client.isSent()) return false;
-             const QTcpSocket* socket = serverSide(client.localPort());
-             int waiting = 0;
-             return socket && socket->bytesAvailable() == 0 &&
-                    ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting == 0;
+             return client.isSent() && readEverything(serverSide(client.localPort()));
            }) &&
            client.isOpen();
+  }
+  static bool readEverything(const QTcpSocket* socket) {
+    int waiting = 0;
+    return socket && socket->bytesAvailable() == 0 &&
+           ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting == 0;
+  }
+  // The server has accepted each of the connections on `fds` and read all that was sent on it, or
+  // ended it.
+  bool caughtUp(const std::vector<int>& fds) const {
+    QHash<quint16, const QTcpSocket*> sockets;
+    for (const QTcpSocket* socket : server->findChildren<QTcpSocket*>()) {
+      if (socket->state() == QAbstractSocket::ConnectedState) sockets.insert(socket->peerPort(), socket);
+    }
+    return std::all_of(fds.begin(), fds.end(), [&](int fd) {
+      return endedByServer(fd) || (allSent(fd) && readEverything(sockets.value(localPortOf(fd))));
+    });
   }
 
   // The client ports of the connections the server holds open.
@@ -271,6 +313,34 @@ TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSched
   EXPECT_TRUE(idle.waitForClose());
   EXPECT_TRUE(idle.received().isEmpty());
 
+  // Line ends before a request begin none: a client sending only those is idle all the same.
+  RawClient blank(server->port());
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
+  for (int i = 0; i < 2; ++i) {
+    clock.advance(10s);
+    ASSERT_TRUE(sendTaken(blank, "\r\n"));
+  }
+  clock.advance(10s);
+  EXPECT_TRUE(blank.waitForClose());
+
+  // Bytes that reached the server's system before the limit count, though its loop had not read
+  // them when the limit came.
+  RawClient late(server->port());
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1 && serverSide(late.localPort()); }));
+  clock.advance(29s);
+  late.send("GET /late HTTP/1.1\r\n");
+  const auto waiting = [&] {
+    int count = 0;
+    return ::ioctl(static_cast<int>(serverSide(late.localPort())->socketDescriptor()), FIONREAD, &count) == 0 ? count : 0;
+  };
+  while (waiting() == 0) std::this_thread::yield();
+  clock.advance(1s);
+  ASSERT_TRUE(sendTaken(late, "Host: x\r\n\r\n"));
+  ASSERT_TRUE(late.waitForAnswers(1));
+  late.leave();
+  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 0; }));
+  handled->clear();
+
   // A kept-alive connection is idle again once answered; a handler at work stops both clocks.
   RawClient kept(server->port());
   kept.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -282,24 +352,6 @@ TEST_F(LoopbackHttpServerTest, slowRequestsAndIdleConnectionsAreClosedOnTheSched
   clock.advance(29s);
   kept.send("GET /again HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(kept.waitForAnswers(2));
-
-  // The request clock runs from the last byte of a request that has begun: a request that keeps
-  // trickling in is not cut, one that stops is.
-  RawClient trickling(server->port());
-  trickling.send("GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHo");
-  ASSERT_TRUE(trickling.waitForAnswers(1));
-  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 2; }));  // with `kept`'s idle clock
-  clock.advance(9s);
-  ASSERT_TRUE(sendTaken(trickling, "st: x\r\n"));
-  clock.advance(9s);
-  ASSERT_TRUE(sendTaken(trickling, "X-A: 1\r\n"));
-  clock.advance(9999ms);
-  test::settleEvents(10);
-  EXPECT_TRUE(trickling.isOpen());
-  clock.advance(1ms);
-  EXPECT_TRUE(trickling.waitForClose());
-  EXPECT_EQ(trickling.received().count("HTTP/1.1 "), 1);
-  EXPECT_FALSE(handled->contains(QStringLiteral("GET /b")));
 
   // Without a scheduler nothing is timed.
   limits.scheduler = nullptr;
@@ -353,12 +405,8 @@ class PassiveClient {
     const qsizetype target = m_received.size() + count;
     return read([&] { return m_received.size() >= target; }, target);
   }
-  quint16 localPort() const {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-  }
+  quint16 localPort() const { return localPortOf(m_fd); }
+  int descriptor() const { return m_fd; }
   const QByteArray& received() const { return m_received; }
 
  private:
@@ -404,6 +452,63 @@ bool untilStalled(const std::vector<const PassiveClient*>& readers) {
     last = now;
     return unchanged >= 50;
   });
+}
+
+// A request must arrive whole within a bound that grows with what it sent, whatever its pace:
+// its head within 20 s of its first byte, a second more for every 500 bytes, never past 40 s; its
+// body within 20 s of the head, a second more for every 500 bytes; and nothing at all may arrive
+// for 20 s. Each client sends its first bytes, then a part every `every`, until the server ends it
+// or it has sent everything; the clock moves in steps of 0.1 s.
+TEST_F(LoopbackHttpServerTest, aRequestMustArriveWithinABoundThatGrowsWithWhatItSent) {
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
+  limits.maxHeaderBytes = 64 * 1024;
+  limits.idleTimeout = 60s;
+  struct Case {
+    const char* name;
+    QByteArray first;
+    QByteArray part;
+    Duration every;
+    int parts;
+    std::optional<std::pair<Duration, Duration>> endedWithin;  // after, up to; none: answered
+  };
+  const QByteArray head = "POST /a HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+  const auto body = [](int length) {
+    return "POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+  };
+  const Case cases[] = {
+      {"a header byte every 0.3 s", head, "a", 300ms, 1000, std::pair(20s, 20300ms)},
+      {"a head at 400 bytes a second", head, QByteArray(40, 'a'), 100ms, 1000, std::pair(39500ms, 40s)},
+      {"a body at 250 bytes a second", body(100000), QByteArray(25, 'b'), 100ms, 4000, std::pair(39500ms, 40s)},
+      {"silent after half its body", body(20000) + QByteArray(10000, 'b'), {}, 100ms, 0, std::pair(19900ms, 20s)},
+      {"a body at 600 bytes a second", body(36000), QByteArray(60, 'b'), 100ms, 600, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server = start();
+    PassiveClient client(server->port());
+    const std::vector<int> fds = {client.descriptor()};
+    client.send(c.first);
+    ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(fds); }));
+    Duration at{};
+    for (int sent = 0; !endedByServer(fds.front()) && client.waiting() == 0 && at < 70s;) {
+      clock.advance(100ms);
+      at += 100ms;
+      if (sent < c.parts && at % c.every == 0s && client.trySend(c.part)) {
+        ++sent;
+        ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(fds); }));
+      }
+      if (sent == c.parts && c.parts > 0) ASSERT_TRUE(test::pumpUntil([&] { return client.waiting() > 0; }));
+    }
+    if (c.endedWithin) {
+      EXPECT_TRUE(client.waitForClose());
+      EXPECT_TRUE(client.received().isEmpty());
+      EXPECT_GT(at, c.endedWithin->first);
+      EXPECT_LE(at, c.endedWithin->second);
+    } else {
+      EXPECT_TRUE(client.readUntil([](const QByteArray& received) { return received.endsWith(QByteArray(60, 'b')); }));
+      EXPECT_EQ(at, 60s);
+    }
+  }
 }
 
 // After a refusal the connection reads and drops what the client still sends, so that the client
@@ -461,34 +566,42 @@ TEST_F(LoopbackHttpServerTest, aRefusedClientThatGoesOnSendingIsClosedPastTheLin
   }
 }
 
-// Who gives way at the cap, one arrival at a time. Every arrival asks for a slow answer and so
-// keeps its place: the lingering and the idle go first, oldest first; then the half-sent one whose
-// client has been silent longest, though it is not the oldest; one whose client keeps sending only
-// once it stops; a request being answered never, so the arrival after them is refused.
-TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLongestSilent) {
-  limits.maxConnections = 6;
+// Who gives way at the cap, one arrival at a time, after two seconds in which a steady client
+// sent its body at 1000 bytes a second and a trickler a header byte every 0.1 s. Every arrival
+// asks for a slow answer and so keeps its place: the lingering and the idle go first, oldest
+// first; then the transfer furthest behind the minimum rate: one that sent a larger part of its
+// request at once and stopped, then the trickler, though its last byte came with the arrival; the
+// steady sender only once it has stopped for `movingWithin`; a request being answered never, so
+// the arrivals after them are refused.
+TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheFurthestBehindTheRate) {
+  limits.maxConnections = 7;
+  limits.maxBodyBytes = 1024 * 1024;
   server = start();
   const QByteArray slow = "GET /slow HTTP/1.1\r\nHost: x\r\n\r\n";
   RawClient steady(server->port());
-  RawClient silent(server->port());
+  RawClient trickler(server->port());
+  RawClient stopped(server->port());
   PassiveClient lingering(server->port());
   RawClient keptAlive(server->port());
   RawClient fresh(server->port());
   RawClient busy(server->port());
 
-  ASSERT_TRUE(sendTaken(steady, "POST /d HTTP/1.1\r\nHost: x\r\n"));
-  clock.advance(10ms);
-  ASSERT_TRUE(sendTaken(silent, "POST /a HTTP/1.1\r\nHost: x\r\nContent-"));
-  lingering.send("POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n");
+  ASSERT_TRUE(sendTaken(steady, "POST /d HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"));
+  ASSERT_TRUE(sendTaken(trickler, "POST /t HTTP/1.1\r\nHost: x\r\nX-Pad: "));
+  ASSERT_TRUE(sendTaken(stopped, "POST /a HTTP/1.1\r\nHost: x\r\nX-Pad: " + QByteArray(400, 'p')));
+  lingering.send("POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n");
   ASSERT_TRUE(lingering.readToEnd());  // refused, the server's end of sending shut
   keptAlive.send("GET /c HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(keptAlive.waitForAnswers(1));
-  clock.advance(10ms);
-  ASSERT_TRUE(sendTaken(steady, "Content-Length: 4\r\n\r\nbo"));
   busy.send(slow);
   ASSERT_TRUE(test::pumpUntil([&] { return handled->size() == 2; }));
-  QSet<quint16> expected = {steady.localPort(),    silent.localPort(), lingering.localPort(),
-                            keptAlive.localPort(), fresh.localPort(),  busy.localPort()};
+  for (int step = 0; step < 20; ++step) {
+    clock.advance(100ms);
+    ASSERT_TRUE(sendTaken(steady, QByteArray(100, 'b')));
+    ASSERT_TRUE(sendTaken(trickler, "t"));
+  }
+  QSet<quint16> expected = {steady.localPort(),    trickler.localPort(), stopped.localPort(), lingering.localPort(),
+                            keptAlive.localPort(), fresh.localPort(),    busy.localPort()};
   ASSERT_TRUE(holds(expected));
 
   std::vector<std::unique_ptr<RawClient>> arrived;
@@ -508,13 +621,15 @@ TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLong
   };
   for (const auto& [name, port] :
        {std::pair("lingering", lingering.localPort()), std::pair("kept alive", keptAlive.localPort()),
-        std::pair("fresh", fresh.localPort()), std::pair("silent", silent.localPort())}) {
+        std::pair("fresh", fresh.localPort()), std::pair("stopped", stopped.localPort()),
+        std::pair("trickler", trickler.localPort())}) {
     SCOPED_TRACE(name);
     arrive(port);
   }
   {
     SCOPED_TRACE("the steady sender still moving");
-    clock.advance(limits.movingWithin - 20ms - 1us);
+    refused();
+    clock.advance(limits.movingWithin);
     refused();
   }
   clock.advance(1us);
@@ -526,18 +641,14 @@ TEST_F(LoopbackHttpServerTest, roomIsMadeFromIdleConnectionsFirstThenFromTheLong
   clock.advance(5s);
   EXPECT_TRUE(busy.waitForAnswers(1));
   for (const auto& client : arrived) EXPECT_TRUE(client->waitForAnswers(1));
-  EXPECT_EQ(handled->size(), 7);
+  EXPECT_EQ(handled->size(), 8);
 }
 
 // A 16 KiB body sent a byte every 0.5 ms, with the MCP server's limits, while a crowd of connections
 // arrives at once between two of its bytes, each with part of a request: the crowd is taken in one
 // turn of the loop and read after the sender's last byte, and still the sender is answered.
 TEST_F(LoopbackHttpServerTest, aSlowSteadyRequestIsAnsweredWhileACrowdOfHalfSentConnectionsArrivesAtOnce) {
-  limits.maxBodyBytes = 16 * 1024;
-  limits.maxConnections = 32;
-  limits.scheduler = &clock;
-  limits.requestTimeout = 10s;
-  limits.idleTimeout = 10s;
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
   const QByteArray other = "POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody";
   const qsizetype parts[] = {10, other.indexOf("\r\n") + 7, other.indexOf("\r\n\r\n") + 2, other.size() - 2};
   QByteArray body(16 * 1024, Qt::Uninitialized);
@@ -663,10 +774,7 @@ TEST_F(LoopbackHttpServerTest, anAnswerTakenAtASteadyPaceOrAfterAPauseArrivesWho
 // and what it asks meanwhile waits unread. Once stalled they give way to new clients, and the idle
 // limit ends them.
 TEST_F(LoopbackHttpServerTest, answersNeverTakenHoldOnePlaceEachUntilOthersNeedItOrTheIdleLimit) {
-  limits.scheduler = &clock;
-  limits.requestTimeout = 10s;
-  limits.idleTimeout = 10s;
-  limits.maxConnections = 32;
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
   const QByteArray ask = "GET /long HTTP/1.1\r\nHost: x\r\n\r\n";
   for (const bool askingAgain : {false, true}) {
     SCOPED_TRACE(askingAgain ? "asking again every 4 s" : "asking once");
@@ -705,6 +813,180 @@ TEST_F(LoopbackHttpServerTest, answersNeverTakenHoldOnePlaceEachUntilOthersNeedI
     }
     EXPECT_TRUE(holds({}));
     EXPECT_EQ(handled->count(QStringLiteral("GET /long")), 32);
+  }
+}
+
+// Local programs that hold places with requests that never end: each opens a connection, sends a
+// request's first lines, then one more header byte every `period`, and opens a new connection as
+// soon as it finds the server ended the last one.
+class Tricklers {
+ public:
+  Tricklers(quint16 port, int count, Duration period) : m_port(port), m_period(period), m_all(count) {}
+  ~Tricklers() {
+    for (const One& one : m_all) {
+      if (one.fd >= 0) ::close(one.fd);
+    }
+  }
+  Tricklers(const Tricklers&) = delete;
+  Tricklers& operator=(const Tricklers&) = delete;
+
+  // What each does at `now`, all in one burst: those the server ended open anew, the others send
+  // their next byte when it is due.
+  void act(Duration now) {
+    for (One& one : m_all) {
+      if (one.fd >= 0 && endedByServer(one.fd)) end(one, now);
+      if (one.fd < 0) {
+        open(one, now);
+      } else if (now - one.since >= m_period * (one.sent + 1)) {
+        if (!sendNow(one.fd, "a")) end(one, now);
+        ++one.sent;
+      }
+    }
+  }
+  std::vector<int> fds() const {
+    std::vector<int> open;
+    for (const One& one : m_all) {
+      if (one.fd >= 0) open.push_back(one.fd);
+    }
+    return open;
+  }
+  int ended() const { return m_ended; }
+  // The longest any connection was, or still is, held open.
+  Duration longestHeld(Duration now) const {
+    Duration longest = m_longest;
+    for (const One& one : m_all) {
+      if (one.fd >= 0) longest = std::max(longest, now - one.since);
+    }
+    return longest;
+  }
+
+ private:
+  struct One {
+    int fd = -1;
+    Duration since{};
+    int sent = 0;
+  };
+  void open(One& one, Duration now) {
+    one.fd = test::connectLoopback(m_port, std::chrono::seconds(2));
+    ASSERT_GE(one.fd, 0);
+    ::fcntl(one.fd, F_SETFL, ::fcntl(one.fd, F_GETFL) | O_NONBLOCK);
+    one.since = now;
+    one.sent = 0;
+    sendNow(one.fd, "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pad: ");
+  }
+  void end(One& one, Duration now) {
+    m_longest = std::max(m_longest, now - one.since);
+    ::close(one.fd);
+    one.fd = -1;
+    ++m_ended;
+  }
+
+  quint16 m_port;
+  Duration m_period;
+  std::vector<One> m_all;
+  int m_ended = 0;
+  Duration m_longest{};
+};
+
+// Tricklers hold every place, as many as the cap or more, all arriving at once, with the MCP
+// server's limits: an honest client asking once a second from the 15th second on is answered
+// before the clock moves, every time, and no trickler keeps a place past its request's time limit.
+// The honest client connects, is taken in, and sends its request only after the tricklers' burst
+// of that moment, among them the one it displaced opening anew.
+TEST_F(LoopbackHttpServerTest, honestClientsAreAnsweredAtOnceWhileTricklersHoldEveryPlace) {
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
+  const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
+  const QByteArray ask =
+      "POST /mcp HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  const std::pair<int, Duration> cases[] = {{32, 300ms}, {40, 300ms}, {32, 900ms}, {40, 900ms}};
+  for (const auto& [count, period] : cases) {
+    SCOPED_TRACE(std::to_string(count) + " tricklers, a byte every " + std::to_string(period.count()) + " us");
+    server = start();
+    Tricklers tricklers(server->port(), count, period);
+    const Duration begin = clock.elapsed();
+    int answered = 0;
+    for (Duration at = 0s; at <= 30s; at += 100ms) {
+      std::optional<PassiveClient> honest;
+      std::vector<int> honestFd;
+      if (at >= 15s && at % 1s == 0s) {
+        honest.emplace(server->port());
+        honestFd = {honest->descriptor()};
+        ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(honestFd); }));
+      }
+      tricklers.act(clock.elapsed() - begin);
+      ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(tricklers.fds()) && caughtUp(honestFd); }));
+      if (honest) {
+        honest->trySend(ask);
+        SCOPED_TRACE("asked at " + std::to_string(at.count()) + " us");
+        EXPECT_TRUE(honest->readUntil([&](const QByteArray& received) { return received.endsWith("POST /mcp " + body); }))
+            << honest->received().left(40).toStdString();
+        answered += honest->received().startsWith("HTTP/1.1 200 ") ? 1 : 0;
+      }
+      clock.advance(100ms);
+    }
+    EXPECT_EQ(answered, 16);
+    EXPECT_GE(tricklers.ended(), count);
+    EXPECT_LE(tricklers.longestHeld(clock.elapsed() - begin), 21s);
+  }
+}
+
+// Clients connect, then send. A client taken in before its request arrives keeps its place while
+// a crowd arrives at once at the cap, each with a request's first lines, as tricklers reopening as
+// fast as they are cut do: nothing it sent counts against it yet, and it is answered once it sends.
+TEST_F(LoopbackHttpServerTest, aClientTakenInBeforeItSendsKeepsItsPlaceWhileACrowdArrivesAtTheCap) {
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
+  server = start();
+  PassiveClient honest(server->port());
+  ASSERT_TRUE(test::pumpUntil([&] { return caughtUp({honest.descriptor()}); }));
+  std::vector<int> crowd;
+  for (int i = 0; i < 40; ++i) {
+    crowd.push_back(test::connectLoopback(server->port(), std::chrono::seconds(2)));
+    ASSERT_GE(crowd.back(), 0) << i;
+    sendNow(crowd.back(), "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nX-Pad: ");
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(crowd); }));
+  honest.trySend("GET /mine HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(honest.readUntil([](const QByteArray& received) { return received.endsWith("GET /mine "); }));
+  for (const int fd : crowd) ::close(fd);
+}
+
+// A long answer read at 16 KiB per 20 ms, while every second a crowd of half-sent connections
+// arrives at the cap at once, with the MCP server's limits: the system tells what the client took
+// only now and then, in large steps, and the reader keeps its place all the same.
+TEST_F(LoopbackHttpServerTest, aLongAnswerReadSteadilyArrivesWholeWhileCrowdsArriveAtTheCap) {
+  limits = LocalMcpServerService::connectionLimits(clock, clock);
+  const QByteArray half = "POST /other HTTP/1.1\r\nHost: x\r\nContent-";
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closing after it" : "kept alive");
+    server = start();
+    PassiveClient reader(server->port());
+    reader.send(closing ? "GET /long HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" : "GET /long HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(reader.waitForBytes());
+    std::vector<int> crowd;
+    const auto leave = [&] {
+      for (const int fd : crowd) ::close(fd);
+      crowd.clear();
+    };
+    qsizetype total = std::numeric_limits<qsizetype>::max();
+    for (int reads = 1; reader.received().size() < total; ++reads) {
+      ASSERT_TRUE(reader.readMore(std::min<qsizetype>(16 * 1024, total - reader.received().size())))
+          << "cut after " << reader.received().size() << " bytes";
+      if (const qsizetype headEnd = reader.received().indexOf("\r\n\r\n"); headEnd >= 0) {
+        total = headEnd + 4 + longAnswer().size();
+      }
+      clock.advance(20ms);
+      if (reads % 50 != 0) continue;
+      leave();
+      for (int i = 0; i < 40; ++i) {
+        crowd.push_back(test::connectLoopback(server->port(), std::chrono::seconds(2)));
+        ASSERT_GE(crowd.back(), 0) << i;
+        ::fcntl(crowd.back(), F_SETFL, ::fcntl(crowd.back(), F_GETFL) | O_NONBLOCK);
+        sendNow(crowd.back(), half);
+      }
+      ASSERT_TRUE(test::pumpUntil([&] { return caughtUp(crowd); }));
+    }
+    leave();
+    EXPECT_TRUE(reader.received().last(longAnswer().size()) == longAnswer());
   }
 }
 

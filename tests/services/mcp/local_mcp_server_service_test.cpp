@@ -4,6 +4,7 @@
 #include "services/mcp/local_mcp_server_service.h"
 
 #include "services/http/http_test_support.h"
+#include "services/http/server/http_server_response.h"
 #include "services/insights/django_market_insights_service.h"
 #include "services/mcp/mcp_read_tools.h"
 #include "services/observability/recording_sinks.h"
@@ -58,6 +59,7 @@ class RawClient {
   bool closed() {
     return test::pumpUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
   }
+  bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
   bool connected = false;
 
  private:
@@ -269,15 +271,20 @@ TEST_F(LocalMcpServerTest, aRequestIsAnsweredWhileThreeHundredIdleOrHalfSentConn
     sent.push_back(cuts[i % std::size(cuts)]);
     if (sent.back() > 0) held.back()->send(ping.left(sent.back()));
   }
+  // A moment later: those that sent nothing are idle now.
+  clock.advance(LocalMcpServerService::connectionLimits(clock, clock).movingWithin);
   const Exchange listed = call({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}});
   EXPECT_EQ(listed.status, 200);
   EXPECT_EQ(parseJson(listed.body)["result"]["tools"], McpReadTools::catalogue());
-  // The oldest gave way, and so did the newest idle one; the newest half-sent ones are still held
-  // open and finish their requests.
+  // The oldest gave way. While they arrived, all at one moment, those that sent part of a request
+  // were furthest behind the minimum rate, the least sent first, and a connection that had sent
+  // nothing yet was taken for a request about to arrive: the newest that sent its first bytes or
+  // its head alone gave way, and the newest that sent all but the end of its body is still held
+  // open and finishes its request.
   EXPECT_TRUE(held.front()->closed());
-  for (std::size_t i = held.size() - 4; i < held.size(); ++i) {
+  for (std::size_t i = held.size() - 3; i < held.size(); ++i) {
     SCOPED_TRACE(i);
-    if (sent[i] == 0) {
+    if (sent[i] < ping.size() - 10) {
       EXPECT_TRUE(held[i]->closed());
       continue;
     }
@@ -435,10 +442,18 @@ TEST_F(LocalMcpServerTest, connectionsThatSendNothingOrTakeTooLongAreClosed) {
   clock.advance(10s);
   EXPECT_TRUE(quiet.closed());
 
+  // A request's head has 20 s and a second more for every 500 bytes of it: one trickling in a
+  // byte every 0.3 s ends soon after its 20th second, though it has just sent a byte.
   RawClient slow(port);
-  slow.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n");
-  ASSERT_TRUE(test::pumpUntil([&] { return clock.pendingTimers() == 1; }));
-  clock.advance(10s);
+  slow.send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Pad: ");
+  test::settleEvents(10);
+  for (Duration at = 300ms; at < 20s; at += 300ms) {
+    clock.advance(300ms);
+    slow.send("a");
+    test::settleEvents(3);
+  }
+  EXPECT_TRUE(slow.isOpen());
+  clock.advance(600ms);
   EXPECT_TRUE(slow.closed());
 }
 

@@ -317,6 +317,18 @@ LocalMcpServerService::~LocalMcpServerService() {
   m_state->servers.clear();
 }
 
+HttpServerLimits LocalMcpServerService::connectionLimits(Clock& clock, Scheduler& scheduler) {
+  return HttpServerLimits{.maxHeaderBytes = kMaxHeaderBytes,
+                          .maxBodyBytes = kMaxBodyBytes,
+                          .scheduler = &scheduler,
+                          .requestTimeout = kRequestArrivalLimit,
+                          .longestHead = kLongestRequestHead,
+                          .idleTimeout = kIdleLimit,
+                          .maxConnections = kMaxConnections,
+                          .clock = &clock,
+                          .minimumRate = kMinimumRate};
+}
+
 Task<Result<QString>> LocalMcpServerService::start(int port) {
   std::shared_ptr<McpServerState> state = m_state;
   if (!state->callsAllowed || !state->callsAllowed()) {
@@ -325,13 +337,7 @@ Task<Result<QString>> LocalMcpServerService::start(int port) {
   if (port < 1024 || port > 65535) co_return startFailure(AppError::validation(kInvalidPortMessage));
   if (!state->servers.empty()) co_return Success{endpointOf(port)};
   try {
-    const HttpServerLimits limits{.maxHeaderBytes = kMaxHeaderBytes,
-                                  .maxBodyBytes = kMaxBodyBytes,
-                                  .scheduler = state->scheduler,
-                                  .requestTimeout = kRequestArrivalLimit,
-                                  .idleTimeout = kIdleLimit,
-                                  .maxConnections = kMaxConnections,
-                                  .clock = state->clock};
+    const HttpServerLimits limits = connectionLimits(*state->clock, *state->scheduler);
     std::weak_ptr<McpServerState> weak = state;
     const auto makeServer = [&] {
       auto server = std::make_unique<LoopbackHttpServer>(

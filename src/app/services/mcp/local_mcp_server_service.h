@@ -32,6 +32,7 @@ class LocalCacheService;
 class MarketInsightsService;
 class PortfolioResearchService;
 class PortfolioService;
+struct HttpServerLimits;
 struct McpServerState;
 
 class LocalMcpServerService : public QObject {
@@ -44,12 +45,19 @@ class LocalMcpServerService : public QObject {
   static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
   static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
   static constexpr Duration kToolCallLimit = std::chrono::seconds(20);
-  // How long a request may take to arrive, and how long a kept-alive connection may sit idle.
-  static constexpr Duration kRequestArrivalLimit = std::chrono::seconds(10);
+  // How long a request may take to arrive: its head this long, a second more for every
+  // kMinimumRate bytes of it, never more than kLongestRequestHead; its body this long after the
+  // head, and a second more for every kMinimumRate bytes of it. How long a kept-alive connection may
+  // sit idle. A client below the rate gives way to a new one when every place is taken.
+  static constexpr Duration kRequestArrivalLimit = std::chrono::seconds(20);
+  static constexpr Duration kLongestRequestHead = std::chrono::seconds(40);
+  static constexpr qint64 kMinimumRate = 500;
   static constexpr Duration kIdleLimit = std::chrono::seconds(10);
   static constexpr int kAuditCapacity = 200;
   // Open connections at once; a new one past it first closes the oldest idle one.
   static constexpr int kMaxConnections = 32;
+  // What the server's connections are held to, on this clock and scheduler.
+  static HttpServerLimits connectionLimits(Clock& clock, Scheduler& scheduler);
   // The request limit's range; a limit given outside it is taken as its nearest end.
   static constexpr int kMinRequestsPerMinute = 10;
   static constexpr int kMaxRequestsPerMinute = 600;

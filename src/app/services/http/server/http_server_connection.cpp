@@ -30,6 +30,8 @@ HttpServerConnection::HttpServerConnection(QTcpSocket* socket, std::shared_ptr<c
   http_parser_init(&m_parser, HTTP_REQUEST);
   m_parser.data = this;
   m_progressAt = now();
+  m_acceptedAt = m_progressAt;
+  m_paidUntil = m_progressAt - m_setup->limits.movingWithin;
   connect(m_socket, &QTcpSocket::readyRead, this, &HttpServerConnection::readIncoming);
   connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpServerConnection::onBytesWritten);
   // A client that leaves while its request is answered is simply forgotten: the answer finds
@@ -49,10 +51,23 @@ void HttpServerConnection::drop() {
 
 Duration HttpServerConnection::now() const { return m_setup->limits.clock->elapsed(); }
 
-void HttpServerConnection::progressed() {
-  m_progressBefore = m_progressAt;
+void HttpServerConnection::progressed(qint64 bytes) {
   m_progressAt = now();
-  m_steps = std::min(m_steps + 1, 2);
+  m_paidUntil = paidFor(m_paidUntil, m_progressAt, bytes);
+}
+
+// The account of HttpServerLimits::minimumRate: never more than twice `movingWithin` behind `at`,
+// nor more than `movingWithin` ahead of it. A new connection starts only `movingWithin` behind, so
+// a client that has been trickling for a while ranks below one that has just arrived.
+Duration HttpServerConnection::paidFor(Duration paid, Duration at, qint64 bytes) const {
+  const HttpServerLimits& limits = m_setup->limits;
+  const Duration window = limits.movingWithin;
+  Duration bought = bytes > 0 ? 3 * window : Duration::zero();
+  if (limits.minimumRate > 0) {
+    const std::chrono::duration<double> seconds(static_cast<double>(bytes) / static_cast<double>(limits.minimumRate));
+    if (seconds < bought) bought = std::chrono::duration_cast<Duration>(seconds);
+  }
+  return std::min(std::max(paid, at - 2 * window) + bought, at + window);
 }
 
 HttpServerConnection::Standing HttpServerConnection::standing() {
@@ -60,34 +75,36 @@ HttpServerConnection::Standing HttpServerConnection::standing() {
   noteTaken();
   if (m_busy) return {.holds = Holds::aHandler};
   const Duration current = now();
-  const Duration within = m_setup->limits.movingWithin;
-  const Standing transfer{.holds = Holds::aTransfer,
-                          .lastProgress = m_progressAt,
-                          .moving = m_steps >= 2 && current - m_progressBefore < within};
+  const auto transfer = [current](Duration paid) {
+    return Standing{.holds = Holds::aTransfer, .paidUntil = paid, .moving = paid >= current};
+  };
   // Bytes of an answer not yet with the client are lost with the connection, also once the
   // system has them all.
-  if (answerUnsent() || m_unacknowledged > 0) return transfer;
+  if (answerUnsent() || m_unacknowledged > 0) return transfer(m_paidUntil);
   if (m_phase == Phase::serving) {
-    // Bytes the loop has not read yet are a request begun, not an idle connection: a step now for
-    // a client heard before, nothing yet for one accepted in the same turn as a crowd.
-    if (hasUnreadBytes()) {
-      if (m_steps == 0) return {.holds = Holds::aTransfer, .lastProgress = m_progressAt};
-      return {.holds = Holds::aTransfer, .lastProgress = current, .moving = current - m_progressAt < within};
+    // Bytes the loop has not read yet are a request begun, not an idle connection; they count as
+    // read now, so a client read late, after a crowd accepted in the same turn, loses nothing by it.
+    if (const qint64 unread = unreadBytes(); unread > 0) return transfer(paidFor(m_paidUntil, current, unread));
+    if (m_inMessage || !m_pending.isEmpty()) return transfer(m_paidUntil);
+    // Clients connect, then send: one accepted a moment ago that has sent nothing yet is a request
+    // about to arrive, not an idle connection. Nothing it sent counts against it yet, so it ranks
+    // by its acceptance, ahead of every client that has been sending below the rate, though in a
+    // crowd reopening as fast as it is cut those have all just arrived too.
+    if (m_requestsBegun == 0 && current - m_acceptedAt < m_setup->limits.movingWithin) {
+      return {.holds = Holds::aTransfer, .paidUntil = m_acceptedAt};
     }
-    if (m_inMessage || !m_pending.isEmpty()) return transfer;
   }
-  return {.holds = Holds::nothing, .lastProgress = m_progressAt};
+  return {.holds = Holds::nothing, .paidUntil = m_paidUntil};
 }
 
-bool HttpServerConnection::hasUnreadBytes() const {
-  if (m_socket->bytesAvailable() > 0) return true;
+qint64 HttpServerConnection::unreadBytes() const {
+  qint64 unread = m_socket->bytesAvailable();
 #ifdef Q_OS_UNIX
   int waiting = 0;
   const qintptr descriptor = m_socket->socketDescriptor();
-  return descriptor >= 0 && ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0 && waiting > 0;
-#else
-  return false;
+  if (descriptor >= 0 && ::ioctl(static_cast<int>(descriptor), FIONREAD, &waiting) == 0) unread += waiting;
 #endif
+  return unread;
 }
 
 // What the client has taken is what the system no longer holds unacknowledged of what it took
@@ -102,8 +119,8 @@ void HttpServerConnection::noteTaken() {
   m_unacknowledged = unacknowledged;
   const qint64 taken = m_written - unacknowledged;
   if (taken > m_taken) {
+    progressed(taken - m_taken);
     m_taken = taken;
-    progressed();
   }
 #endif
 }
@@ -118,11 +135,12 @@ void HttpServerConnection::readIncoming() {
   // the client's progress nor is answered, so a client cannot pile answers up by asking again.
   if (m_busy || m_phase != Phase::serving || answerUnsent()) return;
   const QByteArray incoming = m_socket->readAll();
-  if (!incoming.isEmpty()) {
-    progressed();
-    m_pending += incoming;
-  }
+  m_pending += incoming;
+  const quint64 begun = m_requestsBegun;
   parse();
+  // Line ends before a request are skipped by the parser: they are no request's progress, and an
+  // idle connection that receives only those stays idle.
+  if (!incoming.isEmpty() && (m_inMessage || m_requestsBegun != begun)) progressed(incoming.size());
   armTimer();
 }
 
@@ -131,9 +149,10 @@ bool HttpServerConnection::answerUnsent() const {
 }
 
 // One timer, looked at again when it fires: progress only moves its deadline later, so it is not
-// re-armed for every byte. While a handler is at work nothing is timed. A request, or an answer
-// the client is not taking, ends after its limit without progress; a connection lingering after
-// its last answer, once the client has all of it, after the linger limit from then.
+// re-armed for every byte. While a handler is at work nothing is timed. A request ends at its
+// limits (requestDue()); an answer the client is not taking, or an idle connection, after the idle
+// limit without progress; a connection lingering after its last answer, once the client has all
+// of it, after the linger limit from then.
 void HttpServerConnection::armTimer() {
   const HttpServerLimits& limits = m_setup->limits;
   if (!limits.scheduler || m_phase == Phase::gone) return;
@@ -142,21 +161,21 @@ void HttpServerConnection::armTimer() {
     return;
   }
   noteTaken();
-  Duration limit = limits.idleTimeout;
-  Duration since = m_progressAt;
+  const auto after = [](Duration since, Duration limit) {
+    return limit > Duration::zero() ? since + limit : Duration::max();
+  };
+  Duration due = after(m_progressAt, limits.idleTimeout);
   // Lingering with part of the answer still in the system's buffer: nothing to notice its end
   // but a look now and then.
   Duration lookAgain = Duration::max();
   if (m_phase == Phase::lingering && m_unacknowledged == 0) {
-    limit = limits.lingerTimeout;
-    since = std::max(m_progressAt, m_lingerFrom);
+    due = after(std::max(m_progressAt, m_lingerFrom), limits.lingerTimeout);
   } else if (m_phase == Phase::lingering) {
     if (limits.lingerTimeout > Duration::zero()) lookAgain = limits.lingerTimeout;
-  } else if (m_phase == Phase::serving && !answerUnsent() && (m_inMessage || !m_pending.isEmpty())) {
-    limit = limits.requestTimeout;
+  } else if (m_phase == Phase::serving && !answerUnsent() && m_inMessage) {
+    due = requestDue();
   }
   const Duration current = now();
-  const Duration due = limit > Duration::zero() ? since + limit : Duration::max();
   if (current >= due) {
     drop();
     return;
@@ -174,8 +193,29 @@ void HttpServerConnection::armTimer() {
   });
 }
 
+// A request that grows buys itself time at the minimum rate, its head only up to the longest a
+// head may take; one whose client falls silent ends all the same.
+Duration HttpServerConnection::requestDue() const {
+  const HttpServerLimits& limits = m_setup->limits;
+  if (limits.requestTimeout <= Duration::zero()) return Duration::max();
+  const Duration silence = m_progressAt + limits.requestTimeout;
+  if (limits.minimumRate <= 0) return silence;
+  const auto timeFor = [&](qint64 bytes) { return Duration(bytes * 1'000'000 / limits.minimumRate); };
+  if (m_headDone) return std::min(silence, m_bodyFrom + limits.requestTimeout + timeFor(m_request.body.size()));
+  Duration head = m_requestFrom + limits.requestTimeout + timeFor(m_headerBytes);
+  if (limits.longestHead > Duration::zero()) head = std::min(head, m_requestFrom + limits.longestHead);
+  return std::min(silence, head);
+}
+
 void HttpServerConnection::checkTime() {
   m_timer = TimerHandle();
+  // Bytes the system already holds for a request arrived in time, though the loop has not read
+  // them yet: they are read (readIncoming(), from readyRead) before the time is judged.
+  if (m_phase == Phase::serving && !m_busy && !answerUnsent() && unreadBytes() > m_socket->bytesAvailable()) {
+    const QPointer<HttpServerConnection> guard(this);
+    m_socket->waitForReadyRead(0);
+    if (!guard || m_phase == Phase::gone) return;
+  }
   armTimer();
 }
 
@@ -241,9 +281,9 @@ void HttpServerConnection::startAnswer(const HttpServerResponse& response, bool 
     m_phase = Phase::sending;
     m_pending.clear();
   }
-  // The answer's clock starts now, not when the request ended: the handler's time is not the
+  // The answer's clocks start now, not when the request ended: the handler's time is not the
   // client's.
-  progressed();
+  progressed(0);
   handOver();
   if (m_phase == Phase::sending) {
     m_socket->flush();
@@ -282,7 +322,7 @@ void HttpServerConnection::onBytesWritten(qint64 bytes) {
   // Bytes the system took are the client's only once it acknowledges them: one step, counted there.
   noteTaken();
 #else
-  progressed();
+  progressed(bytes);
 #endif
   handOver();
 }
@@ -329,6 +369,9 @@ int HttpServerConnection::onMessageBegin(http_parser* parser) {
   c->m_value.clear();
   c->m_inValue = false;
   c->m_headerBytes = 0;
+  c->m_requestFrom = c->now();
+  c->m_headDone = false;
+  ++c->m_requestsBegun;
   return 0;
 }
 
@@ -361,6 +404,8 @@ int HttpServerConnection::onHeaderValue(http_parser* parser, const char* at, siz
 int HttpServerConnection::onHeadersComplete(http_parser* parser) {
   HttpServerConnection* c = self(parser);
   c->commitHeader();
+  c->m_headDone = true;
+  c->m_bodyFrom = c->now();
   HttpServerRequest& request = c->m_request;
   request.method = QString::fromLatin1(http_method_str(static_cast<http_method>(parser->method)));
   request.target = QString::fromUtf8(c->m_target);

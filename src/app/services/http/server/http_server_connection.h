@@ -42,15 +42,16 @@ class HttpServerConnection : public QObject {
   enum class Holds { nothing, aTransfer, aHandler };
   struct Standing {
     Holds holds = Holds::nothing;
-    // When the client last sent a byte of its request or took one of its answer, on the clock's
-    // monotonic reading; for one holding nothing, or not read yet, when it was accepted.
-    Duration lastProgress{};
-    // Two steps of progress within HttpServerLimits::movingWithin (bytes waiting to be read are a
-    // step now).
+    // Up to when what the client sent of its request or took of its answer pays for its place at
+    // HttpServerLimits::minimumRate, on the clock's monotonic reading (bytes waiting to be read
+    // count as read now; one accepted a moment ago that has sent nothing yet: its acceptance): the
+    // lowest is furthest behind.
+    Duration paidUntil{};
+    // What it paid reaches now.
     bool moving = false;
   };
-  // Nothing: idle (no byte of a request yet, or between requests, the last answer all taken by
-  // the client) or lingering after its last answer. A request arriving or an answer going out is
+  // Nothing: idle (no byte of a request yet, past its first moment, or between requests, the last
+  // answer all taken by the client) or lingering after its last answer. A request arriving or an answer going out is
   // a transfer; a request whose handler is at work, a handler's. Looks at what the client has
   // taken of the answer since it was last asked.
   Standing standing();
@@ -71,10 +72,12 @@ class HttpServerConnection : public QObject {
   bool answerUnsent() const;
   void onBytesWritten(qint64 bytes);
   void noteTaken();
-  void progressed();
+  void progressed(qint64 bytes);
+  Duration paidFor(Duration paid, Duration at, qint64 bytes) const;
+  Duration requestDue() const;
   void linger();
   void discardIncoming();
-  bool hasUnreadBytes() const;
+  qint64 unreadBytes() const;
   void commitHeader();
   bool countHeaderBytes(size_t length);
   Duration now() const;
@@ -123,10 +126,14 @@ class HttpServerConnection : public QObject {
   qint64 m_unacknowledged = 0;
   bool m_shut = false;       // the sending half, after the last answer
 
-  // Progress: a byte of a request read, or of an answer taken; at first, when it was accepted.
+  // Progress: bytes of a request read, or of an answer taken; at first, when it was accepted.
   Duration m_progressAt{};
-  Duration m_progressBefore{};  // the step before
-  int m_steps = 0;              // steps of progress so far, counted up to two
+  Duration m_acceptedAt{};
+  Duration m_paidUntil{};        // see Standing::paidUntil
+  Duration m_requestFrom{};      // the request's first byte
+  Duration m_bodyFrom{};         // the end of its head
+  bool m_headDone = false;
+  quint64 m_requestsBegun = 0;
   Duration m_lingerFrom{};   // when the last answer was all with the system
   TimerHandle m_timer;
   Duration m_timerDue{};

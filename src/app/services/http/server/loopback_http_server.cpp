@@ -77,12 +77,12 @@ void LoopbackHttpServer::acceptPending() {
 
 // A client that opens connections and sends their requests slowly, never finishes them, or never
 // reads its answers must not lock out the others until the time limits end them; nor may a crowd
-// of new connections cut a request still arriving or an answer still being taken. Progress is
-// bytes sent or taken, not the last read: a crowd accepted in one turn of the loop has made none
-// yet, and a connection making steady progress is moving and keeps its place, though a crowd read
-// after its last byte has been heard more recently. One pass, oldest first: the first place
-// holding nothing goes; else that of the transfer whose client made progress longest ago (the
-// oldest of equal ones).
+// of new connections cut a request still arriving or an answer still being taken. Progress counts
+// only at the minimum rate: a client sending a byte now and then is no more entitled to its place
+// than one that stopped, and one keeping the rate is moving and keeps its place, though a crowd
+// read after its last byte has been heard more recently. One pass, oldest first: the first place
+// holding nothing goes; else that of the transfer furthest behind the rate (the oldest of equal
+// ones).
 bool LoopbackHttpServer::makeRoom() {
   std::erase_if(m_open, [](const QPointer<HttpServerConnection>& open) { return !open || open->isGone(); });
   const HttpServerLimits& limits = m_setup->limits;
@@ -90,7 +90,7 @@ bool LoopbackHttpServer::makeRoom() {
   if (m_open.size() < limit) return true;
   using Holds = HttpServerConnection::Holds;
   auto givesWay = m_open.end();
-  Duration quietest{};
+  Duration furthestBehind{};
   for (auto open = m_open.begin(); open != m_open.end(); ++open) {
     const HttpServerConnection::Standing standing = (*open)->standing();
     if (standing.holds == Holds::nothing) {
@@ -98,9 +98,9 @@ bool LoopbackHttpServer::makeRoom() {
       break;
     }
     if (standing.holds == Holds::aTransfer && !standing.moving &&
-        (givesWay == m_open.end() || standing.lastProgress < quietest)) {
+        (givesWay == m_open.end() || standing.paidUntil < furthestBehind)) {
       givesWay = open;
-      quietest = standing.lastProgress;
+      furthestBehind = standing.paidUntil;
     }
   }
   if (givesWay == m_open.end()) return false;

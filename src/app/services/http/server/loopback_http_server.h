@@ -4,12 +4,14 @@
 // has at most one request in flight. Open connections are capped (HttpServerLimits::maxConnections),
 // so clients can neither stop new requests from being taken nor use up the process's file
 // descriptors: a new connection takes the place of an idle or lingering one (oldest first),
-// or else of the request arriving or answer going out whose client sent or took a byte longest
-// ago. A request being answered and a connection whose client keeps sending or reading keep their
-// places, so a slow but steady sender and a slow reader are served in full. Each
-// connection holds at most one answer, handed to its socket a slice at a time as the client takes
-// it; a request sent behind it waits unread. A connection closed after its answer first reads and
-// drops what the client still sends (bounded), so a refused client reads its refusal, not a reset.
+// or else of the request arriving or answer going out whose client is furthest behind the minimum
+// rate (HttpServerLimits::minimumRate). A request being answered and a connection whose client
+// keeps that rate sending or reading keep their places, so a slow but steady sender and a slow
+// reader are served in full, while clients trickling a byte now and then give way, and a request
+// must arrive within a time that grows with what it has sent. Each connection holds at most one
+// answer, handed to its socket a slice at a time as the client takes it; a request sent behind it
+// waits unread. A connection closed after its answer first reads and drops what the client still
+// sends (bounded), so a refused client reads its refusal, not a reset.
 //
 //   LoopbackHttpServer server([](HttpServerRequest request) -> Task<HttpServerResponse> {
 //     co_return HttpServerResponse{.status = 200, .body = "ok"};
