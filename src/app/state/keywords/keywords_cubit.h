@@ -12,17 +12,17 @@
 //
 // Reads are set against the holder's own writes of what they show (core/own_writes.h): the tag
 // list against its tag edits, the page (the cached copy and the network's) against the favourite
-// and note writes. A page answered while such a write runs shows the write as the user made it; a
-// page that may have been read on the server before a write landed and answered after its answer
-// shows the answered row instead, unless its own row is newer; either way the rows are read once
-// more when no write runs and no load is open, keeping the dashboard and the selection of rows
-// still listed. A favourite whose answer never came is read again the same way. The bulk writes
-// (tags given or taken away, notes cleared, deletes) load the page once answered, which drops any
-// older load's answer.
+// and note writes. A page answered while such a write runs, or waits its turn, shows the write as
+// the user made it; a page that may have been read on the server before a write landed and
+// answered after its answer shows the answered row instead, unless its own row is newer. Either
+// way the rows are read once more when no write runs and no load is open, keeping the dashboard
+// and the selection of the rows still listed; a favourite whose answer never came is read again
+// the same way. The bulk writes (tags given or taken away, notes cleared, deletes) load the page
+// once answered, which drops any older load's answer, and also when their answer never came.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
-// answer arrives, never on a page noted earlier; a write's answer shows the writes still waiting
-// behind it over it. They go out one at a time. A note is sent over
+// answer arrives, never on a page noted earlier; an answer shows the writes still waiting behind
+// it over it. They go out one at a time. A note is sent over
 // the row's `updated_at` as its editor was given it, carried forward only through the answers of
 // this holder's own writes of that row (the latest 64 answers are remembered; a change of market
 // context forgets them): a note's answer always, a favourite's only while it still carries the
