@@ -17,8 +17,8 @@
 #include "support/fake_preference_store.h"
 #include "support/memory_local_cache_service.h"
 
+#include "keyword_row_server.h"
 #include "keywords_builders.h"
-#include "services/research/research_wire_json.h"
 #include "state/research/analytics_state_fakes.h"
 
 #include <QPointer>
@@ -45,39 +45,7 @@ const QString kNoteFailed = QStringLiteral("No se pudo guardar; el borrador sigu
 const QString kNoteChangedElsewhere =
     QStringLiteral("La nota cambió en otro lugar; tu texto sigue en «Editar nota».");
 
-// The server's one keyword: every accepted change moves its version on by a second.
-struct NoteVersionsServer {
-  QString note = QStringLiteral("vieja");
-  bool favorite = false;
-  Instant version = test::kKeywordsNoon;
-
-  Json row() const {
-    Json json = test::trackedKeywordJson("k1");
-    json["note"] = note.toStdString();
-    json["is_favorite"] = favorite;
-    json["updated_at"] = UtcDateTimeJsonConverter::toJson(version);
-    return json;
-  }
-  FakeAnswer change(const test::FakeRequest& request) {
-    const Json body = request.json();
-    if (body.contains("expected_updated_at")) {
-      if (UtcDateTimeJsonConverter::fromJson(body["expected_updated_at"]) != version) {
-        return FakeAnswer::json({{"error", {{"code", "conflict"}, {"message", "La nota cambió."}, {"retryable", false},
-                                            {"details", Json::array()}}}},
-                                409);
-      }
-      note = QString::fromStdString(body["note"].get<std::string>());
-    }
-    if (body.contains("is_favorite")) favorite = body["is_favorite"].get<bool>();
-    version += 1s;
-    return FakeAnswer::json(row());
-  }
-  // Another writer (the assistant, another machine) changes the note over the current version.
-  void writtenElsewhere(const QString& text) {
-    note = text;
-    version += 1s;
-  }
-};
+using NoteVersionsServer = test::KeywordRowServer;
 
 class KeywordsNoteVersionsTest : public ::testing::Test {
  protected:
@@ -148,12 +116,7 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
   NoteVersionsServer server;
   test::FakeBackend backend{clock};
   std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
-  std::shared_ptr<HttpClient> client =
-      std::make_shared<HttpClient>(network, HttpClientOptions::backend(backend.baseUrl()), clock);
-  std::shared_ptr<DjangoPortfolioResearchService> research = std::make_shared<DjangoPortfolioResearchService>(
-      std::make_shared<PortfolioResearchApiService>(
-          client, std::make_shared<ConsoleParseErrorLogger>(std::make_shared<test::RecordingConsoleLogService>())),
-      std::make_shared<test::MemoryLocalCacheService>(clock), clock);
+  std::shared_ptr<DjangoPortfolioResearchService> research = test::restKeywordResearch(network, backend, clock);
   std::shared_ptr<test::ScriptedAnalyticsService> analytics = std::make_shared<test::ScriptedAnalyticsService>(clock);
   std::shared_ptr<SharedPreferencesDesktopPreferencesService> preferences =
       std::make_shared<SharedPreferencesDesktopPreferencesService>(test::FakePreferenceStore::create());

@@ -88,15 +88,22 @@ TEST_F(KeywordsOperationsTest, aFailedFavouriteTakesBackOnlyThatRowsMarkInTheNew
   answerPages({keywordRow("k9"), k1}, 77);
   test::await(cubit->refresh());
 
+  const std::size_t answered = emitted.size();
+  const int loads = pageLoads();
   research->writeGate.hold(false);
   test::await(std::move(flip));
   EXPECT_EQ(research->writes, (QStringList{"favorite k1 1"}));
-  ASSERT_EQ(state().page->items.size(), 2);
-  EXPECT_EQ(state().page->count, 77);
-  EXPECT_EQ(state().page->items[0], keywordRow("k9"));
-  EXPECT_EQ(state().page->items[1], k1.copyWith({.favorite = false}));  // the note of the newer page stays
-  EXPECT_EQ(state().error, AppError::genericFailure());
-  EXPECT_EQ(state().operationStatus, KeywordOperationStatus::idle);
+  ASSERT_GT(emitted.size(), answered);
+  const KeywordsState& failed = emitted[answered];
+  ASSERT_EQ(failed.page->items.size(), 2);
+  EXPECT_EQ(failed.page->count, 77);
+  EXPECT_EQ(failed.page->items[0], keywordRow("k9"));
+  EXPECT_EQ(failed.page->items[1], k1.copyWith({.favorite = false}));  // the note of the newer page stays
+  EXPECT_EQ(failed.error, AppError::genericFailure());
+  EXPECT_EQ(failed.operationStatus, KeywordOperationStatus::idle);
+  // That page was read while the mark was on its way: the rows are read again, as the server has them.
+  EXPECT_EQ(pageLoads(), loads + 1);
+  EXPECT_EQ(state().page->items[1], k1);
 }
 
 TEST_F(KeywordsOperationsTest, aFavouriteSucceedsKeepsTheFlipAndARowNotShownIsNotSent) {
@@ -120,10 +127,33 @@ TEST_F(KeywordsOperationsTest, aFavouriteSucceedsKeepsTheFlipAndARowNotShownIsNo
   Task<void> flip = cubit->toggleFavorite("k3");
   answerPages({keywordRow("k7")});
   test::await(cubit->refresh());
+  const std::size_t answered = emitted.size();
   research->writeGate.hold(false);
   test::await(std::move(flip));
-  EXPECT_EQ(state().page->items, (QList<TrackedKeywordBo>{keywordRow("k7")}));
-  EXPECT_EQ(state().error, AppError::genericFailure());
+  ASSERT_GT(emitted.size(), answered);
+  EXPECT_EQ(emitted[answered].page->items, (QList<TrackedKeywordBo>{keywordRow("k7")}));
+  EXPECT_EQ(emitted[answered].error, AppError::genericFailure());
+}
+
+TEST_F(KeywordsOperationsTest, rowsReadWhileAFavouriteRanAreReadAgainAloneKeepingTheFiguresAndTheSelection) {
+  analytics->dashboardAnswer = [](const QString&) -> Result<KeywordDashboardBo> { return Success{test::dashboardOf(4)}; };
+  show();
+  research->writeGate.hold(true);
+  Task<void> flip = cubit->toggleFavorite("k1");
+  test::await(cubit->refresh());
+  select({"k2", "k4"});
+  const int loads = pageLoads();
+  const auto dashboards = analytics->calls.filter(QStringLiteral("dashboard")).size();
+
+  answerPages({keywordRow("k1").copyWith({.favorite = true}), keywordRow("k2"), keywordRow("k3")});
+  research->writeGate.hold(false);
+  test::await(std::move(flip));
+  EXPECT_EQ(pageLoads(), loads + 1);
+  EXPECT_EQ(analytics->calls.filter(QStringLiteral("dashboard")).size(), dashboards);
+  ASSERT_TRUE(state().dashboard);
+  EXPECT_EQ(state().dashboard->keywordCount, 4);
+  EXPECT_EQ(state().page->items.size(), 3);
+  EXPECT_EQ(state().selectedIds, (QStringList{"k2"}));
 }
 
 TEST_F(KeywordsOperationsTest, aNoteOfBlanksIsSentEmptyWithTheEarlierUpdateTimeAndItsOutcomeIsReported) {
@@ -175,9 +205,13 @@ TEST_F(KeywordsOperationsTest, aSavedNoteReplacesOnlyItsRowInTheNewerPageAndKeep
 
   answerPages({keywordRow("k5"), keywordRow("k2")}, 230);  // a newer page of the same query
   test::await(cubit->refresh());
+  answerPages({keywordRow("k5"), saved}, 230);  // the server's once the note has landed
+  const std::size_t answered = emitted.size();
   research->writeGate.hold(false);
   test::await(std::move(saving));
-  EXPECT_EQ(state().page->count, 230);
+  ASSERT_GT(emitted.size(), answered);
+  EXPECT_EQ(emitted[answered].page->count, 230);
+  EXPECT_EQ(emitted[answered].page->items, (QList<TrackedKeywordBo>{keywordRow("k5"), saved}));
   EXPECT_EQ(state().page->items, (QList<TrackedKeywordBo>{keywordRow("k5"), saved}));
 
   // Another context's page has no such row: it is left alone.

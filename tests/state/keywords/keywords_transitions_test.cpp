@@ -224,6 +224,31 @@ TEST(KeywordsTransitionsTest, thePageLoadStepsSetExactlyTheirFields) {
          s.dashboard = newer;
          s.dashboardError = kDashboardError;
        }},
+      {"rows read again keep the dashboard, its error and the selection of rows still listed",
+       [] {
+         KeywordsState s = shownTable();
+         s.selectedIds = {"k1", "k2"};
+         s.selectionAnchor = "k1";
+         return s;
+       }(),
+       [](const KeywordsState& s) { return rowsReread(s, keywordPage({keywordRow("k2"), keywordRow("k3")}, 119, 2), 2); },
+       [](KeywordsState& s) {
+         s.page = keywordPage({keywordRow("k2"), keywordRow("k3")}, 119, 2);
+         s.stale = false;
+         s.error.reset();
+         s.selectedIds = {"k2"};
+         s.selectionAnchor.reset();
+       }},
+      {"rows read again as none left are empty",
+       shownTable(), [](const KeywordsState& s) { return rowsReread(s, keywordPage({}, 0), 1); },
+       [](KeywordsState& s) {
+         s.status = KeywordsLoadStatus::empty;
+         s.page = keywordPage({}, 0);
+         s.pageNumber = 1;
+         s.stale = false;
+         s.error.reset();
+         noSelection(s);
+       }},
       {"failed supporting lists keep the current ones",
        [] {
          KeywordsState s = blankTable();

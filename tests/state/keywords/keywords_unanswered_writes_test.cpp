@@ -1,6 +1,7 @@
 // Tag edits and a bulk delete whose answer never came (a time-out, a connection cut) may have
 // landed, and a retry of one that did meets "already exists" or finds nothing left: the holder
 // reads what the server holds, shows it, and says what happened instead of inviting a wrong retry.
+// A tag given or taken away, or notes cleared, without an answer reads the rows again.
 #include "state/keywords/keywords_cubit.h"
 
 #include "state/keywords/keywords_transitions.h"
@@ -300,6 +301,44 @@ TEST_F(KeywordsUnansweredWrites, keywordsAlreadyGoneAreSaidSoAndThePageIsReadAga
     EXPECT_EQ(said->selectedIds, (QStringList{"k4"})) << "the others stay selected until the page comes";
     EXPECT_EQ(research->keywordQueries.size(), pages + 1);
     EXPECT_EQ(research->writes.size(), writes) << "nothing is written";
+  }
+}
+
+TEST_F(KeywordsUnansweredWrites, aTagOnRowsOrNotesClearedWithoutAnAnswerReadTheRowsAgain) {
+  struct RowsWrite {
+    const char* name;
+    std::function<Task<void>()> write;
+  };
+  const RowsWrite writes[] = {
+      {"a tag on one keyword", [this] { return cubit->setTagOnKeyword("k1", "t1", true); }},
+      {"a tag on the selection", [this] { return cubit->setTagOnSelection({"k1", "k2"}, "t1", false); }},
+      {"notes cleared", [this] { return cubit->clearSelectedNotes({"k1", "k2"}); }},
+  };
+  for (const RowsWrite& write : writes) {
+    for (const auto& [failure, readAgain] :
+         {std::pair{kUnansweredTimeout, true}, std::pair{kUnansweredCut, true}, std::pair{kNeverConnected, false}}) {
+      SCOPED_TRACE(std::string(write.name) + " " + failure.diagnostics()->transportType->toStdString());
+      research->relationsAnswer = Failure{failure};
+      research->clearNotesAnswer = Failure{failure};
+      // The server's rows, as the write may have left them.
+      QList<TrackedKeywordBo> server{test::keywordRow("k1").copyWith({.note = QStringLiteral("otra")}),
+                                     test::keywordRow("k2")};
+      research->keywordsAnswer = [server](const test::KeywordPageQuery& q) -> Result<PageBo<TrackedKeywordBo>> {
+        return Success{test::keywordPage(server, -1, q.page, q.pageSize)};
+      };
+      const int pages = research->keywordQueries.size();
+      bool told = false;
+      const auto listening = QObject::connect(cubit.data(), &CubitBase::changed, cubit.data(),
+                                              [&, failure = failure] { told |= state().error == failure; });
+      test::await(write.write());
+      QObject::disconnect(listening);
+      EXPECT_TRUE(told);
+      EXPECT_EQ(state().operationStatus, KeywordOperationStatus::error);
+      EXPECT_EQ(research->keywordQueries.size(), pages + (readAgain ? 1 : 0));
+      if (readAgain) EXPECT_EQ(state().page->items, server);
+      answerRows({"k1", "k2", "k3", "k4"});
+      test::await(cubit->refresh());
+    }
   }
 }
 

@@ -23,6 +23,26 @@ TrackedKeywordBo withWaitingNote(const TrackedKeywordBo& row, const std::optiona
   return row.copyWith(note ? TrackedKeywordBo::Changes{.note = *note} : TrackedKeywordBo::Changes{.clearNote = true});
 }
 
+// A change of the row of `uuid` alone, as a page patch.
+OwnWrites<PageBo<TrackedKeywordBo>>::Patch onRow(QString uuid,
+                                                 std::function<TrackedKeywordBo(const TrackedKeywordBo&)> change) {
+  return [uuid = std::move(uuid), change = std::move(change)](const PageBo<TrackedKeywordBo>& page) {
+    PageBo<TrackedKeywordBo> patched = page;
+    for (TrackedKeywordBo& row : patched.items)
+      if (row.uuid == uuid) row = change(row);
+    return patched;
+  };
+}
+
+// A write's answer over a page that may have been read before it landed: a row read later than
+// the answer holds the write already, or a newer change over it, and stays.
+OwnWrites<PageBo<TrackedKeywordBo>>::Patch answeredRow(TrackedKeywordBo answer) {
+  QString uuid = answer.uuid;
+  return onRow(std::move(uuid), [answer = std::move(answer)](const TrackedKeywordBo& row) {
+    return row.updatedAt > answer.updatedAt ? row : answer;
+  });
+}
+
 // A note change refused because the row's version moved on.
 bool noteSaveRefused(const AppError& error) {
   const std::optional<ErrorDiagnostics>& diagnostics = error.diagnostics();
@@ -166,6 +186,7 @@ void KeywordsCubit::reset() {
   m_dashboardGeneration.next();
   m_supportGeneration.next();
   m_migrationGeneration.next();
+  m_pageWrites.readsDropped();
   stopJobPolling();
   m_ownRowWrites.clear();
   m_item.reset();
@@ -189,7 +210,7 @@ Task<void> KeywordsCubit::reloadTags() {
 }
 
 Task<std::optional<QList<UserTagBo>>> KeywordsCubit::readTags() {
-  const OwnTagWrites::Ticket read = m_tagWrites.readStarted();
+  const TagWrites::Ticket read = m_tagWrites.readStarted();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   Task<Result<QList<UserTagBo>>> call = research->tags();
@@ -203,7 +224,7 @@ Task<std::optional<QList<UserTagBo>>> KeywordsCubit::readTags() {
   co_return tags.value();
 }
 
-void KeywordsCubit::showTagList(OwnTagWrites::Ticket read, QList<UserTagBo> tags,
+void KeywordsCubit::showTagList(TagWrites::Ticket read, QList<UserTagBo> tags,
                                 std::optional<QList<MarketContextBo>> destinations) {
   // None when a newer read has begun: this older list would replace its answer.
   const std::optional<QList<UserTagBo>> shown = m_tagWrites.readAnswered(read, std::move(tags));
@@ -211,7 +232,7 @@ void KeywordsCubit::showTagList(OwnTagWrites::Ticket read, QList<UserTagBo> tags
   if (m_tagWrites.takeReread()) detach(reloadTags());
 }
 
-void KeywordsCubit::settleTagWrite(OwnTagWrites::Ticket write, OwnTagWrites::Patch patch) {
+void KeywordsCubit::settleTagWrite(TagWrites::Ticket write, TagWrites::Patch patch) {
   m_tagWrites.writeAnswered(write, std::move(patch));
   if (m_tagWrites.takeReread()) detach(reloadTags());
 }
@@ -240,7 +261,7 @@ void KeywordsCubit::restoreTableSettings(const QString& contextUuid) {
 Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional<QList<MarketContextBo>> known) {
   if (isClosed()) co_return;
   const Generation::Ticket ticket = m_supportGeneration.next();
-  const OwnTagWrites::Ticket read = m_tagWrites.readStarted();
+  const TagWrites::Ticket read = m_tagWrites.readStarted();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
 
@@ -274,21 +295,23 @@ Task<void> KeywordsCubit::loadSupportingData(PortfolioItemBo item, std::optional
 
 // ---- the page load ----
 
-Task<void> KeywordsCubit::load(int page, bool clearForContext) {
+Task<void> KeywordsCubit::load(int page, bool clearForContext, bool rowsOnly) {
   if (isClosed() || !m_item || !m_context) co_return;
   const PortfolioItemBo item = *m_item;
   const MarketContextBo context = *m_context;
   const std::optional<Instant> fromUtc = m_fromUtc;
   const std::optional<Instant> toUtc = m_toUtc;
-  const bool dashboardApplies = hasDashboard(item);
+  const bool dashboardApplies = hasDashboard(item) && !rowsOnly;
   const std::optional<int> periodDays = periodDaysOf(fromUtc, toUtc);
   const Generation::Ticket loadTicket = m_loadGeneration.next();
-  const Generation::Ticket dashboardTicket = m_dashboardGeneration.next();
+  const Generation::Ticket dashboardTicket = rowsOnly ? m_dashboardGeneration.current() : m_dashboardGeneration.next();
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   const auto analytics = m_analytics;
   const QString owner = m_owner;
   const auto stillCurrent = [&] { return self && !isClosed() && m_loadGeneration.isCurrent(loadTicket); };
+  // A load is open from its start, so no second reading of the rows overtakes it.
+  PageWrites::Ticket read = m_pageWrites.readStarted();
 
   if (clearForContext) emit(contextLoadStarted(state(), context.uuid, page));
 
@@ -298,19 +321,25 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
     const Result<std::optional<CachedKeywordDashboardBo>> cached = co_await std::move(reading);
     if (!stillCurrent()) co_return;
     if (cached.isSuccess() && cached.value()) emit(cachedDashboardShown(state(), *cached.value(), periodDays));
-  } else {
+  } else if (!rowsOnly) {
     emit(dashboardWithdrawn(state()));
   }
 
-  {
+  if (!rowsOnly) {
     const KeywordsState& query = state();
     Task<Result<std::optional<CachedKeywordPageBo>>> reading =
         research->cachedKeywords(context.uuid, query.ordering, owner, page, query.pageSize, listFilterOf(query));
     const Result<std::optional<CachedKeywordPageBo>> cached = co_await std::move(reading);
     if (!stillCurrent()) co_return;
-    // A cache that cannot be read counts as holding no copy.
-    if (cached.isSuccess() && cached.value()) emit(cachedPageShown(state(), *cached.value(), page, context.uuid));
+    // A cache that cannot be read counts as holding no copy. A copy kept before one of the
+    // holder's row writes landed is shown with the write over it.
+    std::optional<PageBo<TrackedKeywordBo>> kept;
+    if (cached.isSuccess() && cached.value()) kept = m_pageWrites.readAnswered(read, cached.value()->page);
+    else m_pageWrites.readEnded(read);
+    if (kept) emit(cachedPageShown(state(), {.page = *kept, .stale = cached.value()->stale}, page, context.uuid));
     else if (!clearForContext) emit(pageRequested(state(), page, context.uuid));
+    // The network's read follows at once: it begins after every answer shown so far.
+    read = m_pageWrites.readStarted();
   }
 
   // The page and the dashboard are asked for together, with the query as it is now.
@@ -344,8 +373,20 @@ Task<void> KeywordsCubit::load(int page, bool clearForContext) {
     if (dashboard->isSuccess()) outcome.dashboard = dashboard->value();
     else outcome.error = dashboard->error();
   }
-  if (received.isSuccess()) emit(pageArrived(state(), received.value(), page, outcome));
-  else emit(pageFailed(state(), received.error(), outcome));
+  if (received.isFailure()) {
+    m_pageWrites.readEnded(read);
+    emit(pageFailed(state(), received.error(), rowsOnly ? KeywordDashboardOutcome{} : outcome));
+    co_return;
+  }
+  // The rows with the holder's row writes they may not hold.
+  const std::optional<PageBo<TrackedKeywordBo>> rows = m_pageWrites.readAnswered(read, received.value());
+  if (!rows) co_return;
+  emit(rowsOnly ? rowsReread(state(), *rows, page) : pageArrived(state(), *rows, page, outcome));
+  settleRowReads();
+}
+
+void KeywordsCubit::settleRowReads() {
+  if (!isClosed() && m_pageWrites.takeReread()) detach(load(state().pageNumber, false, true));
 }
 
 // ---- the query and the layout ----
@@ -468,18 +509,21 @@ Task<void> KeywordsCubit::toggleFavorite(QString keywordUuid) {
   const std::optional<TrackedKeywordBo> row = shownRow(state(), keywordUuid);
   if (!row) co_return;
   const bool before = row->isFavorite;
+  // From the click on, also while it waits for its turn, the mark stands over the rows read.
+  const PageWrites::Ticket write = m_pageWrites.writeStarted(
+      onRow(keywordUuid, [favorite = !before](const TrackedKeywordBo& row) { return row.copyWith({.favorite = favorite}); }));
   emit(rowReplaced(state(), row->copyWith({.favorite = !before})));
   QPointer<KeywordsCubit> self(this);
   // The answer is applied before the next row write starts, which sends the version it carries.
-  Task<void> storing = m_rowWrites.run([self, keywordUuid, before]() -> Task<void> {
+  Task<void> storing = m_rowWrites.run([self, keywordUuid, before, write]() -> Task<void> {
     if (!self || self->isClosed()) co_return;
-    Task<void> sending = self->sendFavorite(keywordUuid, before);
+    Task<void> sending = self->sendFavorite(keywordUuid, before, write);
     co_await std::move(sending);
   });
   co_await std::move(storing);
 }
 
-Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
+Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before, PageWrites::Ticket write) {
   QPointer<KeywordsCubit> self(this);
   const auto research = m_research;
   // The version the user sees as this write leaves, and the server's note at it: the answer's
@@ -494,16 +538,35 @@ Task<void> KeywordsCubit::sendFavorite(QString keywordUuid, bool before) {
     rememberOwnRowWrite(keywordUuid, leftOver->version, stored.value().updatedAt);
   const std::optional<TrackedKeywordBo> shown = shownRow(state(), keywordUuid);
   if (stored.isSuccess()) {
+    m_pageWrites.writeAnswered(write, answeredRow(stored.value()));
     // The server's row, with the version the next note save sends back; a note still waiting to
     // go out stays on screen.
     const auto waiting = m_pendingNotes.constFind(keywordUuid);
     showAnsweredRow(stored.value(), waiting == m_pendingNotes.cend() ? nullptr : &*waiting);
+    settleRowReads();
     co_return;
   }
-  // Only the mark goes back, in whatever page is shown now.
+  // Without an answer the mark may have landed all the same: the rows are read again.
+  if (stored.error().outcomeUnknown()) m_pageWrites.writeUnsettled(write);
+  else m_pageWrites.writeAnswered(write, {});
+  // Only the mark goes back, in whatever page is shown now, under the marks still waiting.
   KeywordsState next = state().copyWith({.error = stored.error()});
-  if (shown) next = rowReplaced(next, shown->copyWith({.favorite = before}));
+  if (shown) next = rowReplaced(next, withRunningWrites(shown->copyWith({.favorite = before})));
   emit(std::move(next));
+  settleRowReads();
+}
+
+TrackedKeywordBo KeywordsCubit::withOwnNote(const TrackedKeywordBo& row, const QString& keywordUuid,
+                                            const std::optional<QString>& note) const {
+  // The version under the text is the one it is sent over, never one a reload brought.
+  const auto base = m_localNoteBases.constFind(keywordUuid);
+  const TrackedKeywordBo mine = withWaitingNote(row, note);
+  return base == m_localNoteBases.cend() ? mine : mine.copyWith({.updatedAtUtc = base->version});
+}
+
+TrackedKeywordBo KeywordsCubit::withRunningWrites(const TrackedKeywordBo& row) const {
+  const PageBo<TrackedKeywordBo> alone = m_pageWrites.overRunning({.count = 1, .items = {row}});
+  return alone.items.value(0, row);
 }
 
 void KeywordsCubit::showAnsweredRow(const TrackedKeywordBo& answer, const PendingNote* waiting,
@@ -514,7 +577,8 @@ void KeywordsCubit::showAnsweredRow(const TrackedKeywordBo& answer, const Pendin
   } else {
     m_localNoteBases.remove(answer.uuid);
   }
-  emit(rowReplaced(state(), waiting ? withWaitingNote(answer, waiting->note) : answer).copyWith(changes));
+  const TrackedKeywordBo shown = waiting ? withWaitingNote(answer, waiting->note) : answer;
+  emit(rowReplaced(state(), withRunningWrites(shown)).copyWith(changes));
 }
 
 KeywordNoteBase KeywordsCubit::noteBase(const TrackedKeywordBo& row) const {
@@ -543,12 +607,21 @@ Task<void> KeywordsCubit::saveNote(QString keywordUuid, QString note, std::optio
   const TrackedKeywordBo edited = noteEdited(*row, note, base.version);
   // A row showing a note of the user's own is not the server's.
   const bool serverRow = noteBase(*row) == noteBaseOf(*row);
+  // A note typed before and not sent yet is never sent: this one takes its turn.
+  if (const auto replaced = m_pendingNotes.constFind(keywordUuid); replaced != m_pendingNotes.cend())
+    m_pageWrites.writeAnswered(replaced->write, {});
+  // Until its answer the text stands over the rows read.
+  const PageWrites::Ticket write = m_pageWrites.writeStarted(
+      onRow(keywordUuid, [this, keywordUuid, text = edited.note](const TrackedKeywordBo& shown) {
+        return withOwnNote(shown, keywordUuid, text);
+      }));
   m_pendingNotes.insert(keywordUuid, PendingNote{.note = edited.note,
                                                  .typedOver = base,
                                                  .typed = note,
                                                  .contextUuid = state().contextUuid.value_or(QString()),
                                                  .keyword = row->keyword,
-                                                 .shownBefore = serverRow ? row : std::nullopt});
+                                                 .shownBefore = serverRow ? row : std::nullopt,
+                                                 .write = write});
   m_localNoteBases.insert(keywordUuid, base);
   // The outcome of an earlier save would not be told again if this one ended with the same words.
   emit(rowReplaced(state(), edited).copyWith({.operationStatus = KeywordOperationStatus::loading,
@@ -596,7 +669,14 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
     }
     if (!self || isClosed()) co_return;
   }
-  if (stored.isSuccess()) rememberOwnRowWrite(keywordUuid, expected, stored.value().updatedAt);
+  if (stored.isSuccess()) {
+    rememberOwnRowWrite(keywordUuid, expected, stored.value().updatedAt);
+    m_pageWrites.writeAnswered(pending.write, answeredRow(stored.value()));
+  } else {
+    // A failure leaves the text on screen until the next read of the rows, which shows the
+    // server's note; the text stays kept.
+    m_pageWrites.writeAnswered(pending.write, {});
+  }
   const auto newer = m_pendingNotes.constFind(keywordUuid);
   if (newer != m_pendingNotes.cend()) {
     // A newer note waits for its turn: it stays on screen, over the version this answer gives.
@@ -610,6 +690,7 @@ Task<void> KeywordsCubit::sendPendingNote(QString keywordUuid) {
   } else {
     showUnsavedNote(keywordUuid, pending, stored.error(), read);
   }
+  settleRowReads();
 }
 
 void KeywordsCubit::showUnsavedNote(const QString& keywordUuid, const PendingNote& pending, const AppError& error,
@@ -699,6 +780,11 @@ Task<void> KeywordsCubit::setTagOnKeyword(QString keywordUuid, QString tagUuid, 
   if (!self || isClosed()) co_return;
   if (!result.isSuccess()) {
     emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
+    // Without an answer the tag may be on the row all the same: the rows show what the server holds.
+    if (result.error().outcomeUnknown()) {
+      Task<void> loading = load(state().pageNumber);
+      co_await std::move(loading);
+    }
     co_return;
   }
   emit(state().copyWith({.operationStatus = KeywordOperationStatus::loaded}));
@@ -791,7 +877,7 @@ Task<void> KeywordsCubit::deleteTag(QString tagUuid) {
 template <typename T>
 Task<void> KeywordsCubit::editTags(Task<Result<T>> call, TagEdit<T> edit) {
   // A tag list read before this edit landed is shown with the edit applied over it.
-  const OwnTagWrites::Ticket write = m_tagWrites.writeStarted();
+  const TagWrites::Ticket write = m_tagWrites.writeStarted();
   emit(state().copyWith(
       {.operationStatus = KeywordOperationStatus::loading, .clearError = true, .clearOperationMessage = true}));
   QPointer<KeywordsCubit> self(this);
@@ -960,6 +1046,12 @@ Task<void> KeywordsCubit::runBulk(Task<Result<T>> call,
   }
   if (!result.isSuccess()) {
     emit(state().copyWith({.error = result.error(), .operationStatus = KeywordOperationStatus::error}));
+    // Without an answer it may have landed all the same: the rows it touched show what the server
+    // holds before it is asked again.
+    if (reloadPage && result.error().outcomeUnknown()) {
+      Task<void> loading = load(*reloadPage);
+      co_await std::move(loading);
+    }
     co_return;
   }
   emit(apply(state(), result.value()).copyWith({.operationStatus = KeywordOperationStatus::loaded}));

@@ -6,14 +6,23 @@
 // A page load shows the cached copy first (unfiltered queries only; marked stale when expired),
 // then the network's; a failure keeps rows on screen as `offline`. Loads never refuse: a newer
 // load supersedes an older one, whose answers are dropped. Counters separate overlapping work:
-// page loads, dashboard requests, market changes and the supporting lists (tags and markets);
-// the tag list's reads are set against the holder's own tag edits (own_tag_writes.h), so a list
-// read before an edit landed never undoes it on screen and is read once more. Every answer is
-// applied only while its counter is current and the holder open; after `close()` nothing is
-// emitted.
+// page loads, dashboard requests, market changes and the supporting lists (tags and markets).
+// Every answer is applied only while its counter is current and the holder open; after `close()`
+// nothing is emitted.
+//
+// Reads are set against the holder's own writes of what they show (core/own_writes.h): the tag
+// list against its tag edits, the page (the cached copy and the network's) against the favourite
+// and note writes. A page answered while such a write runs, or waits its turn, shows the write as
+// the user made it; a page that may have been read on the server before a write landed and
+// answered after its answer shows the answered row instead, unless its own row is newer. Either
+// way the rows are read once more when no write runs and no load is open, keeping the dashboard
+// and the selection of the rows still listed; a favourite whose answer never came is read again
+// the same way. The bulk writes (tags given or taken away, notes cleared, deletes) load the page
+// once answered, which drops any older load's answer, and also when their answer never came.
 //
 // Edits of one row (favourite, note) act on the row of that uuid in the page shown when their
-// answer arrives, never on a page noted earlier. They go out one at a time. A note is sent over
+// answer arrives, never on a page noted earlier; an answer shows the writes still waiting behind
+// it over it. They go out one at a time. A note is sent over
 // the row's `updated_at` as its editor was given it, carried forward only through the answers of
 // this holder's own writes of that row (the latest 64 answers are remembered; a change of market
 // context forgets them): a note's answer always, a favourite's only while it still carries the
@@ -43,6 +52,7 @@
 #include "core/clock.h"
 #include "core/cubit.h"
 #include "core/generation.h"
+#include "core/own_writes.h"
 #include "core/serial_chain.h"
 #include "core/task.h"
 #include "entities/portfolio/portfolio_item_bo.h"
@@ -52,7 +62,6 @@
 #include "services/storage/local_cache_service.h"
 #include "state/keywords/keyword_note_copy.h"
 #include "state/keywords/keywords_state.h"
-#include "state/keywords/own_tag_writes.h"
 
 #include <QHash>
 #include <QList>
@@ -140,7 +149,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Task<std::optional<KeptKeywordNote>> unsavedNote(QString keywordUuid);
   Task<void> forgetUnsavedNote(QString keywordUuid);
 
-  // Tags on rows, then reload the page shown.
+  // Tags on rows, then reload the page shown; also when the answer never came.
   Task<void> setTagOnKeyword(QString keywordUuid, QString tagUuid, bool assign);
   // On the keywords the user chose it for (the selection when the tag menu opened).
   Task<void> setTagOnSelection(QStringList keywordUuids, QString tagUuid, bool assign);
@@ -201,9 +210,15 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   void close() override;
 
  private:
+  using TagWrites = OwnWrites<QList<UserTagBo>>;
+  using PageWrites = OwnWrites<PageBo<TrackedKeywordBo>>;
+
   // One page of the remembered context with the query in the state. `clearForContext` empties
-  // the table, the dashboard and the errors first.
-  Task<void> load(int page, bool clearForContext = false);
+  // the table, the dashboard and the errors first. `rowsOnly` reads the rows alone, from the
+  // network, keeping the dashboard and the selection of the rows still listed.
+  Task<void> load(int page, bool clearForContext = false, bool rowsOnly = false);
+  // Reads the rows again when a page shown may not hold the holder's own row writes.
+  void settleRowReads();
   // Emits `next`, remembers the table settings and, when `reload`, loads page 1 without clearing.
   Task<void> applyQuery(KeywordsState next, bool reload);
   // Stores the table-settings document of the context shown; nothing without one.
@@ -220,11 +235,11 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // Reads the tag list and shows it; answers the list as the server gave it, none on a failure.
   Task<std::optional<QList<UserTagBo>>> readTags();
   // The answer of the tag read `read` on screen, with the holder's edits it may not hold.
-  void showTagList(OwnTagWrites::Ticket read, QList<UserTagBo> tags,
+  void showTagList(TagWrites::Ticket read, QList<UserTagBo> tags,
                    std::optional<QList<MarketContextBo>> destinations = std::nullopt);
   // The tag edit `write` answered (`patch` none: it changed nothing); reads the list once more
   // when a read shown meanwhile may not have held it.
-  void settleTagWrite(OwnTagWrites::Ticket write, OwnTagWrites::Patch patch);
+  void settleTagWrite(TagWrites::Ticket write, TagWrites::Patch patch);
 
   // One of the three tag-list edits. `apply` builds the state of a success from its answer, and
   // `landedIn` that answer from the server's list, when the edit's own answer never came or it
@@ -248,8 +263,8 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   template <typename T>
   Task<void> editTags(Task<Result<T>> call, TagEdit<T> edit);
   // A write on the selection: `loading`, then on success `apply` and a load of `reloadPage`
-  // (none: no reload); on failure `error`, unless the answer never came and `unanswered` is
-  // given: it settles what the server did instead.
+  // (none: no reload); on failure `error`, and when the answer never came `unanswered` settles
+  // what the server did, or without one `reloadPage` is loaded all the same.
   template <typename T>
   Task<void> runBulk(Task<Result<T>> call, std::function<KeywordsState(const KeywordsState&, const T&)> apply,
                      std::optional<int> reloadPage, std::function<Task<void>(AppError)> unanswered = {});
@@ -285,7 +300,8 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   Generation m_dashboardGeneration;
   Generation m_contextGeneration;
   Generation m_supportGeneration;
-  OwnTagWrites m_tagWrites;
+  TagWrites m_tagWrites;
+  PageWrites m_pageWrites;  // favourite and note writes against the page reads
 
   [[maybe_unused]] const Clock& m_clock;
   Scheduler& m_scheduler;
@@ -305,6 +321,7 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
     QString keyword;
     // The server's row as shown when the save was asked, possibly newer than `typedOver`.
     std::optional<TrackedKeywordBo> shownBefore;
+    PageWrites::Ticket write = 0;
   };
   // By keyword uuid: what a note of the user's own shown on the row stands over, the server's
   // version and note. It serves while the row shows that version.
@@ -325,10 +342,16 @@ class KeywordsCubit final : public Cubit<KeywordsState> {
   // `version` carried forward through the answers of this holder's own writes of that row.
   Instant afterOwnRowWrites(const QString& keywordUuid, Instant version) const;
   // One turn of the row writes: sends the write and applies its answer.
-  Task<void> sendFavorite(QString keywordUuid, bool before);
+  Task<void> sendFavorite(QString keywordUuid, bool before, PageWrites::Ticket write);
   Task<void> sendPendingNote(QString keywordUuid);
+  // What a note of the user's not answered yet shows of `row`: the text over the version it
+  // stands on.
+  TrackedKeywordBo withOwnNote(const TrackedKeywordBo& row, const QString& keywordUuid,
+                               const std::optional<QString>& note) const;
+  // `row` as the server gave it, with the row writes still running shown over it.
+  TrackedKeywordBo withRunningWrites(const TrackedKeywordBo& row) const;
   // The server's answer for a row shown, with a note of the user's still `waiting` (if any) kept
-  // on screen over it.
+  // on screen over it, and the favourites waiting.
   void showAnsweredRow(const TrackedKeywordBo& answer, const PendingNote* waiting, KeywordsState::Changes changes = {});
   // A note save that failed: `read` is the server's row read after it, if it was. The row never
   // goes back to a version older than the one shown; another writer's note replaces the user's

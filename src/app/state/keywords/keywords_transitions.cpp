@@ -136,6 +136,20 @@ KeywordsState pageFailed(const KeywordsState& state, const AppError& error, cons
                          .dashboardError = dashboard.error});
 }
 
+KeywordsState rowsReread(const KeywordsState& state, const PageBo<TrackedKeywordBo>& page, int pageNumber) {
+  const auto listed = [&page](const QString& uuid) {
+    return std::any_of(page.items.cbegin(), page.items.cend(), [&](const TrackedKeywordBo& row) { return row.uuid == uuid; });
+  };
+  KeywordsState next = state.copyWith({.status = page.items.isEmpty() ? KeywordsLoadStatus::empty : KeywordsLoadStatus::loaded,
+                                       .page = page,
+                                       .pageNumber = pageNumber,
+                                       .stale = false,
+                                       .clearError = true});
+  next.selectedIds.removeIf([&](const QString& uuid) { return !listed(uuid); });
+  if (next.selectionAnchor && !listed(*next.selectionAnchor)) next.selectionAnchor.reset();
+  return next;
+}
+
 bool dashboardOlderThanPage(const KeywordDashboardBo& dashboard, const PageBo<TrackedKeywordBo>& page) {
   return std::any_of(page.items.cbegin(), page.items.cend(), [&](const TrackedKeywordBo& keyword) {
     return laterThan(keyword.rankRegisteredAt, dashboard.generatedAt) ||

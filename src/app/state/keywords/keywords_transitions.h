@@ -62,6 +62,9 @@ KeywordsState pageRequested(const KeywordsState& state, int page, const QString&
 KeywordsState pageArrived(const KeywordsState& state, const PageBo<TrackedKeywordBo>& page, int pageNumber,
                           const KeywordDashboardOutcome& dashboard);
 KeywordsState pageFailed(const KeywordsState& state, const AppError& error, const KeywordDashboardOutcome& dashboard);
+// The rows of the page shown read once more: the dashboard stays, and so does the selection of
+// the rows still listed.
+KeywordsState rowsReread(const KeywordsState& state, const PageBo<TrackedKeywordBo>& page, int pageNumber);
 // True when a measurement of a row of the page is strictly later than the dashboard's generation.
 bool dashboardOlderThanPage(const KeywordDashboardBo& dashboard, const PageBo<TrackedKeywordBo>& page);
 // Lists that failed to load are none and keep the current ones.
