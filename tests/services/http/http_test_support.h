@@ -38,6 +38,17 @@ class ObservedNetwork : public QNetworkAccessManager {
   int requestsSent = 0;
   int uploadsStarted = 0;
 
+  // Replies the client has not let go of yet: a reply stays until the call that made it has taken
+  // its answer (or failure) and gone on, so none open means every answer was applied.
+  int repliesOpen() const { return static_cast<int>(findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).size()); }
+  // Ends every call still out, so a fixture can wait for their callers before its members go: a
+  // call left running keeps this manager alive and would resume into a later test.
+  void abortOpenReplies() {
+    for (QNetworkReply* reply : findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) {
+      if (!reply->isFinished()) reply->abort();
+    }
+  }
+
  protected:
   QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                QIODevice* outgoing = nullptr) override {
@@ -50,6 +61,15 @@ class ObservedNetwork : public QNetworkAccessManager {
     return reply;
   }
 };
+
+// For a fixture's TearDown, while everything a call resumes into still exists: closes the
+// backend, ends the calls still out and waits until their callers have taken the failure. A call
+// left running keeps its network alive and would resume into a later test.
+inline void endCallsInFlight(FakeBackend& backend, ObservedNetwork& network) {
+  backend.stop();
+  network.abortOpenReplies();
+  EXPECT_TRUE(pumpUntil([&] { return network.repliesOpen() == 0; })) << network.repliesOpen() << " replies open";
+}
 
 class HttpFixture : public ::testing::Test {
  protected:

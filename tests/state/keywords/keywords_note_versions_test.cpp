@@ -63,7 +63,13 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
     });
     backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
   }
-  ~KeywordsNoteVersionsTest() override { closeHolder(); }
+  // Every call still out (a note change held past the limit) ends while the research service it
+  // runs in exists: one left running would resume into the next test.
+  void TearDown() override {
+    if (holder) holder->close();
+    test::endCallsInFlight(backend, *network);
+    closeHolder();
+  }
 
   // A new holder showing the server's keyword as it is now.
   void openHolder() {

@@ -7,7 +7,6 @@
 // after the write landed is never hidden by it, another writer's change included.
 #include "state/keywords/keywords_cubit.h"
 
-#include "services/http/http_exchange.h"
 #include "services/http/http_test_support.h"
 #include "services/observability/recording_sinks.h"
 #include "services/research/django_portfolio_research_service.h"
@@ -63,8 +62,11 @@ class KeywordsRowWriteReads : public ::testing::Test {
     });
     backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
   }
-  ~KeywordsRowWriteReads() override {
+  // Every call still out ends while the research service it runs in exists: one left running
+  // would resume into the next test.
+  void TearDown() override {
     if (holder) holder->close();
+    test::endCallsInFlight(backend, *network);
     delete holder.data();
   }
 
@@ -99,7 +101,7 @@ class KeywordsRowWriteReads : public ::testing::Test {
   // read asked for too many shows.
   void settle(qsizetype reads) {
     EXPECT_TRUE(test::pumpUntil([&] {
-      return pageReads() >= reads && answersAwaited(*network) == 0 &&
+      return pageReads() >= reads && network->repliesOpen() == 0 &&
              holder->state().status == KeywordsLoadStatus::loaded;
     }));
     test::settleEvents(20);

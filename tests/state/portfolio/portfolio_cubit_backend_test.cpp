@@ -76,6 +76,7 @@ class PortfolioCubitBackendTest : public ::testing::Test {
   void SetUp() override { test::await(database->open()); }
   void TearDown() override {
     for (auto& holder : holders) holder->close();
+    test::endCallsInFlight(backend, *network);
     holders.clear();
     if (database->isOpen()) test::await(database->close());
   }
