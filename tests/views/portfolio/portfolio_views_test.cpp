@@ -182,7 +182,13 @@ struct RowHost {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &leave);
   }
-  QImage image() { return test::snapshot(*row); }
+  // Drawn over white whatever palette an earlier test's theme left on the application.
+  QImage image() {
+    QImage image(row->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  }
 
   FolderTreeRow* row = nullptr;
   std::unique_ptr<test::WhiteGround> ground;
