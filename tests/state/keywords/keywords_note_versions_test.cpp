@@ -7,21 +7,13 @@
 #include "state/keywords/keywords_cubit.h"
 
 #include "core/utc_time.h"
-#include "services/http/http_test_support.h"
-#include "services/observability/recording_sinks.h"
-#include "services/research/django_portfolio_research_service.h"
-#include "services/settings/shared_preferences_desktop_preferences_service.h"
 #include "services/storage/draft_store.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
-#include "support/fake_preference_store.h"
 #include "support/memory_local_cache_service.h"
 
 #include "keyword_row_server.h"
 #include "keywords_builders.h"
-#include "state/research/analytics_state_fakes.h"
-
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeAnswer;
 
-const QString kNoteVersionsOwner = QStringLiteral("ana@example.com");
+const QString kNoteVersionsOwner = test::kKeywordRowOwner;
 const QString kNoteVersionsKeywords = QStringLiteral("/api/v1/desktop/portfolio/keywords/");
 const QString kNoteVersionsRow = kNoteVersionsKeywords + QStringLiteral("k1/");
 const QString kNoteVersionsDraft = QStringLiteral("keyword-note/k1");
@@ -47,7 +39,7 @@ const QString kNoteChangedElsewhere =
 
 using NoteVersionsServer = test::KeywordRowServer;
 
-class KeywordsNoteVersionsTest : public ::testing::Test {
+class KeywordsNoteVersionsTest : public test::KeywordRowHolderTest {
  protected:
   KeywordsNoteVersionsTest() {
     backend.on("GET", kNoteVersionsKeywords, [this](const test::FakeRequest&) {
@@ -63,26 +55,7 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
     });
     backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
   }
-  // Every call still out (a note change held past the limit) ends while the research service it
-  // runs in exists: one left running would resume into the next test.
-  void TearDown() override {
-    if (holder) holder->close();
-    test::endCallsInFlight(backend, *network);
-    closeHolder();
-  }
-
-  // A new holder showing the server's keyword as it is now.
-  void openHolder() {
-    closeHolder();
-    holder = new KeywordsCubit(research, analytics, preferences, kNoteVersionsOwner, clock, clock);
-    holder->setDraftStore(drafts);
-    test::await(holder->loadFor(test::marketContext("c1"), test::kKeywordsNoon - 24h * 29, test::temporaryApp(),
-                                test::kKeywordsNoon, QList<MarketContextBo>{}));
-  }
-  void closeHolder() {
-    if (holder) holder->close();
-    delete holder.data();
-  }
+  void openHolder() { KeywordRowHolderTest::openHolder(drafts); }
   // The version each note change since the `from`th request named, in seconds after `origin`.
   QList<qint64> namedVersions(qsizetype from, Instant origin) const {
     QList<qint64> named;
@@ -94,11 +67,6 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
     return named;
   }
 
-  TrackedKeywordBo shown() const {
-    const std::optional<TrackedKeywordBo> row = shownRow(holder->state(), QStringLiteral("k1"));
-    EXPECT_TRUE(row);
-    return row.value_or(TrackedKeywordBo{});
-  }
   std::optional<QString> kept() { return test::await(drafts->take(kNoteVersionsOwner, kNoteVersionsDraft)); }
   // The holder reports the note saved, with nothing left to save again.
   void expectNoteSaved() {
@@ -118,17 +86,8 @@ class KeywordsNoteVersionsTest : public ::testing::Test {
   std::optional<test::FakeRequest> landing;
   void land() { server.change(*std::exchange(landing, std::nullopt)); }
 
-  VirtualClock clock;
-  NoteVersionsServer server;
-  test::FakeBackend backend{clock};
-  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
-  std::shared_ptr<DjangoPortfolioResearchService> research = test::restKeywordResearch(network, backend, clock);
-  std::shared_ptr<test::ScriptedAnalyticsService> analytics = std::make_shared<test::ScriptedAnalyticsService>(clock);
-  std::shared_ptr<SharedPreferencesDesktopPreferencesService> preferences =
-      std::make_shared<SharedPreferencesDesktopPreferencesService>(test::FakePreferenceStore::create());
   std::shared_ptr<DraftStore> drafts =
       std::make_shared<DraftStore>(std::make_shared<test::MemoryLocalCacheService>(clock), clock);
-  QPointer<KeywordsCubit> holder;
 };
 
 struct NoteVersionsCase {

@@ -7,27 +7,16 @@
 // after the write landed is never hidden by it, another writer's change included.
 #include "state/keywords/keywords_cubit.h"
 
-#include "services/http/http_test_support.h"
-#include "services/observability/recording_sinks.h"
-#include "services/research/django_portfolio_research_service.h"
-#include "services/settings/shared_preferences_desktop_preferences_service.h"
-#include "state/keywords/keywords_transitions.h"
 #include "support/async_wait.h"
 #include "support/fake_backend.h"
-#include "support/fake_preference_store.h"
-#include "support/memory_local_cache_service.h"
 
 #include "keyword_row_server.h"
 #include "keywords_builders.h"
-#include "state/research/analytics_state_fakes.h"
-
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,7 +34,7 @@ const QString kRowReadsOther = QStringLiteral("del asistente");
 // Answers held by the backend go out one turn after another, well within the client's limit.
 constexpr Duration kRowReadsTurn = 5s;
 
-class KeywordsRowWriteReads : public ::testing::Test {
+class KeywordsRowWriteReads : public test::KeywordRowHolderTest {
  protected:
   KeywordsRowWriteReads() {
     backend.on("GET", kRowReadsKeywords, [this](const test::FakeRequest&) {
@@ -62,18 +51,9 @@ class KeywordsRowWriteReads : public ::testing::Test {
     });
     backend.on("GET", QStringLiteral("/api/v1/desktop/portfolio/tags/"), FakeAnswer::json(Json::array()));
   }
-  // Every call still out ends while the research service it runs in exists: one left running
-  // would resume into the next test.
-  void TearDown() override {
-    if (holder) holder->close();
-    test::endCallsInFlight(backend, *network);
-    delete holder.data();
-  }
 
   void openHolder() {
-    holder = new KeywordsCubit(research, analytics, preferences, QStringLiteral("ana@example.com"), clock, clock);
-    test::await(holder->loadFor(test::marketContext("c1"), test::kKeywordsNoon - 24h * 29, test::temporaryApp(),
-                                test::kKeywordsNoon, QList<MarketContextBo>{}));
+    KeywordRowHolderTest::openHolder();
     origin = clock.elapsed();
   }
 
@@ -86,11 +66,6 @@ class KeywordsRowWriteReads : public ::testing::Test {
 
   qsizetype pageReads() const { return backend.requestsTo("GET", kRowReadsKeywords).size(); }
   qsizetype rowWrites() const { return backend.requestsTo("PATCH", kRowReadsRow).size(); }
-  TrackedKeywordBo shown() const {
-    const std::optional<TrackedKeywordBo> row = shownRow(holder->state(), QStringLiteral("k1"));
-    EXPECT_TRUE(row);
-    return row.value_or(TrackedKeywordBo{});
-  }
   // The row as the server holds it now, note, mark and version alike.
   void expectServersRow() {
     EXPECT_EQ(shown().note.value_or(QString()), server.note);
@@ -115,20 +90,11 @@ class KeywordsRowWriteReads : public ::testing::Test {
     EXPECT_EQ(holder->state().operationMessage, "Nota guardada");
   }
 
-  VirtualClock clock;
-  test::KeywordRowServer server;
   std::optional<int> nextTurn;
   Duration origin{};
   bool cutWrites = false;
   bool storeCutWrite = false;
   std::vector<Json> answeredRows;  // the row each page read answered, as the server read it
-  test::FakeBackend backend{clock};
-  std::shared_ptr<test::ObservedNetwork> network = std::make_shared<test::ObservedNetwork>();
-  std::shared_ptr<DjangoPortfolioResearchService> research = test::restKeywordResearch(network, backend, clock);
-  std::shared_ptr<test::ScriptedAnalyticsService> analytics = std::make_shared<test::ScriptedAnalyticsService>(clock);
-  std::shared_ptr<SharedPreferencesDesktopPreferencesService> preferences =
-      std::make_shared<SharedPreferencesDesktopPreferencesService>(test::FakePreferenceStore::create());
-  QPointer<KeywordsCubit> holder;
 };
 
 enum class RowStep {
@@ -320,8 +286,6 @@ TEST_F(KeywordsRowWriteReads, aFavouriteWithoutAnAnswerIsReadAgain) {
   for (const bool stored : {true, false}) {
     SCOPED_TRACE(stored ? "stored before the cut" : "never stored");
     server = test::KeywordRowServer();
-    if (holder) holder->close();
-    delete holder.data();
     openHolder();
     const qsizetype readsBefore = pageReads();
     failureTold = false;
